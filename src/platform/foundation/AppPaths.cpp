@@ -1,0 +1,136 @@
+#include "platform/foundation/AppPaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace tarvo {
+namespace {
+
+struct Resolved {
+  std::optional<std::string> documents, temporary, bundle, config;
+};
+
+Resolved& resolved() {
+  static Resolved r;
+  return r;
+}
+std::mutex& pathsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+  std::string h = env("HOME");
+  return h.empty() ? std::string("/tmp") : h;
+}
+
+std::string executableFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string p(buf, static_cast<size_t>(n));
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+}  // namespace
+
+bool AppPaths::makeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const std::string& AppPaths::documents() {
+  std::lock_guard<std::mutex> lock(pathsMutex());
+  auto& r = resolved();
+  if (!r.documents) {
+    std::string home = env("TARVO_HOME");
+    if (!home.empty()) {
+      r.documents = home + "/Documents";
+    } else {
+      std::string data = env("XDG_DATA_HOME");
+      if (data.empty()) data = homeFolder() + "/.local/share";
+      r.documents = data + "/tarvo/Documents";
+    }
+  }
+  return *r.documents;
+}
+
+const std::string& AppPaths::config() {
+  std::lock_guard<std::mutex> lock(pathsMutex());
+  auto& r = resolved();
+  if (!r.config) {
+    std::string home = env("TARVO_HOME");
+    if (!home.empty()) {
+      r.config = home + "/config";
+    } else {
+      std::string cfg = env("XDG_CONFIG_HOME");
+      if (cfg.empty()) cfg = homeFolder() + "/.config";
+      r.config = cfg + "/tarvo";
+    }
+  }
+  return *r.config;
+}
+
+const std::string& AppPaths::temporary() {
+  std::lock_guard<std::mutex> lock(pathsMutex());
+  auto& r = resolved();
+  if (!r.temporary) {
+    std::string base = env("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    std::string tmpl = base + "/tarvo-XXXXXX";
+    // mkdtemp makes the folder 0700, so no other user can read recordings.
+    if (char* made = mkdtemp(tmpl.data())) {
+      r.temporary = std::string(made);
+    } else {
+      r.temporary = base;
+    }
+  }
+  return *r.temporary;
+}
+
+const std::string& AppPaths::bundle() {
+  std::lock_guard<std::mutex> lock(pathsMutex());
+  auto& r = resolved();
+  if (!r.bundle) {
+    std::string res = env("TARVO_RESOURCES");
+    r.bundle = res.empty() ? executableFolder() + "/resources" : res;
+  }
+  return *r.bundle;
+}
+
+std::string AppPaths::bundlePath(const std::string& name, const std::string& type) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "..") return {};
+  std::string path = bundle() + "/" + name;
+  if (!type.empty()) path += "." + type;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return path;
+}
+
+void AppPaths::resetForTests() {
+  std::lock_guard<std::mutex> lock(pathsMutex());
+  resolved() = Resolved{};
+}
+
+}  // namespace tarvo
