@@ -279,6 +279,17 @@ TEST_F(RunLoopTest, AdvanceInsideAdvanceIsIgnored) {
   EXPECT_NEAR(elapsed(), 1.0, 1e-9);
 }
 
+TEST_F(RunLoopTest, EmptyCallbacksAreHarmless) {
+  loop.scheduleTimer(0.1, true, nullptr);
+  loop.performAfterDelay(0.2, nullptr);
+  loop.addFrameObserver(nullptr);
+  loop.addPollSource(nullptr);
+  loop.performOnMain(nullptr);
+  loop.advance(1.0);
+  loop.runOnce();
+  EXPECT_EQ(loop.frameCount(), 60u);
+}
+
 TEST_F(RunLoopTest, ResetDropsEverything) {
   int calls = 0;
   loop.scheduleTimer(0.1, true, [&] { ++calls; });
