@@ -360,16 +360,16 @@ TEST_F(RealClockRunLoopTest, LateFramesAreCappedNotReplayed) {
 TEST_F(RealClockRunLoopTest, EventPumpWaitsNoLongerThanTheNextTimer) {
   std::vector<double> waits;
   loop.setEventPump([&](double maxWait) { waits.push_back(maxWait); });
-  loop.scheduleTimer(0.25, false, [] {});
-  loop.runOnce(10.0);
+  loop.scheduleTimer(100.0, false, [] {});
+  loop.runOnce(1000.0);
   ASSERT_EQ(waits.size(), 1u);
-  EXPECT_LE(waits[0], 0.25);
+  EXPECT_LE(waits[0], 100.0);
   EXPECT_GT(waits[0], 0.0);
 
   // With a task queued the pump is only asked to look, not to wait.
   waits.clear();
   loop.performOnMain([] {});
-  loop.runOnce(10.0);
+  loop.runOnce(1000.0);
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(waits[0], 0.0);
 }
