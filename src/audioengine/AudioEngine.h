@@ -34,6 +34,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -150,6 +151,8 @@ class AudioEngine {
   int32_t maxTracks() const { return maxTracks_.load(std::memory_order_relaxed); }
   int32_t maxEffects() const { return maxEffects_; }
   tarvo::AudioController* audioController() { return audioController_.get(); }
+  // Concurrent worker queue of the engine (master-volume fades, engine-record saves); null before initEngine.
+  tarvo::DispatchQueue* queue() const { return queue_.get(); }
   // The main group of the graph (its volume is the master volume); null while torn down.
   tarvo::ChannelGroup* mainGroup() const { return mainGroup_.get(); }
   // The offline back end when the controller uses one (tests, export render), else null.
@@ -215,6 +218,8 @@ class AudioEngine {
   std::atomic<EffectReturnRenderer*> effectReturnRenderer_{nullptr};
   OutputReceiverFactory exportChannelFactory_;
   TimingReceiverFactory sequencerChannelFactory_;
+
+  std::unique_ptr<tarvo::DispatchQueue> queue_;
 
   // Audio library.
   std::unique_ptr<tarvo::AudioController> audioController_;
