@@ -4,7 +4,7 @@
 //   kitsamples <soundfont.sf2> <output folder>
 //
 // For every kit ref it writes "<ref>_1.caf" .. "<ref>_6.caf" (CAF, 44.1 kHz, mono,
-// 16-bit, at most 3 s), and "metronome.caf".
+// 16-bit little-endian, at most 3 s), and "metronome.caf".
 // - Melodic kits play C D E F# G# A# (whole tones) of one octave chosen for the
 //   instrument: the stage pitches each sample up by a semitone for the odd steps.
 // - Rhythmic kits play six sounds of one of the sound font's drum kits, ordered
@@ -287,7 +287,7 @@ bool writeCaf(const std::string& path, const std::vector<float>& samples) {
   SF_INFO info{};
   info.samplerate = kRate;
   info.channels = 1;
-  info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+  info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
   std::string temp = path + ".tmp";
   SNDFILE* f = sf_open(temp.c_str(), SFM_WRITE, &info);
   if (!f) {
