@@ -1,9 +1,8 @@
-// KitSampleLoader: what the kit manager needs of the engine's sample slots.
-//
-// The audio engine loads one sample into one of its 24 slots; tests put a
-// recording fake in its place. `userkit` is the kit's user-kit record: a
-// record with a "ref" names a user kit whose files live in the documents
-// folder, an empty one a built-in kit whose files are bundle resources.
+// KitSampleLoader: what the kit manager needs of the sample slots: load one
+// sample into one of the 24 slots. The default sends the request to the audio
+// engine; tests put a recording fake in its place. `userkit` is the kit's
+// user-kit record: one with a "ref" names a user kit whose files live in the
+// documents folder, an empty one a built-in kit whose files are bundle resources.
 #pragma once
 
 #include <string>
@@ -13,5 +12,5 @@
 class KitSampleLoader {
  public:
   virtual ~KitSampleLoader() = default;
-  virtual void loadAudioData(int slot, const std::string& filename, const tarvo::Value& userkit) = 0;
+  virtual void loadAudioData(int slot, const std::string& filename, const tarvo::Value& userkit);
 };

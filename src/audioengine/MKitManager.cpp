@@ -161,8 +161,10 @@ std::unique_ptr<MKitManager>& sharedManager() {
   return manager;
 }
 
-KitSampleLoader* gLoader = nullptr;
-const KitSetBackgrounds* gBackgrounds = nullptr;
+KitSampleLoader gEngineLoader;
+const KitSetBackgrounds gShellBackgrounds;
+KitSampleLoader* gLoader = &gEngineLoader;
+const KitSetBackgrounds* gBackgrounds = &gShellBackgrounds;
 
 }  // namespace
 
@@ -174,9 +176,11 @@ MKitManager& MKitManager::instance() {
 
 void MKitManager::resetForTests() { sharedManager().reset(); }
 
-void MKitManager::setSampleLoader(KitSampleLoader* loader) { gLoader = loader; }
+void MKitManager::setSampleLoader(KitSampleLoader* loader) { gLoader = loader ? loader : &gEngineLoader; }
 
-void MKitManager::setBackgrounds(const KitSetBackgrounds* backgrounds) { gBackgrounds = backgrounds; }
+void MKitManager::setBackgrounds(const KitSetBackgrounds* backgrounds) {
+  gBackgrounds = backgrounds ? backgrounds : &gShellBackgrounds;
+}
 
 MKitManager::MKitManager() {
   initkits();
@@ -209,10 +213,8 @@ void MKitManager::initsets() {
   kitssets_.clear();
   for (int i = 0; i < builtinSetsCount; ++i) {
     const BuiltinSet& set = kBuiltinSets[i];
-    std::string bgfilename = gBackgrounds ? gBackgrounds->getbgimgfilename(i) : std::string();
-    std::string bgcolor = gBackgrounds ? gBackgrounds->getbgcolor(i) : std::string();
-    addkitsset(set.name, std::to_string(i), set.refs[0], set.refs[1], set.refs[2], set.refs[3], bgfilename, bgcolor,
-               set.bgdarkhaloalpha, false);
+    addkitsset(set.name, std::to_string(i), set.refs[0], set.refs[1], set.refs[2], set.refs[3],
+               gBackgrounds->getbgimgfilename(i), gBackgrounds->getbgcolor(i), set.bgdarkhaloalpha, false);
   }
   // Every element becomes a set, so that set indices keep matching the
   // positions in "usersets"; a missing key reads as the empty string.
@@ -329,10 +331,6 @@ void MKitManager::loadfamily(int family) {
   }
   const int kit = familyindex_[family];
   if (!validKit(kit)) return;  // only when the table was emptied through the property
-  if (!gLoader) {
-    TLOG("no sample loader for kit %s", kitsrefs_[kit].c_str());
-    return;
-  }
   for (int n = 1; n <= familySlots; ++n) {
     gLoader->loadAudioData(familySlots * family + n - 1, kitsrefs_[kit] + "_" + std::to_string(n),
                            kitsuserkits_[kit]);

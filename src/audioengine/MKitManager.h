@@ -39,9 +39,11 @@ class MKitManager {
   // Forget the manager; the next instance() builds a fresh one.
   static void resetForTests();
 
-  // Where the load operations send their samples, and where the built-in sets
-  // take their backgrounds from. Neither is owned; wire both before the first
-  // instance() (or call refreshsets() after setting the backgrounds).
+  // Where the load operations send their samples (by default the audio engine)
+  // and where the built-in sets take their backgrounds from (by default the
+  // shell's lists). Neither is owned; null restores the default. Backgrounds are
+  // read when the set table is built: wire them before the first instance(), or
+  // call refreshsets() afterwards.
   static void setSampleLoader(KitSampleLoader* loader);
   static void setBackgrounds(const KitSetBackgrounds* backgrounds);
 

@@ -339,12 +339,25 @@ TEST_F(KitManagerTest, RebuildsReadTheDefaultsAgainAndKeepTheIndices) {
   EXPECT_EQ(p["userkit"], tarvo::Value(true));
 }
 
-TEST_F(KitManagerTest, LoadingWithoutALoaderDoesNotCrash) {
-  MKitManager::setSampleLoader(nullptr);
+TEST_F(KitManagerTest, DefaultBackgroundsComeFromTheShellListsAndWrap) {
+  MKitManager::setBackgrounds(nullptr);
+  MKitManager::resetForTests();
   MKitManager& m = MKitManager::instance();
-  m.setCirclekitindex(-1);
-  m.reset();
-  EXPECT_EQ(m.circlekitindex(), 0);
+  struct Case {
+    int set;
+    const char* image;
+    const char* color;
+  };
+  const Case cases[] = {{0, "bg_3", "8e111b"}, {1, "bg_2", "12516c"}, {9, "bg_13", "34375d"},
+                        {10, "bg_3", "8e111b"}, {21, "bg_2", "12516c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(m.kitssets()[c.set].stringFor("bgfilename"), c.image);
+    EXPECT_EQ(m.kitssets()[c.set].stringFor("bgcolor"), c.color);
+  }
+  KitSetBackgrounds shell;
+  EXPECT_EQ(shell.getbgimgfilename(-1), "bg_13");
+  EXPECT_EQ(shell.getbgcolor(-11), "34375d");
 }
 
 TEST_F(KitManagerTest, EmptiedKitTableLoadsNothing) {
