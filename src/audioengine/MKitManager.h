@@ -55,10 +55,12 @@ class MKitManager {
   void refreshsets() { initsets(); }
 
   void addkit(const std::string& ref, const std::string& name, const std::string& type);
-  void addkit(const std::string& ref, const std::string& name, const tarvo::Value& userkit, const std::string& type);
+  void addkit(const std::string& ref, const std::string& name, const tarvo::Value& userkit,
+              const std::string& type);
   void addkitsset(const std::string& name, const std::string& setid, const std::string& circleref,
-                  const std::string& squareref, const std::string& triangleref, const std::string& rectangleref,
-                  const std::string& bgfilename, const std::string& bgcolor, float bgdarkhaloalpha, bool userkit);
+                  const std::string& squareref, const std::string& triangleref,
+                  const std::string& rectangleref, const std::string& bgfilename, const std::string& bgcolor,
+                  float bgdarkhaloalpha, bool userkit);
 
   // Applies set 0 and loads its four kits.
   void reset();

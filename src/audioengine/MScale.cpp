@@ -10,12 +10,12 @@ namespace {
 
 // Semitone offsets from the root, ascending, by scale index.
 const std::vector<int> kIntervals[] = {
-    {0, 3, 5, 7, 10},           // PENTATONIC MINOR
-    {0, 4, 5, 7, 11},           // PENTATONIC MAJOR
-    {0, 1, 5, 7, 8},            // PENTATONIC BALINESE
-    {0, 1, 4, 5, 7, 8, 11},     // PENTATONIC ARABIC
-    {0, 2, 3, 5, 7, 8, 10},     // MINOR
-    {0, 2, 4, 5, 7, 9, 11},     // MAJOR
+    {0, 3, 5, 7, 10},        // PENTATONIC MINOR
+    {0, 4, 5, 7, 11},        // PENTATONIC MAJOR
+    {0, 1, 5, 7, 8},         // PENTATONIC BALINESE
+    {0, 1, 4, 5, 7, 8, 11},  // PENTATONIC ARABIC
+    {0, 2, 3, 5, 7, 8, 10},  // MINOR
+    {0, 2, 4, 5, 7, 9, 11},  // MAJOR
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kScaleNames[] = {"PENTATONIC MINOR", "PENTATONIC MAJOR", "PENTATONIC BALINESE",
-                                   "PENTATONIC ARABIC", "MINOR", "MAJOR"};
+const char* const kScaleNames[] = {
+    "PENTATONIC MINOR", "PENTATONIC MAJOR", "PENTATONIC BALINESE", "PENTATONIC ARABIC", "MINOR", "MAJOR"};
 
 std::unique_ptr<MScaleManager>& sharedManager() {
   static std::unique_ptr<MScaleManager> manager;
@@ -23,7 +23,9 @@ MScaleManager& MScaleManager::instance() {
   return *m;
 }
 
-void MScaleManager::resetForTests() { sharedManager().reset(); }
+void MScaleManager::resetForTests() {
+  sharedManager().reset();
+}
 
 std::string MScaleManager::getscalename(int scale) {
   if (scale < 0 || scale >= static_cast<int>(std::size(kScaleNames))) return "";
@@ -53,9 +55,13 @@ int MScaleManager::getdefaultscalenotescount() const {
   return defaultscale_ ? static_cast<int>(defaultscale_->intervals().size()) : 0;
 }
 
-int MScaleManager::getdefaultscalenotewithindex(int index) const { return noteAt(defaultscale_.get(), index); }
+int MScaleManager::getdefaultscalenotewithindex(int index) const {
+  return noteAt(defaultscale_.get(), index);
+}
 
-int MScaleManager::getdefaultscalerootnote() const { return defaultscale_ ? defaultscale_->rootnote() : 0; }
+int MScaleManager::getdefaultscalerootnote() const {
+  return defaultscale_ ? defaultscale_->rootnote() : 0;
+}
 
 const MScale* MScaleManager::currentcustomscale() const {
   int index = customscaleindex_ >= 0 && customscaleindex_ < count() ? customscaleindex_ : 0;
@@ -71,7 +77,9 @@ int MScaleManager::getcustomscalenotescount() const {
   return scale ? static_cast<int>(scale->intervals().size()) : 0;
 }
 
-int MScaleManager::getcustomscalenotewithindex(int index) const { return noteAt(currentcustomscale(), index); }
+int MScaleManager::getcustomscalenotewithindex(int index) const {
+  return noteAt(currentcustomscale(), index);
+}
 
 int MScaleManager::getcustomscalerootnote() const {
   const MScale* scale = currentcustomscale();
@@ -95,11 +103,13 @@ void MScaleManager::removecustomscale(int listindex) {
   // A current index past the new end (or negative) moves to the last entry; an
   // emptied list leaves it as it was.
   const int n = count();
-  if (n > 0 && static_cast<unsigned>(customscaleindex_) > static_cast<unsigned>(n - 1)) customscaleindex_ = n - 1;
+  if (n > 0 && static_cast<unsigned>(customscaleindex_) > static_cast<unsigned>(n - 1))
+    customscaleindex_ = n - 1;
 }
 
 void MScaleManager::moveleftcustomscale(int listindex) {
-  if (listindex > 0 && listindex < count()) std::swap((*customscales_)[listindex], (*customscales_)[listindex - 1]);
+  if (listindex > 0 && listindex < count())
+    std::swap((*customscales_)[listindex], (*customscales_)[listindex - 1]);
 }
 
 void MScaleManager::moverightcustomscale(int listindex) {

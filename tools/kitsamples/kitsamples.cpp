@@ -32,8 +32,12 @@ constexpr float kPeak = 0.708f;  // -3 dBFS: the common peak of every sample
 constexpr int kMelodicChannel = 0;
 constexpr int kDrumChannel = 9;
 
+// The name tables below are kept packed.
+// clang-format off
 // Bank 128 of the GM sound font: its drum kits.
-enum DrumKit { Standard = 0, Room = 8, Power = 16, Electronic = 24, Analog = 25, Jazz = 32, Brush = 40, Orchestra = 48 };
+enum DrumKit {
+  Standard = 0, Room = 8, Power = 16, Electronic = 24, Analog = 25, Jazz = 32, Brush = 40, Orchestra = 48
+};
 
 // GM drum map notes used below.
 enum Drum {
@@ -59,19 +63,23 @@ enum Program {
   SteelDrums = 114
 };
 
+// clang-format on
+
 // MIDI note numbers of the C that starts each kit's octave.
 constexpr int C2 = 36, C3 = 48, C4 = 60, C5 = 72;
 
 struct KitSound {
   const char* ref;
-  int bank;                 // 0: melodic program, 128: drum kit
+  int bank;  // 0: melodic program, 128: drum kit
   int program;
   std::array<int, 6> notes;  // MIDI note of samples 1..6
-  double hold;              // seconds the key is held before release
+  double hold;               // seconds the key is held before release
 };
 
 // Six whole tones from c: C D E F# G# A#.
-constexpr std::array<int, 6> wholeTones(int c) { return {c, c + 2, c + 4, c + 6, c + 8, c + 10}; }
+constexpr std::array<int, 6> wholeTones(int c) {
+  return {c, c + 2, c + 4, c + 6, c + 8, c + 10};
+}
 
 constexpr KitSound melodic(const char* ref, Program p, int octaveC, double hold) {
   return {ref, 0, p, wholeTones(octaveC), hold};
@@ -91,7 +99,8 @@ const KitSound kKits[] = {
     melodic("marimba", Marimba, C4, 0.5),
     melodic("xylo", Xylophone, C5, 0.5),
     melodic("celesta", Celesta, C5, 0.8),
-    drums("mallet_rec", Orchestra, {Kick, LowConga, OpenHighConga, LowWoodBlock, HighWoodBlock, OpenTriangle}),
+    drums("mallet_rec", Orchestra,
+          {Kick, LowConga, OpenHighConga, LowWoodBlock, HighWoodBlock, OpenTriangle}),
     // SHEFFIELD SOUND: synth-pop
     melodic("kit5_circle", SquareLead, C4, 0.6),
     melodic("kit6_circle", SynthBass1, C3, 0.6),

@@ -45,7 +45,8 @@ TEST_F(KitEngineLoadTest, ResetFillsAllTwentyFourSlotsFromTheBundle) {
   const char* refs[4] = {"marimba", "xylo", "celesta", "mallet_rec"};
   for (int slot = 0; slot < 24; ++slot) {
     SCOPED_TRACE(slot);
-    std::string file = std::string(TARVO_BUILD_RESOURCES) + "/" + refs[slot / 6] + "_" + std::to_string(slot % 6 + 1) + ".caf";
+    std::string file = std::string(TARVO_BUILD_RESOURCES) + "/" + refs[slot / 6] + "_" +
+                       std::to_string(slot % 6 + 1) + ".caf";
     ASSERT_NE(e.audioData(slot), nullptr);
     EXPECT_FALSE(e.audioData(slot)->isLoading());
     EXPECT_GT(e.audioData(slot)->lengthInFrames(), 0u);

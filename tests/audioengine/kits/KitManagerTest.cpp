@@ -57,10 +57,14 @@ TEST_F(KitManagerTest, BuiltinKitsKeepTheirTableRows) {
     const char* type;
   };
   const Row rows[] = {
-      {0, "marimba", "marimba", "melodic"},          {3, "mallet_rec", "percussions", "rythmic"},
-      {14, "keyboarddrums", "keyboards drums", "rythmic"}, {29, "keyboarddrums", "keyboards drums", "rythmic"},
-      {20, "Kraft_A", "tiny carribean synth 2", "melodic"}, {64, "violoncelpizz", "Cello 1", "melodic"},
-      {81, "trombone", "trombone", "rythmic"},       {85, "new3_rec", "new3_rec", "rythmic"},
+      {0, "marimba", "marimba", "melodic"},
+      {3, "mallet_rec", "percussions", "rythmic"},
+      {14, "keyboarddrums", "keyboards drums", "rythmic"},
+      {29, "keyboarddrums", "keyboards drums", "rythmic"},
+      {20, "Kraft_A", "tiny carribean synth 2", "melodic"},
+      {64, "violoncelpizz", "Cello 1", "melodic"},
+      {81, "trombone", "trombone", "rythmic"},
+      {85, "new3_rec", "new3_rec", "rythmic"},
   };
   MKitManager& m = MKitManager::instance();
   for (const Row& r : rows) {
@@ -114,28 +118,17 @@ struct SetRow {
   float halo;
 };
 const SetRow kSetRows[] = {
-    {"SOFT MALLETS", {0, 1, 2, 3}, 0},
-    {"SHEFFIELD SOUND", {4, 5, 6, 7}, 1},
-    {"MODERN JAZZ", {8, 9, 9, 10}, 0},
-    {"INTO THE VALLEY", {42, 43, 44, 45}, 0},
-    {"ARCADES", {15, 16, 17, 18}, 0},
-    {"ART NOUVEAU", {32, 33, 34, 35}, 0},
-    {"ARBORETUM", {26, 27, 28, 19}, 0},
-    {"STAR RIDER", {50, 51, 52, 53}, 0},
-    {"KEYBOARDS", {11, 12, 13, 14}, 0},
-    {"FLORIDA KEYS", {30, 31, 1, 1}, 0},
-    {"DIGITAL WOODS", {36, 37, 38, 39}, 0},
-    {"RETRO-FUTURE", {48, 54, 49, 55}, 0},
-    {"DOGGY BAG", {40, 41, 46, 47}, 0},
-    {"ANOTHER GREEN", {64, 65, 63, 61}, 0},
-    {"TINY CARRIBEAN", {21, 20, 56, 57}, 0},
-    {"MICRO PRESET", {66, 67, 68, 69}, 0},
-    {"STRINGS", {24, 22, 23, 25}, 0},
-    {"EVEREST PEAK", {58, 59, 60, 62}, 0},
-    {"ACID JUNK", {70, 71, 72, 73}, 1},
-    {"MEET THE JUNOOS", {74, 75, 76, 77}, 1},
-    {"WINDY DAYS", {78, 79, 80, 81}, 1},
-    {"FUNNY HALL", {82, 83, 84, 85}, 1},
+    {"SOFT MALLETS", {0, 1, 2, 3}, 0},       {"SHEFFIELD SOUND", {4, 5, 6, 7}, 1},
+    {"MODERN JAZZ", {8, 9, 9, 10}, 0},       {"INTO THE VALLEY", {42, 43, 44, 45}, 0},
+    {"ARCADES", {15, 16, 17, 18}, 0},        {"ART NOUVEAU", {32, 33, 34, 35}, 0},
+    {"ARBORETUM", {26, 27, 28, 19}, 0},      {"STAR RIDER", {50, 51, 52, 53}, 0},
+    {"KEYBOARDS", {11, 12, 13, 14}, 0},      {"FLORIDA KEYS", {30, 31, 1, 1}, 0},
+    {"DIGITAL WOODS", {36, 37, 38, 39}, 0},  {"RETRO-FUTURE", {48, 54, 49, 55}, 0},
+    {"DOGGY BAG", {40, 41, 46, 47}, 0},      {"ANOTHER GREEN", {64, 65, 63, 61}, 0},
+    {"TINY CARRIBEAN", {21, 20, 56, 57}, 0}, {"MICRO PRESET", {66, 67, 68, 69}, 0},
+    {"STRINGS", {24, 22, 23, 25}, 0},        {"EVEREST PEAK", {58, 59, 60, 62}, 0},
+    {"ACID JUNK", {70, 71, 72, 73}, 1},      {"MEET THE JUNOOS", {74, 75, 76, 77}, 1},
+    {"WINDY DAYS", {78, 79, 80, 81}, 1},     {"FUNNY HALL", {82, 83, 84, 85}, 1},
 };
 
 TEST_F(KitManagerTest, BuiltinSetsResolveTheirRefs) {
@@ -162,16 +155,32 @@ TEST_F(KitManagerTest, FamilyIndexOutsideTheTableFallsBackToSetZerosKit) {
     int fallback;
   };
   const int count = 86;
-  const Case cases[] = {{0, -1, 0}, {0, count, 0}, {1, INT_MIN, 1}, {2, 500, 2}, {3, count + 3, 3}, {3, -7, 3}};
+  const Case cases[] = {{0, -1, 0},  {0, count, 0},     {1, INT_MIN, 1},
+                        {2, 500, 2}, {3, count + 3, 3}, {3, -7, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "family " << c.family << " index " << c.index);
     MKitManager& m = MKitManager::instance();
     loader.requests.clear();
     switch (c.family) {
-      case 0: m.setCirclekitindex(c.index); m.circleloadkit(); EXPECT_EQ(m.circlekitindex(), c.fallback); break;
-      case 1: m.setSquarekitindex(c.index); m.squareloadkit(); EXPECT_EQ(m.squarekitindex(), c.fallback); break;
-      case 2: m.setTrianglekitindex(c.index); m.triangleloadkit(); EXPECT_EQ(m.trianglekitindex(), c.fallback); break;
-      default: m.setRectanglekitindex(c.index); m.rectangleloadkit(); EXPECT_EQ(m.rectanglekitindex(), c.fallback);
+      case 0:
+        m.setCirclekitindex(c.index);
+        m.circleloadkit();
+        EXPECT_EQ(m.circlekitindex(), c.fallback);
+        break;
+      case 1:
+        m.setSquarekitindex(c.index);
+        m.squareloadkit();
+        EXPECT_EQ(m.squarekitindex(), c.fallback);
+        break;
+      case 2:
+        m.setTrianglekitindex(c.index);
+        m.triangleloadkit();
+        EXPECT_EQ(m.trianglekitindex(), c.fallback);
+        break;
+      default:
+        m.setRectanglekitindex(c.index);
+        m.rectangleloadkit();
+        EXPECT_EQ(m.rectanglekitindex(), c.fallback);
     }
     EXPECT_EQ(filenames(loader.requests), sixOf(m.getkitsrefatindex(c.fallback)));
     ASSERT_EQ(loader.requests.size(), 6u);
@@ -232,7 +241,7 @@ TEST_F(KitManagerTest, ShapeTypeQueries) {
   m.setCirclekitindex(-1);  // a failed ref lookup
   EXPECT_FALSE(m.kitismelodicforshapetype(0));
   EXPECT_EQ(m.getcurrentkitstypeforshapetype(0), "melodic");  // read as its fallback, marimba
-  m.setRectanglekitindex(1000);  // stale index: read as the fallback, mallet_rec
+  m.setRectanglekitindex(1000);                               // stale index: read as the fallback, mallet_rec
   EXPECT_EQ(m.getcurrentkitstypeforshapetype(3), "rythmic");
   EXPECT_FALSE(m.kitismelodicforshapetype(3));
 }
@@ -348,8 +357,11 @@ TEST_F(KitManagerTest, DefaultBackgroundsComeFromTheShellListsAndWrap) {
     const char* image;
     const char* color;
   };
-  const Case cases[] = {{0, "bg_3", "8e111b"}, {1, "bg_2", "12516c"}, {9, "bg_13", "34375d"},
-                        {10, "bg_3", "8e111b"}, {21, "bg_2", "12516c"}};
+  const Case cases[] = {{0, "bg_3", "8e111b"},
+                        {1, "bg_2", "12516c"},
+                        {9, "bg_13", "34375d"},
+                        {10, "bg_3", "8e111b"},
+                        {21, "bg_2", "12516c"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     EXPECT_EQ(m.kitssets()[c.set].stringFor("bgfilename"), c.image);

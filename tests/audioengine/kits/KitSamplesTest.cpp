@@ -62,7 +62,8 @@ CafInfo readCaf(const std::string& path) {
       const bool little = info.formatFlags & 2;
       info.samples.reserve(static_cast<size_t>(size / 2));
       for (int64_t i = 4; i + 1 < size; i += 2) {
-        uint16_t v = little ? static_cast<uint16_t>(c[i] | (c[i + 1] << 8)) : static_cast<uint16_t>((c[i] << 8) | c[i + 1]);
+        uint16_t v = little ? static_cast<uint16_t>(c[i] | (c[i + 1] << 8))
+                            : static_cast<uint16_t>((c[i] << 8) | c[i + 1]);
         info.samples.push_back(static_cast<int16_t>(v));
       }
       haveData = true;
@@ -80,7 +81,7 @@ void checkSample(const std::string& name) {
   ASSERT_TRUE(caf.ok) << caf.error;
   EXPECT_EQ(caf.sampleRate, 44100.0);
   EXPECT_EQ(caf.formatId, 0x6c70636du);  // 'lpcm'
-  EXPECT_EQ(caf.formatFlags & 1u, 0u);    // integer samples
+  EXPECT_EQ(caf.formatFlags & 1u, 0u);   // integer samples
   EXPECT_EQ(caf.channels, 1u);
   EXPECT_EQ(caf.bits, 16u);
   EXPECT_EQ(caf.bytesPerPacket, 2u);
@@ -108,6 +109,8 @@ TEST_F(KitSamplesTest, EveryBuiltinKitHasSixSamplesInTheBundle) {
   }
 }
 
-TEST_F(KitSamplesTest, MetronomeIsInTheBundle) { checkSample("metronome"); }
+TEST_F(KitSamplesTest, MetronomeIsInTheBundle) {
+  checkSample("metronome");
+}
 
 }  // namespace

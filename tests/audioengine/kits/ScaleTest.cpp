@@ -32,9 +32,12 @@ TEST_F(ScaleTest, SixScalesWithTheirNamesAndIntervals) {
     std::vector<int> intervals;
   };
   const Row rows[] = {
-      {0, "PENTATONIC MINOR", {0, 3, 5, 7, 10}},       {1, "PENTATONIC MAJOR", {0, 4, 5, 7, 11}},
-      {2, "PENTATONIC BALINESE", {0, 1, 5, 7, 8}},     {3, "PENTATONIC ARABIC", {0, 1, 4, 5, 7, 8, 11}},
-      {4, "MINOR", {0, 2, 3, 5, 7, 8, 10}},            {5, "MAJOR", {0, 2, 4, 5, 7, 9, 11}},
+      {0, "PENTATONIC MINOR", {0, 3, 5, 7, 10}},
+      {1, "PENTATONIC MAJOR", {0, 4, 5, 7, 11}},
+      {2, "PENTATONIC BALINESE", {0, 1, 5, 7, 8}},
+      {3, "PENTATONIC ARABIC", {0, 1, 4, 5, 7, 8, 11}},
+      {4, "MINOR", {0, 2, 3, 5, 7, 8, 10}},
+      {5, "MAJOR", {0, 2, 4, 5, 7, 9, 11}},
       {6, "", {}},
       {-1, "", {}},
   };
@@ -49,7 +52,8 @@ TEST_F(ScaleTest, SixScalesWithTheirNamesAndIntervals) {
     MScaleManager& m = MScaleManager::instance();
     m.setdefaultscale(std::make_shared<MScale>(r.scale, 2));
     ASSERT_EQ(m.getdefaultscalenotescount(), static_cast<int>(r.intervals.size()));
-    for (size_t i = 0; i < r.intervals.size(); ++i) EXPECT_EQ(m.getdefaultscalenotewithindex(i), r.intervals[i]);
+    for (size_t i = 0; i < r.intervals.size(); ++i)
+      EXPECT_EQ(m.getdefaultscalenotewithindex(i), r.intervals[i]);
     EXPECT_EQ(m.getdefaultscalenotewithindex(-1), 0);
     EXPECT_EQ(m.getdefaultscalenotewithindex(static_cast<int>(r.intervals.size())), 0);
     EXPECT_EQ(m.getdefaultscalerootnote(), 2);
@@ -90,7 +94,8 @@ TEST_F(ScaleTest, IndexPastTheListLogsAndReadsScaleZeroEverywhere) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(m.getcustomscalenotescount(), 5);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("getcustomscalenotescount index >= [customscales count] || index < 0"), std::string::npos);
+    EXPECT_NE(log.find("getcustomscalenotescount index >= [customscales count] || index < 0"),
+              std::string::npos);
     EXPECT_EQ(m.getcustomscalenotewithindex(1), 3);  // scale 0: PENTATONIC MINOR
     EXPECT_EQ(m.getcustomscalerootnote(), 0);
     EXPECT_EQ(m.customscaleindex(), index);
@@ -116,13 +121,12 @@ TEST_F(ScaleTest, RemoveClampsTheCurrentIndex) {
     int indexAfter, countAfter;
   };
   const Case cases[] = {
-      {3, 2, 2, 1, 2},   // the current entry was the last: move to the new last
-      {3, 0, 2, 0, 2},   // inside the new list: unchanged
-      {3, 2, 0, 1, 2},   // past the new end after an earlier entry went
-      {3, -1, 1, 1, 2},  // negative: becomes the last
-      {1, 0, 0, 0, 0},   // the list emptied: unchanged
-      {1, 4, 0, 4, 0},
-      {2, 1, 5, 1, 2},   // outside the list: nothing happens
+      {3, 2, 2, 1, 2},                    // the current entry was the last: move to the new last
+      {3, 0, 2, 0, 2},                    // inside the new list: unchanged
+      {3, 2, 0, 1, 2},                    // past the new end after an earlier entry went
+      {3, -1, 1, 1, 2},                   // negative: becomes the last
+      {1, 0, 0, 0, 0},                    // the list emptied: unchanged
+      {1, 4, 0, 4, 0},  {2, 1, 5, 1, 2},  // outside the list: nothing happens
       {2, 1, -1, 1, 2},
   };
   for (const Case& c : cases) {
@@ -191,8 +195,12 @@ TEST_F(ScaleTest, ArchiveRoundTripRebuildsNameAndIntervals) {
     const char* name;
     int rootAfter;
   };
-  const Case cases[] = {{4, 7, "MINOR", 7}, {0, 0, "PENTATONIC MINOR", 0}, {5, 11, "MAJOR", 11},
-                        {9, 3, "", 3},      {2, -5, "PENTATONIC BALINESE", 7}, {1, 19, "PENTATONIC MAJOR", 7},
+  const Case cases[] = {{4, 7, "MINOR", 7},
+                        {0, 0, "PENTATONIC MINOR", 0},
+                        {5, 11, "MAJOR", 11},
+                        {9, 3, "", 3},
+                        {2, -5, "PENTATONIC BALINESE", 7},
+                        {1, 19, "PENTATONIC MAJOR", 7},
                         {3, -12, "PENTATONIC ARABIC", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << " " << c.rootnote);
