@@ -231,31 +231,29 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     fail(err);
     return {};
   }
-  Value v;
-  size_t cost = 1;
+  // Plain values are decoded at each use; only objects and containers are memoised.
   switch (item.kind) {
-    case Kind::Null: break;
+    case Kind::Null: return {};
     case Kind::Bool:
     case Kind::Integer:
-    case Kind::Real: v = numberValue(item); break;
-    case Kind::Date: v = Value::date(item.realValue); break;
-    case Kind::Data: v = Value::data(item.payload, item.count); break;
-    case Kind::String: v = Value(BinaryPlistReader::stringValue(item)); break;
+    case Kind::Real: return numberValue(item);
+    case Kind::Date: return Value::date(item.realValue);
+    case Kind::Data: return Value::data(item.payload, item.count);
+    case Kind::String: return Value(BinaryPlistReader::stringValue(item));
     case Kind::Uid:
     case Kind::Array: fail("unexpected plain UID or array in \"$objects\""); return {};
-    case Kind::Dict: {
-      if (depth_ >= maxDepth) {
-        fail("nesting too deep");
-        return {};
-      }
-      ++depth_;
-      state_[uid] = 1;
-      v = decodeObjectDict(item, cost);
-      --depth_;
-      if (failed_) return {};
-      break;
-    }
+    case Kind::Dict: break;
   }
+  if (depth_ >= maxDepth) {
+    fail("nesting too deep");
+    return {};
+  }
+  ++depth_;
+  state_[uid] = 1;
+  size_t cost = 1;
+  Value v = decodeObjectDict(item, cost);
+  --depth_;
+  if (failed_) return {};
   state_[uid] = 2;
   memoAt_[uid] = static_cast<uint32_t>(memo_.size());
   memo_.push_back(v);
