@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -21,11 +22,23 @@ UserDefaults& UserDefaults::standard() {
 
 std::string UserDefaults::path() { return AppPaths::config() + "/" + fileName; }
 
+// Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX".
+void UserDefaults::removeStaleTemporaries() {
+  std::error_code ec;
+  const std::string prefix = std::string(".") + fileName + ".";
+  for (const auto& e : std::filesystem::directory_iterator(AppPaths::config(), ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+      std::filesystem::remove(e.path(), ec);
+  }
+}
+
 void UserDefaults::loadLocked() const {
   if (loaded_) return;
   loaded_ = true;
   values_ = Value::dictionary();
   const std::string file = path();
+  removeStaleTemporaries();
   std::vector<uint8_t> bytes;
   std::string error;
   int err = 0;

@@ -5,7 +5,8 @@
 // atomically (AtomicFile), so a crash leaves the previous file intact. A file
 // that exists but does not parse is renamed aside to
 // "defaults.plist.corrupt-<yyyyMMdd-HHmmss>" and reported in the log, then
-// the defaults start empty; a file that cannot be read at all (permissions,
+// the defaults start empty. Temporaries left by an interrupted write are
+// removed when the file is loaded. A file that cannot be read at all (permissions,
 // I/O error) is left alone and never written over in this run.
 // Registered defaults answer for keys the user has never set and are not
 // stored. All methods are thread-safe.
@@ -65,6 +66,7 @@ class UserDefaults {
  private:
   UserDefaults() = default;
   void loadLocked() const;
+  static void removeStaleTemporaries();
 
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
