@@ -60,12 +60,14 @@ CafInfo readCaf(const std::string& path) {
       info.bits = static_cast<uint32_t>(be(c + 28, 4));
       haveDesc = true;
     } else if (type == "data" && size >= 4) {
+      // Copied in one go, then put into host order (the file states its byte order).
       const bool little = info.formatFlags & 2;
-      info.samples.reserve(static_cast<size_t>(size / 2));
-      for (int64_t i = 4; i + 1 < size; i += 2) {
-        uint16_t v = little ? static_cast<uint16_t>(c[i] | (c[i + 1] << 8))
-                            : static_cast<uint16_t>((c[i] << 8) | c[i + 1]);
-        info.samples.push_back(static_cast<int16_t>(v));
+      info.samples.resize(static_cast<size_t>((size - 4) / 2));
+      std::memcpy(info.samples.data(), c + 4, info.samples.size() * 2);
+      const uint16_t probe = 1;
+      const bool hostLittle = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+      if (little != hostLittle) {
+        for (int16_t& v : info.samples) v = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(v)));
       }
       haveData = true;
     }
