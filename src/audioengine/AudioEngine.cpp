@@ -34,7 +34,7 @@ bool isSafePathComponent(const std::string& s) {
 
 AudioEngine& AudioEngine::instance() {
   auto& e = singleton();
-  if (!e) e = std::make_unique<AudioEngine>();
+  if (!e) e.reset(new AudioEngine());
   return *e;
 }
 
@@ -79,6 +79,7 @@ uint64_t AudioEngine::renderCyclesFinished() const {
 // Start-up
 
 void AudioEngine::initEngine() {
+  if (engineInitialised_) return;  // the graph exists already
   // 1. The engine queue (master-volume fades, record saves) belongs to the transport.
   // 2.
   buffersize_ = 1024;

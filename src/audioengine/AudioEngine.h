@@ -55,7 +55,6 @@ class AudioEngine {
   // Stops and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
 
-  AudioEngine();
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
@@ -197,6 +196,8 @@ class AudioEngine {
   void reportSessionMissingRT() { sessionMissingReported_.store(true, std::memory_order_relaxed); }
 
  private:
+  // Only instance() makes the engine: its nodes reach it through the singleton.
+  AudioEngine();
   void rebuild();
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
 
