@@ -39,3 +39,9 @@ Font::Font(const std::string& name, double size) : name_(name), size_(size > 0 ?
 std::string Font::desktopFamily() const { return faceFor(name_).family; }
 
 }  // namespace tarvo
+
+// fontconfig keeps process-wide caches that it never frees; tell LeakSanitizer
+// (sanitized builds only look this hook up) not to report them.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
