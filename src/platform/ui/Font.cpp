@@ -1,6 +1,8 @@
-// Font names of the interface mapped to installed desktop faces. The app's
-// condensed display faces come from the DejaVu Sans Condensed family
-// (fonts-dejavu-extra); the weight is taken from the name's suffix.
+// Font names of the interface mapped to installed desktop faces: the app's
+// condensed display faces ("DINCond-*", "DINNextLTPro-*") are Roboto Condensed
+// (fonts-roboto-unhinted), everything else DejaVu Sans (fonts-dejavu-core);
+// the weight is taken from the name's suffix. When a face is missing,
+// fontconfig falls back to DejaVu Sans.
 #include "platform/ui/Font.h"
 
 #include <pango/pango.h>
@@ -19,7 +21,7 @@ Face faceFor(const std::string& name) {
   if (has("Bold") || has("Heavy") || has("Black")) w = PANGO_WEIGHT_BOLD;
   else if (has("Medium")) w = PANGO_WEIGHT_MEDIUM;
   else if (has("Light")) w = PANGO_WEIGHT_LIGHT;
-  if (has("DINCond") || has("DINNext") || has("Condensed")) return {"DejaVu Sans Condensed", w};
+  if (has("DINCond") || has("DINNext") || has("Condensed")) return {"Roboto Condensed", w};
   if (has("Courier") || has("Mono")) return {"DejaVu Sans Mono", w};
   return {"DejaVu Sans", w};
 }

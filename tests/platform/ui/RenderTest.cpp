@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -161,7 +162,7 @@ TEST_F(RenderFixture, LabelLineBreaks) {
   label.setText("one");
   double oneLine = label.textSize(300).height;
   EXPECT_NEAR(threeLines / oneLine, 3, 0.2);
-  EXPECT_EQ(Font("DINCond-Medium", 10).desktopFamily(), "DejaVu Sans Condensed");
+  EXPECT_EQ(Font("DINCond-Medium", 10).desktopFamily(), "Roboto Condensed");
   EXPECT_EQ(Font("Helvetica", 10).desktopFamily(), "DejaVu Sans");
 }
 
@@ -178,4 +179,21 @@ TEST_F(RenderFixture, ShadowDarkensBelowALayer) {
   uint32_t below = frame->pixel(50, 74), above = frame->pixel(50, 27);
   EXPECT_LT(below & 0xFF, 200u);
   EXPECT_GT(above & 0xFF, (below & 0xFF) + 30);
+}
+
+TEST_F(RenderFixture, AlertSnapshotDimsTheWindowAndShowsTheBox) {
+  Window window;  // 1024 x 768
+  window.rootView().setBackgroundColor(Color::white());
+  auto alert = std::make_shared<AlertView>("Not enough space", "There is not enough space available.", "",
+                                           std::vector<std::string>{"OK"});
+  alert->setTextInput(true);
+  alert->show(window);
+  window.advance(0.5);
+  auto frame = window.render();
+  EXPECT_TRUE(near(frame->pixel(10, 10), 0xFF999999, 6));     // white under 40 % black
+  EXPECT_TRUE(near(frame->pixel(512, 384), 0xFFF7F7F7, 12) || near(frame->pixel(512, 384), 0xFFFFFFFF, 12));
+  std::string out = tempPath("alert.png");
+  window.snapshotPNG(out);
+  if (!std::getenv("TARVO_KEEP_SNAPSHOTS")) std::remove(out.c_str());
+  AlertView::resetForTests();
 }
