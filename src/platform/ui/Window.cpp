@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayerRenderer.h"
@@ -49,6 +50,7 @@ Window::Window(const Options& options) : size_(options.size) {
 }
 
 Window::~Window() {
+  detachFromRunLoop();
   Animator::shared().removeTicker(ticker_);
   auto& w = openWindows();
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
@@ -251,6 +253,41 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       break;
     default: break;
   }
+}
+
+void Window::attachToRunLoop(RunLoop& loop) {
+  detachFromRunLoop();
+  loop_ = &loop;
+  frameObserver_ = loop.addFrameObserver([this](double dt) {
+    advance(dt);
+    if (!isHeadless()) present();
+  });
+  if (!sdlWindow_) return;
+  static Uint32 wakeEvent = SDL_RegisterEvents(1);
+  loop.setEventPump(
+      [this, &loop](double maxWait) {
+        SDL_Event e;
+        int ms = maxWait <= 0 ? 0 : int(maxWait * 1000);
+        if (SDL_WaitEventTimeout(&e, ms)) {
+          do {
+            if (e.type == SDL_QUIT) loop.stop();
+            else if (e.type != wakeEvent) handleSdlEvent(e);
+          } while (SDL_PollEvent(&e));
+        }
+      },
+      [] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+      });
+}
+
+void Window::detachFromRunLoop() {
+  if (!loop_) return;
+  loop_->removeFrameObserver(frameObserver_);
+  if (sdlWindow_) loop_->setEventPump({});
+  loop_ = nullptr;
+  frameObserver_ = 0;
 }
 
 bool Window::processEvents() {

@@ -6,6 +6,7 @@
 // its ancestors; routes text input to the focused text field.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@ union SDL_Event;
 namespace tarvo {
 
 class GestureRecognizer;
+class RunLoop;
 
 class Window {
  public:
@@ -73,6 +75,12 @@ class Window {
   ImageRef render();
   bool snapshotPNG(const std::string& path);
 
+  // Drives the window from a run loop: each frame advances the UI clock and,
+  // with a screen, draws and shows the frame; SDL events are pumped where the
+  // loop would sleep, and closing the window stops the loop.
+  void attachToRunLoop(RunLoop& loop);
+  void detachFromRunLoop();
+
   // SDL only: pumps events (false after a quit request) and shows the frame.
   bool processEvents();
   void present();
@@ -98,6 +106,8 @@ class Window {
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
   int ticker_ = 0;
+  RunLoop* loop_ = nullptr;
+  std::uint64_t frameObserver_ = 0;
   SDL_Window* sdlWindow_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
