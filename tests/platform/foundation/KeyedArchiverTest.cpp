@@ -3,12 +3,12 @@
 #include <cmath>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "platform/foundation/ArchiveRegistry.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BinaryPlistWriter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "TestFiles.h"
 
 #ifdef TARVO_HAVE_LIBPLIST
 #include <plist/plist.h>
@@ -139,7 +139,8 @@ TEST_F(KeyedArchiverTest, RoundTripsNestedObjectsAndEveryValueKind) {
 
 TEST_F(KeyedArchiverTest, SharedObjectsAreWrittenOnceAndComeBackAsOneInstance) {
   auto root = sampleTree();
-  auto back = std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(*root)));
+  auto back =
+      std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(*root)));
   ASSERT_TRUE(back && back->other && back->child);
   EXPECT_EQ(back->other.get(), back->child->other.get());
   EXPECT_EQ(back->other.get(), back->extra["object"].asObject().get());
@@ -184,7 +185,8 @@ TEST_F(KeyedArchiverTest, MissingAndWrongKindKeysReadAsDefaults) {
     bool hasText = false, hasMissing = true, objectFromText = true;
   };
   ArchiveRegistry::registerClass<Probe>("TestNode");  // read the writer's archive with the probe
-  auto probe = std::dynamic_pointer_cast<Probe>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(writer)));
+  auto probe =
+      std::dynamic_pointer_cast<Probe>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(writer)));
   ArchiveRegistry::registerClass<TestNode>("TestNode");
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->intFromText, -1);
@@ -348,7 +350,8 @@ struct BadArchive {
 std::vector<BadArchive> badArchives() {
   std::vector<BadArchive> cases;
   cases.push_back({"not a plist", std::vector<uint8_t>(64, 'x'), "not a binary property list"});
-  cases.push_back({"plain plist", BinaryPlist::write(Value::dictionary().set("a", 1)), "not a keyed archive"});
+  cases.push_back(
+      {"plain plist", BinaryPlist::write(Value::dictionary().set("a", 1)), "not a keyed archive"});
   {
     ArchiveBuilder b;
     b.addClass("TestNode");
@@ -417,8 +420,9 @@ std::vector<BadArchive> badArchives() {
     ArchiveBuilder b;
     uint64_t cls = b.addClass("NSMutableDictionary");
     auto key = b.w.addUid(b.add(b.w.addInt(5)));  // a key that is not a string
-    uint64_t d = b.add(
-        b.dict({{"$class", b.w.addUid(cls)}, {"NS.keys", b.w.addArray(&key, 1)}, {"NS.objects", b.w.addArray(&key, 1)}}));
+    uint64_t d = b.add(b.dict({{"$class", b.w.addUid(cls)},
+                               {"NS.keys", b.w.addArray(&key, 1)},
+                               {"NS.objects", b.w.addArray(&key, 1)}}));
     cases.push_back({"dictionary key not a string", b.finish(d), "key"});
   }
   cases.push_back({"100,000-deep objects", deepNodes(100000), "too deep"});
@@ -460,4 +464,39 @@ TEST_F(KeyedArchiverTest, EveryTruncationFailsCleanly) {
 TEST_F(KeyedArchiverTest, NestingBelowTheLimitIsRead) {
   std::string error;
   EXPECT_TRUE(KeyedUnarchiver::unarchiveData(deepNodes(200), &error)) << error;
+}
+
+TEST_F(KeyedArchiverTest, NonAsciiKeysAndSubclassesOfRegisteredClasses) {
+  // "SubNode" is not registered; its "$classes" chain names TestNode, which is.
+  ArchiveBuilder b;
+  BinaryPlistWriter::Ref chain[3] = {b.w.addString("SubNode"), b.w.addString("TestNode"),
+                                     b.w.addString("NSObject")};
+  uint64_t cls =
+      b.add(b.dict({{"$classname", b.w.addString("SubNode")}, {"$classes", b.w.addArray(chain, 3)}}));
+  uint64_t name = b.add(b.w.addString("n\xc3\xa4me"));
+  uint64_t node =
+      b.add(b.dict({{"$class", b.w.addUid(cls)}, {"count", b.w.addInt(9)}, {"name", b.w.addUid(name)}}));
+  std::string error;
+  auto back = std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(b.finish(node), &error));
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->count, 9);
+  EXPECT_EQ(back->name, "n\xc3\xa4me");
+
+  class Accented : public Archivable {
+   public:
+    std::string className() const override { return "Accented"; }
+    void encodeWithCoder(KeyedArchiver& c) const override { c.encodeInt("cl\xc3\xa9", value); }
+    bool initWithCoder(KeyedUnarchiver& c) override {
+      value = c.decodeInt("cl\xc3\xa9", -1);
+      return true;
+    }
+    int value = 0;
+  } original;
+  original.value = 12;
+  ArchiveRegistry::registerClass<Accented>("Accented");
+  auto copy = std::dynamic_pointer_cast<Accented>(
+      KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(original)));
+  ArchiveRegistry::unregisterClass("Accented");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->value, 12);
 }
