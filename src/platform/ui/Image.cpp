@@ -232,7 +232,7 @@ bool Image::writeJPEG(const std::string& path, int quality) const {
 cairo_surface_t* Image::surfaceForDrawing(double wantedW, double wantedH) const {
   int w = pixelWidth(), h = pixelHeight();
   int steps = 0;
-  while (w / 2 >= wantedW * 2 && h / 2 >= wantedH * 2 && w / 2 >= 1 && h / 2 >= 1 && steps < 8) {
+  while (w / 2 >= wantedW && h / 2 >= wantedH && w / 2 >= 1 && h / 2 >= 1 && steps < 8) {
     w /= 2, h /= 2, ++steps;
   }
   if (steps == 0) return surface_;

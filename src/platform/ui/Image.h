@@ -46,9 +46,9 @@ class Image {
   // Opaque JPEG (transparent areas become black), quality 1..100.
   bool writeJPEG(const std::string& path, int quality = 90) const;
 
-  // A copy at most about twice the wanted pixel size, reduced by halving, for
-  // drawing far below the natural size. Returns the surface itself when the
-  // wanted size is not much smaller.
+  // A copy between the wanted pixel size and twice it, reduced by halving, so
+  // that drawing it needs at most a 2:1 bilinear reduction. Returns the
+  // surface itself when the wanted size is more than half the natural one.
   cairo_surface_t* surfaceForDrawing(double wantedPixelWidth, double wantedPixelHeight) const;
 
  private:

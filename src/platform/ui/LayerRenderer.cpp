@@ -4,6 +4,8 @@
 // radius) and cached on the layer until its size, radius or contents change.
 #include "platform/ui/LayerRenderer.h"
 
+#include "platform/ui/ImageBlitter.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -43,12 +45,16 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha) {
   double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
   devW = r.size.width * sx, devH = r.size.height * sy;
   cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
+  if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
+    if (ImageBlitter::draw(cr, s, r, alpha)) return;
   double pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
   cairo_save(cr);
   cairo_translate(cr, r.origin.x, r.origin.y);
   cairo_scale(cr, r.size.width / pw, r.size.height / ph);
   cairo_set_source_surface(cr, s, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // The reduced copies keep the scale within 2:1, where bilinear sampling is
+  // smooth enough and far cheaper than Cairo's convolution filters.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_rectangle(cr, 0, 0, pw, ph);
   cairo_clip(cr);
@@ -161,15 +167,19 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
     cairo_clip(cr);
   }
   if (!s.background.isClear()) {
-    if (l.cornerRadius() > 0) {
-      Path p;
-      p.addRoundedRect(b, l.cornerRadius());
-      p.replay(cr);
-    } else {
-      cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+    const Color& c = s.background;
+    bool fast = l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha);
+    if (!fast) {
+      if (l.cornerRadius() > 0) {
+        Path p;
+        p.addRoundedRect(b, l.cornerRadius());
+        p.replay(cr);
+      } else {
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+      }
+      setColor(cr, c, alpha);
+      cairo_fill(cr);
     }
-    setColor(cr, s.background, alpha);
-    cairo_fill(cr);
   }
   drawContents(cr, l, b, alpha);
   if (l.path()) {

@@ -38,3 +38,31 @@ TEST(RunLoopDrive, FramesAdvanceAnimationsAndLongPresses) {
   }
   RunLoop::main().resetForTests();
 }
+
+// With a screen (SDL's dummy video driver under test): the window opens,
+// presents frames from the run loop and maps window points letterboxed.
+TEST(RunLoopDrive, ScreenWindowPresentsFrames) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RunLoop::main().resetForTests();
+  RunLoop::main().useManualClock(true);
+  Animator::shared().resetForTests();
+  {
+    Window::Options o;
+    o.headless = false;
+    Window window(o);
+    EXPECT_FALSE(window.isHeadless());
+    window.attachToRunLoop(RunLoop::main());
+    window.rootView().setBackgroundColor(Color::white());
+    RunLoop::main().advance(0.1);
+    EXPECT_TRUE(window.processEvents());
+    EXPECT_EQ(window.size(), Size(1024, 768));
+    window.detachFromRunLoop();
+  }
+  RunLoop::main().resetForTests();
+  // Letterboxing: a 16:9 target shows the 4:3 frame centred with bars.
+  Rect r = Window::letterbox({1024, 768}, {1920, 1080});
+  EXPECT_DOUBLE_EQ(r.size.height, 1080);
+  EXPECT_DOUBLE_EQ(r.size.width, 1440);
+  EXPECT_DOUBLE_EQ(r.origin.x, 240);
+  EXPECT_DOUBLE_EQ(r.origin.y, 0);
+}
