@@ -11,14 +11,30 @@ EngineServices* gEngine = nullptr;
 TutorialServices* gTutorial = nullptr;
 }  // namespace
 
-StageServices* AppServices::stage() { return gStage; }
-SongServices* AppServices::songs() { return gSongs; }
-EngineServices* AppServices::engine() { return gEngine; }
-TutorialServices* AppServices::tutorial() { return gTutorial; }
-void AppServices::setStage(StageServices* s) { gStage = s; }
-void AppServices::setSongs(SongServices* s) { gSongs = s; }
-void AppServices::setEngine(EngineServices* e) { gEngine = e; }
-void AppServices::setTutorial(TutorialServices* t) { gTutorial = t; }
+StageServices* AppServices::stage() {
+  return gStage;
+}
+SongServices* AppServices::songs() {
+  return gSongs;
+}
+EngineServices* AppServices::engine() {
+  return gEngine;
+}
+TutorialServices* AppServices::tutorial() {
+  return gTutorial;
+}
+void AppServices::setStage(StageServices* s) {
+  gStage = s;
+}
+void AppServices::setSongs(SongServices* s) {
+  gSongs = s;
+}
+void AppServices::setEngine(EngineServices* e) {
+  gEngine = e;
+}
+void AppServices::setTutorial(TutorialServices* t) {
+  gTutorial = t;
+}
 
 bool AppServices::toolsactionenabled(int action) {
   return !gTutorial || !gTutorial->active() || gTutorial->toolsactionenabled(action);
@@ -32,4 +48,6 @@ void AppServices::saveneeded() {
   if (gSongs) gSongs->saveneeded();
 }
 
-void AppServices::resetForTests() { gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr; }
+void AppServices::resetForTests() {
+  gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr;
+}

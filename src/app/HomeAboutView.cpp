@@ -18,7 +18,9 @@ using namespace tarvo;
 
 namespace {
 std::function<void(const std::string&)>& opener() {
-  static std::function<void(const std::string&)> f = [](const std::string& url) { TLOG("open link=%s", url.c_str()); };
+  static std::function<void(const std::string&)> f = [](const std::string& url) {
+    TLOG("open link=%s", url.c_str());
+  };
   return f;
 }
 std::string upper(std::string s) {
@@ -38,9 +40,13 @@ std::shared_ptr<Label> makeLabel(const Rect& frame, const char* font, double siz
 }
 }  // namespace
 
-std::vector<std::string> HomeAboutView::links(int) { return {}; }
+std::vector<std::string> HomeAboutView::links(int) {
+  return {};
+}
 
-void HomeAboutView::setURLOpener(std::function<void(const std::string&)> f) { opener() = std::move(f); }
+void HomeAboutView::setURLOpener(std::function<void(const std::string&)> f) {
+  opener() = std::move(f);
+}
 
 HomeAboutView::HomeAboutView() {
   const auto& ui = UIController::instance();
@@ -92,19 +98,22 @@ HomeAboutView::HomeAboutView() {
   aboutview_->addSubview(headerlabel_);
   aboutview_->addSubview(makeLabel({0, phone ? 170.0 : 370.0, pw, 26 * r}, ControlsLook::fontRegular, 19 * r,
                                    upper("Tarvo for the Linux desktop"), TextAlignment::Center));
-  observers_.push_back(NotificationCenter::defaultCenter().addObserver("HOMEABOUT_SHOW", [this](const Notification&) { show(); }));
+  observers_.push_back(NotificationCenter::defaultCenter().addObserver(
+      "HOMEABOUT_SHOW", [this](const Notification&) { show(); }));
 }
 
-HomeAboutView::~HomeAboutView() { bgbutton_->removeTargets(ControlEvent::TouchUpInside); }
+HomeAboutView::~HomeAboutView() {
+  bgbutton_->removeTargets(ControlEvent::TouchUpInside);
+}
 
 void HomeAboutView::addcredits(const std::string& key, const std::string& name) {
   const double r = UIController::instance().aboutratio;
   const double pw = aboutview_->bounds().size.width;
   const int n = creditlinecount_;
-  auto left = makeLabel({0, 26 * r * n, pw / 2, 26 * r}, ControlsLook::fontRegular, 19 * r, Strings::localized(key),
-                        TextAlignment::Left);
-  auto right = makeLabel({pw / 2, 26 * r * n - 1, pw / 2, 26 * r}, ControlsLook::fontBold, 19 * r, upper(name),
-                         TextAlignment::Right);
+  auto left = makeLabel({0, 26 * r * n, pw / 2, 26 * r}, ControlsLook::fontRegular, 19 * r,
+                        Strings::localized(key), TextAlignment::Left);
+  auto right = makeLabel({pw / 2, 26 * r * n - 1, pw / 2, 26 * r}, ControlsLook::fontBold, 19 * r,
+                         upper(name), TextAlignment::Right);
   aboutview_->addSubview(left);
   aboutview_->addSubview(right);
   credits_.emplace_back(left, right);
@@ -120,7 +129,8 @@ void HomeAboutView::show() {
   const auto& ui = UIController::instance();
   UIController::instance().currentpopup = POPUP_ABOUT;
   aboutappsimgview_->setImage(Image::named(ui.plateform == 1 ? "home_aboutapps_iphone" : "home_aboutapps"));
-  Animator::shared().animate(AnimationOptions{0.3, 0, AnimationCurve::EaseOut, "homeaboutshow"}, [this] { setAlpha(1); });
+  Animator::shared().animate(AnimationOptions{0.3, 0, AnimationCurve::EaseOut, "homeaboutshow"},
+                             [this] { setAlpha(1); });
 }
 
 void HomeAboutView::hide() {

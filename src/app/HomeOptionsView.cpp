@@ -27,8 +27,8 @@ HomeOptionsView::HomeOptionsView() {
   closebutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { hide(); });
   addSubview(closebutton_);
   const Rect panel = layout.optionspanel;
-  shadowimgview_ = std::make_shared<ImageView>(Rect{panel.minX() - 10, panel.minY() - 10, panel.size.width + 20,
-                                                    panel.size.height + 20});
+  shadowimgview_ = std::make_shared<ImageView>(
+      Rect{panel.minX() - 10, panel.minY() - 10, panel.size.width + 20, panel.size.height + 20});
   addSubview(shadowimgview_);
   optionsview_ = std::make_shared<View>(panel);
   optionsview_->setAlpha(0.9);
@@ -41,13 +41,13 @@ HomeOptionsView::HomeOptionsView() {
   label->setBackgroundColor(Color::clear());
   label->setTextColor(ControlsLook::cream);
   optionsview_->addSubview(label);
-  bkgdaudioyestoggle_ = std::make_shared<MButtonToggle>(Rect{550 * u - 170 * u, 0, 85 * u, 50 * u}, "BGAUDIO_YES",
-                                                        Strings::localized("Common - Yes Capital"), Color::clear(),
-                                                        Color::clear());
+  bkgdaudioyestoggle_ = std::make_shared<MButtonToggle>(
+      Rect{550 * u - 170 * u, 0, 85 * u, 50 * u}, "BGAUDIO_YES", Strings::localized("Common - Yes Capital"),
+      Color::clear(), Color::clear());
   optionsview_->addSubview(bkgdaudioyestoggle_);
-  bkgdaudionotoggle_ = std::make_shared<MButtonToggle>(Rect{550 * u - 85 * u, 0, 85 * u, 50 * u}, "BGAUDIO_NO",
-                                                       Strings::localized("Common - No Capital"), Color::clear(),
-                                                       Color::clear());
+  bkgdaudionotoggle_ = std::make_shared<MButtonToggle>(
+      Rect{550 * u - 85 * u, 0, 85 * u, 50 * u}, "BGAUDIO_NO", Strings::localized("Common - No Capital"),
+      Color::clear(), Color::clear());
   optionsview_->addSubview(bkgdaudionotoggle_);
   auto done = std::make_shared<Button>(layout.optionsclose);
   done->setTitle(Strings::localized("Common - Ok"));
@@ -58,18 +58,24 @@ HomeOptionsView::HomeOptionsView() {
 
   auto& nc = NotificationCenter::defaultCenter();
   observers_.push_back(nc.addObserver("HOMEOPTIONS_SHOW", [this](const Notification&) { show(); }));
-  observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_YES", [this](const Notification&) { bgaudioyes(); }));
-  observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_NO", [this](const Notification&) { bgaudiono(); }));
-  observers_.push_back(nc.addObserver("UPDATE_AUDIOBACKGROUND", [this](const Notification&) { updateAudioBackgroundButtons(); }));
+  observers_.push_back(
+      nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_YES", [this](const Notification&) { bgaudioyes(); }));
+  observers_.push_back(
+      nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_NO", [this](const Notification&) { bgaudiono(); }));
+  observers_.push_back(nc.addObserver("UPDATE_AUDIOBACKGROUND",
+                                      [this](const Notification&) { updateAudioBackgroundButtons(); }));
 }
 
-HomeOptionsView::~HomeOptionsView() { observers_.clear(); }
+HomeOptionsView::~HomeOptionsView() {
+  observers_.clear();
+}
 
 void HomeOptionsView::show() {
   UIController::instance().currentpopup = POPUP_HOME_OPTIONS;
   updateAudioBackgroundButtons();
   shadowimgview_->setImage(Image::named("uishadow_square"));
-  Animator::shared().animate(AnimationOptions{0.3, 0, AnimationCurve::EaseOut, "homeoptionsshow"}, [this] { setAlpha(1); });
+  Animator::shared().animate(AnimationOptions{0.3, 0, AnimationCurve::EaseOut, "homeoptionsshow"},
+                             [this] { setAlpha(1); });
 }
 
 void HomeOptionsView::hide() {

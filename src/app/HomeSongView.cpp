@@ -67,9 +67,12 @@ HomeSongView::HomeSongView(int index, const std::string& filename, const Rect& f
   addSubview(lockbutton_);
 
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("SCREENSHOT_CREATED", [this](const Notification& n) { imgupdate(n.object.asString()); }));
-  observers_.push_back(nc.addObserver("UNLOCK_UPDATE", [this](const Notification& n) { unlockupdate(n.object.asString()); }));
-  observers_.push_back(nc.addObserver("LOCK_UPDATE", [this](const Notification& n) { lockupdate(n.object.asString()); }));
+  observers_.push_back(nc.addObserver("SCREENSHOT_CREATED",
+                                      [this](const Notification& n) { imgupdate(n.object.asString()); }));
+  observers_.push_back(
+      nc.addObserver("UNLOCK_UPDATE", [this](const Notification& n) { unlockupdate(n.object.asString()); }));
+  observers_.push_back(
+      nc.addObserver("LOCK_UPDATE", [this](const Notification& n) { lockupdate(n.object.asString()); }));
 }
 
 HomeSongView::~HomeSongView() {
@@ -80,7 +83,9 @@ HomeSongView::~HomeSongView() {
   }
 }
 
-std::string HomeSongView::screenshotSuffix() { return Screen::scale() == 2 ? "@2x" : ""; }
+std::string HomeSongView::screenshotSuffix() {
+  return Screen::scale() == 2 ? "@2x" : "";
+}
 
 std::string HomeSongView::screenshotPath(const std::string& filename, const std::string& suffix) {
   return AppPaths::documents() + "/.data/screenshot/" + filename + suffix + ".jpg";
@@ -90,17 +95,25 @@ ImageRef HomeSongView::screenshotImage(const std::string& filename) {
   const std::string plain = screenshotPath(filename, ""), hi = screenshotPath(filename, "@2x");
   ImageRef img;
   if (Screen::scale() != 1) {
-    if (exists(hi)) img = Image::fromFile(hi, 2);
-    else if (exists(plain)) img = Image::fromFile(plain);
+    if (exists(hi))
+      img = Image::fromFile(hi, 2);
+    else if (exists(plain))
+      img = Image::fromFile(plain);
   } else {
-    if (exists(plain)) img = Image::fromFile(plain);
-    else if (exists(hi)) img = Image::fromFile(hi, 2);
+    if (exists(plain))
+      img = Image::fromFile(plain);
+    else if (exists(hi))
+      img = Image::fromFile(hi, 2);
   }
-  if (!img) img = Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone" : "screenshot_empty");
+  if (!img)
+    img = Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone"
+                                                               : "screenshot_empty");
   return img;
 }
 
-void HomeSongView::touchdown() { doload_ = true; }
+void HomeSongView::touchdown() {
+  doload_ = true;
+}
 
 void HomeSongView::touchupinside() {
   if (doload_) NotificationCenter::defaultCenter().post("SONG_LOAD_UPDATE", filename_);
@@ -110,26 +123,28 @@ void HomeSongView::plus() {
   if (!UIController::instance().diskspaceneeded(50.0f)) longtap();
 }
 
-void HomeSongView::showalert(std::vector<std::string> others, const std::string& title, const std::string& cancel) {
+void HomeSongView::showalert(std::vector<std::string> others, const std::string& title,
+                             const std::string& cancel) {
   std::weak_ptr<View> weak = weak_from_this();
   auto alert = std::make_shared<AlertView>(title, "", cancel, others, [weak](AlertView&, int index) {
     // The tile may have been removed while the alert was up: then the answer is dropped.
-    if (auto self = std::static_pointer_cast<HomeSongView>(weak.lock())) self->alertView_clickedButtonAtIndex(index);
+    if (auto self = std::static_pointer_cast<HomeSongView>(weak.lock()))
+      self->alertView_clickedButtonAtIndex(index);
   });
   alert->show();
 }
 
 void HomeSongView::failurealert(const std::string& key) {
-  auto alert = std::make_shared<AlertView>(Strings::localized("Common - Error"), key, Strings::localized("Common - Ok"),
-                                           std::vector<std::string>{});
+  auto alert = std::make_shared<AlertView>(Strings::localized("Common - Error"), key,
+                                           Strings::localized("Common - Ok"), std::vector<std::string>{});
   alert->show();
 }
 
 void HomeSongView::longtap() {
   doload_ = false;
   deleteconfirm_ = false;
-  showalert({Strings::localized(locked_ ? "Common - Unlock" : "Common - Lock"), Strings::localized("Common - Duplicate"),
-             Strings::localized("Common - Delete")},
+  showalert({Strings::localized(locked_ ? "Common - Unlock" : "Common - Lock"),
+             Strings::localized("Common - Duplicate"), Strings::localized("Common - Delete")},
             "", Strings::localized("Common - Cancel"));
 }
 
@@ -145,14 +160,9 @@ void HomeSongView::alertView_clickedButtonAtIndex(int index) {
       showalert({Strings::localized("Common - Yes")}, Strings::localized("Common - Delete confirm"),
                 Strings::localized("Common - No"));
       break;
-    case 2:
-      duplicatesong();
-      break;
-    case 1:
-      togglelock();
-      break;
-    default:
-      break;
+    case 2: duplicatesong(); break;
+    case 1: togglelock(); break;
+    default: break;
   }
 }
 
@@ -179,7 +189,8 @@ void HomeSongView::duplicatesong() {
   for (int n = 2; exists(songs->getFilePath(name)) || exists(screenshotPath(name, screenshotSuffix())); ++n)
     name = stamp + "_" + std::to_string(n);
   const std::string from = songs->getFilePath(filename_), to = songs->getFilePath(name);
-  const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()), shotTo = screenshotPath(name, screenshotSuffix());
+  const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()),
+                    shotTo = screenshotPath(name, screenshotSuffix());
   std::error_code ec;
   bool ok = fs::copy_file(from, to, ec) && !ec;
   if (ok && exists(shotFrom)) {
@@ -196,7 +207,8 @@ void HomeSongView::duplicatesong() {
   }
   songs->songslockedupdate(name, false);
   // Posted without the tile, which the home page may rebuild meanwhile.
-  RunLoop::main().performAfterDelay(0.1, [name] { NotificationCenter::defaultCenter().post("HOME_DUPLICATESONG", name); });
+  RunLoop::main().performAfterDelay(
+      0.1, [name] { NotificationCenter::defaultCenter().post("HOME_DUPLICATESONG", name); });
 }
 
 void HomeSongView::homenotification(const std::string& newfilename) {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/ControlsLook.h"
 #include "app/AppServices.h"
+#include "app/ControlsLook.h"
 #include "app/SongServices.h"
 #include "app/UIController.h"
 #include "platform/foundation/AppPaths.h"
@@ -67,20 +67,22 @@ HomeView::HomeView() {
 
   // Buttons.
   const Font font(look::fontMedium, 26 * u);
-  newbutton_ = std::make_shared<MButton>(Rect{0, 0, 170 * u, 50 * u}, "HOME_NEW", Strings::localized("Home - New"),
-                                         "home_new", look::slate, look::slatedark);
+  newbutton_ =
+      std::make_shared<MButton>(Rect{0, 0, 170 * u, 50 * u}, "HOME_NEW", Strings::localized("Home - New"),
+                                "home_new", look::slate, look::slatedark);
   newbutton_->updatefont(font);
-  static const std::pair<const char*, double> kNewGap[] = {{"de", -4}, {"fr", 4},      {"it", 12},     {"es", 12},
-                                                           {"ko", 8},  {"zh-Hans", 16}, {"zh-Hant", 8}};
+  static const std::pair<const char*, double> kNewGap[] = {
+      {"de", -4}, {"fr", 4}, {"it", 12}, {"es", 12}, {"ko", 8}, {"zh-Hans", 16}, {"zh-Hant", 8}};
   for (const auto& [lang, dx] : kNewGap)
     if (ui.language == lang) newbutton_->addgap({dx, 0});
   buttonsview_->addSubview(newbutton_);
-  helpbutton_ = std::make_shared<MButton>(Rect{170 * u, 0, 170 * u, 50 * u}, "HOME_HELP", Strings::localized("Home - Help"),
-                                          "", look::nearblack, look::darkhigh);
+  helpbutton_ =
+      std::make_shared<MButton>(Rect{170 * u, 0, 170 * u, 50 * u}, "HOME_HELP",
+                                Strings::localized("Home - Help"), "", look::nearblack, look::darkhigh);
   helpbutton_->updatefont(font);
   buttonsview_->addSubview(helpbutton_);
-  settingsbutton_ = std::make_shared<MButton>(Rect{sw - 50 * u, 0, 50 * u, 50 * u}, "HOME_SETTINGS", "", "settings",
-                                              look::nearblack, look::darkhigh);
+  settingsbutton_ = std::make_shared<MButton>(Rect{sw - 50 * u, 0, 50 * u, 50 * u}, "HOME_SETTINGS", "",
+                                              "settings", look::nearblack, look::darkhigh);
   settingsbutton_->setAlpha(0.25);
   settingsbutton_->setHidden(true);
   addSubview(settingsbutton_);
@@ -91,17 +93,22 @@ HomeView::HomeView() {
   addSubview(helpmainbutton_);
   titleimgview_->setImage(Image::named("home_logo"));
 
-  for (View* v : {static_cast<View*>(titleimgview_.get()), stageview_.get(), static_cast<View*>(songsscrollview_.get()),
-                  buttonsview_.get(), static_cast<View*>(settingsbutton_.get())})
+  for (View* v :
+       {static_cast<View*>(titleimgview_.get()), stageview_.get(), static_cast<View*>(songsscrollview_.get()),
+        buttonsview_.get(), static_cast<View*>(settingsbutton_.get())})
     v->setAlpha(0);
   quillmarkpresents();
 
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("HOME_DUPLICATESONG", [this](const Notification& n) { duplicatesong(n.object.asString()); }));
-  observers_.push_back(nc.addObserver("HOME_DELETESONG", [this](const Notification& n) { deletesong(n.object.asString()); }));
-  observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_HOME_NEW", [this](const Notification&) { newsong(); }));
+  observers_.push_back(nc.addObserver("HOME_DUPLICATESONG",
+                                      [this](const Notification& n) { duplicatesong(n.object.asString()); }));
+  observers_.push_back(
+      nc.addObserver("HOME_DELETESONG", [this](const Notification& n) { deletesong(n.object.asString()); }));
+  observers_.push_back(
+      nc.addObserver("MBUTTON_TOUCHUP_HOME_NEW", [this](const Notification&) { newsong(); }));
   observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_HOME_HELP", [this](const Notification&) { help(); }));
-  observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_HOME_SETTINGS", [this](const Notification&) { settings(); }));
+  observers_.push_back(
+      nc.addObserver("MBUTTON_TOUCHUP_HOME_SETTINGS", [this](const Notification&) { settings(); }));
   observers_.push_back(nc.addObserver("HOME_SHOWUI", [this](const Notification&) { show_UI(); }));
 }
 
@@ -112,8 +119,12 @@ HomeView::~HomeView() {
   helpmainbutton_->removeTargets(ControlEvent::TouchUpInside);
 }
 
-double HomeView::tilewidth() const { return 470 * UIController::instance().homeratio; }
-double HomeView::tileheight() const { return 353 * UIController::instance().homeratio; }
+double HomeView::tilewidth() const {
+  return 470 * UIController::instance().homeratio;
+}
+double HomeView::tileheight() const {
+  return 353 * UIController::instance().homeratio;
+}
 double HomeView::step() const {
   const auto& ui = UIController::instance();
   return 470 * ui.homeratio + 40 * ui.uiratio;
@@ -156,7 +167,9 @@ std::vector<HomeSongView*> HomeView::tiles() const {
   return out;
 }
 
-void HomeView::initoverlay() { overlayimgview_->setAlpha(0.25); }
+void HomeView::initoverlay() {
+  overlayimgview_->setAlpha(0.25);
+}
 
 void HomeView::launchprepare() {
   songsscrollview_->setHidden(false);
@@ -185,21 +198,23 @@ void HomeView::launchsequence() {
   updatescrolloffset(false);
   auto intro = introtitleview_;
   std::weak_ptr<View> weak = weak_from_this();
-  Animator::shared().animate(easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); }, [weak](bool) {
-    auto self = std::static_pointer_cast<HomeView>(weak.lock());
-    if (!self) return;
-    self->launchprepare();
-    self->updatescreenshots();
-    Animator::shared().animate(
-        easeOut(0.4, "launch"),
-        [self] {
-          self->stageview_->setAlpha(0.4);
-          self->launchshow();
-        },
-        [weak](bool) {
-          if (auto s = std::static_pointer_cast<HomeView>(weak.lock())) s->launchdone();
-        });
-  });
+  Animator::shared().animate(
+      easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
+      [weak](bool) {
+        auto self = std::static_pointer_cast<HomeView>(weak.lock());
+        if (!self) return;
+        self->launchprepare();
+        self->updatescreenshots();
+        Animator::shared().animate(
+            easeOut(0.4, "launch"),
+            [self] {
+              self->stageview_->setAlpha(0.4);
+              self->launchshow();
+            },
+            [weak](bool) {
+              if (auto s = std::static_pointer_cast<HomeView>(weak.lock())) s->launchdone();
+            });
+      });
 }
 
 void HomeView::starttimer() {
@@ -237,8 +252,8 @@ void HomeView::updatesongs() {
   for (HomeSongView* t : tiles()) t->removeFromSuperview();
   std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(AppPaths::documents() + "/.data/tarvo", ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(AppPaths::documents() + "/.data/tarvo", ec), end;
+       !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name != kSkippedEntry) names.push_back(name);
   }
@@ -277,8 +292,10 @@ void HomeView::updatescreenshots() {
   const double sw = UIController::instance().screensize.width;
   for (HomeSongView* t : tiles()) {
     const double cx = t->center().x;
-    if (ox - sw < cx && cx < ox + 2 * sw) t->loadimg();
-    else t->unloadimg();
+    if (ox - sw < cx && cx < ox + 2 * sw)
+      t->loadimg();
+    else
+      t->unloadimg();
   }
 }
 
@@ -293,7 +310,9 @@ void HomeView::fade(const char* name, double duration, double alpha, bool logo) 
   });
 }
 
-void HomeView::newsong() { NotificationCenter::defaultCenter().post("HOME_NEW"); }
+void HomeView::newsong() {
+  NotificationCenter::defaultCenter().post("HOME_NEW");
+}
 
 void HomeView::help() {
   fade("helpmain", 0.3, 0, true);
@@ -311,7 +330,9 @@ void HomeView::about() {
   NotificationCenter::defaultCenter().post("HOMEABOUT_SHOW");
 }
 
-void HomeView::show_UI() { fade("helpmain", 0.2, 1, true); }
+void HomeView::show_UI() {
+  fade("helpmain", 0.2, 1, true);
+}
 
 void HomeView::help_close() {
   auto b = helpmainbutton_;

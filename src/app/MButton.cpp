@@ -25,8 +25,8 @@ ImageRef loadPicture(const std::string& path) {
 }
 }  // namespace
 
-MButton::MButton(const Rect& frame, const std::string& role, const std::string& title, const std::string& imagefilepath,
-                 const Color& color, const Color& highcolor)
+MButton::MButton(const Rect& frame, const std::string& role, const std::string& title,
+                 const std::string& imagefilepath, const Color& color, const Color& highcolor)
     : View(frame), role_(role) {
   const double u = UIController::instance().uiratio;
   const double h = frame.size.height;
@@ -80,9 +80,15 @@ void MButton::post(const std::string& prefix, Value object) const {
   NotificationCenter::defaultCenter().post(prefix + role_, std::move(object));
 }
 
-void MButton::touchdown() { post("MBUTTON_TOUCHDOWN_", tag()); }
-void MButton::touchup() { post("MBUTTON_TOUCHUP_", tag()); }
-void MButton::longtouchup() { post("MBUTTON_LONGTOUCHUP_", tag()); }
+void MButton::touchdown() {
+  post("MBUTTON_TOUCHDOWN_", tag());
+}
+void MButton::touchup() {
+  post("MBUTTON_TOUCHUP_", tag());
+}
+void MButton::longtouchup() {
+  post("MBUTTON_LONGTOUCHUP_", tag());
+}
 
 void MButton::tap(GestureRecognizer& g) {
   using S = GestureRecognizer::State;
@@ -100,9 +106,9 @@ void MButton::tap(GestureRecognizer& g) {
       }
       break;
     case S::Changed: {
-      if (!gesture_->transfertouches_start && !gesture_->transfertouches_started && !disabled_ && createobject_ &&
-          tag() >= 0 && !hasscrolled_ && AppServices::toolsactionenabled(tag()) && p.x < 0 && p.y > 0 &&
-          p.y < bounds().size.height) {
+      if (!gesture_->transfertouches_start && !gesture_->transfertouches_started && !disabled_ &&
+          createobject_ && tag() >= 0 && !hasscrolled_ && AppServices::toolsactionenabled(tag()) && p.x < 0 &&
+          p.y > 0 && p.y < bounds().size.height) {
         if (tag() == 20) {
           if (StageServices* stage = AppServices::stage()) stage->setPhysic_shape_type(-1);
         }
@@ -138,8 +144,7 @@ void MButton::tap(GestureRecognizer& g) {
       if (!selected_) highlightview_->setAlpha(0);
       gesture_->transfertouches_start = gesture_->transfertouches_started = false;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -205,6 +210,8 @@ void MButton::updatecolor(const Color& color, const Color& highcolor) {
 void MButton::setDisabled(bool d, bool updatealpha) {
   disabled_ = d;
   if (!updatealpha) return;
-  if (imgview_) imgview_->setAlpha(d ? 0.3 : 1.0);
-  else if (label_) label_->setAlpha(d ? 0.3 : 1.0);
+  if (imgview_)
+    imgview_->setAlpha(d ? 0.3 : 1.0);
+  else if (label_)
+    label_->setAlpha(d ? 0.3 : 1.0);
 }

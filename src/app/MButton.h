@@ -20,8 +20,8 @@ class MButton : public tarvo::View {
  public:
   // title and imagefilepath may be empty. A path without a folder is taken
   // as a bundle picture name.
-  MButton(const tarvo::Rect& frame, const std::string& role, const std::string& title, const std::string& imagefilepath,
-          const tarvo::Color& color, const tarvo::Color& highcolor);
+  MButton(const tarvo::Rect& frame, const std::string& role, const std::string& title,
+          const std::string& imagefilepath, const tarvo::Color& color, const tarvo::Color& highcolor);
   ~MButton() override;
 
   const std::string& role() const { return role_; }

@@ -8,8 +8,8 @@
 
 using namespace tarvo;
 
-MButtonToggle::MButtonToggle(const Rect& frame, const std::string& role, const std::string& title, const Color& color,
-                             const Color& highcolor)
+MButtonToggle::MButtonToggle(const Rect& frame, const std::string& role, const std::string& title,
+                             const Color& color, const Color& highcolor)
     : View(frame), role_(role) {
   const double u = UIController::instance().uiratio;
   const double w = frame.size.width, h = frame.size.height;
@@ -36,9 +36,13 @@ MButtonToggle::MButtonToggle(const Rect& frame, const std::string& role, const s
   addGestureRecognizer(tapdowngesture_);
 }
 
-MButtonToggle::~MButtonToggle() { tapdowngesture_->setAction({}); }
+MButtonToggle::~MButtonToggle() {
+  tapdowngesture_->setAction({});
+}
 
-void MButtonToggle::updateimg() { imgview_->setImage(Image::named(on_ ? "toggle_on" : "toggle_off")); }
+void MButtonToggle::updateimg() {
+  imgview_->setImage(Image::named(on_ ? "toggle_on" : "toggle_off"));
+}
 
 void MButtonToggle::tap(GestureRecognizer& g) {
   if (disabled_) return;
@@ -55,12 +59,13 @@ void MButtonToggle::tap(GestureRecognizer& g) {
     case GestureRecognizer::State::Cancelled:
       highlightview_->setAlpha(0);  // nothing posted, state unchanged
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-void MButtonToggle::touchdown() { NotificationCenter::defaultCenter().post("MBUTTON_TOUCHDOWN_" + role_, tag()); }
+void MButtonToggle::touchdown() {
+  NotificationCenter::defaultCenter().post("MBUTTON_TOUCHDOWN_" + role_, tag());
+}
 
 void MButtonToggle::touchup() {
   on_ = !on_;
@@ -73,7 +78,9 @@ void MButtonToggle::seton(bool on) {
   updateimg();
 }
 
-void MButtonToggle::setSelected(bool s) { highlightview_->setAlpha(s ? 1 : 0); }
+void MButtonToggle::setSelected(bool s) {
+  highlightview_->setAlpha(s ? 1 : 0);
+}
 
 void MButtonToggle::setDisabled(bool d) {
   disabled_ = d;
@@ -85,5 +92,9 @@ void MButtonToggle::addgap(Point gap) {
   label_->setCenter(label_->center() + gap);
 }
 
-void MButtonToggle::updatefont(const Font& font) { label_->setFont(font); }
-void MButtonToggle::updatealignment(TextAlignment a) { label_->setTextAlignment(a); }
+void MButtonToggle::updatefont(const Font& font) {
+  label_->setFont(font);
+}
+void MButtonToggle::updatealignment(TextAlignment a) {
+  label_->setTextAlignment(a);
+}

@@ -13,8 +13,8 @@
 
 class MButtonToggle : public tarvo::View {
  public:
-  MButtonToggle(const tarvo::Rect& frame, const std::string& role, const std::string& title, const tarvo::Color& color,
-                const tarvo::Color& highcolor);
+  MButtonToggle(const tarvo::Rect& frame, const std::string& role, const std::string& title,
+                const tarvo::Color& color, const tarvo::Color& highcolor);
   ~MButtonToggle() override;
 
   const std::string& role() const { return role_; }

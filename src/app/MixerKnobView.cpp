@@ -55,7 +55,9 @@ void MixerKnobView::songupdaterender() {
   updaterender();
 }
 
-void MixerKnobView::updaterender() { imgview_->setTransform(AffineTransform::rotation(value_ * max_ - 3 * kPi / 4)); }
+void MixerKnobView::updaterender() {
+  imgview_->setTransform(AffineTransform::rotation(value_ * max_ - 3 * kPi / 4));
+}
 
 void MixerKnobView::updatevalue() {
   if (StageServices* stage = AppServices::stage(); stage && role_ >= 0 && role_ < 4)
@@ -79,13 +81,18 @@ void MixerKnobView::touchesMoved(const TouchSet& touches, const Event&) {
   if (touches.empty()) return;
   const double dy = touches.front()->locationInView(this).y - initpos_.y;
   const float s = initvalue_;
-  float v = dy < 0 ? s + (1 - s) * float(std::min(-dy, 120.0) / 120) : s - s * float(std::min(dy, 120.0) / 120);
+  float v =
+      dy < 0 ? s + (1 - s) * float(std::min(-dy, 120.0) / 120) : s - s * float(std::min(dy, 120.0) / 120);
   value_ = std::clamp(v, 0.0f, 1.0f);
   updaterender();
   updatevalue();
 }
 
-void MixerKnobView::touchesEnded(const TouchSet&, const Event&) { AppServices::saveneeded(); }
+void MixerKnobView::touchesEnded(const TouchSet&, const Event&) {
+  AppServices::saveneeded();
+}
 
 // A cancelled drag has already written its values: they are kept and saved.
-void MixerKnobView::touchesCancelled(const TouchSet&, const Event&) { AppServices::saveneeded(); }
+void MixerKnobView::touchesCancelled(const TouchSet&, const Event&) {
+  AppServices::saveneeded();
+}

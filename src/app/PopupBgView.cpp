@@ -27,7 +27,9 @@ PopupBgView::PopupBgView() {
   observers_.push_back(nc.addObserver("POPUP_BG_HIDE", [this](const Notification&) { hide(); }));
 }
 
-PopupBgView::~PopupBgView() { bgbutton_->removeTargets(ControlEvent::TouchUpInside); }
+PopupBgView::~PopupBgView() {
+  bgbutton_->removeTargets(ControlEvent::TouchUpInside);
+}
 
 void PopupBgView::show() {
   const int p = UIController::instance().currentpopup;
@@ -35,14 +37,18 @@ void PopupBgView::show() {
   auto bar = commandview_.lock();
   if (bar && superview()) {
     bar->removeFromSuperview();
-    if (p == POPUP_EXPORT) superview()->insertSubviewBelow(bar, this);
-    else superview()->insertSubviewAbove(bar, this);
+    if (p == POPUP_EXPORT)
+      superview()->insertSubviewBelow(bar, this);
+    else
+      superview()->insertSubviewAbove(bar, this);
   }
-  Animator::shared().animate(AnimationOptions{0.2, 0, AnimationCurve::EaseIn, "popupbgshow"}, [this] { setAlpha(1); });
+  Animator::shared().animate(AnimationOptions{0.2, 0, AnimationCurve::EaseIn, "popupbgshow"},
+                             [this] { setAlpha(1); });
 }
 
 void PopupBgView::hide() {
-  Animator::shared().animate(AnimationOptions{0.15, 0, AnimationCurve::EaseOut, "popupbghide"}, [this] { setAlpha(0); });
+  Animator::shared().animate(AnimationOptions{0.15, 0, AnimationCurve::EaseOut, "popupbghide"},
+                             [this] { setAlpha(0); });
 }
 
 void PopupBgView::bgtouch() {
@@ -53,8 +59,7 @@ void PopupBgView::bgtouch() {
     case POPUP_DOCUMENTS_IMPORT:
     case POPUP_TRIM:
     case POPUP_CLOUD_IMPORT:
-    case POPUP_MICROPHONE:
-      break;
+    case POPUP_MICROPHONE: break;
     case POPUP_KITSETS:
     case POPUP_MIXER:
     case POPUP_FX:
@@ -63,8 +68,6 @@ void PopupBgView::bgtouch() {
       hide();
       ui.popuphideifneeded();
       break;
-    default:
-      hide();
-      break;
+    default: hide(); break;
   }
 }

@@ -35,7 +35,9 @@ using namespace tarvo;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-int rnd(double x) { return int(std::lround(x)); }
+int rnd(double x) {
+  return int(std::lround(x));
+}
 std::string percent(int v) {
   char b[32];
   std::snprintf(b, sizeof b, "%i%%", v);
@@ -129,8 +131,10 @@ void SliderBar::updateWithRole(int role) {
   recognizer_->minimumPressDuration = 0;
   addGestureRecognizer(recognizer_);
 
-  if (role == 10) settitles("THRESHOLD");
-  else if (const char* key = titleKey(role)) settitles(Strings::localized(key));
+  if (role == 10)
+    settitles("THRESHOLD");
+  else if (const char* key = titleKey(role))
+    settitles(Strings::localized(key));
   animate_ = false;
 }
 
@@ -200,10 +204,11 @@ void SliderBar::update() {
         if (auto h = stage->selection_collthreshold()) p = *h * W / 64;
       break;
     case Playback:
-      p = audioplayer_ && audioplayer_->currentTime() > 0 ? audioplayer_->currentTime() / audioplayer_->duration() * W : 0;
+      p = audioplayer_ && audioplayer_->currentTime() > 0
+              ? audioplayer_->currentTime() / audioplayer_->duration() * W
+              : 0;
       break;
-    default:
-      break;
+    default: break;
   }
   if (p) updaterender(*p);
 }
@@ -214,8 +219,9 @@ void SliderBar::updaterender(double p) {
   const double W = bounds().size.width, H = bounds().size.height;
   auto fill = valueview_;
   if (animate_)
-    Animator::shared().animate(AnimationOptions{0.15, 0, AnimationCurve::EaseOut, "sliderbar"},
-                               [fill, p, H] { fill->setFrame({0, 0, p, H}); });
+    Animator::shared().animate(AnimationOptions{0.15, 0, AnimationCurve::EaseOut, "sliderbar"}, [fill, p, H] {
+      fill->setFrame({0, 0, p, H});
+    });
   else
     fill->setFrame({0, 0, p, H});
   titleonview_->setFrame({5 * r, 0, p - 5 * r, H});
@@ -229,9 +235,7 @@ void SliderBar::updaterender(double p) {
     case Size:
     case Impulse:
     case Velocity:
-    case LfoRate:
-      settexts(percent(rnd(100 * u)));
-      break;
+    case LfoRate: settexts(percent(rnd(100 * u))); break;
     case Lifetime: {
       int k = rnd(30 * u);
       settexts(k == 30 ? "INF" : std::to_string(k));
@@ -258,11 +262,10 @@ void SliderBar::updaterender(double p) {
       break;
     }
     case DryWet:
-      settexts(percent(engine && (tag() == 0 || tag() == 1) ? rnd(100 * engine->getEffectDryWet(tag())) : rnd(100 * u)));
+      settexts(percent(engine && (tag() == 0 || tag() == 1) ? rnd(100 * engine->getEffectDryWet(tag()))
+                                                            : rnd(100 * u)));
       break;
-    case Threshold:
-      settexts(std::to_string(rnd(64 * u)));
-      break;
+    case Threshold: settexts(std::to_string(rnd(64 * u))); break;
     case Playback:
       if (!audioplayer_) {
         settexts("");
@@ -275,11 +278,8 @@ void SliderBar::updaterender(double p) {
         settitles("");
       }
       break;
-    case Progress:
-      settexts(percent(W > 0 ? rnd(100 * valueview_->frame().size.width / W) : 0));
-      break;
-    default:
-      break;
+    case Progress: settexts(percent(W > 0 ? rnd(100 * valueview_->frame().size.width / W) : 0)); break;
+    default: break;
   }
 }
 
@@ -350,8 +350,7 @@ void SliderBar::write(double u) {
         audioplayer_->setCurrentTime(u * audioplayer_->duration());
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

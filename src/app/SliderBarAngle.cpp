@@ -36,7 +36,9 @@ SliderBarAngle::SliderBarAngle(const Rect& frame) : View(frame) {
   addGestureRecognizer(recognizer_);
 }
 
-SliderBarAngle::~SliderBarAngle() { recognizer_->setAction({}); }
+SliderBarAngle::~SliderBarAngle() {
+  recognizer_->setAction({});
+}
 
 void SliderBarAngle::tap(GestureRecognizer& g) {
   using S = GestureRecognizer::State;

@@ -18,10 +18,15 @@ std::string outDir;
 struct RGB {
   double r, g, b;
 };
-RGB hex(unsigned v) { return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0}; }
-void source(cairo_t* cr, RGB c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
+RGB hex(unsigned v) {
+  return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0};
+}
+void source(cairo_t* cr, RGB c, double a = 1) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
 
-const RGB kCircle = hex(0xE8505B), kSquare = hex(0x14A098), kTriangle = hex(0xF6C744), kRectangle = hex(0x3F72AF);
+const RGB kCircle = hex(0xE8505B), kSquare = hex(0x14A098), kTriangle = hex(0xF6C744),
+          kRectangle = hex(0x3F72AF);
 const RGB kCream = hex(0xDBCAB5), kDark = hex(0x111516), kSlate = hex(0x54666B), kWine = hex(0x62131C);
 
 using Draw = std::function<void(cairo_t*, double w, double h)>;
@@ -132,10 +137,13 @@ int main(int argc, char** argv) {
     cairo_pattern_destroy(p);
   });
   // The button bar's (and the intro title's) background: a soft drop shadow.
-  picture("home_buttonsbg", 348, 59, [](cairo_t* cr, double w, double h) { softShadow(cr, 0, 3, w, h - 3, 6, 0.8); });
-  picture("home_new", 24, 24, [](cairo_t* cr, double w, double h) { plusSign(cr, w / 2, h / 2, 9, 4, kCream); });
+  picture("home_buttonsbg", 348, 59,
+          [](cairo_t* cr, double w, double h) { softShadow(cr, 0, 3, w, h - 3, 6, 0.8); });
+  picture("home_new", 24, 24,
+          [](cairo_t* cr, double w, double h) { plusSign(cr, w / 2, h / 2, 9, 4, kCream); });
   // The tile's shadow under its lower edge.
-  picture("home_songshadow", 462, 44, [](cairo_t* cr, double w, double h) { softShadow(cr, 6, 0, w - 12, h, 14, 0.9); });
+  picture("home_songshadow", 462, 44,
+          [](cairo_t* cr, double w, double h) { softShadow(cr, 6, 0, w - 12, h, 14, 0.9); });
   // Menu button: a plus in a dark disc; lock: a padlock on a wine disc.
   picture("home_plus", 50, 50, [](cairo_t* cr, double w, double h) {
     source(cr, kDark, 0.85);
@@ -159,8 +167,10 @@ int main(int argc, char** argv) {
     shapesRow(cr, w / 2, 30, 34);
     text(cr, "SHAPES THAT PLAY", w / 2, 76, 18, kSlate, true);
   });
-  picture("home_aboutapps_iphone", 260, 44, [](cairo_t* cr, double w, double h) { shapesRow(cr, w / 2, h / 2, 24); });
+  picture("home_aboutapps_iphone", 260, 44,
+          [](cairo_t* cr, double w, double h) { shapesRow(cr, w / 2, h / 2, 24); });
   // A popup panel's shadow.
-  picture("uishadow_square", 570, 120, [](cairo_t* cr, double w, double h) { softShadow(cr, 0, 0, w, h, 10, 0.7); });
+  picture("uishadow_square", 570, 120,
+          [](cairo_t* cr, double w, double h) { softShadow(cr, 0, 0, w, h, 10, 0.7); });
   return failed ? 1 : 0;
 }

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "HomeFakes.h"
+#include "app/ControlsLook.h"
 #include "app/MButton.h"
 #include "app/MButtonToggle.h"
-#include "app/ControlsLook.h"
 
 using namespace tarvo;
 
@@ -15,14 +15,16 @@ struct ButtonFixture : HomeFixture {
   std::shared_ptr<MButton> button;
   void SetUp() override {
     HomeFixture::SetUp();
-    button = std::make_shared<MButton>(Rect{100, 100, 100, 50}, "TEST", "T", "", ControlsLook::slate, ControlsLook::slatedark);
+    button = std::make_shared<MButton>(Rect{100, 100, 100, 50}, "TEST", "T", "", ControlsLook::slate,
+                                       ControlsLook::slatedark);
     button->setTag(7);
     window->rootView().addSubview(button);
   }
 };
 
 NoteRecorder recorder() {
-  return NoteRecorder({"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHUP_TEST", "MBUTTON_LONGTOUCHUP_TEST", "MBUTTON_TOUCHSCROLL_TEST"});
+  return NoteRecorder({"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHUP_TEST", "MBUTTON_LONGTOUCHUP_TEST",
+                       "MBUTTON_TOUCHSCROLL_TEST"});
 }
 
 }  // namespace
@@ -78,10 +80,12 @@ TEST_F(ButtonFixture, FlickPostsScrollOnceAndNoTouchUp) {
     window->touchMoved(1, {150, 125 - c.travel * 1.01});  // a flick is reported once per press
     window->touchEnded(1, {150, 125 - c.travel * 1.01});
     if (c.flick) {
-      ASSERT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHSCROLL_TEST"})) << c.travel;
+      ASSERT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHSCROLL_TEST"}))
+          << c.travel;
       EXPECT_FLOAT_EQ(float(rec.notes[1].object.asReal()), float(c.travel));
     } else {
-      EXPECT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHUP_TEST"})) << c.travel;
+      EXPECT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TEST", "MBUTTON_TOUCHUP_TEST"}))
+          << c.travel;
     }
   }
 }
@@ -158,21 +162,23 @@ TEST_F(ButtonFixture, TitleAndImageLayoutForHomeNew) {
 }
 
 TEST_F(ButtonFixture, ToggleFlipsBeforeItsTouchUpIsPosted) {
-  auto toggle = std::make_shared<MButtonToggle>(Rect{100, 300, 200, 50}, "TOG", "ON?", Color::clear(), Color::clear());
+  auto toggle =
+      std::make_shared<MButtonToggle>(Rect{100, 300, 200, 50}, "TOG", "ON?", Color::clear(), Color::clear());
   toggle->setTag(3);
   window->rootView().addSubview(toggle);
   std::vector<bool> seen;
-  auto token = NotificationCenter::defaultCenter().addObserver("MBUTTON_TOUCHUP_TOG", [&](const Notification& n) {
-    EXPECT_EQ(n.object.asInt(), 3);
-    seen.push_back(toggle->ison());
-  });
+  auto token =
+      NotificationCenter::defaultCenter().addObserver("MBUTTON_TOUCHUP_TOG", [&](const Notification& n) {
+        EXPECT_EQ(n.object.asInt(), 3);
+        seen.push_back(toggle->ison());
+      });
   NoteRecorder rec({"MBUTTON_TOUCHDOWN_TOG", "MBUTTON_TOUCHUP_TOG"});
   window->tap({150, 325});
   window->touchBegan(1, {150, 325});
   window->touchEnded(1, {600, 700});  // released outside: still flips
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TOG", "MBUTTON_TOUCHUP_TOG", "MBUTTON_TOUCHDOWN_TOG",
-                                                   "MBUTTON_TOUCHUP_TOG"}));
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TOG", "MBUTTON_TOUCHUP_TOG",
+                                                   "MBUTTON_TOUCHDOWN_TOG", "MBUTTON_TOUCHUP_TOG"}));
   toggle->seton(false);  // same state: silent
   EXPECT_EQ(rec.notes.size(), 4u);
   toggle->setDisabled(true);

@@ -56,8 +56,12 @@ struct FakeStage : StageServices {
   void scaletimeupdate() override { calls.push_back("scaletimeupdate"); }
   void setPhysic_transform_ratio(float v) override { transformratio = v; }
   bool hasselection() const override { return selected; }
-  std::optional<float> selection_transform_ratio() const override { return selected ? std::optional<float>(t) : std::nullopt; }
-  void selection_imgviewtransformupdate(float v) override { t = v, calls.push_back("imgviewtransformupdate"); }
+  std::optional<float> selection_transform_ratio() const override {
+    return selected ? std::optional<float>(t) : std::nullopt;
+  }
+  void selection_imgviewtransformupdate(float v) override {
+    t = v, calls.push_back("imgviewtransformupdate");
+  }
   void selection_shapetransformupdate(float) override { calls.push_back("shapetransformupdate"); }
   void selection_setLayers(uint32_t) override { calls.push_back("setLayers"); }
   void selection_setImgsize(int) override { calls.push_back("setImgsize"); }
@@ -65,7 +69,9 @@ struct FakeStage : StageServices {
   tarvo::Value selection_object2dict() const override { return tarvo::Value::dictionary(); }
   void objectselectionview_updateframe() override { calls.push_back("updateframe"); }
   void timeline_addobjectevent(int, const tarvo::Value&) override { calls.push_back("addobjectevent"); }
-  std::optional<float> selection_angvel() const override { return selected ? std::optional<float>(angvel) : std::nullopt; }
+  std::optional<float> selection_angvel() const override {
+    return selected ? std::optional<float>(angvel) : std::nullopt;
+  }
   void selection_updateangvel(float a) override { angvel = a; }
   std::optional<int> selection_sourcecollcountbeforedie() const override {
     return selected && source ? std::optional<int>(lifetime) : std::nullopt;
@@ -161,8 +167,10 @@ struct NoteRecorder {
   std::vector<tarvo::ObserverToken> tokens;
   explicit NoteRecorder(std::initializer_list<std::string> names) {
     for (const auto& n : names)
-      tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
-          n, [this](const tarvo::Notification& note) { notes.push_back({note.name, note.object}); }));
+      tokens.push_back(
+          tarvo::NotificationCenter::defaultCenter().addObserver(n, [this](const tarvo::Notification& note) {
+            notes.push_back({note.name, note.object});
+          }));
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;

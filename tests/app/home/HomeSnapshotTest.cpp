@@ -29,7 +29,8 @@ void writeShot(const std::string& name, uint32_t rgb) {
 // Channel distance between a pixel and an expected colour.
 int distance(uint32_t px, uint32_t rgb) {
   int d = 0;
-  for (int shift : {16, 8, 0}) d = std::max(d, std::abs(int((px >> shift) & 255) - int((rgb >> shift) & 255)));
+  for (int shift : {16, 8, 0})
+    d = std::max(d, std::abs(int((px >> shift) & 255) - int((rgb >> shift) & 255)));
   return d;
 }
 

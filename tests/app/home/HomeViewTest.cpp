@@ -187,5 +187,6 @@ TEST_F(HomeViewFixture, NewButtonMovesByLanguage) {
   UIController::instance().language = "de";
   auto de = std::make_shared<HomeView>();
   EXPECT_DOUBLE_EQ(de->newbutton()->getlabel()->frame().minX(), enX - 4);
-  EXPECT_DOUBLE_EQ(de->newbutton()->getimgview()->center().x, page->newbutton()->getimgview()->center().x - 4);
+  EXPECT_DOUBLE_EQ(de->newbutton()->getimgview()->center().x,
+                   page->newbutton()->getimgview()->center().x - 4);
 }

@@ -117,8 +117,10 @@ TEST_F(DimFixture, ShowDimsAndKeepsTheCommandBarAboveOrBelowForExport) {
     NotificationCenter::defaultCenter().post("POPUP_BG_SHOW");
     EXPECT_DOUBLE_EQ(dim->alpha(), 1);
     EXPECT_DOUBLE_EQ(dim->backgroundColor().a, c.alpha);
-    if (c.barAbove) EXPECT_EQ(indexOf(commandbar.get()), indexOf(dim.get()) + 1);
-    else EXPECT_EQ(indexOf(commandbar.get()) + 1, indexOf(dim.get()));
+    if (c.barAbove)
+      EXPECT_EQ(indexOf(commandbar.get()), indexOf(dim.get()) + 1);
+    else
+      EXPECT_EQ(indexOf(commandbar.get()) + 1, indexOf(dim.get()));
     NotificationCenter::defaultCenter().post("POPUP_BG_HIDE");
     EXPECT_DOUBLE_EQ(dim->alpha(), 0);
   }
@@ -129,7 +131,8 @@ TEST_F(DimFixture, TapClosesOnlyThePopupsThatAllowIt) {
     int popup;
     double alphaAfter;
     const char* closes;
-  } cases[] = {{POPUP_MIXER, 0, "STAGETOOLSMIXER_HIDE"}, {POPUP_KITS, 1, nullptr}, {POPUP_EXPORT, 0, nullptr}};
+  } cases[] = {
+      {POPUP_MIXER, 0, "STAGETOOLSMIXER_HIDE"}, {POPUP_KITS, 1, nullptr}, {POPUP_EXPORT, 0, nullptr}};
   for (const auto& c : cases) {
     UIController::instance().currentpopup = c.popup;
     dim->show();
@@ -137,8 +140,10 @@ TEST_F(DimFixture, TapClosesOnlyThePopupsThatAllowIt) {
     NoteRecorder rec({"STAGETOOLSMIXER_HIDE", "STAGETOOLSKITS_HIDE"});
     window->tap({500, 500});
     EXPECT_DOUBLE_EQ(dim->alpha(), c.alphaAfter) << c.popup;
-    if (c.closes) EXPECT_EQ(rec.names(), (std::vector<std::string>{c.closes}));
-    else EXPECT_TRUE(rec.notes.empty()) << c.popup;
+    if (c.closes)
+      EXPECT_EQ(rec.names(), (std::vector<std::string>{c.closes}));
+    else
+      EXPECT_TRUE(rec.notes.empty()) << c.popup;
     dim->hide();
     advance(0.3);
   }

@@ -43,7 +43,9 @@ struct TileFixture : HomeFixture {
   }
 };
 
-bool exists(const std::string& p) { return std::filesystem::exists(p); }
+bool exists(const std::string& p) {
+  return std::filesystem::exists(p);
+}
 
 }  // namespace
 
@@ -58,9 +60,10 @@ TEST_F(TileFixture, TapOnTheTileOpensTheSong) {
 TEST_F(TileFixture, MenuOffersLockOrUnlockByState) {
   makeTile("0000", true);
   EXPECT_DOUBLE_EQ(tile->getlockbutton()->alpha(), 1.0);
-  EXPECT_EQ(menuTitles(), (std::vector<std::string>{Strings::localized("Common - Cancel"), Strings::localized("Common - Unlock"),
-                                                    Strings::localized("Common - Duplicate"),
-                                                    Strings::localized("Common - Delete")}));
+  EXPECT_EQ(menuTitles(),
+            (std::vector<std::string>{
+                Strings::localized("Common - Cancel"), Strings::localized("Common - Unlock"),
+                Strings::localized("Common - Duplicate"), Strings::localized("Common - Delete")}));
   auto unlocked = std::make_shared<HomeSongView>(1, "0001", Rect{287, 100, 470, 353}, false);
   tile->removeFromSuperview();
   window->rootView().addSubview(unlocked);
@@ -179,8 +182,11 @@ TEST_F(TileFixture, ScreenshotsByScreenScaleAndPlaceholder) {
     double scale;
     bool plain, hi;
     uint32_t expect;  // 0: the placeholder
-  } cases[] = {{1, true, true, 0xff0000}, {1, false, true, 0x0000ff}, {3, true, true, 0x0000ff},
-               {3, true, false, 0xff0000}, {2, false, false, 0}};
+  } cases[] = {{1, true, true, 0xff0000},
+               {1, false, true, 0x0000ff},
+               {3, true, true, 0x0000ff},
+               {3, true, false, 0xff0000},
+               {2, false, false, 0}};
   makeTile("0000");
   for (const auto& c : cases) {
     std::filesystem::remove(HomeSongView::screenshotPath("0000", ""));

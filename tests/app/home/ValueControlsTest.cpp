@@ -89,8 +89,9 @@ TEST_F(BarFixture, SizeRoleRebuildsTheObjectAndReports) {
   EXPECT_FLOAT_EQ(stage.t, 5.75f);
   EXPECT_FLOAT_EQ(stage.transformratio, 5.75f);
   // Press and release each write the size: the same sequence twice.
-  const std::vector<std::string> once{"imgviewtransformupdate", "shapetransformupdate", "setLayers", "setImgsize",
-                                      "imgupdate", "updateframe", "addobjectevent"};
+  const std::vector<std::string> once{
+      "imgviewtransformupdate", "shapetransformupdate", "setLayers", "setImgsize", "imgupdate", "updateframe",
+      "addobjectevent"};
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(stage.calls, twice);
@@ -105,7 +106,7 @@ TEST_F(BarFixture, DragIsOneUndoStepAndMarksTheSongAtEveryEvent) {
   EXPECT_EQ(stage.undos, 1);
   EXPECT_EQ(songs.saves, 3);
   EXPECT_DOUBLE_EQ(bar->valueview()->frame().size.width, 200);  // the fill follows the finger
-  EXPECT_FLOAT_EQ(stage.t, 1.5f);                                // the model is untouched
+  EXPECT_FLOAT_EQ(stage.t, 1.5f);                               // the model is untouched
   EXPECT_EQ(bar->titleofflabel()->text(), Strings::localized("Object - Size"));
 }
 
