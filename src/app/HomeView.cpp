@@ -35,6 +35,7 @@ HomeView::HomeView() {
   const double sw = ui.screensize.width;
   layout_ = HomeLayout::forDevice(ui.plateform);
   setFrame(layout_.page);
+  // Centred in the window on every device class.
   setCenter({ui.screensize.width / 2, ui.screensize.height / 2});
   setBackgroundColor(look::nearblack);
 
@@ -55,11 +56,21 @@ HomeView::HomeView() {
 
   songsscrollview_ = std::make_shared<ScrollView>(layout_.strip);
   songsscrollview_->setClipsToBounds(true);
+  if (ui.isiPhoneX()) {
+    // The wide phone: the page spans 693 points, logo and bar move right, the
+    // strip runs the page's width and shows tiles beyond its edges.
+    setFrame({0, 0, 693, 320});
+    titleimgview_->setCenter(titleimgview_->center() + Point{62, 0});
+    aboutbutton_->setCenter(aboutbutton_->center() + Point{62, 0});
+    songsscrollview_->setFrame({0, layout_.strip.minY(), 693, layout_.strip.size.height});
+    songsscrollview_->setClipsToBounds(false);
+  }
   songscontentview_ = std::make_shared<View>(Rect{0, 0, 0, 0});
   songsscrollview_->addSubview(songscontentview_);
   addSubview(songsscrollview_);
 
   buttonsview_ = std::make_shared<View>(layout_.bar);
+  if (ui.isiPhoneX()) buttonsview_->setCenter(buttonsview_->center() + Point{62, 0});
   buttonsshadowimgview_ = std::make_shared<ImageView>(layout_.barbackground);
   buttonsshadowimgview_->setImage(Image::named("home_buttonsbg"));
   buttonsview_->addSubview(buttonsshadowimgview_);

@@ -190,3 +190,39 @@ TEST_F(HomeViewFixture, NewButtonMovesByLanguage) {
   EXPECT_DOUBLE_EQ(de->newbutton()->getimgview()->center().x,
                    page->newbutton()->getimgview()->center().x - 4);
 }
+
+TEST_F(HomeViewFixture, PhoneTileGeometry) {
+  struct Case {
+    double width;
+    double scrollShift;
+  } cases[] = {{568, 0}, {812, 62.5}};
+  for (const auto& c : cases) {
+    DeviceSettings phone = tabletDevice();
+    phone.plateform = 1;
+    phone.screenBounds = {c.width, 375};
+    UIController::resetForTests(phone);
+    makePage({"0000", "0001", "0002"});
+    page->updatesongs();
+    const double hr = 0.44, u = 0.74, sw = 568;
+    const double step = 470 * hr + 40 * u, leftgap = (sw - 470 * hr + 20 * hr) / 2;
+    EXPECT_NEAR(page->step(), step, 1e-4);
+    EXPECT_NEAR(page->leftgap(), leftgap, 1e-4);
+    const Rect r = page->tiles()[1]->frame();
+    EXPECT_NEAR(r.minX(), leftgap + step, 1e-4);
+    EXPECT_NEAR(r.size.width, 470 * hr, 1e-4);
+    EXPECT_NEAR(r.size.height, 353 * hr, 1e-4);
+    const double W = leftgap + 3 * step + (sw - 470 * hr) / 2 - 40 * u;
+    EXPECT_NEAR(page->songscontentview()->frame().size.width, W, 1e-4);
+    page->updatescrolloffset(false);
+    const double x =
+        W - (470 * hr + 40 * u + leftgap + (sw - 470 * hr - 20 * hr) / 2) + 40 * u - c.scrollShift;
+    EXPECT_NEAR(page->songsscrollview()->contentOffset().x, x, 1e-4);
+    if (c.width == 812) {
+      EXPECT_DOUBLE_EQ(page->frame().size.width, 693);
+      EXPECT_DOUBLE_EQ(page->songsscrollview()->frame().size.width, 693);
+      EXPECT_FALSE(page->songsscrollview()->clipsToBounds());
+    }
+    page->removeFromSuperview();
+    for (const char* n : {"0000", "0001", "0002"}) std::filesystem::remove(songsDir() + "/" + n);
+  }
+}
