@@ -1,9 +1,9 @@
 // Press handling of the push button: highlight and touch-down at the start;
 // on moves, the drag handover (leaving through the left edge within the
 // button's height) and the flick test (more than 50 whole points up or down
-// within 0.3 s, once per press, even while disabled); at the end, long tap,
-// or plain tap unless a flick or a handover happened. A release anywhere
-// counts: there is no inside test.
+// within 0.3 s, once per press, even while disabled); at the end, long tap
+// (only when released inside the button), or plain tap unless a flick or a
+// handover happened. A plain tap released anywhere counts.
 #include "app/MButton.h"
 
 #include <cmath>
@@ -129,8 +129,9 @@ void MButton::tap(GestureRecognizer& g) {
     case S::Ended:
       if (!disabled_) {
         if (dolongtap_ && float(now - taptime_) > kLongTap) {
+          // A long press released outside the button is given up: nothing is posted.
           highlightview_->setAlpha(0);
-          longtouchup();
+          if (pointInside(p)) longtouchup();
         } else if (!hasscrolled_ && !gesture_->transfertouches_start && !gesture_->transfertouches_started) {
           if (!selected_) highlightview_->setAlpha(0);
           touchup();

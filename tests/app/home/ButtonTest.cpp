@@ -65,6 +65,17 @@ TEST_F(ButtonFixture, LongTapByHeldTime) {
   }
 }
 
+TEST_F(ButtonFixture, LongTapReleasedOutsideIsGivenUp) {
+  button->setDolongtap(true);
+  auto rec = recorder();
+  window->touchBegan(1, {150, 125});
+  advance(0.8);
+  window->touchMoved(1, {150, 300});
+  window->touchEnded(1, {150, 300});
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{"MBUTTON_TOUCHDOWN_TEST"}));
+  EXPECT_DOUBLE_EQ(button->gethighlightview()->alpha(), 0);
+}
+
 TEST_F(ButtonFixture, FlickPostsScrollOnceAndNoTouchUp) {
   struct Case {
     double travel, after;
