@@ -292,7 +292,8 @@ void Session::removeSongPatternAtIndex(int i) {
       host->setSequencerCurrentSongIndex(k);
     }
     if (k < getSongCount()) {
-      host->setSequencerCurrentPatternIndex(std::clamp(loadSongPattern(i), 0, kSessionPatternCount - 1));
+      // The entry the sequencer plays after the edit (k already follows the shift).
+      host->setSequencerCurrentPatternIndex(std::clamp(loadSongPattern(std::max(k, 0)), 0, kSessionPatternCount - 1));
     } else {
       host->setSequencerCurrentSongIndex(0);
       if (loopMode() == 0) host->sequencerStopAndResetSong();
