@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,8 @@ class BinaryPlistWriter {
   Ref addNull();
   Ref addBool(bool b);
   Ref addInt(int64_t i);
-  Ref addReal(double d);   // 8-byte real
-  Ref addFloat(float f);   // 4-byte real
+  Ref addReal(double d);  // 8-byte real
+  Ref addFloat(float f);  // 4-byte real
   Ref addDate(double secondsSince2001);
   Ref addString(std::string_view utf8);
   Ref addData(const uint8_t* bytes, size_t size);
@@ -46,8 +47,8 @@ class BinaryPlistWriter {
   enum class Kind : uint8_t { Leaf, Array, Dict };
   struct Entry {
     Kind kind;
-    size_t start;  // into bytes_ for leaves, into refs_ for containers
-    size_t length; // byte count for leaves, member count for containers
+    size_t start;   // into bytes_ for leaves, into refs_ for containers
+    size_t length;  // byte count for leaves, member count for containers
   };
 
   Ref addLeaf(size_t start);
@@ -56,7 +57,12 @@ class BinaryPlistWriter {
   std::vector<Entry> objects_;
   std::vector<uint8_t> bytes_;  // encoded leaves, back to back
   std::vector<Ref> refs_;       // container members
-  std::unordered_map<std::string, Ref> strings_;
+  // Looked up by string_view without building a std::string.
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, Ref, StringHash, std::equal_to<>> strings_;
   std::unordered_map<int64_t, Ref> ints_;
   std::unordered_map<uint64_t, Ref> reals_, floats_, uids_;
   Ref null_ = UINT32_MAX, true_ = UINT32_MAX, false_ = UINT32_MAX;

@@ -11,36 +11,46 @@
 
 namespace tarvo {
 
-KeyedArchiver::KeyedArchiver() { objects_.push_back(w_.addString("$null")); }
+KeyedArchiver::KeyedArchiver() {
+  objects_.push_back(w_.addString("$null"));
+}
 
 void KeyedArchiver::put(const std::string& key, Ref value) {
-  if (frames_.empty()) return;
-  Frame& f = frames_.back();
+  if (depth_ == 0) return;
+  Frame& f = frames_[depth_ - 1];
+  const Ref k = w_.addString(key);
   // A key encoded twice keeps its last value.
-  if (f.keys.size() >= 16 && f.index.empty())
-    for (size_t i = 0; i < f.keyNames.size(); ++i) f.index.emplace(f.keyNames[i], i);
   size_t found = SIZE_MAX;
-  if (!f.index.empty()) {
-    auto it = f.index.find(key);
-    if (it != f.index.end()) found = it->second;
+  if (f.keys.size() < 32) {
+    for (size_t i = 0; i < f.keys.size(); ++i)
+      if (f.keys[i] == k) found = i;
   } else {
-    for (size_t i = 0; i < f.keyNames.size(); ++i)
-      if (f.keyNames[i] == key) found = i;
+    if (f.index.empty())
+      for (size_t i = 0; i < f.keys.size(); ++i) f.index.emplace(f.keys[i], i);
+    auto it = f.index.find(k);
+    if (it != f.index.end()) found = it->second;
   }
   if (found != SIZE_MAX) {
     f.values[found] = value;
     return;
   }
-  if (!f.index.empty()) f.index.emplace(key, f.keys.size());
-  f.keyNames.push_back(key);
-  f.keys.push_back(w_.addString(key));
+  if (!f.index.empty()) f.index.emplace(k, f.keys.size());
+  f.keys.push_back(k);
   f.values.push_back(value);
 }
 
-void KeyedArchiver::encodeInt64(const std::string& key, int64_t v) { put(key, w_.addInt(v)); }
-void KeyedArchiver::encodeDouble(const std::string& key, double v) { put(key, w_.addReal(v)); }
-void KeyedArchiver::encodeFloat(const std::string& key, float v) { put(key, w_.addFloat(v)); }
-void KeyedArchiver::encodeBool(const std::string& key, bool v) { put(key, w_.addBool(v)); }
+void KeyedArchiver::encodeInt64(const std::string& key, int64_t v) {
+  put(key, w_.addInt(v));
+}
+void KeyedArchiver::encodeDouble(const std::string& key, double v) {
+  put(key, w_.addReal(v));
+}
+void KeyedArchiver::encodeFloat(const std::string& key, float v) {
+  put(key, w_.addFloat(v));
+}
+void KeyedArchiver::encodeBool(const std::string& key, bool v) {
+  put(key, w_.addBool(v));
+}
 void KeyedArchiver::encodeString(const std::string& key, const std::string& v) {
   put(key, w_.addUid(uidForString(v)));
 }
@@ -85,12 +95,13 @@ uint64_t KeyedArchiver::uidForArchivable(const Archivable& object) {
   if (!inserted) return it->second;
   const uint64_t uid = reserveUid();
   it->second = uid;
-  frames_.emplace_back();
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  frames_[depth_++].clear();
   object.encodeWithCoder(*this);
   put("$class", classRef(object.className()));
-  Frame f = std::move(frames_.back());
-  frames_.pop_back();
+  const Frame& f = frames_[depth_ - 1];
   objects_[uid] = w_.addDict(f.keys, f.values);
+  --depth_;
   return uid;
 }
 
@@ -169,7 +180,8 @@ std::vector<uint8_t> KeyedArchiver::finish(uint64_t rootUid) {
   Ref topValues[1] = {w_.addUid(rootUid)};
   Ref top = w_.addDict(topKeys, topValues, 1);
   Ref objects = w_.addArray(objects_);
-  Ref keys[4] = {w_.addString("$version"), w_.addString("$archiver"), w_.addString("$top"), w_.addString("$objects")};
+  Ref keys[4] = {w_.addString("$version"), w_.addString("$archiver"), w_.addString("$top"),
+                 w_.addString("$objects")};
   Ref values[4] = {w_.addInt(100000), w_.addString("NSKeyedArchiver"), top, objects};
   return w_.finish(w_.addDict(keys, values, 4));
 }

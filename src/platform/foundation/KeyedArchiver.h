@@ -2,15 +2,21 @@
 // list {"$archiver": "NSKeyedArchiver", "$version": 100000,
 // "$top": {"root": UID}, "$objects": ["$null", ...]}.
 //
-// Every object, string, boxed number, array, dictionary and date lives once
-// in "$objects" and is referred to by UID (its index there); UID 0 is "$null"
+// Objects, strings, boxed numbers, arrays, dictionaries and dates are entries
+// of "$objects", referred to by UID (the entry's index); UID 0 is "$null"
 // (nil). An object is a dictionary of its keys plus "$class", a UID to
 // {"$classname", "$classes"}. Primitive encodes (int, float, bool, bytes)
 // are stored inline in the object's dictionary; encodeString, encodeObject
 // and encodeValue store a UID. Arrays and dictionaries take the
 // "NS.objects" / "NS.keys" form with class NSMutableArray /
-// NSMutableDictionary, dates NSDate with "NS.time". Objects reached twice
-// (same address) are written once, so shared references stay shared.
+// NSMutableDictionary, dates NSDate with "NS.time". Equal strings and
+// numbers share one entry; an Archivable reached twice (same address) is
+// written once, so shared references stay shared. Value arrays and
+// dictionaries are values and are written at each use.
+//
+// A cycle of objects is written as such (the object's UID is known before
+// its keys are encoded) but KeyedUnarchiver rejects cycles: model graphs
+// are expected to be trees with shared leaves.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +59,17 @@ class KeyedArchiver {
 
  private:
   using Ref = BinaryPlistWriter::Ref;
+  // The keys and values of an object being encoded. Key strings are uniqued
+  // by the writer, so equal keys have equal Refs. Frames are reused across
+  // objects to avoid allocating per object.
   struct Frame {
-    std::vector<std::string> keyNames;
     std::vector<Ref> keys, values;
-    std::unordered_map<std::string, size_t> index;  // filled only for objects with many keys
+    std::unordered_map<Ref, size_t> index;  // filled only for objects with many keys
+    void clear() {
+      keys.clear();
+      values.clear();
+      index.clear();
+    }
   };
 
   KeyedArchiver();
@@ -72,6 +85,7 @@ class KeyedArchiver {
   BinaryPlistWriter w_;
   std::vector<Ref> objects_;  // "$objects": UID -> plist object
   std::vector<Frame> frames_;
+  size_t depth_ = 0;  // frames_[0..depth_) are in use
   std::unordered_map<const Object*, uint64_t> objectUids_;
   std::unordered_map<std::string, uint64_t> stringUids_, classUids_;
   std::map<std::pair<int, uint64_t>, uint64_t> numberUids_;

@@ -11,12 +11,13 @@
 namespace tarvo {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, size_t>>;
+using Entries = std::vector<std::pair<std::string_view, size_t>>;
 
-const size_t* find(const Entries& entries, const std::string& key) {
+const size_t* find(const Entries& entries, std::string_view key) {
   // Sorted by key with stable order; the last of equal keys wins.
-  auto it = std::upper_bound(entries.begin(), entries.end(), key,
-                             [](const std::string& k, const std::pair<std::string, size_t>& e) { return k < e.first; });
+  auto it = std::upper_bound(
+      entries.begin(), entries.end(), key,
+      [](std::string_view k, const std::pair<std::string_view, size_t>& e) { return k < e.first; });
   if (it == entries.begin()) return nullptr;
   --it;
   return it->first == key ? &it->second : nullptr;
@@ -46,7 +47,9 @@ bool KeyedUnarchiver::fail(const std::string& text) {
   return false;
 }
 
-void KeyedUnarchiver::failWithError(const std::string& text) { fail(text); }
+void KeyedUnarchiver::failWithError(const std::string& text) {
+  fail(text);
+}
 
 bool KeyedUnarchiver::dictEntries(const Item& dict, Entries& out) {
   out.clear();
@@ -59,7 +62,14 @@ bool KeyedUnarchiver::dictEntries(const Item& dict, Entries& out) {
         !r_.member(dict, dict.count + k, valueIndex, &err))
       return fail(err);
     if (key.kind != Kind::String) return fail("dictionary key is not a string");
-    out.emplace_back(BinaryPlistReader::stringValue(key), valueIndex);
+    bool ascii = !key.utf16;
+    for (size_t i = 0; ascii && i < key.count; ++i) ascii = key.payload[i] < 0x80;
+    if (ascii) {
+      out.emplace_back(std::string_view(reinterpret_cast<const char*>(key.payload), key.count), valueIndex);
+    } else {
+      keyStore_.push_back(BinaryPlistReader::stringValue(key));
+      out.emplace_back(keyStore_.back(), valueIndex);
+    }
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return true;
@@ -87,6 +97,7 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
   if (!at || !r_.item(*at, root, &err) || root.kind != Kind::Uid) return fail("missing \"$top\" root");
   objects_ = objects;
   state_.assign(objects.count, 0);
+  memoAt_.assign(objects.count, 0);
   budget_ = size * 8 + 4096;
   rootUid = root.uid;
   return true;
@@ -94,7 +105,7 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
 
 bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
   if (failed_ || frames_.empty()) return false;
-  const size_t* at = find(frames_.back().keys, key);
+  const size_t* at = find(frames_.back(), key);
   if (!at) return false;
   std::string err;
   if (!r_.item(*at, item, &err)) {
@@ -105,7 +116,7 @@ bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
 }
 
 bool KeyedUnarchiver::containsValueForKey(const std::string& key) const {
-  return !failed_ && !frames_.empty() && find(frames_.back().keys, key) != nullptr;
+  return !failed_ && !frames_.empty() && find(frames_.back(), key) != nullptr;
 }
 
 bool KeyedUnarchiver::resolveNumber(const std::string& key, Item& item) {
@@ -149,7 +160,9 @@ std::string KeyedUnarchiver::decodeString(const std::string& key, const std::str
   return decodeValue(key).asString(def);
 }
 
-std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) { return decodeValue(key).asData(); }
+std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) {
+  return decodeValue(key).asData();
+}
 
 std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key) {
   return decodeValue(key).asObjectOf<Archivable>();
@@ -203,13 +216,13 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     return {};
   }
   if (state_[uid] == 2) {
-    size_t cost = memoSize_[uid];
+    size_t cost = memoCost_[memoAt_[uid]];
     if (cost > budget_) {
       fail("archive expands beyond its size");
       return {};
     }
     budget_ -= cost;
-    return memo_[uid];
+    return memo_[memoAt_[uid]];
   }
   if (budget_ == 0) {
     fail("archive expands beyond its size");
@@ -223,43 +236,39 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     fail(err);
     return {};
   }
-  Value v;
-  size_t cost = 1;
+  // Plain values are decoded at each use; only objects and containers are memoised.
   switch (item.kind) {
-    case Kind::Null: break;
+    case Kind::Null: return {};
     case Kind::Bool:
     case Kind::Integer:
-    case Kind::Real: v = numberValue(item); break;
-    case Kind::Date: v = Value::date(item.realValue); break;
-    case Kind::Data: v = Value::data(item.payload, item.count); break;
-    case Kind::String: v = Value(BinaryPlistReader::stringValue(item)); break;
+    case Kind::Real: return numberValue(item);
+    case Kind::Date: return Value::date(item.realValue);
+    case Kind::Data: return Value::data(item.payload, item.count);
+    case Kind::String: return Value(BinaryPlistReader::stringValue(item));
     case Kind::Uid:
     case Kind::Array: fail("unexpected plain UID or array in \"$objects\""); return {};
-    case Kind::Dict: {
-      if (depth_ >= maxDepth) {
-        fail("nesting too deep");
-        return {};
-      }
-      ++depth_;
-      state_[uid] = 1;
-      v = decodeObjectDict(item, cost);
-      --depth_;
-      if (failed_) return {};
-      break;
-    }
+    case Kind::Dict: break;
   }
+  if (depth_ >= maxDepth) {
+    fail("nesting too deep");
+    return {};
+  }
+  ++depth_;
+  state_[uid] = 1;
+  size_t cost = 1;
+  Value v = decodeObjectDict(item, cost);
+  --depth_;
+  if (failed_) return {};
   state_[uid] = 2;
-  memo_[uid] = v;
-  memoSize_[uid] = cost;
+  memoAt_[uid] = static_cast<uint32_t>(memo_.size());
+  memo_.push_back(v);
+  memoCost_.push_back(cost);
   return v;
 }
 
 Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   // A copy of a container copies all it holds: its cost is the sum of its members'.
-  auto costOf = [&](uint64_t u) -> size_t {
-    auto it = memoSize_.find(u);
-    return it == memoSize_.end() ? 1 : it->second;
-  };
+  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? memoCost_[memoAt_[u]] : 1; };
   Entries entries;
   if (!dictEntries(dict, entries)) return {};
   std::string err;
@@ -330,11 +339,12 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   };
   Item field;
   if (name == "NSString" || name == "NSMutableString")
-    return inlineItem("NS.string", field) && field.kind == Kind::String ? Value(BinaryPlistReader::stringValue(field))
-                                                                         : Value(std::string());
+    return inlineItem("NS.string", field) && field.kind == Kind::String
+               ? Value(BinaryPlistReader::stringValue(field))
+               : Value(std::string());
   if (name == "NSData" || name == "NSMutableData")
     return inlineItem("NS.bytes", field) && field.kind == Kind::Data ? Value::data(field.payload, field.count)
-                                                                      : Value(Value::DataType{});
+                                                                     : Value(Value::DataType{});
   if (name == "NSDate") return Value::date(inlineItem("NS.time", field) ? numberValue(field).asReal() : 0.0);
   if (name == "NSNull") return {};
 
@@ -347,7 +357,8 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
       for (size_t k = 0; k < chain.count && !object; ++k) {
         size_t index;
         Item ancestor;
-        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) && ancestor.kind == Kind::String) {
+        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) &&
+            ancestor.kind == Kind::String) {
           std::string ancestorName = BinaryPlistReader::stringValue(ancestor);
           if (ancestorName != "NSObject") object = ArchiveRegistry::create(ancestorName);
         }
@@ -358,7 +369,7 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
     fail("unknown class \"" + name + "\"");
     return {};
   }
-  frames_.push_back(Frame{std::move(entries)});
+  frames_.push_back(std::move(entries));
   bool ok = object->initWithCoder(*this);
   frames_.pop_back();
   if (failed_) return {};
@@ -369,7 +380,8 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   return Value(Value::ObjectRef(object));
 }
 
-std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveData(const uint8_t* bytes, size_t size, std::string* error) {
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveData(const uint8_t* bytes, size_t size,
+                                                           std::string* error) {
   KeyedUnarchiver u;
   uint64_t rootUid = 0;
   std::shared_ptr<Archivable> root;

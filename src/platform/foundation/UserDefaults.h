@@ -5,7 +5,8 @@
 // atomically (AtomicFile), so a crash leaves the previous file intact. A file
 // that exists but does not parse is renamed aside to
 // "defaults.plist.corrupt-<yyyyMMdd-HHmmss>" and reported in the log, then
-// the defaults start empty; a file that cannot be read at all (permissions,
+// the defaults start empty. Temporaries left by an interrupted write are
+// removed when the file is loaded. A file that cannot be read at all (permissions,
 // I/O error) is left alone and never written over in this run.
 // Registered defaults answer for keys the user has never set and are not
 // stored. All methods are thread-safe.
@@ -32,7 +33,9 @@ class UserDefaults {
   void removeObjectForKey(const std::string& key);
 
   bool boolForKey(const std::string& key, bool def = false) const { return objectForKey(key).asBool(def); }
-  int64_t integerForKey(const std::string& key, int64_t def = 0) const { return objectForKey(key).asInt(def); }
+  int64_t integerForKey(const std::string& key, int64_t def = 0) const {
+    return objectForKey(key).asInt(def);
+  }
   double doubleForKey(const std::string& key, double def = 0) const { return objectForKey(key).asReal(def); }
   float floatForKey(const std::string& key, float def = 0) const {
     return static_cast<float>(objectForKey(key).asReal(def));
@@ -42,7 +45,9 @@ class UserDefaults {
   }
   std::vector<uint8_t> dataForKey(const std::string& key) const { return objectForKey(key).asData(); }
   Value::ArrayType arrayForKey(const std::string& key) const { return objectForKey(key).asArray(); }
-  Value::DictionaryType dictionaryForKey(const std::string& key) const { return objectForKey(key).asDictionary(); }
+  Value::DictionaryType dictionaryForKey(const std::string& key) const {
+    return objectForKey(key).asDictionary();
+  }
 
   void setBool(const std::string& key, bool v) { setObject(key, Value(v)); }
   void setInteger(const std::string& key, int64_t v) { setObject(key, Value(static_cast<long long>(v))); }
@@ -65,6 +70,7 @@ class UserDefaults {
  private:
   UserDefaults() = default;
   void loadLocked() const;
+  static void removeStaleTemporaries();
 
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
