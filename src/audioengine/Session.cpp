@@ -621,8 +621,17 @@ bool Session::initWithCoder(tarvo::KeyedUnarchiver& c) {
   sessionEffects_.clear();
   if (c.containsValueForKey("sessionEffects")) {
     const tarvo::Value list = c.decodeValue("sessionEffects");
-    for (const auto& item : list.asArray())
-      if (auto e = item.asObjectOf<SessionEffect>()) sessionEffects_.push_back(e);
+    for (const auto& item : list.asArray()) {
+      auto e = item.asObjectOf<SessionEffect>();
+      if (!e) continue;
+      // An archive may name one effect object twice; each slot gets its own.
+      if (std::find(sessionEffects_.begin(), sessionEffects_.end(), e) != sessionEffects_.end()) {
+        auto copy = std::make_shared<SessionEffect>(e->effectIndex());
+        e->copyPropertiesToSessionEffect(*copy);
+        e = copy;
+      }
+      sessionEffects_.push_back(e);
+    }
     for (int e = static_cast<int>(sessionEffects_.size()); e < kMaxEffects; ++e) addSessionEffect(e);
   } else {
     initSessionEffects();

@@ -286,6 +286,22 @@ TEST(SessionCoding, EffectListPadding) {
   }
 }
 
+TEST(SessionCoding, SharedEffectObjectGivesTwoSlots) {
+  auto shared = std::make_shared<SessionEffect>(0);
+  shared->setFilterIndex(4);
+  auto s = decodeWith([&](tarvo::KeyedArchiver& a) {
+    tarvo::Value list = tarvo::Value::array();
+    list.append(tarvo::Value::ObjectRef(shared));
+    list.append(tarvo::Value::ObjectRef(shared));
+    a.encodeValue("sessionEffects", list);
+  });
+  ASSERT_TRUE(s);
+  EXPECT_NE(s->effect(0), s->effect(1));
+  EXPECT_EQ(s->getEffectFX(1), 4);
+  s->setEffectWithFilter(0, 9);
+  EXPECT_EQ(s->getEffectFX(1), 4);
+}
+
 TEST(SessionCoding, EffectRepairs) {
   struct Case {
     const char* what;
