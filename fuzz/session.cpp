@@ -2,12 +2,12 @@
 // song file). Any input must give a Session or an error; a Session must hold
 // the values the render thread relies on in range, and must archive and
 // unarchive again.
+#include "audioengine/Session.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "audioengine/Session.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(s->getSongCount() >= 0 && s->getSongCount() < kSessionSongLength);
   check(s->archivedPatternIndex() >= 0 && s->archivedPatternIndex() < kSessionPatternCount);
   check(s->archivedSongIndex() >= 0 && s->archivedSongIndex() < kSessionSongLength);
-  for (int p = 0; p < kSessionPatternCount; ++p) check(s->pattern(p).stepCount >= 1 && s->pattern(p).stepCount <= 32);
+  for (int p = 0; p < kSessionPatternCount; ++p)
+    check(s->pattern(p).stepCount >= 1 && s->pattern(p).stepCount <= 32);
   for (int e = 0; e < Session::kMaxEffects; ++e) {
     const SessionEffect* fx = s->effect(e);
     check(fx != nullptr);

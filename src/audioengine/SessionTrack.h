@@ -37,7 +37,7 @@ class SessionTrack : public tarvo::Archivable {
   static constexpr int kSoloStatus = 2;
   static constexpr int kMetronomeTrackIndex = 30;
 
-  explicit SessionTrack(int trackIndex = 0);  // initWithTrackIndex:
+  explicit SessionTrack(int trackIndex = 0);             // initWithTrackIndex:
   static std::shared_ptr<SessionTrack> makeMetronome();  // initWithMetronome
 
   void commonInit();
