@@ -45,7 +45,7 @@ double SessionDocument::modificationTime(const std::string& path) {
 
 void SessionDocument::finishLater(Completion done, bool success) {
   if (!done) return;
-  auto self = shared_from_this();  // the document lives until its completion has run
+  auto self = weak_from_this().lock();  // a shared document lives until its completion has run
   tarvo::RunLoop::main().performOnMain([self, done = std::move(done), success] { done(success); });
 }
 
