@@ -440,6 +440,17 @@ std::vector<BadArchive> badArchives() {
     uint64_t root = b.add(b.dict({{"$class", b.w.addUid(rootCls)}, {"extra", b.w.addUid(below)}}));
     cases.push_back({"expansion bomb", b.finish(root), "expands"});
   }
+  {
+    // An array of 100,000 UIDs of one 64 KB string.
+    ArchiveBuilder b;
+    uint64_t cls = b.addClass("NSMutableArray");
+    uint64_t text = b.add(b.w.addString(std::string(1 << 16, 'a')));
+    std::vector<BinaryPlistWriter::Ref> uids(100000, b.w.addUid(text));
+    auto rootCls = b.addClass("TestNode");
+    uint64_t list = b.add(b.dict({{"$class", b.w.addUid(cls)}, {"NS.objects", b.w.addArray(uids)}}));
+    uint64_t root = b.add(b.dict({{"$class", b.w.addUid(rootCls)}, {"extra", b.w.addUid(list)}}));
+    cases.push_back({"long string shared 100,000 times", b.finish(root), "expands"});
+  }
   return cases;
 }
 
