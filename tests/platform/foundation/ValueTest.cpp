@@ -1,8 +1,8 @@
+#include "platform/foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/foundation/Value.h"
 
 using tarvo::Value;
 
@@ -10,8 +10,8 @@ TEST(Value, WrongKindOrMissingKeyReadsAsDefault) {
   Value d = Value::dictionary();
   d.set("n", 3).set("s", "text").set("r", 2.5).set("b", true);
   EXPECT_EQ(d.intFor("n"), 3);
-  EXPECT_EQ(d.intFor("s", -1), -1);       // a string is not a number
-  EXPECT_EQ(d.stringFor("n", "x"), "x");  // a number is not a string
+  EXPECT_EQ(d.intFor("s", -1), -1);      // a string is not a number
+  EXPECT_EQ(d.stringFor("n", "x"), "x"); // a number is not a string
   EXPECT_EQ(d.intFor("missing", 7), 7);
   EXPECT_DOUBLE_EQ(d.realFor("n"), 3.0);  // numbers read as any numeric kind
   EXPECT_EQ(d.intFor("r"), 2);
