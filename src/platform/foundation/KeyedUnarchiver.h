@@ -5,9 +5,12 @@
 // read as any numeric kind. Every UID is range-checked, every object is
 // decoded once (shared references come back as the same instance), and a
 // reference back into an object still being decoded, nesting deeper than
-// maxDepth, a missing or malformed "$class", or a class name that is not
-// registered makes the whole unarchiving fail with an error text and
-// nullptr; the process never aborts on a bad file.
+// maxDepth, a missing or malformed "$class", a class name that is not
+// registered (nor any ancestor in "$classes"), or shared entries that would
+// expand far beyond the file's size make the whole unarchiving fail with an
+// error text and nullptr; the process never aborts on a bad file.
+// NSString/NSData/NSDate/NSNull objects and NS(Mutable)Set/OrderedSet are
+// read too (sets as arrays).
 #pragma once
 
 #include <cstdint>
