@@ -175,6 +175,16 @@ std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key
   return decodeValue(key).asObjectOf<Archivable>();
 }
 
+Value::ArrayType KeyedUnarchiver::decodeArray(const std::string& key) {
+  Value v = decodeValue(key);
+  return v.isArray() ? std::move(v.mutableArray()) : Value::ArrayType{};
+}
+
+Value::DictionaryType KeyedUnarchiver::decodeDictionary(const std::string& key) {
+  Value v = decodeValue(key);
+  return v.isDictionary() ? std::move(v.mutableDictionary()) : Value::DictionaryType{};
+}
+
 Value KeyedUnarchiver::decodeValue(const std::string& key) {
   Item item;
   if (!lookup(key, item)) return {};

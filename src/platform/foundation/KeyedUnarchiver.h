@@ -48,8 +48,12 @@ class KeyedUnarchiver {
     return std::dynamic_pointer_cast<T>(decodeObject(key));
   }
   // Whatever the key holds: a number, string, data, date, array, dictionary,
-  // object, or null when missing.
+  // object, or null when missing. Keep the result in a local before iterating
+  // it: `for (auto& v : decodeValue(k).asArray())` iterates a destroyed
+  // temporary; decodeArray / decodeDictionary return the container itself.
   Value decodeValue(const std::string& key);
+  Value::ArrayType decodeArray(const std::string& key);            // empty unless an array
+  Value::DictionaryType decodeDictionary(const std::string& key);  // empty unless a dictionary
 
   // Lets initWithCoder reject the archive with a reason.
   void failWithError(const std::string& text);

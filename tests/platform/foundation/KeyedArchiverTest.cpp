@@ -137,6 +137,36 @@ TEST_F(KeyedArchiverTest, RoundTripsNestedObjectsAndEveryValueKind) {
   EXPECT_EQ(x["nested"][0]["k"][0].asInt(), 3);
 }
 
+TEST_F(KeyedArchiverTest, ContainersDecodeByKind) {
+  class Holder : public Archivable {
+   public:
+    std::string className() const override { return "Holder"; }
+    void encodeWithCoder(KeyedArchiver& c) const override {
+      c.encodeValue("list", Value::array().append(1).append(2));
+      c.encodeValue("map", Value::dictionary().set("a", "b"));
+    }
+    bool initWithCoder(KeyedUnarchiver& c) override {
+      list = c.decodeArray("list");
+      map = c.decodeDictionary("map");
+      listAsMap = c.decodeDictionary("list");
+      missing = c.decodeArray("missing");
+      return true;
+    }
+    Value::ArrayType list, missing;
+    Value::DictionaryType map, listAsMap;
+  } original;
+  ArchiveRegistry::registerClass<Holder>("Holder");
+  auto back = std::dynamic_pointer_cast<Holder>(
+      KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(original)));
+  ArchiveRegistry::unregisterClass("Holder");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->list.size(), 2u);
+  EXPECT_EQ(back->list[1].asInt(), 2);
+  EXPECT_EQ(back->map["a"].asString(), "b");
+  EXPECT_TRUE(back->listAsMap.empty());
+  EXPECT_TRUE(back->missing.empty());
+}
+
 TEST_F(KeyedArchiverTest, SharedObjectsAreWrittenOnceAndComeBackAsOneInstance) {
   auto root = sampleTree();
   auto back =
