@@ -1,0 +1,43 @@
+// stk::DelayL: delay line with a fractional length, read by linear
+// interpolation between the two nearest samples. The memory holds maximum
+// delay + 1 samples; a delay outside 0 .. size - 1 is reported and clamped.
+#pragma once
+
+#include <cstdint>
+
+#include "audioengine/effects/stk/Filter.h"
+
+namespace stk {
+
+class DelayL : public Filter {
+ public:
+  // Throws StkError (type 5) for a negative delay, a maximum of 0, or a delay
+  // above the maximum.
+  explicit DelayL(double delay = 0.0, uint64_t maxDelay = 4095);
+  void setDelay(double delay);
+  void setMaximumDelay(uint64_t maxDelay);
+  double getDelay() const { return delay_; }
+  uint64_t memorySize() const { return inputs.size(); }
+
+  double tick(double x) {
+    const uint64_t size = inputs.size();
+    inputs[writeAt_] = x * static_cast<double>(gain);
+    if (++writeAt_ == size) writeAt_ = 0;
+    const uint64_t next = readAt_ + 1 == size ? 0 : readAt_ + 1;
+    interpolatedOut_ = inputs[readAt_] * complement_ + inputs[next] * fraction_;
+    lastOutput[0] = interpolatedOut_;
+    readAt_ = next;
+    return interpolatedOut_;
+  }
+
+ private:
+  uint64_t writeAt_ = 0;
+  uint64_t readAt_ = 0;
+  double delay_ = 0.0;
+  double fraction_ = 0.0;
+  double complement_ = 1.0;
+  double interpolatedOut_ = 0.0;
+  bool recompute_ = true;
+};
+
+}  // namespace stk

@@ -1,0 +1,71 @@
+// stk::PitShift: crossfaded sweeping delay-line pitch shifter.
+#include "audioengine/effects/stk/PitShift.h"
+
+#include <cmath>
+
+#include "audioengine/effects/EaseCurve.h"
+
+namespace stk {
+
+PitShift::PitShift() {
+  effectName = "Robotizer";
+  param1Name = "Tone";
+  param2Name = "Speed";
+  line0_.setMaximumDelay(5024);
+  line0_.setDelay(12);
+  line1_.setMaximumDelay(5024);
+  line1_.setDelay(2512);
+  lineDelay0_ = static_cast<double>(lineOffset_ + 12);
+}
+
+void PitShift::setRate(double a) {
+  if (a != 1.0) {
+    delayStep_ = 1.0 - a;
+  } else {
+    delayStep_ = 0.0;
+    lineDelay0_ = static_cast<double>(lineOffset_ + 12);
+  }
+}
+
+void PitShift::setParam1(float x) {
+  setRate(easeCurve(x) * rateScale_);
+  toneCurve_ = static_cast<float>(easeCurve(x / 3.0f));
+}
+
+void PitShift::setParam2(float y) {
+  rateScale_ = static_cast<float>(easeCurve(y) * 100.0 + 1.0);
+  setRate(static_cast<double>(toneCurve_ * rateScale_));
+}
+
+float PitShift::tick(float s) {
+  const double span = static_cast<double>(sweepSpan_);
+  const double top = static_cast<double>(sweepSpan_ + 12);
+  double d0 = lineDelay0_ + delayStep_;
+  if (!std::isfinite(d0)) d0 = static_cast<double>(lineOffset_ + 12);
+  while (d0 > top) d0 -= span;
+  while (d0 < 12.0) d0 += span;
+  lineDelay0_ = d0;
+  double d1 = d0 + static_cast<double>(lineOffset_);
+  while (d1 > top) d1 -= span;
+  while (d1 < 12.0) d1 += span;
+  lineDelay1_ = d1;
+  line0_.setDelay(d0);
+  line1_.setDelay(d1);
+  fade1_ = std::fabs((d0 - static_cast<double>(lineOffset_) + 12.0) * (1.0 / static_cast<double>(lineOffset_ + 12)));
+  fade0_ = 1.0 - fade1_;
+  const double out = fade0_ * line0_.tick(s) + fade1_ * line1_.tick(s);
+  lastOutput[0] = out;
+  return static_cast<float>(out);
+}
+
+void PitShift::processMono(float* buffer, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) buffer[i] = PitShift::tick(buffer[i]);
+}
+
+void PitShift::clear() {
+  line0_.clear();
+  line1_.clear();
+  lastOutput[0] = 0.0;
+}
+
+}  // namespace stk
