@@ -24,6 +24,7 @@ class EffectSlotSource {
   virtual float getEffectDryWet(int slot) const = 0;   // [render]
   virtual bool getEffectIsLoading(int slot) const = 0; // [render]
   virtual bool effectIsMASTER(int slot) const = 0;     // [render]
+  virtual bool effectIsAUX(int slot) const = 0;        // [render]
 
   virtual void setEffectWithFilter(int slot, int64_t filter) = 0;
   virtual void setEffectOn(int slot, bool on) = 0;

@@ -31,6 +31,7 @@ class FakeEffectSlots : public EffectSlotSource {
   float getEffectDryWet(int e) const override { return slots[e].dryWet; }
   bool getEffectIsLoading(int e) const override { return slots[e].isLoading; }
   bool effectIsMASTER(int e) const override { return slots[e].isMaster; }
+  bool effectIsAUX(int e) const override { return !slots[e].isMaster; }
 
   void setEffectWithFilter(int e, int64_t f) override {
     slots[e].filterIndex = f;
