@@ -18,30 +18,20 @@ DelayL::DelayL(double delay, uint64_t maxDelay) {
   recompute_ = true;
 }
 
-void DelayL::setDelay(double delay) {
+// Reports and clamps a delay outside 0 .. size - 1 (a NaN counts as too big).
+void DelayL::setDelayOutOfRange(double delay) {
   const double size = static_cast<double>(inputs.size());
-  double position;
-  if (delay + 1.0 > size) {
-    errorText << "DelayL::setDelay: argument (" << delay << ") too big ... setting to maximum!";
-    reportError(kWarning);
-    position = static_cast<double>(writeAt_) + 1.0;
-    delay_ = size - 1.0;
-  } else if (delay < 0.0) {
+  if (delay < 0.0) {
     errorText << "DelayL::setDelay: argument (" << delay << ") less than zero ... setting to zero!";
     reportError(kWarning);
-    position = static_cast<double>(writeAt_);
     delay_ = 0.0;
-  } else {
-    position = static_cast<double>(writeAt_) - delay;
-    while (position < 0.0) position += size;
-    delay_ = delay;
+    setReadPosition(static_cast<double>(writeAt_));
+    return;
   }
-  // The fraction is taken before wrapping, so a position of exactly `size`
-  // reads sample 0 with fraction 0 rather than a fraction of `size`.
-  readAt_ = static_cast<uint64_t>(position);
-  fraction_ = position - static_cast<double>(readAt_);
-  complement_ = 1.0 - fraction_;
-  if (readAt_ >= inputs.size()) readAt_ = 0;
+  errorText << "DelayL::setDelay: argument (" << delay << ") too big ... setting to maximum!";
+  reportError(kWarning);
+  delay_ = size - 1.0;
+  setReadPosition(static_cast<double>(writeAt_) + 1.0);
 }
 
 void DelayL::setMaximumDelay(uint64_t maxDelay) {

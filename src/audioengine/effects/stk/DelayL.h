@@ -14,7 +14,17 @@ class DelayL : public Filter {
   // Throws StkError (type 5) for a negative delay, a maximum of 0, or a delay
   // above the maximum.
   explicit DelayL(double delay = 0.0, uint64_t maxDelay = 4095);
-  void setDelay(double delay);
+  void setDelay(double delay) {
+    const double size = static_cast<double>(inputs.size());
+    if (!(delay >= 0.0) || delay + 1.0 > size) {
+      setDelayOutOfRange(delay);
+      return;
+    }
+    double position = static_cast<double>(writeAt_) - delay;
+    while (position < 0.0) position += size;
+    delay_ = delay;
+    setReadPosition(position);
+  }
   void setMaximumDelay(uint64_t maxDelay);
   double getDelay() const { return delay_; }
   uint64_t memorySize() const { return inputs.size(); }
@@ -31,6 +41,16 @@ class DelayL : public Filter {
   }
 
  private:
+  void setDelayOutOfRange(double delay);
+  // The fraction is taken before wrapping, so a position of exactly the memory
+  // size reads sample 0 with fraction 0 rather than a fraction of the size.
+  void setReadPosition(double position) {
+    readAt_ = static_cast<uint64_t>(position);
+    fraction_ = position - static_cast<double>(readAt_);
+    complement_ = 1.0 - fraction_;
+    if (readAt_ >= inputs.size()) readAt_ = 0;
+  }
+
   uint64_t writeAt_ = 0;
   uint64_t readAt_ = 0;
   double delay_ = 0.0;

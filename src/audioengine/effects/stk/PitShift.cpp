@@ -19,11 +19,12 @@ PitShift::PitShift() {
 }
 
 void PitShift::setRate(double a) {
+  if (!std::isfinite(a)) a = 1.0;
   if (a != 1.0) {
     delayStep_ = 1.0 - a;
   } else {
     delayStep_ = 0.0;
-    lineDelay0_ = static_cast<double>(lineOffset_ + 12);
+    delayResetRequested_.store(true, std::memory_order_release);
   }
 }
 
@@ -37,14 +38,16 @@ void PitShift::setParam2(float y) {
   setRate(static_cast<double>(toneCurve_ * rateScale_));
 }
 
-float PitShift::tick(float s) {
+void PitShift::takeDelayReset(double& d0) {
+  if (delayResetRequested_.exchange(false, std::memory_order_acquire)) d0 = static_cast<double>(lineOffset_ + 12);
+}
+
+float PitShift::tickWith(double step, double& d0, float s) {
   const double span = static_cast<double>(sweepSpan_);
   const double top = static_cast<double>(sweepSpan_ + 12);
-  double d0 = lineDelay0_ + delayStep_;
-  if (!std::isfinite(d0)) d0 = static_cast<double>(lineOffset_ + 12);
+  d0 += step;
   while (d0 > top) d0 -= span;
   while (d0 < 12.0) d0 += span;
-  lineDelay0_ = d0;
   double d1 = d0 + static_cast<double>(lineOffset_);
   while (d1 > top) d1 -= span;
   while (d1 < 12.0) d1 += span;
@@ -58,8 +61,17 @@ float PitShift::tick(float s) {
   return static_cast<float>(out);
 }
 
+float PitShift::tick(float s) {
+  takeDelayReset(lineDelay0_);
+  return tickWith(delayStep_, lineDelay0_, s);
+}
+
 void PitShift::processMono(float* buffer, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) buffer[i] = PitShift::tick(buffer[i]);
+  double d0 = lineDelay0_;
+  takeDelayReset(d0);
+  const double step = delayStep_;
+  for (int32_t i = 0; i < frames; ++i) buffer[i] = tickWith(step, d0, buffer[i]);
+  lineDelay0_ = d0;
 }
 
 void PitShift::clear() {

@@ -3,6 +3,7 @@
 // a crossfade between them hides the jump when a line's delay wraps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audioengine/effects/stk/DelayL.h"
@@ -24,10 +25,14 @@ class PitShift final : public Filter {
 
  private:
   void setRate(double ratio);
+  // One sample with the step and line-0 delay held by the caller.
+  float tickWith(double step, double& lineDelay0, float sample);
+  void takeDelayReset(double& lineDelay0);
 
   DelayL line0_{0.0, 4095};
   DelayL line1_{0.0, 4095};
-  RelaxedAtomic<double> lineDelay0_{2512.0};
+  double lineDelay0_ = 2512.0;                  // render thread
+  std::atomic<bool> delayResetRequested_{false};  // ratio back to 1: line 0 to its rest delay
   double lineDelay1_ = 2512.0;
   double fade0_ = 0.0, fade1_ = 0.0;
   RelaxedAtomic<double> delayStep_{0.0};
