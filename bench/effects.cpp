@@ -137,7 +137,9 @@ struct StkReferenceModule {
     destroy = reinterpret_cast<void (*)(void*)>(dlsym(handle, "stkref_destroy"));
 #endif
   }
-  bool ok() const { return create && process && destroy; }
+  bool ok() const {
+    return create && process && destroy;
+  }
 };
 
 StkReferenceModule& stkReference() {

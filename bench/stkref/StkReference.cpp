@@ -41,4 +41,6 @@ STKREF_EXPORT void stkref_process(void* ref, float* buffer, int frames) {
   static_cast<Reference*>(ref)->process(buffer, frames);
 }
 
-STKREF_EXPORT void stkref_destroy(void* ref) { delete static_cast<Reference*>(ref); }
+STKREF_EXPORT void stkref_destroy(void* ref) {
+  delete static_cast<Reference*>(ref);
+}

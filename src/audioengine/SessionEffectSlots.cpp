@@ -4,7 +4,9 @@
 #include "audioengine/Session.h"
 #include "audioengine/SessionManager.h"
 
-Session* SessionEffectSlots::session() const { return manager_.currentSessionForRender(); }
+Session* SessionEffectSlots::session() const {
+  return manager_.currentSessionForRender();
+}
 
 bool SessionEffectSlots::hasEffectSlot(int e) const {
   Session* s = session();

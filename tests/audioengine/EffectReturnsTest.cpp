@@ -17,7 +17,9 @@ using enginetest::ramp;
 namespace {
 std::atomic<int> g_entryCalls{0};
 
-void countingEntry(EffectController&, float*, float*, int64_t, uint32_t) { ++g_entryCalls; }
+void countingEntry(EffectController&, float*, float*, int64_t, uint32_t) {
+  ++g_entryCalls;
+}
 
 void negatingEntry(EffectController&, float* l, float* r, int64_t, uint32_t n) {
   ++g_entryCalls;
@@ -157,8 +159,8 @@ TEST_F(EffectReturnsTest, MasterFilterMixesProcessedAndDry) {
     float dryWet;
     float factor;
   };
-  const Case cases[] = {{false, 0.5f, 1.0f}, {true, 1.0f, -1.0f}, {true, 0.5f, 0.0f}, {true, 0.0f, 1.0f},
-                        {true, 0.25f, 0.5f}};
+  const Case cases[] = {
+      {false, 0.5f, 1.0f}, {true, 1.0f, -1.0f}, {true, 0.5f, 0.0f}, {true, 0.0f, 1.0f}, {true, 0.25f, 0.5f}};
   for (const Case& c : cases) {
     slots.slots[0].isMaster = c.master;
     slots.slots[0].dryWet = c.dryWet;

@@ -12,7 +12,8 @@ CCompressor::CCompressor() {
 }
 
 void CCompressor::computeMakeup() {
-  const float m = (std::log2(ratio_ + 1.0f) - 0.33f) * 1.5f + (std::log2(thresholdValue_ + 1.0f) - 0.33f) * 1.5f;
+  const float m =
+      (std::log2(ratio_ + 1.0f) - 0.33f) * 1.5f + (std::log2(thresholdValue_ + 1.0f) - 0.33f) * 1.5f;
   makeup_ = std::max(0.0f, m);
 }
 

@@ -10,7 +10,9 @@ COverdrive::COverdrive() {
   param2Name = "Crush";
 }
 
-void COverdrive::setParam1(float x) { drive_ = (10.0f * x + 0.5f) * static_cast<float>(driveScale_); }
+void COverdrive::setParam1(float x) {
+  drive_ = (10.0f * x + 0.5f) * static_cast<float>(driveScale_);
+}
 
 void COverdrive::setParam2(float y) {
   holdLength_ = static_cast<float>(((std::exp((y + 1.0f) * 4.0f) + 4.0f) * 0.5f - 2.0f) * 0.04f);

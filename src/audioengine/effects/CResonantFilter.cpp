@@ -16,7 +16,9 @@ void CResonantFilter::setParam1(float x) {
   cutoff_ = static_cast<float>(easeCurve(easeCurve(x)) * 10000.0 + 40.0);
 }
 
-void CResonantFilter::setParam2(float y) { resonance_ = 0.87f * y; }
+void CResonantFilter::setParam2(float y) {
+  resonance_ = 0.87f * y;
+}
 
 // Bilinear-transform Butterworth low-pass with its feedback terms negated, so
 // they are added in the difference equation.

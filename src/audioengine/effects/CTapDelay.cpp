@@ -8,7 +8,9 @@
 
 #include "audioengine/effects/EffectTempo.h"
 
-void CTapDelay::FreeDeleter::operator()(float* p) const { std::free(p); }
+void CTapDelay::FreeDeleter::operator()(float* p) const {
+  std::free(p);
+}
 
 CTapDelay::CTapDelay() {
   effectName = "Delay";
@@ -43,7 +45,8 @@ void CTapDelay::setParam1(float x) {
   if (!(x > 0.0f)) x = 0.0f;
   if (x > 1.0f) x = 1.0f;
   speed_ = x;
-  static constexpr float kFactors[7] = {1.0f / 16, 1.0f / 8, 3.0f / 16, 1.0f / 4, 3.0f / 8, 2.0f / 3, 1.0f / 2};
+  static constexpr float kFactors[7] = {1.0f / 16, 1.0f / 8, 3.0f / 16, 1.0f / 4,
+                                        3.0f / 8,  2.0f / 3, 1.0f / 2};
   speedFactor_ = (x == 0.0f) ? 1.0f / 32 : kFactors[static_cast<int>(6.0f * x)];
   retime();
 }
@@ -54,7 +57,8 @@ void CTapDelay::setParam2(float y) {
   if (y > 1.0f) y = 1.0f;
   const int32_t n = static_cast<int32_t>(4.0f * y);
   tapCount_ = n + 2;
-  for (int32_t i = 0; i < n + 2; ++i) tapGains_[i] = 0.8f - (0.8f / static_cast<float>(n + 3)) * static_cast<float>(i);
+  for (int32_t i = 0; i < n + 2; ++i)
+    tapGains_[i] = 0.8f - (0.8f / static_cast<float>(n + 3)) * static_cast<float>(i);
   retime();
 }
 

@@ -40,7 +40,9 @@ EffectController& EffectController::instance() {
   return *controller;
 }
 
-void EffectController::resetForTests() { sharedController().reset(); }
+void EffectController::resetForTests() {
+  sharedController().reset();
+}
 
 EffectController::EffectController() {
   initFilterGroups();
@@ -84,8 +86,8 @@ void EffectController::preloadCEffects() {
 void EffectController::initFilterGroups() {
   filterGroups = {{"KQ3",
                    {4, 3, 7, 0, 8, 2, 1, 9, 5, 6},
-                   {"Overdrive", "Delay", "Reverb", "Phaser", "Formant", "Texturizer", "Robotizer", "Dalek", "Filter",
-                    "Compressor"}}};
+                   {"Overdrive", "Delay", "Reverb", "Phaser", "Formant", "Texturizer", "Robotizer", "Dalek",
+                    "Filter", "Compressor"}}};
   checkFilterGroups();
 }
 
@@ -94,7 +96,8 @@ void EffectController::initFilterNames() {
   for (const FilterGroup& group : filterGroups) {
     for (size_t j = 0; j < group.indexes.size(); ++j) {
       const int64_t index = group.indexes[j];
-      if (validFilter(index) && j < group.names.size()) filterNames[static_cast<size_t>(index)] = group.names[j];
+      if (validFilter(index) && j < group.names.size())
+        filterNames[static_cast<size_t>(index)] = group.names[j];
     }
   }
 }
@@ -136,7 +139,8 @@ void EffectController::updateWithSession() {
     if (!s->hasEffectSlot(slot)) continue;
     const int64_t filter = s->getEffectFX(slot);
     if (!validFilter(filter)) {
-      TLOG("Effect slot %d names effect %lld, keeping the current effect", slot, static_cast<long long>(filter));
+      TLOG("Effect slot %d names effect %lld, keeping the current effect", slot,
+           static_cast<long long>(filter));
       continue;
     }
     loadCEffectWithFilter(slot, filter);
@@ -146,7 +150,8 @@ void EffectController::updateWithSession() {
 }
 
 void EffectController::setEffectIsLoading(int64_t slot, bool loading) {
-  if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectIsLoading(static_cast<int>(slot), loading);
+  if (EffectSlotSource* s = session(); s && validSlot(slot))
+    s->setEffectIsLoading(static_cast<int>(slot), loading);
 }
 
 void EffectController::loadCEffectWithFilter(int64_t slot, int64_t filter) {
@@ -206,7 +211,8 @@ void EffectController::setEffectDryWet(int64_t slot, float value) {
 }
 
 void EffectController::setEffectTouched(int64_t slot, bool touched) {
-  if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectTouched(static_cast<int>(slot), touched);
+  if (EffectSlotSource* s = session(); s && validSlot(slot))
+    s->setEffectTouched(static_cast<int>(slot), touched);
 }
 void EffectController::setEffectHold(int64_t slot, bool hold) {
   if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectHold(static_cast<int>(slot), hold);
@@ -215,7 +221,8 @@ void EffectController::setEffectPulse(int64_t slot, bool pulse) {
   if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectPulse(static_cast<int>(slot), pulse);
 }
 void EffectController::setEffectPulsePeriod(int64_t slot, int64_t period) {
-  if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectPulsePeriod(static_cast<int>(slot), period);
+  if (EffectSlotSource* s = session(); s && validSlot(slot))
+    s->setEffectPulsePeriod(static_cast<int>(slot), period);
 }
 void EffectController::setEffectToPOST(int64_t slot) {
   if (EffectSlotSource* s = session(); s && validSlot(slot)) s->setEffectToPOST(static_cast<int>(slot));

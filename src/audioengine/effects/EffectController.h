@@ -111,7 +111,8 @@ class EffectController {
   EffectPair activePair(int64_t slot) const;
   CFX* preloadedEffect(int64_t slot, int64_t filter, int which) const;
 
-  static void renderEntry(EffectController& controller, float* left, float* right, int64_t slot, uint32_t frames);
+  static void renderEntry(EffectController& controller, float* left, float* right, int64_t slot,
+                          uint32_t frames);
   std::atomic<RenderEntry> CFilterRender{&renderEntry};
 
   std::vector<FilterGroup> filterGroups;

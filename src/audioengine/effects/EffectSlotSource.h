@@ -14,17 +14,17 @@ class EffectSlotSource {
  public:
   virtual ~EffectSlotSource() = default;
 
-  virtual bool hasSession() const = 0;          // [render] a current Session exists
+  virtual bool hasSession() const = 0;  // [render] a current Session exists
   virtual bool hasEffectSlot(int slot) const = 0;
 
   virtual int64_t getEffectFX(int slot) const = 0;  // the slot's effect index, as stored
   virtual bool getEffectOn(int slot) const = 0;     // [render]
   virtual float getEffectParamX(int slot) const = 0;
   virtual float getEffectParamY(int slot) const = 0;
-  virtual float getEffectDryWet(int slot) const = 0;   // [render]
-  virtual bool getEffectIsLoading(int slot) const = 0; // [render]
-  virtual bool effectIsMASTER(int slot) const = 0;     // [render]
-  virtual bool effectIsAUX(int slot) const = 0;        // [render]
+  virtual float getEffectDryWet(int slot) const = 0;    // [render]
+  virtual bool getEffectIsLoading(int slot) const = 0;  // [render]
+  virtual bool effectIsMASTER(int slot) const = 0;      // [render]
+  virtual bool effectIsAUX(int slot) const = 0;         // [render]
 
   virtual void setEffectWithFilter(int slot, int64_t filter) = 0;
   virtual void setEffectOn(int slot, bool on) = 0;

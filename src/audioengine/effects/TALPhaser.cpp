@@ -10,7 +10,9 @@ TALPhaser::TALPhaser() {
   isStereo = true;
 }
 
-void TALPhaser::setParam1(float x) { lfoStep_ = (x / 44100.0f) * 6.2831852f; }
+void TALPhaser::setParam1(float x) {
+  lfoStep_ = (x / 44100.0f) * 6.2831852f;
+}
 
 void TALPhaser::setParam2(float y) {
   const float d = 0.9f * std::log2(y + 1.0f);

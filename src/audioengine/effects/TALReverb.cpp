@@ -107,7 +107,9 @@ void TALReverb::setParam1(float x) {
   roomSize_ = static_cast<float>(easeCurve(easeCurve(easeCurve(easeCurve(x)))) * 0.3);
 }
 
-void TALReverb::setParam2(float y) { highCut_ = static_cast<float>(1.0 - easeCurve(easeCurve(y))); }
+void TALReverb::setParam2(float y) {
+  highCut_ = static_cast<float>(1.0 - easeCurve(easeCurve(y)));
+}
 
 float TALReverb::slowRandom(Noise& n) {
   const uint32_t old = n.counter++;
@@ -120,15 +122,16 @@ float TALReverb::slowRandom(Noise& n) {
 }
 
 // All-pass interpolated read at fractional delay d behind the write position.
-float TALReverb::readInterpolated(const std::vector<float>& s, int length, int writePos, float d, int& readNewer,
-                                  int& readOlder, float& interpolated) {
+float TALReverb::readInterpolated(const std::vector<float>& s, int length, int writePos, float d,
+                                  int& readNewer, int& readOlder, float& interpolated) {
   const int whole = static_cast<int>(d);
   readNewer = writePos - whole;
   if (readNewer < 0) readNewer += length;
   readOlder = readNewer - 1;
   if (readNewer < 1) readOlder += length;
   const float eta = 1.0f - (d - static_cast<float>(whole));
-  const float y = s[static_cast<size_t>(readOlder)] + eta * s[static_cast<size_t>(readNewer)] - eta * interpolated;
+  const float y =
+      s[static_cast<size_t>(readOlder)] + eta * s[static_cast<size_t>(readNewer)] - eta * interpolated;
   interpolated = y;
   return y;
 }
@@ -162,8 +165,9 @@ void TALReverb::processStereo(float* left, float* right, uint32_t frames) {
     const float in = left[i] * 0.000030517578f + right[i] * 0.000030517578f + u0 * 1e-9f;
 
     // 2. Pre-delay.
-    int readPos = preDelay_.writePos -
-                  static_cast<int>(preDelayAmount_ * preDelayAmount_ * static_cast<float>(preDelay_.length - 2) + 1.0f);
+    int readPos =
+        preDelay_.writePos -
+        static_cast<int>(preDelayAmount_ * preDelayAmount_ * static_cast<float>(preDelay_.length - 2) + 1.0f);
     if (readPos < 0) readPos += preDelay_.length;
     const float pd = preDelay_.samples[static_cast<size_t>(readPos)];
     preDelay_.store = pd;
@@ -173,8 +177,8 @@ void TALReverb::processStereo(float* left, float* right, uint32_t frames) {
     // 3. Modulated input diffuser.
     const float g = 0.68f * (0.97f + 0.03f * u0);
     const float dd = (room * 0.99f + 0.01f) * static_cast<float>(diffuser_.length - 2) + 1.0f;
-    const float y = readInterpolated(diffuser_.samples, diffuser_.length, diffuser_.writePos, dd, diffuser_.readNewer,
-                                     diffuser_.readOlder, diffuser_.interpolated);
+    const float y = readInterpolated(diffuser_.samples, diffuser_.length, diffuser_.writePos, dd,
+                                     diffuser_.readNewer, diffuser_.readOlder, diffuser_.interpolated);
     diffuser_.samples[static_cast<size_t>(diffuser_.writePos)] = pd + g * y;
     const float a = y - g * (pd + g * y);
     if (++diffuser_.writePos >= diffuser_.length) diffuser_.writePos = 0;
@@ -195,8 +199,8 @@ void TALReverb::processStereo(float* left, float* right, uint32_t frames) {
         const float value = slowRandom(wander);
         const float m = 0.6f * fb + (side == 0 ? 0.395f : 0.398f) + value * 0.012f * room;
         const float d = m * static_cast<float>(comb.length - 2) + 1.0f;
-        const float out = readInterpolated(comb.samples, comb.length, comb.writePos, d, comb.readNewer, comb.readOlder,
-                                           comb.interpolated);
+        const float out = readInterpolated(comb.samples, comb.length, comb.writePos, d, comb.readNewer,
+                                           comb.readOlder, comb.interpolated);
         comb.store = comb.store * damp + out * (1.0f - damp);
         comb.samples[static_cast<size_t>(comb.writePos)] = ci + fb * comb.store;
         if (++comb.writePos >= comb.length) comb.writePos = 0;

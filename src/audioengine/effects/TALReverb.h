@@ -82,12 +82,12 @@ class TALReverb final : public CFX {
     float lastSetting = -1.0f, cutoffFactor = 1.0f;
   };
 
-  void buildNetwork();   // sizes and zero-fills every record (construction only)
-  void clearNetwork();   // returns every record to its fresh state, in place
+  void buildNetwork();  // sizes and zero-fills every record (construction only)
+  void clearNetwork();  // returns every record to its fresh state, in place
   void initNoise(Noise& n);
   float slowRandom(Noise& n);
-  static float readInterpolated(const std::vector<float>& s, int length, int writePos, float d, int& readNewer,
-                                int& readOlder, float& interpolated);
+  static float readInterpolated(const std::vector<float>& s, int length, int writePos, float d,
+                                int& readNewer, int& readOlder, float& interpolated);
   static float twoPole(TwoPole& t, float setting, float s);
 
   RelaxedAtomic<float> delayGains_[kTimes];

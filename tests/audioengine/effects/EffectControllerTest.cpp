@@ -153,8 +153,9 @@ TEST_F(EffectControllerTest, ParameterThreshold) {
       EXPECT_FLOAT_EQ(fresh.slots[0].paramX, c.written ? c.value : 0.5f);
       const auto pair = ctl.activePair(0);
       if (effect == 9) {
-        const float expected = c.written ? static_cast<float>((easeCurve(easeCurve(c.value)) * 0.999 + 0.001) * 2400.0)
-                                         : static_cast<float>((easeCurve(easeCurve(0.5)) * 0.999 + 0.001) * 2400.0);
+        const float expected =
+            c.written ? static_cast<float>((easeCurve(easeCurve(c.value)) * 0.999 + 0.001) * 2400.0)
+                      : static_cast<float>((easeCurve(easeCurve(0.5)) * 0.999 + 0.001) * 2400.0);
         EXPECT_FLOAT_EQ(static_cast<CDalek*>(pair.first)->hFreq(), expected);
         EXPECT_FLOAT_EQ(static_cast<CDalek*>(pair.second)->hFreq(), expected);
       } else {

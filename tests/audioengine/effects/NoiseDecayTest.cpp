@@ -56,7 +56,8 @@ Levels run(int effect, float x, float y) {
       const size_t n = pos + i;
       const double e = 0.5 * (static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i]);
       if (!std::isfinite(l[i]) || !std::isfinite(r[i])) lv.finite = false;
-      lv.peak = std::max({lv.peak, static_cast<double>(std::fabs(l[i])), static_cast<double>(std::fabs(r[i]))});
+      lv.peak =
+          std::max({lv.peak, static_cast<double>(std::fabs(l[i])), static_cast<double>(std::fabs(r[i]))});
       if (n >= kNoiseFrames - 44100 && n < kNoiseFrames) noiseSum += e;
       if (n >= kNoiseFrames && n < kNoiseFrames + kWindow) earlySum += e;
       if (n >= total - kWindow && n < total) lateSum += e;
@@ -79,7 +80,8 @@ TEST_P(NoiseDecay, FiniteAndDecayingAtParameterExtremes) {
   const float y = (std::get<1>(GetParam()) & 2) ? 1.0f : 0.0f;
   const Levels lv = run(effect, x, y);
   SCOPED_TRACE(testing::Message() << "effect " << effect << " x " << x << " y " << y << " noise " << lv.noise
-                                  << " early " << lv.earlyTail << " late " << lv.lateTail << " peak " << lv.peak);
+                                  << " early " << lv.earlyTail << " late " << lv.lateTail << " peak "
+                                  << lv.peak);
   ASSERT_TRUE(lv.finite);
   EXPECT_LT(lv.peak, 1000.0);
   EXPECT_LE(lv.lateTail, 0.5 * lv.earlyTail + 1e-3 * lv.noise);

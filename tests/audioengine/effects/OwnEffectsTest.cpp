@@ -17,7 +17,9 @@ using effecttest::runMono;
 
 namespace {
 float tempo = 120.0f;
-float testTempo() { return tempo; }
+float testTempo() {
+  return tempo;
+}
 
 class TapDelayTest : public ::testing::Test {
  protected:
@@ -50,8 +52,8 @@ TEST_F(TapDelayTest, SpeedFactors) {
     float speed;
     float factor;
   };
-  const Case cases[] = {{0.0f, 1.0f / 32}, {0.1f, 1.0f / 16}, {0.9f, 2.0f / 3}, {1.0f, 1.0f / 2},
-                        {-3.0f, 1.0f / 32}, {7.0f, 1.0f / 2}, {NAN, 1.0f / 32}};
+  const Case cases[] = {{0.0f, 1.0f / 32},  {0.1f, 1.0f / 16}, {0.9f, 2.0f / 3}, {1.0f, 1.0f / 2},
+                        {-3.0f, 1.0f / 32}, {7.0f, 1.0f / 2},  {NAN, 1.0f / 32}};
   for (const Case& c : cases) {
     CTapDelay delay;
     delay.setParam1(c.speed);
@@ -77,7 +79,8 @@ TEST_F(TapDelayTest, RepeatGivesTapCountsAndGainsAndIsClamped) {
     CTapDelay delay;
     delay.setParam2(c.repeat);
     ASSERT_EQ(delay.tapCount(), static_cast<int32_t>(c.gains.size())) << c.repeat;
-    for (size_t i = 0; i < c.gains.size(); ++i) EXPECT_NEAR(delay.tapGain(static_cast<int>(i)), c.gains[i], 1e-4f);
+    for (size_t i = 0; i < c.gains.size(); ++i)
+      EXPECT_NEAR(delay.tapGain(static_cast<int>(i)), c.gains[i], 1e-4f);
   }
 }
 
@@ -158,7 +161,8 @@ TEST(Compressor, IdentityAndMakeupGain) {
     }
     std::vector<float> in = {0.5f, -1.0f, 0.001f, 0.0f, 0.25f};
     const auto out = runMono(fx, in);
-    for (size_t i = 0; i < in.size(); ++i) EXPECT_NEAR(out[i], in[i] * c.gain, std::fabs(in[i] * c.gain) * 2e-3f);
+    for (size_t i = 0; i < in.size(); ++i)
+      EXPECT_NEAR(out[i], in[i] * c.gain, std::fabs(in[i] * c.gain) * 2e-3f);
   }
   CCompressor identity;
   identity.setParam1(0.0f);

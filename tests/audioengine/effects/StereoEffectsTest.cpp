@@ -133,7 +133,8 @@ TEST(TALReverb, RoomZeroHasNoRecirculation) {
   // pre-delay, the diffuser and the all-pass chains have rung out the output
   // is down to the 1e-9 input noise.
   double peakLate = 0;
-  for (size_t i = 30000; i < l.size(); ++i) peakLate = std::max(peakLate, static_cast<double>(std::fabs(l[i])));
+  for (size_t i = 30000; i < l.size(); ++i)
+    peakLate = std::max(peakLate, static_cast<double>(std::fabs(l[i])));
   EXPECT_LT(peakLate, 1e-2);
 }
 

@@ -86,7 +86,8 @@ TEST(StkJCRev, CombGainsFollowTheDuration) {
     stk::JCRev fx;
     fx.setParam1(c.duration);
     for (int i = 0; i < 4; ++i) {
-      const double expected = c.seconds == 0.0 ? 0.0 : std::pow(10.0, -3.0 * lengths[i] / (c.seconds * 44100.0));
+      const double expected =
+          c.seconds == 0.0 ? 0.0 : std::pow(10.0, -3.0 * lengths[i] / (c.seconds * 44100.0));
       EXPECT_NEAR(fx.combGain(i), expected, 1e-12) << c.duration << " comb " << i;
     }
   }
@@ -139,13 +140,16 @@ TEST(StkFormant, VowelRows) {
     float vowel;
     int rowA, rowB;  // expected = mean of rows A and B (equal rows: that row)
   };
-  const Case cases[] = {{0.0f, 0, 0}, {0.25f, 1, 1}, {0.5f, 2, 2}, {0.75f, 3, 3}, {1.0f, 4, 4}, {0.125f, 0, 1}};
+  const Case cases[] = {{0.0f, 0, 0},  {0.25f, 1, 1}, {0.5f, 2, 2},
+                        {0.75f, 3, 3}, {1.0f, 4, 4},  {0.125f, 0, 1}};
   for (const Case& c : cases) {
     stk::Formant fx;
     fx.setParam1(c.vowel);
     for (int i = 0; i <= 10; ++i) {
-      const double expected = 0.5 * (stk::Formant::kVowelTable[c.rowA][i] + stk::Formant::kVowelTable[c.rowB][i]);
-      EXPECT_NEAR(fx.coefficient(i), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << c.vowel << " " << i;
+      const double expected =
+          0.5 * (stk::Formant::kVowelTable[c.rowA][i] + stk::Formant::kVowelTable[c.rowB][i]);
+      EXPECT_NEAR(fx.coefficient(i), expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+          << c.vowel << " " << i;
     }
   }
 }

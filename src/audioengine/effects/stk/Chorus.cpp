@@ -18,9 +18,13 @@ Chorus::Chorus(double baseDelay) : baseDelay_(baseDelay) {
   sweepDepth_ = 0.1;
 }
 
-void Chorus::setParam1(float x) { sweepOsc_.setFrequency(x * 40.0f + 0.1f); }
+void Chorus::setParam1(float x) {
+  sweepOsc_.setFrequency(x * 40.0f + 0.1f);
+}
 
-void Chorus::setParam2(float y) { sweepDepth_ = y * 0.1f + 0.01f; }
+void Chorus::setParam2(float y) {
+  sweepDepth_ = y * 0.1f + 0.01f;
+}
 
 float Chorus::tick(float s) {
   const double m = sweepOsc_.tick();

@@ -34,8 +34,8 @@ void Delay::setDelay(uint64_t delay) {
 void Delay::setMaximumDelay(uint64_t maxDelay) {
   if (maxDelay < inputs.size()) return;
   if (maxDelay < delay_) {
-    errorText << "Delay::setMaximumDelay: argument (" << maxDelay << ") less than current delay setting (" << delay_
-              << ")!\n";
+    errorText << "Delay::setMaximumDelay: argument (" << maxDelay << ") less than current delay setting ("
+              << delay_ << ")!\n";
     reportError(kWarning);
     return;
   }

@@ -37,8 +37,8 @@ void DelayL::setDelayOutOfRange(double delay) {
 void DelayL::setMaximumDelay(uint64_t maxDelay) {
   if (maxDelay < inputs.size()) return;
   if (delay_ > static_cast<double>(maxDelay)) {
-    errorText << "DelayL::setMaximumDelay: argument (" << maxDelay << ") less than current delay setting (" << delay_
-              << ")!\n";
+    errorText << "DelayL::setMaximumDelay: argument (" << maxDelay << ") less than current delay setting ("
+              << delay_ << ")!\n";
     reportError(kWarning);
     return;
   }

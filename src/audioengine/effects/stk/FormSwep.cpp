@@ -19,9 +19,13 @@ FormSwep::FormSwep() {
   watchRate(this);
 }
 
-FormSwep::~FormSwep() { unwatchRate(this); }
+FormSwep::~FormSwep() {
+  unwatchRate(this);
+}
 
-void FormSwep::setParam1(float x) { frequency_ = easeCurve(easeCurve(x)) * 10000.0 + 10.0; }
+void FormSwep::setParam1(float x) {
+  frequency_ = easeCurve(easeCurve(x)) * 10000.0 + 10.0;
+}
 
 void FormSwep::setParam2(float y) {
   const double r = (1.0 - easeCurve(y)) * 0.9;
@@ -36,7 +40,8 @@ void FormSwep::setParam2(float y) {
 
 float FormSwep::tick(float s) {
   inputs[0] = static_cast<double>(gain) * s;
-  const double y = bCoefs[0].load() * inputs[0] + bCoefs[1].load() * inputs[1] + bCoefs[2].load() * inputs[2] -
+  const double y = bCoefs[0].load() * inputs[0] + bCoefs[1].load() * inputs[1] +
+                   bCoefs[2].load() * inputs[2] -
                    (aCoefs[2].load() * outputs[2] + aCoefs[1].load() * outputs[1]);
   inputs[2] = inputs[1];
   inputs[1] = inputs[0];

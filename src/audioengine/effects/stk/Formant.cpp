@@ -15,8 +15,8 @@ const double Formant::kVowelTable[5][kOrder + 1] = {
      -34.98612086, 8.407803364, -0.932568035},
     {1.13572e-06, 8.994734087, -37.2084849, 93.22900521, -156.6929844, 184.596544, -154.3755513, 90.49663749,
      -35.58964535, 8.478996281, -0.929252233},
-    {4.09431e-07, 8.997322763, -37.20218544, 93.11385476, -156.2530937, 183.7080141, -153.2631681, 89.59539726,
-     -35.12454591, 8.338655623, -0.910251753},
+    {4.09431e-07, 8.997322763, -37.20218544, 93.11385476, -156.2530937, 183.7080141, -153.2631681,
+     89.59539726, -35.12454591, 8.338655623, -0.910251753},
 };
 
 Formant::Formant() {
@@ -28,7 +28,9 @@ Formant::Formant() {
   watchRate(this);
 }
 
-Formant::~Formant() { unwatchRate(this); }
+Formant::~Formant() {
+  unwatchRate(this);
+}
 
 void Formant::setParam1(float x) {
   // Outside 0..1 the blend would extrapolate past the vowel rows into
@@ -38,7 +40,8 @@ void Formant::setParam1(float x) {
   const double v = 4.0 * x;
   const int b = std::clamp(static_cast<int>(std::floor(v)), 0, 3);
   const double w = 1.0 - (v - b);
-  for (int i = 0; i <= kOrder; ++i) coefficients_[i] = w * vowelTable_[b][i] + (1.0 - w) * vowelTable_[b + 1][i];
+  for (int i = 0; i <= kOrder; ++i)
+    coefficients_[i] = w * vowelTable_[b][i] + (1.0 - w) * vowelTable_[b + 1][i];
 }
 
 float Formant::tick(float s) {

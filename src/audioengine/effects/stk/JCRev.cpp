@@ -41,12 +41,15 @@ void JCRev::setup(double decayTime) {
 void JCRev::setDecayTime(double seconds) {
   for (int i = 0; i < kCombs; ++i) {
     combGains_[i] =
-        seconds == 0.0 ? 0.0
-                       : std::pow(10.0, -3.0 * static_cast<double>(comb_[i].getDelay()) / (seconds * sampleRate()));
+        seconds == 0.0
+            ? 0.0
+            : std::pow(10.0, -3.0 * static_cast<double>(comb_[i].getDelay()) / (seconds * sampleRate()));
   }
 }
 
-void JCRev::setParam1(float x) { setDecayTime(easeCurve(x) * 10.0); }
+void JCRev::setParam1(float x) {
+  setDecayTime(easeCurve(x) * 10.0);
+}
 
 void JCRev::clear() {
   for (Delay& d : allpass_) d.clear();

@@ -12,13 +12,17 @@ Phaser::Phaser() {
   watchRate(this);
 }
 
-Phaser::~Phaser() { unwatchRate(this); }
+Phaser::~Phaser() {
+  unwatchRate(this);
+}
 
 void Phaser::setParam1(float x) {
   lfoStep_ = static_cast<float>(x * 1.5f / 44100.0f * 6.28318530717958);
 }
 
-void Phaser::setParam2(float y) { feedback_ = (y + 1.0f) * 0.5f * 0.9f; }
+void Phaser::setParam2(float y) {
+  feedback_ = (y + 1.0f) * 0.5f * 0.9f;
+}
 
 float Phaser::tick(float s) {
   constexpr float kTwoPi = 6.28318530717958f;

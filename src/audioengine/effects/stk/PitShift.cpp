@@ -39,7 +39,8 @@ void PitShift::setParam2(float y) {
 }
 
 void PitShift::takeDelayReset(double& d0) {
-  if (delayResetRequested_.exchange(false, std::memory_order_acquire)) d0 = static_cast<double>(lineOffset_ + 12);
+  if (delayResetRequested_.exchange(false, std::memory_order_acquire))
+    d0 = static_cast<double>(lineOffset_ + 12);
 }
 
 float PitShift::tickWith(double step, double& d0, float s) {
@@ -54,7 +55,8 @@ float PitShift::tickWith(double step, double& d0, float s) {
   lineDelay1_ = d1;
   line0_.setDelay(d0);
   line1_.setDelay(d1);
-  fade1_ = std::fabs((d0 - static_cast<double>(lineOffset_) + 12.0) * (1.0 / static_cast<double>(lineOffset_ + 12)));
+  fade1_ = std::fabs((d0 - static_cast<double>(lineOffset_) + 12.0) *
+                     (1.0 / static_cast<double>(lineOffset_ + 12)));
   fade0_ = 1.0 - fade1_;
   const double out = fade0_ * line0_.tick(s) + fade1_ * line1_.tick(s);
   lastOutput[0] = out;

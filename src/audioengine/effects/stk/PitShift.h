@@ -31,7 +31,7 @@ class PitShift final : public Filter {
 
   DelayL line0_{0.0, 4095};
   DelayL line1_{0.0, 4095};
-  double lineDelay0_ = 2512.0;                  // render thread
+  double lineDelay0_ = 2512.0;                    // render thread
   std::atomic<bool> delayResetRequested_{false};  // ratio back to 1: line 0 to its rest delay
   double lineDelay1_ = 2512.0;
   double fade0_ = 0.0, fade1_ = 0.0;

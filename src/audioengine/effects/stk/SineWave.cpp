@@ -11,14 +11,18 @@ SineWave::SineWave() {
   watchRate(this);
 }
 
-SineWave::~SineWave() { unwatchRate(this); }
+SineWave::~SineWave() {
+  unwatchRate(this);
+}
 
 void SineWave::reset() {
   tablePos_ = 0.0;
   lastOutput[0] = 0.0;
 }
 
-void SineWave::setFrequency(double frequency) { tableStep_ = kTableSize * frequency / sampleRate(); }
+void SineWave::setFrequency(double frequency) {
+  tableStep_ = kTableSize * frequency / sampleRate();
+}
 
 SampleFrames& SineWave::tickFrames(SampleFrames& frames, uint32_t channel) {
   const uint32_t channels = frames.channels();

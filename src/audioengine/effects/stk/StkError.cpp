@@ -5,6 +5,8 @@
 
 namespace stk {
 
-void StkError::print() const { std::cerr << '\n' << message_ << "\n\n"; }
+void StkError::print() const {
+  std::cerr << '\n' << message_ << "\n\n";
+}
 
 }  // namespace stk
