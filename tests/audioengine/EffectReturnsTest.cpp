@@ -186,3 +186,25 @@ TEST_F(EffectReturnsTest, SilentWhileTheEngineIsStopped) {
   // Slots outside 0..1 are silent too.
   returns->renderEffectReturn(2, l.data(), r.data(), 256);
 }
+
+TEST_F(EffectReturnsTest, TapDelayImpulseThroughTheEngine) {
+  // A one-frame click sent to slot 0 playing the delay at 120 BPM, Speed 0.5,
+  // Repeat 0: the return adds 0.35 x (1, 0.8 one frame later, 0.5333 5,512
+  // frames later) to the dry click.
+  enginetest::writeSample(bundle / "click_1.caf", 1, [](int, int) { return 1.0f; });
+  AudioEngine& e = start();
+  slots.slots[0].paramX = 0.5f;
+  slots.slots[0].paramY = 0.0f;
+  controller->setEffectWithFilter(0, 3);
+  e.loadAudioData(2, "click_1", {});
+  e.playSound(2, 1, 1, 1, 0.5f, true, false);
+  auto out = render(8192);
+  for (uint32_t n = 0; n < 8192; ++n) {
+    float expected = 0.0f;
+    if (n == 0) expected = 1.0f + 0.35f;
+    if (n == 1) expected = 0.35f * 0.8f;
+    if (n == 5512) expected = 0.35f * (0.8f - 0.8f / 3.0f);
+    ASSERT_NEAR(out.left()[n], expected, 1e-5f) << n;
+    ASSERT_NEAR(out.right()[n], expected, 1e-5f) << n;
+  }
+}
