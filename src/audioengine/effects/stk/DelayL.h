@@ -30,14 +30,22 @@ class DelayL : public Filter {
   uint64_t memorySize() const { return inputs.size(); }
 
   double tick(double x) {
+    // Members are read into locals first: the stores into the sample memory
+    // could otherwise alias them and force reloads.
+    double* data = inputs.data();
     const uint64_t size = inputs.size();
-    inputs[writeAt_] = x * static_cast<double>(gain);
-    if (++writeAt_ == size) writeAt_ = 0;
-    const uint64_t next = readAt_ + 1 == size ? 0 : readAt_ + 1;
-    interpolatedOut_ = inputs[readAt_] * complement_ + inputs[next] * fraction_;
-    lastOutput[0] = interpolatedOut_;
+    const double complement = complement_, fraction = fraction_;
+    uint64_t w = writeAt_;
+    const uint64_t r = readAt_;
+    data[w] = x * static_cast<double>(gain);
+    if (++w == size) w = 0;
+    const uint64_t next = r + 1 == size ? 0 : r + 1;
+    const double out = data[r] * complement + data[next] * fraction;
+    writeAt_ = w;
     readAt_ = next;
-    return interpolatedOut_;
+    interpolatedOut_ = out;
+    lastOutput[0] = out;
+    return out;
   }
 
  private:
@@ -45,7 +53,8 @@ class DelayL : public Filter {
   // The fraction is taken before wrapping, so a position of exactly the memory
   // size reads sample 0 with fraction 0 rather than a fraction of the size.
   void setReadPosition(double position) {
-    readAt_ = static_cast<uint64_t>(position);
+    // position is never negative; the signed conversion is the cheap one on x86.
+    readAt_ = static_cast<uint64_t>(static_cast<int64_t>(position));
     fraction_ = position - static_cast<double>(readAt_);
     complement_ = 1.0 - fraction_;
     if (readAt_ >= inputs.size()) readAt_ = 0;

@@ -36,8 +36,8 @@ class PitShift final : public Filter {
   double lineDelay1_ = 2512.0;
   double fade0_ = 0.0, fade1_ = 0.0;
   RelaxedAtomic<double> delayStep_{0.0};
-  uint64_t sweepSpan_ = 5000;
-  uint64_t lineOffset_ = 2500;
+  static constexpr uint64_t sweepSpan_ = 5000;  // fixed at construction
+  static constexpr uint64_t lineOffset_ = 2500;
   float rateScale_ = 1.0f;
   float toneCurve_ = 1.0f;
 };
