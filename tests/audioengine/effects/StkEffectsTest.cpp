@@ -201,3 +201,13 @@ TEST(StkPhaser, ParameterMapping) {
   fx.setParam1(1.0f);
   EXPECT_NEAR(fx.lfoStep(), 1.5 / 44100.0 * 6.28318530717958, 1e-9);
 }
+
+TEST(StkFormant, SwitchOnClearsTheMemoriesAtTheNextBuffer) {
+  stk::Formant fx;
+  std::vector<float> burst = impulse(64);
+  fx.processMono(burst.data(), 64);
+  fx.onSwitchedOn();
+  std::vector<float> silence(512, 0.0f);
+  fx.processMono(silence.data(), 512);
+  for (float v : silence) ASSERT_EQ(v, 0.0f);
+}
