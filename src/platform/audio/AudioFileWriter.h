@@ -1,0 +1,35 @@
+// Writes engine-format audio to a file with libsndfile: WAV and AIFF (16-bit PCM)
+// or CAF (16-bit little-endian PCM), stereo at 44,100 Hz. Not for the render
+// thread: a recorder hands it buffers on a worker thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+
+class AudioFileWriter {
+ public:
+  enum class Type { WAV, CAF, AIFF };
+
+  AudioFileWriter() = default;
+  ~AudioFileWriter();
+  AudioFileWriter(const AudioFileWriter&) = delete;
+  AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+  bool open(const std::string& path, Type type, std::string* error);
+  // Appends `frames` frames of the two channels; false on a write error.
+  bool append(const float* left, const float* right, uint32_t frames);
+  // Finishes the file; safe to call more than once.
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  uint64_t framesWritten() const { return framesWritten_; }
+
+ private:
+  void* file_ = nullptr;  // SNDFILE*
+  uint64_t framesWritten_ = 0;
+  std::vector<float> interleaved_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,16 @@
+// The one audio format of the engine: two channels, non-interleaved 32-bit float,
+// 44,100 frames per second. Every time/frame conversion uses this rate.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo {
+
+constexpr int kEngineChannels = 2;
+constexpr double kEngineSampleRate = 44100.0;
+// The graph renders in blocks of at most this many frames; longer buffers are split.
+constexpr uint32_t kMaxRenderBlockFrames = 1024;
+// Frames per buffer asked of a real device.
+constexpr uint32_t kDeviceBufferFrames = 256;
+
+}  // namespace tarvo
