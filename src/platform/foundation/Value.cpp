@@ -154,12 +154,18 @@ std::string Value::describe() const {
     case Type::Date: std::snprintf(buf, sizeof buf, "@%.3f", std::get<Date>(v_).seconds); return buf;
     case Type::Array: {
       std::string s = "(";
-      for (const auto& e : std::get<ArrayType>(v_)) s += (s.size() > 1 ? ", " : "") + e.describe();
+      for (const auto& e : std::get<ArrayType>(v_)) {
+        if (s.size() > 1) s.append(", ");
+        s.append(e.describe());
+      }
       return s + ")";
     }
     case Type::Dictionary: {
       std::string s = "{";
-      for (const auto& [k, e] : std::get<DictionaryType>(v_)) s += (s.size() > 1 ? "; " : "") + k + " = " + e.describe();
+      for (const auto& [k, e] : std::get<DictionaryType>(v_)) {
+        if (s.size() > 1) s.append("; ");
+        s.append(k).append(" = ").append(e.describe());
+      }
       return s + "}";
     }
     case Type::Object: std::snprintf(buf, sizeof buf, "<object %p>", static_cast<void*>(std::get<ObjectRef>(v_).get())); return buf;
