@@ -7,9 +7,12 @@
 #include <ctime>
 #include <memory>
 
+#include "audioengine/ExportRecController.h"
 #include "audioengine/SequencerNotifications.h"
 #include "audioengine/Session.h"
 #include "audioengine/SessionManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 std::unique_ptr<Sequencer>& slot() {
@@ -40,9 +43,7 @@ Sequencer::Sequencer() {
 
 void Sequencer::setEnvironment(Environment env) { env_ = std::move(env); }
 
-void Sequencer::post(const char* name) const {
-  if (env_.post) env_.post(name);
-}
+void Sequencer::post(const char* name) const { tarvo::NotificationCenter::defaultCenter().post(name); }
 
 uint64_t Sequencer::hostTimeNow() const {
   if (env_.hostTime) return env_.hostTime();
@@ -67,7 +68,7 @@ void Sequencer::commonInit() {
 void Sequencer::updateWithSession() { updateWithSession(SessionManager::instance().currentSession()); }
 
 void Sequencer::updateWithSession(std::shared_ptr<Session> newSession) {
-  if (env_.exportIsBusy && env_.exportIsBusy()) return;
+  if (env_.exportIsBusy ? env_.exportIsBusy() : ExportRecController::instance().isBusy()) return;
   commonInit();
   currentSession_ = std::move(newSession);
   Session* session = currentSession_.get();
@@ -331,10 +332,7 @@ void Sequencer::selectPatternRightNow(int64_t p) {
   setPatternSyncOff();
   selectPatternFromPopup(p);
   const double delay = 15.0 / static_cast<double>(bpm()) * 0.6666667;
-  if (env_.performAfterDelay)
-    env_.performAfterDelay(delay, [this] { setPatternSyncOn(); });
-  else
-    setPatternSyncOn();
+  tarvo::RunLoop::main().performAfterDelay(delay, [this] { setPatternSyncOn(); });
 }
 
 void Sequencer::updateCurrentPatternIndexNow(int64_t p) {

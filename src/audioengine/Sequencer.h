@@ -35,13 +35,11 @@ class Sequencer {
   };
 
   // What the sequencer needs from its surroundings: whether the export renderer
-  // is busy (binding is skipped then), delayed main-thread calls and the host
-  // clock. Defaults: never busy, calls dropped, CLOCK_MONOTONIC.
+  // is busy (binding is skipped then) and the host clock. Defaults: the export
+  // recorder's isBusy, CLOCK_MONOTONIC nanoseconds.
   struct Environment {
     std::function<bool()> exportIsBusy;
-    std::function<void(double seconds, std::function<void()>)> performAfterDelay;
-    std::function<void(const char* name)> post;  // main-thread notification
-    std::function<uint64_t()> hostTime;           // nanoseconds
+    std::function<uint64_t()> hostTime;
   };
 
   static Sequencer& instance();

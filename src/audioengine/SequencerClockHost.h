@@ -6,15 +6,13 @@
 
 #include <cstdint>
 
+#include "audioengine/EngineRenderHost.h"
+
 class Session;
 
-class SequencerClockHost {
+class SequencerClockHost : public EngineRenderHost {
  public:
-  virtual ~SequencerClockHost() = default;
-
   // Sound engine.
-  virtual bool isRunning() const = 0;
-  virtual void setBufferSize(int64_t frames) = 0;
   virtual Session* currentSession() const = 0;
   // The export renderer is recording (never in this system).
   virtual bool exportIsRendering() const { return false; }

@@ -10,6 +10,8 @@
 
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -17,12 +19,19 @@ struct Fixture : ::testing::Test {
   Sequencer seq;
   std::shared_ptr<Session> session = std::make_shared<Session>("test");
   std::vector<std::string> posted;
+  std::vector<tarvo::ObserverToken> tokens;
   void SetUp() override {
-    Sequencer::Environment env;
-    env.post = [this](const char* n) { posted.emplace_back(n); };
-    seq.setEnvironment(env);
+    tarvo::NotificationCenter::defaultCenter().resetForTests();
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
+    for (const char* n : {"UPDATE_CURRENT_PATTERN", "UPDATE_MAXSTEPS", "SEQUENCER_STARTS_PLAYING",
+                          "SEQUENCER_STOPS_PLAYING"}) {
+      tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
+          n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
+    }
     seq.updateWithSession(session);
   }
+  void TearDown() override { tokens.clear(); }
 };
 
 using SequencerTest = Fixture;
@@ -285,18 +294,14 @@ TEST_F(SequencerTest, StopAndResetSongReturnsToTheFirstEntry) {
 }
 
 TEST_F(SequencerTest, SelectPatternRightNowRestoresPatternSyncLater) {
-  std::vector<std::pair<double, std::function<void()>>> later;
-  Sequencer::Environment env;
-  env.performAfterDelay = [&](double d, std::function<void()> fn) { later.emplace_back(d, std::move(fn)); };
-  seq.setEnvironment(env);
   seq.setPatternSyncOn();
   seq.play();
   seq.selectPatternRightNow(3);
   EXPECT_FALSE(seq.patternSyncIsOn());
   EXPECT_EQ(seq.patternSwitchStepIndex(), 1) << "with sync off the switch is at the next step";
-  ASSERT_EQ(later.size(), 1u);
-  EXPECT_NEAR(later[0].first, 0.125 * 0.6666667, 1e-6);
-  later[0].second();
+  tarvo::RunLoop::main().advance(0.08);
+  EXPECT_FALSE(seq.patternSyncIsOn()) << "two thirds of a step (0.0833 s) have not passed";
+  tarvo::RunLoop::main().advance(0.005);
   EXPECT_TRUE(seq.patternSyncIsOn());
 }
 
