@@ -55,6 +55,10 @@ class RecController {
   // or it refuses the frames.
   int appendFromRender(const float* left, const float* right, uint32_t frames);
   bool hasFileWriter() const { return writer_.load(std::memory_order_acquire) != nullptr; }
+  // Tests: makes the file writer's following writes fail.
+  void failWritesForTests() {
+    if (owned_) owned_->failWritesForTests();
+  }
 
  protected:
   // Main thread: installs a new writer for the render thread.

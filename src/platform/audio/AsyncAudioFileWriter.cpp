@@ -32,16 +32,19 @@ int AsyncAudioFileWriter::append(const float* left, const float* right, uint32_t
   if (failed_.load(std::memory_order_acquire)) return 1;
   uint32_t done = 0;
   while (done < frames) {
-    const uint32_t n = std::min(kBlockFrames, frames - done);
-    scratch_.frames = n;
-    std::memcpy(scratch_.left, left + done, n * sizeof(float));
-    std::memcpy(scratch_.right, right + done, n * sizeof(float));
-    if (!ring_->push(scratch_)) {
-      // The writer fell more than the ring behind: the file would have a gap.
-      failed_.store(true, std::memory_order_release);
-      return 2;
-    }
+    const uint32_t n = std::min(kBlockFrames - scratch_.frames, frames - done);
+    std::memcpy(scratch_.left + scratch_.frames, left + done, n * sizeof(float));
+    std::memcpy(scratch_.right + scratch_.frames, right + done, n * sizeof(float));
+    scratch_.frames += n;
     done += n;
+    if (scratch_.frames == kBlockFrames) {
+      if (!ring_->push(scratch_)) {
+        // The writer fell a whole ring behind: the file would have a gap.
+        failed_.store(true, std::memory_order_release);
+        return 2;
+      }
+      scratch_.frames = 0;
+    }
   }
   framesQueued_.fetch_add(frames, std::memory_order_relaxed);
   return 0;
@@ -72,6 +75,10 @@ void AsyncAudioFileWriter::run() {
 
 void AsyncAudioFileWriter::finish() {
   if (thread_.joinable()) {
+    // The caller guarantees no append runs any more: queue the partial block.
+    // The writer thread still drains, so a full ring frees up.
+    while (scratch_.frames > 0 && !failed_.load() && !ring_->push(scratch_)) std::this_thread::sleep_for(kPoll);
+    scratch_.frames = 0;
     stop_.store(true, std::memory_order_release);
     thread_.join();
   }

@@ -1,6 +1,7 @@
 // An audio file writer the render thread can feed: append() copies the frames
 // into a fixed lock-free ring of blocks and returns at once; a writer thread
-// drains the ring into an AudioFileWriter. No allocation, lock, system call or
+// drains the ring into an AudioFileWriter. Appended frames are packed into
+// whole blocks; finish() queues the last partial one. No allocation, lock, system call or
 // file access on the appending side.
 //
 // A write error (or a ring overflow) sets an atomic failure flag: every later
@@ -23,7 +24,7 @@ namespace tarvo {
 class AsyncAudioFileWriter {
  public:
   static constexpr uint32_t kBlockFrames = 1024;
-  static constexpr size_t kBlocks = 128;  // about 3 s of audio in flight
+  static constexpr size_t kBlocks = 256;  // about 6 s of audio in flight
 
   AsyncAudioFileWriter();
   ~AsyncAudioFileWriter();
@@ -62,8 +63,8 @@ class AsyncAudioFileWriter {
   std::atomic<bool> failWrites_{false};
   std::atomic<uint64_t> framesQueued_{0};
   std::atomic<uint64_t> framesWritten_{0};
-  Block scratch_;  // render side staging, and writer side read buffer below
-  Block readBuffer_;
+  Block scratch_{};  // render side: fills up to a whole block before it is queued
+  Block readBuffer_{};  // writer thread side
 };
 
 }  // namespace tarvo
