@@ -2,6 +2,7 @@
 // folders it uses, then exits.
 #include <cstdio>
 
+#include "audioengine/AudioEngine.h"
 #include "platform/foundation/AppPaths.h"
 
 int main() {
@@ -11,5 +12,12 @@ int main() {
   std::printf("Config:    %s\n", AppPaths::config().c_str());
   std::printf("Bundle:    %s\n", AppPaths::bundle().c_str());
   std::printf("Temporary: %s\n", AppPaths::temporary().c_str());
+  // Without a sound device the engine reports that it could not start and the app goes on.
+  AudioEngine& engine = AudioEngine::instance();
+  engine.initEngine();
+  std::printf("Sound:     %s\n", engine.audioController()->running()
+                                      ? "started"
+                                      : ("could not start (" + engine.lastStartError() + ")").c_str());
+  AudioEngine::resetForTests();
   return 0;
 }

@@ -1,0 +1,248 @@
+// The sound engine: owns the audio controller and its graph (a main group holding
+// 30 voice channels, then 2 effect returns; an output receiver, a timing receiver
+// and a level meter), the audio session, the note ring of 30 voices, the 24 sample
+// slots plus the metronome, and the 2 x 4 effect send buffers. Starts, stops, tears
+// down and rebuilds the graph on background changes, interruptions (device lost and
+// back) and audio-system resets.
+//
+// Threads: every method runs on the main thread, except the ones marked "render
+// thread" which the graph's nodes call. Fields the render thread reads are atomics.
+// Collaborators built elsewhere reach the engine through the seams in this folder
+// (AppShellServices, MidiInterAppServices, RecorderServices, EngineCollaborators,
+// EngineRenderHooks).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audioengine/AppShellServices.h"
+#include "audioengine/AudioData.h"
+#include "audioengine/EngineCollaborators.h"
+#include "audioengine/EngineRenderHooks.h"
+#include "audioengine/MidiInterAppServices.h"
+#include "audioengine/RecorderServices.h"
+#include "audioengine/SoundInstanceStruct.h"
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioBuffers.h"
+#include "platform/audio/AudioController.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/Value.h"
+
+class AEAudioChannel;
+class AEAuxChannel;
+class AEExport;
+class AESequencer;
+class VUMeterFilter;
+class Session;
+
+class AudioEngine {
+ public:
+  static constexpr int kVoiceChannels = 30;
+  static constexpr int kSampleSlots = 24;
+  static constexpr int kEffectSlots = 2;
+  static constexpr int kFamilies = 4;
+  static constexpr uint32_t kAuxBufferFrames = 2048;
+
+  static AudioEngine& instance();
+  // Stops and destroys the singleton; the next instance() makes a fresh one.
+  static void resetForTests();
+
+  AudioEngine();
+  ~AudioEngine();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  // --- wiring (before initEngine) ---
+  // Makes the back end of the controller; the default opens the SDL sound device.
+  void setBackendFactory(std::function<std::unique_ptr<tarvo::AudioBackend>()> factory);
+  void setAppShellServices(AppShellServices* s) { appShell_ = s ? s : &defaultAppShell_; }
+  void setMidiInterAppServices(MidiInterAppServices* s) { iaa_ = s ? s : &defaultIaa_; }
+  void setRecorderServices(RecorderServices* s) { recorders_ = s ? s : &defaultRecorders_; }
+  void setCollaborators(EngineCollaborators* c) { collaborators_ = c ? c : &defaultCollaborators_; }
+
+  // --- render seams (any time, main thread; null detaches) ---
+  void setEffectReturnRenderer(EffectReturnRenderer* r) { effectReturnRenderer_.store(r); }
+  void setTimingReceiverHook(EngineTimingReceiver* r) { timingReceiverHook_.store(r); }
+  void setOutputReceiverHook(EngineOutputReceiver* r) { outputReceiverHook_.store(r); }
+  EffectReturnRenderer* effectReturnRenderer() const { return effectReturnRenderer_.load(std::memory_order_acquire); }
+  EngineTimingReceiver* timingReceiverHook() const { return timingReceiverHook_.load(std::memory_order_acquire); }
+  EngineOutputReceiver* outputReceiverHook() const { return outputReceiverHook_.load(std::memory_order_acquire); }
+  uint64_t renderCyclesFinished() const;
+
+  // --- start-up and graph ---
+  void initEngine();
+  void initGlobalVars();
+  void initWithSavedParameters();
+  void initAudioController();
+  void buildEngine();
+  void buildAAE();
+  void teardownAAE();
+  void teardownEngine();
+  void addVUMeterFilter();
+  void removeVUMeterFilter();
+
+  // --- running ---
+  bool startEngine();
+  void stopEngine();
+  void checkStartStopEngine();
+  void didEnterBackground();
+  void willEnterForeground();
+  void updateIsRunning();
+
+  // --- audio session ---
+  void initAudioSession();
+  bool setAudioSessionActive();
+  void setAudioSessionInactive();
+  void audioSessionDidChangeInterruptionType(tarvo::AudioSession::Interruption type);
+  void beginInterruption();
+  void endInterruption();
+  void audioSessionDidChangeRoute(int reason);
+  void mediaServicesWereReset();
+  void initNotifications();
+  tarvo::AudioSession& audioSession() { return audioSession_; }
+
+  // --- document ---
+  void setCurrentSession(std::shared_ptr<Session> session);
+  const std::shared_ptr<Session>& currentSession() const { return currentSession_; }
+  bool hasCurrentSession() const { return currentSessionLive_.load(std::memory_order_acquire) != nullptr; }
+  void updateWithSession();
+  void updateWithSessionFromUndo();
+  void updateWithSessionCommon();
+  // The engine object's lock, held around sessionIsLoading changes (never by the render thread).
+  std::recursive_mutex& lock() { return lock_; }
+  void pauseFromSession();
+  void resumeFromSession();
+  void pause() {}
+  void resume() {}
+  void notifySubStep() {}
+
+  // --- transport hooks (filled in by the transport) ---
+  void playPause() { collaborators_->playPause(); }
+  void play() { collaborators_->play(); }
+
+  // --- state ---
+  bool isRunning() const { return isRunning_.load(std::memory_order_relaxed); }
+  bool sessionIsLoading() const { return sessionIsLoading_.load(std::memory_order_relaxed); }
+  bool isMuted() const { return isMuted_.load(std::memory_order_relaxed); }
+  bool isPaused() const { return isPaused_; }
+  bool appIsInBackground() const { return appIsInBackground_; }
+  bool wasPlaying() const { return wasPlaying_; }
+  bool interruptedOnPlayback() const { return interruptedOnPlayback_; }
+  bool isBusy() const;
+  void mute(bool m) { isMuted_.store(m, std::memory_order_relaxed); }
+  int64_t buffersize() const { return buffersize_.load(std::memory_order_relaxed); }
+  void setBuffersize(int64_t n) { buffersize_.store(n, std::memory_order_relaxed); }  // render thread
+  int32_t maxTracks() const { return maxTracks_.load(std::memory_order_relaxed); }
+  int32_t maxEffects() const { return maxEffects_; }
+  tarvo::AudioController* audioController() { return audioController_.get(); }
+  // The offline back end when the controller uses one (tests, export render), else null.
+  tarvo::OfflineAudioBackend* offlineBackend();
+  const std::string& lastStartError() const { return lastStartError_; }
+
+  // --- voices ---
+  void playSound(int32_t slot, float volume, float pitch, float length, float pan, bool effect0, bool effect1);
+  void initSoundInstances();
+  void stopSoundInstance(int32_t voice);
+  int32_t currentSoundIndex() const { return currentSoundIndex_; }
+  SoundInstanceStruct& soundInstance(int voice) { return soundInstances_[voice]; }
+  void initMixerParameters();
+  void setMixerVolume(float volume, int64_t track);
+  void setMixerPan(float pan, int64_t track);
+  const MixerParameterStruct& mixerParameters(int track) const { return mixerParameters_[track]; }
+
+  // --- sample slots ---
+  void initAudioDatas();
+  void loadAudioData(int32_t slot, const std::string& filename, const tarvo::Value& userkit);
+  void onAudioDataLoaded(int64_t slot);
+  float getSampleTotalTimeFromTrackIndex(int32_t slot) const;
+  void loadMetronome();
+  AudioData* audioData(int slot) const;  // render thread too; null outside 0..23
+  AudioData* metronomeData() const { return metronomeData_.get(); }
+  const std::string& audioDataFilenameToBeLoaded(int slot) const { return audioDataFilenamesToBeLoaded_[slot]; }
+
+  // --- effect sends ---
+  void initAuxBuffers();
+  // Render thread: send buffer of effect slot `effect` (0..1) and shape family (0..3).
+  tarvo::AudioBuffers& auxBuffer(int effect, int family) { return *auxBuffers_[effect * kFamilies + family]; }
+
+  // --- level meter ---
+  float dbVal() const;
+
+  // Main thread, from the run loop: posts the level meter, logs what the render
+  // thread reported, frees replaced buffers no render cycle can read any more.
+  void pollRenderNews();
+
+  // --- render thread (voice callback helpers) ---
+  bool sequencerIsPlayingRT() const { return collaborators_->sequencerIsPlaying(); }
+  double framesOffsetRT() const { return iaa_->framesOffset(); }
+  uint64_t syncFramesOffsetRT() const { return iaa_->syncFramesOffset(); }
+  void reportSessionMissingRT() { sessionMissingReported_.store(true, std::memory_order_relaxed); }
+
+ private:
+  void rebuild();
+  static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
+
+  // Collaborators.
+  AppShellServices defaultAppShell_;
+  MidiInterAppServices defaultIaa_;
+  RecorderServices defaultRecorders_;
+  EngineCollaborators defaultCollaborators_;
+  AppShellServices* appShell_ = &defaultAppShell_;
+  MidiInterAppServices* iaa_ = &defaultIaa_;
+  RecorderServices* recorders_ = &defaultRecorders_;
+  EngineCollaborators* collaborators_ = &defaultCollaborators_;
+  std::function<std::unique_ptr<tarvo::AudioBackend>()> backendFactory_;
+
+  std::atomic<EffectReturnRenderer*> effectReturnRenderer_{nullptr};
+  std::atomic<EngineTimingReceiver*> timingReceiverHook_{nullptr};
+  std::atomic<EngineOutputReceiver*> outputReceiverHook_{nullptr};
+
+  // Audio library.
+  std::unique_ptr<tarvo::AudioController> audioController_;
+  tarvo::AudioSession audioSession_;
+  std::vector<tarvo::AudioSession::ObserverId> sessionObservers_;  // removed by teardownEngine
+  tarvo::AudioSession::ObserverId mediaResetObserver_ = 0;
+  std::shared_ptr<tarvo::ChannelGroup> mainGroup_, audioChannelsGroup_, auxEffectsGroup_;
+  std::vector<std::shared_ptr<AEAudioChannel>> audioChannels_;
+  std::vector<std::shared_ptr<AEAuxChannel>> auxChannels_;
+  std::shared_ptr<AEExport> exportChannel_;
+  std::shared_ptr<AESequencer> sequencerChannel_;
+  std::shared_ptr<VUMeterFilter> vuMeterFilter_;
+  std::string lastStartError_;
+
+  // State.
+  std::atomic<int32_t> maxTracks_{30};
+  int32_t maxEffects_ = 2;
+  std::atomic<int64_t> buffersize_{1024};
+  std::atomic<bool> isRunning_{false};
+  std::atomic<bool> sessionIsLoading_{true};
+  std::atomic<bool> isMuted_{false};
+  bool isPaused_ = false;
+  bool appIsInBackground_ = false;
+  bool wasPlaying_ = false;
+  bool interruptedOnPlayback_ = false;
+  bool isImporting_ = false;
+  bool engineInitialised_ = false;
+  std::shared_ptr<Session> currentSession_;
+  std::atomic<Session*> currentSessionLive_{nullptr};
+  std::atomic<bool> sessionMissingReported_{false};
+  float lastDbVal_ = 0;
+  std::recursive_mutex lock_;
+
+  // Voices.
+  std::array<SoundInstanceStruct, kVoiceChannels> soundInstances_;
+  int32_t currentSoundIndex_ = 0;
+  std::array<MixerParameterStruct, kVoiceChannels> mixerParameters_;
+
+  // Slots and sends.
+  std::array<std::unique_ptr<AudioData>, kSampleSlots> audioDatas_;
+  std::array<std::string, kSampleSlots> audioDataFilenamesToBeLoaded_;
+  std::unique_ptr<AudioData> metronomeData_;
+  std::array<std::unique_ptr<tarvo::AudioBuffers>, kEffectSlots * kFamilies> auxBuffers_;
+};

@@ -1,0 +1,41 @@
+// Hook points for the engine's collaborators of the same subsystem that are built
+// separately: the sequencer and transport, the session manager, the effect
+// controller, the user defaults and the notification centre. Each answers an idle
+// default so the engine runs alone (and in tests); the integration wires a
+// subclass in with AudioEngine::setCollaborators() before initEngine().
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+class Session;
+
+class EngineCollaborators {
+ public:
+  virtual ~EngineCollaborators() = default;
+
+  // Sequencer / transport.
+  virtual bool sequencerIsPlaying() const { return false; }  // also read on the render thread
+  virtual void playPause() {}  // toggles playback
+  virtual void play() {}       // starts playback when stopped
+
+  // Session manager: start-up, and the document the engine should use.
+  virtual void sessionManagerInitEngine() {}
+  virtual std::shared_ptr<Session> sessionManagerCurrentSession(const std::shared_ptr<Session>& engineSession) {
+    return engineSession;
+  }
+  // Applies the current Session's master volume (setMasterVolume: of the transport).
+  virtual void applySessionMasterVolume() {}
+
+  // Effect controller: its part of building and tearing down the graph.
+  virtual void effectControllerBuildEngine() {}
+  virtual void effectControllerTeardownEngine() {}
+
+  // User default "backgroundmode".
+  virtual bool backgroundModeOn() const { return false; }
+
+  // Posts a notification on the main thread's default centre.
+  virtual void postNotification(const std::string& /*name*/, const tarvo::Value& /*object*/ = {}) {}
+};

@@ -1,0 +1,210 @@
+// Start-up order, running state, background policy, interruptions, audio-system
+// resets, failing devices and the render seams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "audioengine/EngineFixture.h"
+#include "platform/audio/SdlAudioBackend.h"
+
+using namespace enginetest;
+
+class EngineLifecycle : public EngineTest {
+ protected:
+  tarvo::OfflineAudioBackend* backend() { return AudioEngine::instance().offlineBackend(); }
+};
+
+TEST_F(EngineLifecycle, StartUpRunsInOrderAndAnnouncesReadinessLast) {
+  iaa.log = &collab.log;
+  AudioEngine& e = startEngine(false);
+  EXPECT_EQ(collab.log, (std::vector<std::string>{"effects.buildEngine", "sessionManager.initEngine",
+                                                  "iaa.startEngine", "post SOUND_ENGINE_IS_READY"}));
+  EXPECT_TRUE(e.audioController()->running());
+  EXPECT_FALSE(e.sessionIsLoading());
+  EXPECT_FALSE(e.isRunning());  // no document yet
+  e.setCurrentSession(fakeSession());
+  e.updateWithSession();
+  EXPECT_TRUE(e.isRunning());
+}
+
+TEST_F(EngineLifecycle, NoDeviceMeansNotStartedButReadyAndAlive) {
+  backendFactory = [] {
+    auto b = std::make_unique<tarvo::OfflineAudioBackend>();
+    b->setFailOpen(true);
+    return b;
+  };
+  AudioEngine& e = startEngine();
+  EXPECT_FALSE(e.isRunning());
+  EXPECT_TRUE(e.sessionIsLoading());
+  EXPECT_FALSE(e.lastStartError().empty());
+  EXPECT_EQ(collab.postedCount("SOUND_ENGINE_IS_READY"), 1);
+  e.playSound(0, 1, 1, 1, 0.5f, true, true);  // notes are accepted and go nowhere
+}
+
+struct DriverCase {
+  const char* driver;
+  bool starts;
+};
+
+class SdlDriver : public EngineTest, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P(SdlDriver, TheDefaultDeviceBackEndReportsWhetherItStarted) {
+  setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+  backendFactory = [] { return std::make_unique<tarvo::SdlAudioBackend>(); };
+  AudioEngine& e = startEngine();
+  EXPECT_EQ(e.isRunning(), GetParam().starts);
+  EXPECT_EQ(e.lastStartError().empty(), GetParam().starts);
+  EXPECT_EQ(collab.postedCount("SOUND_ENGINE_IS_READY"), 1);
+  AudioEngine::resetForTests();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SdlDriver,
+                         ::testing::Values(DriverCase{"dummy", true}, DriverCase{"no-such-driver", false}));
+
+struct BackgroundCase {
+  bool backgroundMode, hostConnected;
+  bool keepsRunning;
+};
+
+class BackgroundPolicy : public EngineTest, public ::testing::WithParamInterface<BackgroundCase> {};
+
+TEST_P(BackgroundPolicy, StopsInTheBackgroundUnlessAllowedAndResumesPlayback) {
+  const auto c = GetParam();
+  collab.backgroundMode = c.backgroundMode;
+  iaa.connected = c.hostConnected;
+  AudioEngine& e = startEngine();
+  collab.playing = true;
+  e.didEnterBackground();
+  EXPECT_EQ(e.isRunning(), c.keepsRunning);
+  EXPECT_EQ(e.audioSession().isActive(), c.keepsRunning);
+  EXPECT_EQ(collab.playing, c.keepsRunning);
+  e.willEnterForeground();
+  EXPECT_TRUE(e.isRunning());
+  EXPECT_TRUE(collab.playing);  // playback resumed when it had been stopped
+  EXPECT_EQ(collab.playPauseCalls, c.keepsRunning ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackgroundPolicy,
+                         ::testing::Values(BackgroundCase{false, false, false}, BackgroundCase{true, false, true},
+                                           BackgroundCase{false, true, true}));
+
+TEST_F(EngineLifecycle, ALostDeviceInterruptsOnceAndItsReturnRestartsPlayback) {
+  AudioEngine& e = startEngine();
+  collab.playing = true;
+  e.audioSession().deviceRemoved();
+  EXPECT_FALSE(e.isRunning());
+  EXPECT_TRUE(e.sessionIsLoading());
+  EXPECT_FALSE(e.audioSession().isActive());
+  EXPECT_TRUE(e.interruptedOnPlayback());
+  EXPECT_EQ(collab.playPauseCalls, 1);  // stopped once, not twice
+  e.audioSession().deviceAdded();
+  EXPECT_TRUE(e.isRunning());
+  EXPECT_TRUE(collab.playing);
+  EXPECT_FALSE(e.interruptedOnPlayback());
+  EXPECT_EQ(collab.buildCalls, 1);  // no rebuild needed
+}
+
+TEST_F(EngineLifecycle, AFailedRestartAfterAnInterruptionRebuildsAndRetriesOnce) {
+  AudioEngine& e = startEngine();
+  e.audioSession().deviceRemoved();
+  backend()->setFailStart(true);
+  e.audioSession().deviceAdded();
+  EXPECT_EQ(collab.buildCalls, 2);
+  EXPECT_EQ(collab.teardownCalls, 1);
+  EXPECT_FALSE(e.isRunning());
+  // The rebuilt graph plays once the device works again.
+  backend()->setFailStart(false);
+  e.audioSession().deviceRemoved();
+  e.audioSession().deviceAdded();
+  EXPECT_TRUE(e.isRunning());
+  EXPECT_EQ(collab.buildCalls, 2);
+  e.loadAudioData(0, "ramp_1", {});
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  EXPECT_FLOAT_EQ(render(256).left()[3], ramp(0, 3));
+}
+
+TEST_F(EngineLifecycle, AnAudioSystemResetRebuildsTheGraphAndKeepsTheSlots) {
+  AudioEngine& e = startEngine();
+  e.loadAudioData(0, "ramp_1", {});
+  e.audioSession().mediaServicesWereReset();
+  EXPECT_EQ(collab.buildCalls, 2);
+  EXPECT_TRUE(e.isRunning());
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  auto out = render(256);
+  EXPECT_FLOAT_EQ(out.left()[3], ramp(0, 3));  // one graph: the voice is heard once
+  // Rebuilt twice: still one handler per event.
+  e.audioSession().mediaServicesWereReset();
+  collab.playing = true;
+  e.audioSession().deviceRemoved();
+  EXPECT_EQ(collab.playPauseCalls, 1);
+}
+
+TEST_F(EngineLifecycle, ARouteChangeOnlyLogs) {
+  AudioEngine& e = startEngine();
+  for (int reason : {0, 1, 2, 3, 4, 6, 7, 99}) e.audioSession().routeChanged(reason);
+  EXPECT_TRUE(e.isRunning());
+}
+
+namespace {
+
+struct Timing : EngineTimingReceiver {
+  std::vector<uint32_t> frames;
+  void engineTiming(uint64_t, uint32_t n) override { frames.push_back(n); }
+};
+
+struct Output : EngineOutputReceiver {
+  uint32_t frames = 0;
+  float peak = 0;
+  void engineOutput(uint64_t, const float* l, const float*, uint32_t n) override {
+    frames += n;
+    for (uint32_t i = 0; i < n; ++i) peak = std::max(peak, l[i]);
+  }
+};
+
+}  // namespace
+
+TEST_F(EngineLifecycle, TimingAndOutputHooksSeeEveryBuffer) {
+  AudioEngine& e = startEngine();
+  Timing timing;
+  Output output;
+  e.setTimingReceiverHook(&timing);
+  e.setOutputReceiverHook(&output);
+  e.loadAudioData(0, "ramp_1", {});
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  render(2048, 512);
+  EXPECT_EQ(timing.frames, (std::vector<uint32_t>{512, 512, 512, 512}));
+  EXPECT_EQ(output.frames, 2048u);
+  EXPECT_FLOAT_EQ(output.peak, ramp(0, 999));
+  e.setTimingReceiverHook(nullptr);
+  e.setOutputReceiverHook(nullptr);
+  render(512);
+  EXPECT_EQ(timing.frames.size(), 4u);
+}
+
+TEST_F(EngineLifecycle, TheLevelMeterPostsTheSmoothedLevel) {
+  writeSample(bundle / "loud_1.caf", 44100, [](int, int) { return 1.0f; });
+  AudioEngine& e = startEngine();
+  e.pollRenderNews();
+  const int before = collab.postedCount("UPDATE_VU_METER");
+  e.loadAudioData(0, "loud_1", {});
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  for (int i = 0; i < 40; ++i) render(256);  // 0 dB, approached by one-pole smoothing
+  e.pollRenderNews();
+  EXPECT_EQ(collab.postedCount("UPDATE_VU_METER"), before + 1);
+  EXPECT_NEAR(collab.posted.back().second.asReal(), 1.0, 1e-3);
+  e.stopSoundInstance(0);
+  for (int i = 0; i < 40; ++i) render(256);  // silence clamps at -60 dB
+  e.pollRenderNews();
+  EXPECT_NEAR(collab.posted.back().second.asReal(), 0.0, 1e-6);
+}
+
+TEST_F(EngineLifecycle, PausingTheDocumentSilencesTheVoices) {
+  AudioEngine& e = startEngine();
+  e.loadAudioData(0, "ramp_1", {});
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  e.pauseFromSession();
+  EXPECT_EQ(render(256).left()[3], 0.0f);
+  e.resumeFromSession();
+  EXPECT_FLOAT_EQ(render(256).left()[3], ramp(0, 3));  // position kept while paused
+}

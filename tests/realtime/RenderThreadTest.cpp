@@ -1,0 +1,186 @@
+// Proves the render path neither allocates, frees nor locks while 30 voices play
+// with both sends, the timing and output hooks and an effect-return renderer
+// attached, and while the main thread keeps sending notes.
+//
+// How: this executable replaces the global operator new/delete and the pthread
+// mutex and rwlock entry points with counting versions that forward to the real
+// ones; they count only on a thread that set the thread_local `inRender` flag.
+// The render thread is a real thread pulling the offline back end.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "audioengine/EngineFixture.h"
+
+namespace {
+
+thread_local bool inRender = false;
+std::atomic<int> renderAllocations{0};
+std::atomic<int> renderFrees{0};
+std::atomic<int> renderLocks{0};
+
+void* countedAlloc(size_t n) {
+  if (inRender) renderAllocations.fetch_add(1);
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void countedFree(void* p) {
+  if (!p) return;
+  if (inRender) renderFrees.fetch_add(1);
+  std::free(p);
+}
+
+template <class Fn>
+Fn realFunction(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+using MutexFn = int (*)(pthread_mutex_t*);
+using RwFn = int (*)(pthread_rwlock_t*);
+// Resolved before main, so the first lock inside the render thread does not call dlsym.
+MutexFn realMutexLock = realFunction<MutexFn>("pthread_mutex_lock");
+MutexFn realMutexTrylock = realFunction<MutexFn>("pthread_mutex_trylock");
+RwFn realRdlock = realFunction<RwFn>("pthread_rwlock_rdlock");
+RwFn realWrlock = realFunction<RwFn>("pthread_rwlock_wrlock");
+
+}  // namespace
+
+void* operator new(size_t n) { return countedAlloc(n); }
+void* operator new[](size_t n) { return countedAlloc(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  if (inRender) renderAllocations.fetch_add(1);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  if (inRender) renderAllocations.fetch_add(1);
+  return std::malloc(n ? n : 1);
+}
+void* operator new(size_t n, std::align_val_t a) {
+  if (inRender) renderAllocations.fetch_add(1);
+  void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, size_t) noexcept { countedFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { countedFree(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { countedFree(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { countedFree(p); }
+
+extern "C" {
+int pthread_mutex_lock(pthread_mutex_t* m) {
+  if (inRender) renderLocks.fetch_add(1);
+  return realMutexLock(m);
+}
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+  if (inRender) renderLocks.fetch_add(1);
+  return realMutexTrylock(m);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+  if (inRender) renderLocks.fetch_add(1);
+  return realRdlock(l);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+  if (inRender) renderLocks.fetch_add(1);
+  return realWrlock(l);
+}
+}
+
+using namespace enginetest;
+
+namespace {
+
+struct Returns : EffectReturnRenderer {
+  void renderEffectReturn(int effect, float* l, float* r, uint32_t n) override {
+    AudioEngine& e = AudioEngine::instance();
+    for (int g = 0; g < 4; ++g)
+      for (uint32_t i = 0; i < n; ++i) {
+        l[i] += 0.35f * e.auxBuffer(effect, g).left()[i];
+        r[i] += 0.35f * e.auxBuffer(effect, g).right()[i];
+      }
+  }
+};
+struct Timing : EngineTimingReceiver {
+  std::atomic<int> calls{0};
+  void engineTiming(uint64_t, uint32_t) override { calls.fetch_add(1, std::memory_order_relaxed); }
+};
+struct Output : EngineOutputReceiver {
+  std::atomic<float> peak{0};
+  void engineOutput(uint64_t, const float* l, const float*, uint32_t n) override {
+    float p = 0;
+    for (uint32_t i = 0; i < n; ++i) p = std::max(p, std::fabs(l[i]));
+    peak.store(p, std::memory_order_relaxed);
+  }
+};
+
+}  // namespace
+
+class RenderThread : public EngineTest {};
+
+TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
+  writeSample(bundle / "tone_1.caf", 44100, [](int, int i) { return 0.01f * static_cast<float>(i % 100); });
+  AudioEngine& e = startEngine();
+  for (int s = 0; s < 24; ++s) e.loadAudioData(s, "tone_1", {});
+  Returns returns;
+  Timing timing;
+  Output output;
+  e.setEffectReturnRenderer(&returns);
+  e.setTimingReceiverHook(&timing);
+  e.setOutputReceiverHook(&output);
+  for (int v = 0; v < 30; ++v) e.playSound(v % 24, 0.5f, 0.5f + 0.05f * v, v % 2 ? 1.0f : 0.7f, 0.3f, true, true);
+
+  // Control: the counters do count on a flagged thread.
+  std::thread([] {
+    inRender = true;
+    delete new int(1);
+    std::mutex m;
+    m.lock();
+    m.unlock();
+    inRender = false;
+  }).join();
+  ASSERT_EQ(renderAllocations.load(), 1);
+  ASSERT_EQ(renderFrees.load(), 1);
+  ASSERT_GE(renderLocks.load(), 1);
+  renderAllocations = 0;
+  renderFrees = 0;
+  renderLocks = 0;
+
+  tarvo::OfflineAudioBackend* backend = e.offlineBackend();
+  std::atomic<bool> done{false};
+  std::thread render([&] {
+    std::vector<float> l(2048), r(2048);  // the device's own buffers, made before rendering
+    inRender = true;
+    for (int i = 0; i < 400; ++i) backend->pull(l.data(), r.data(), i % 7 == 0 ? 2048 : 256);
+    inRender = false;
+    done = true;
+  });
+  // Meanwhile the main thread keeps playing notes, as collisions would.
+  int notes = 0;
+  while (!done.load()) {
+    e.playSound(notes % 24, 0.5f, 1.0f + (notes % 5) * 0.1f, 0.8f, 0.6f, notes % 2 == 0, true);
+    ++notes;
+    std::this_thread::yield();
+  }
+  render.join();
+  EXPECT_EQ(renderAllocations.load(), 0);
+  EXPECT_EQ(renderFrees.load(), 0);
+  EXPECT_EQ(renderLocks.load(), 0);
+  EXPECT_EQ(timing.calls.load(), 400);
+  EXPECT_GT(output.peak.load(), 0.0f);
+  e.setEffectReturnRenderer(nullptr);
+  e.setTimingReceiverHook(nullptr);
+  e.setOutputReceiverHook(nullptr);
+}
