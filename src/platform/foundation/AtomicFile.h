@@ -1,0 +1,34 @@
+// Whole-file reads and crash-safe whole-file writes.
+//
+// write() puts the bytes in a hidden temporary file in the destination's
+// folder (".<name>.XXXXXX"), fsyncs it, renames it over the destination and
+// fsyncs the folder: after a crash at any point the destination holds either
+// the old or the new content, never a mix. A temporary left by a crash is
+// never read as the file itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+
+class AtomicFile {
+ public:
+  static bool write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error = nullptr);
+  static bool write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return write(path, bytes.data(), bytes.size(), error);
+  }
+  // False when the file cannot be opened or read; errnoOut (optional) tells why.
+  static bool readAll(const std::string& path, std::vector<uint8_t>& out, std::string* error = nullptr,
+                      int* errnoOut = nullptr);
+
+  // Tests simulate a crash: called with the temporary's path after it is
+  // written and synced; answering false stops the write there (the temporary
+  // stays behind, the destination is untouched, write() answers false).
+  static void setBeforeRenameHookForTests(std::function<bool(const std::string& tempPath)> hook);
+};
+
+}  // namespace tarvo

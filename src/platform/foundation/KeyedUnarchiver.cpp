@@ -1,0 +1,405 @@
+// Keyed archive reader over BinaryPlistReader: decodes "$objects" entries on
+// demand by UID, memoised, with a state per UID to catch cycles and a value
+// budget so that shared containers cannot expand a small file into a huge tree.
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <algorithm>
+
+#include "platform/foundation/ArchiveRegistry.h"
+#include "platform/foundation/AtomicFile.h"
+
+namespace tarvo {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, size_t>>;
+
+const size_t* find(const Entries& entries, const std::string& key) {
+  // Sorted by key with stable order; the last of equal keys wins.
+  auto it = std::upper_bound(entries.begin(), entries.end(), key,
+                             [](const std::string& k, const std::pair<std::string, size_t>& e) { return k < e.first; });
+  if (it == entries.begin()) return nullptr;
+  --it;
+  return it->first == key ? &it->second : nullptr;
+}
+
+bool isNumber(BinaryPlistReader::Kind k) {
+  return k == BinaryPlistReader::Kind::Integer || k == BinaryPlistReader::Kind::Real ||
+         k == BinaryPlistReader::Kind::Bool;
+}
+
+Value numberValue(const BinaryPlistReader::Item& item) {
+  switch (item.kind) {
+    case BinaryPlistReader::Kind::Bool: return Value(item.boolValue);
+    case BinaryPlistReader::Kind::Integer: return Value(static_cast<long long>(item.intValue));
+    case BinaryPlistReader::Kind::Real: return Value(item.realValue);
+    default: return Value();
+  }
+}
+
+}  // namespace
+
+bool KeyedUnarchiver::fail(const std::string& text) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = text;
+  }
+  return false;
+}
+
+void KeyedUnarchiver::failWithError(const std::string& text) { fail(text); }
+
+bool KeyedUnarchiver::dictEntries(const Item& dict, Entries& out) {
+  out.clear();
+  out.reserve(dict.count);
+  std::string err;
+  for (size_t k = 0; k < dict.count; ++k) {
+    size_t keyIndex, valueIndex;
+    Item key;
+    if (!r_.member(dict, k, keyIndex, &err) || !r_.item(keyIndex, key, &err) ||
+        !r_.member(dict, dict.count + k, valueIndex, &err))
+      return fail(err);
+    if (key.kind != Kind::String) return fail("dictionary key is not a string");
+    out.emplace_back(BinaryPlistReader::stringValue(key), valueIndex);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid) {
+  std::string err;
+  Item top;
+  if (!r_.open(bytes, size, &err) || !r_.item(r_.topObject(), top, &err)) return fail(err);
+  if (top.kind != Kind::Dict) return fail("not a keyed archive: top object is not a dictionary");
+  Entries entries;
+  if (!dictEntries(top, entries)) return false;
+  Item archiver, objects, topDict, root;
+  const size_t* at = find(entries, "$archiver");
+  if (!at || !r_.item(*at, archiver, &err) || archiver.kind != Kind::String ||
+      BinaryPlistReader::stringValue(archiver) != "NSKeyedArchiver")
+    return fail("not a keyed archive: no \"$archiver\" NSKeyedArchiver");
+  at = find(entries, "$objects");
+  if (!at || !r_.item(*at, objects, &err) || objects.kind != Kind::Array) return fail("missing \"$objects\"");
+  at = find(entries, "$top");
+  if (!at || !r_.item(*at, topDict, &err) || topDict.kind != Kind::Dict) return fail("missing \"$top\"");
+  Entries topEntries;
+  if (!dictEntries(topDict, topEntries)) return false;
+  at = find(topEntries, "root");
+  if (!at || !r_.item(*at, root, &err) || root.kind != Kind::Uid) return fail("missing \"$top\" root");
+  objects_ = objects;
+  state_.assign(objects.count, 0);
+  budget_ = size * 8 + 4096;
+  rootUid = root.uid;
+  return true;
+}
+
+bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
+  if (failed_ || frames_.empty()) return false;
+  const size_t* at = find(frames_.back().keys, key);
+  if (!at) return false;
+  std::string err;
+  if (!r_.item(*at, item, &err)) {
+    const_cast<KeyedUnarchiver*>(this)->fail(err);
+    return false;
+  }
+  return true;
+}
+
+bool KeyedUnarchiver::containsValueForKey(const std::string& key) const {
+  return !failed_ && !frames_.empty() && find(frames_.back().keys, key) != nullptr;
+}
+
+bool KeyedUnarchiver::resolveNumber(const std::string& key, Item& item) {
+  if (!lookup(key, item)) return false;
+  if (item.kind == Kind::Uid) {
+    // A boxed number: the UID points at a plain number in "$objects".
+    size_t index;
+    std::string err;
+    if (item.uid == 0 || item.uid >= objects_.count) return false;
+    if (!r_.member(objects_, static_cast<size_t>(item.uid), index, &err) || !r_.item(index, item, &err))
+      return fail(err);
+  }
+  return isNumber(item.kind);
+}
+
+int KeyedUnarchiver::decodeInt(const std::string& key, int def) {
+  int64_t v = decodeInt64(key, def);
+  return v < INT32_MIN || v > INT32_MAX ? def : static_cast<int>(v);
+}
+
+int64_t KeyedUnarchiver::decodeInt64(const std::string& key, int64_t def) {
+  Item item;
+  return resolveNumber(key, item) ? numberValue(item).asInt(def) : def;
+}
+
+double KeyedUnarchiver::decodeDouble(const std::string& key, double def) {
+  Item item;
+  return resolveNumber(key, item) ? numberValue(item).asReal(def) : def;
+}
+
+float KeyedUnarchiver::decodeFloat(const std::string& key, float def) {
+  return static_cast<float>(decodeDouble(key, def));
+}
+
+bool KeyedUnarchiver::decodeBool(const std::string& key, bool def) {
+  Item item;
+  return resolveNumber(key, item) ? numberValue(item).asBool(def) : def;
+}
+
+std::string KeyedUnarchiver::decodeString(const std::string& key, const std::string& def) {
+  return decodeValue(key).asString(def);
+}
+
+std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) { return decodeValue(key).asData(); }
+
+std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key) {
+  return decodeValue(key).asObjectOf<Archivable>();
+}
+
+Value KeyedUnarchiver::decodeValue(const std::string& key) {
+  Item item;
+  if (!lookup(key, item)) return {};
+  switch (item.kind) {
+    case Kind::Bool:
+    case Kind::Integer:
+    case Kind::Real: return numberValue(item);
+    case Kind::Date: return Value::date(item.realValue);
+    case Kind::Data: return Value::data(item.payload, item.count);
+    case Kind::String: return Value(BinaryPlistReader::stringValue(item));
+    case Kind::Uid: return valueForUid(item.uid);
+    default: return {};  // nested plain containers are not part of the format
+  }
+}
+
+bool KeyedUnarchiver::uidMembers(const Entries& entries, const char* key, std::vector<uint64_t>& out,
+                                 bool& present) {
+  out.clear();
+  present = false;
+  const size_t* at = find(entries, key);
+  if (!at) return true;
+  present = true;
+  Item list;
+  std::string err;
+  if (!r_.item(*at, list, &err)) return fail(err);
+  if (list.kind != Kind::Array) return fail(std::string("\"") + key + "\" is not an array");
+  out.reserve(list.count);
+  for (size_t k = 0; k < list.count; ++k) {
+    size_t index;
+    Item member;
+    if (!r_.member(list, k, index, &err) || !r_.item(index, member, &err)) return fail(err);
+    if (member.kind != Kind::Uid) return fail(std::string("\"") + key + "\" holds a value that is not a UID");
+    out.push_back(member.uid);
+  }
+  return true;
+}
+
+Value KeyedUnarchiver::valueForUid(uint64_t uid) {
+  if (failed_ || uid == 0) return {};
+  if (uid >= objects_.count) {
+    fail("UID " + std::to_string(uid) + " out of range");
+    return {};
+  }
+  if (state_[uid] == 1) {
+    fail("cyclic reference to UID " + std::to_string(uid));
+    return {};
+  }
+  if (state_[uid] == 2) {
+    size_t cost = memoSize_[uid];
+    if (cost > budget_) {
+      fail("archive expands beyond its size");
+      return {};
+    }
+    budget_ -= cost;
+    return memo_[uid];
+  }
+  if (budget_ == 0) {
+    fail("archive expands beyond its size");
+    return {};
+  }
+  --budget_;
+  size_t index;
+  Item item;
+  std::string err;
+  if (!r_.member(objects_, static_cast<size_t>(uid), index, &err) || !r_.item(index, item, &err)) {
+    fail(err);
+    return {};
+  }
+  Value v;
+  size_t cost = 1;
+  switch (item.kind) {
+    case Kind::Null: break;
+    case Kind::Bool:
+    case Kind::Integer:
+    case Kind::Real: v = numberValue(item); break;
+    case Kind::Date: v = Value::date(item.realValue); break;
+    case Kind::Data: v = Value::data(item.payload, item.count); break;
+    case Kind::String: v = Value(BinaryPlistReader::stringValue(item)); break;
+    case Kind::Uid:
+    case Kind::Array: fail("unexpected plain UID or array in \"$objects\""); return {};
+    case Kind::Dict: {
+      if (depth_ >= maxDepth) {
+        fail("nesting too deep");
+        return {};
+      }
+      ++depth_;
+      state_[uid] = 1;
+      v = decodeObjectDict(item, cost);
+      --depth_;
+      if (failed_) return {};
+      break;
+    }
+  }
+  state_[uid] = 2;
+  memo_[uid] = v;
+  memoSize_[uid] = cost;
+  return v;
+}
+
+Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
+  // A copy of a container copies all it holds: its cost is the sum of its members'.
+  auto costOf = [&](uint64_t u) -> size_t {
+    auto it = memoSize_.find(u);
+    return it == memoSize_.end() ? 1 : it->second;
+  };
+  Entries entries;
+  if (!dictEntries(dict, entries)) return {};
+  std::string err;
+  const size_t* at = find(entries, "$class");
+  Item classRef, classDict, nameItem;
+  if (!at || !r_.item(*at, classRef, &err) || classRef.kind != Kind::Uid) {
+    fail("object without \"$class\"");
+    return {};
+  }
+  size_t classIndex;
+  if (classRef.uid == 0 || classRef.uid >= objects_.count ||
+      !r_.member(objects_, static_cast<size_t>(classRef.uid), classIndex, &err) ||
+      !r_.item(classIndex, classDict, &err) || classDict.kind != Kind::Dict) {
+    fail("\"$class\" is not a class description");
+    return {};
+  }
+  Entries classEntries;
+  if (!dictEntries(classDict, classEntries)) return {};
+  at = find(classEntries, "$classname");
+  if (!at || !r_.item(*at, nameItem, &err) || nameItem.kind != Kind::String) {
+    fail("class description without \"$classname\"");
+    return {};
+  }
+  const std::string name = BinaryPlistReader::stringValue(nameItem);
+
+  if (name == "NSArray" || name == "NSMutableArray" || name == "NSSet" || name == "NSMutableSet" ||
+      name == "NSOrderedSet" || name == "NSMutableOrderedSet") {
+    std::vector<uint64_t> uids;
+    bool present;
+    if (!uidMembers(entries, "NS.objects", uids, present)) return {};
+    Value a = Value::array();
+    a.mutableArray().reserve(uids.size());
+    for (uint64_t u : uids) {
+      a.append(valueForUid(u));
+      if (failed_) return {};
+      cost += costOf(u);
+    }
+    return a;
+  }
+  if (name == "NSDictionary" || name == "NSMutableDictionary") {
+    std::vector<uint64_t> keys, values;
+    bool keysPresent, valuesPresent;
+    if (!uidMembers(entries, "NS.keys", keys, keysPresent) ||
+        !uidMembers(entries, "NS.objects", values, valuesPresent))
+      return {};
+    if (keys.size() != values.size()) {
+      fail("dictionary with " + std::to_string(keys.size()) + " keys and " + std::to_string(values.size()) +
+           " values");
+      return {};
+    }
+    Value d = Value::dictionary();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Value k = valueForUid(keys[i]);
+      if (failed_) return {};
+      if (!k.isString()) {
+        fail("dictionary key is not a string");
+        return {};
+      }
+      d.set(k.asString(), valueForUid(values[i]));
+      if (failed_) return {};
+      cost += 1 + costOf(values[i]);
+    }
+    return d;
+  }
+  auto inlineItem = [&](const char* key, Item& out) {
+    const size_t* p = find(entries, key);
+    return p && r_.item(*p, out, &err);
+  };
+  Item field;
+  if (name == "NSString" || name == "NSMutableString")
+    return inlineItem("NS.string", field) && field.kind == Kind::String ? Value(BinaryPlistReader::stringValue(field))
+                                                                         : Value(std::string());
+  if (name == "NSData" || name == "NSMutableData")
+    return inlineItem("NS.bytes", field) && field.kind == Kind::Data ? Value::data(field.payload, field.count)
+                                                                      : Value(Value::DataType{});
+  if (name == "NSDate") return Value::date(inlineItem("NS.time", field) ? numberValue(field).asReal() : 0.0);
+  if (name == "NSNull") return {};
+
+  // A registered class: the class itself, else the nearest registered ancestor in "$classes".
+  std::shared_ptr<Archivable> object = ArchiveRegistry::create(name);
+  if (!object) {
+    Item chain;
+    const size_t* c = find(classEntries, "$classes");
+    if (c && r_.item(*c, chain, &err) && chain.kind == Kind::Array) {
+      for (size_t k = 0; k < chain.count && !object; ++k) {
+        size_t index;
+        Item ancestor;
+        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) && ancestor.kind == Kind::String) {
+          std::string ancestorName = BinaryPlistReader::stringValue(ancestor);
+          if (ancestorName != "NSObject") object = ArchiveRegistry::create(ancestorName);
+        }
+      }
+    }
+  }
+  if (!object) {
+    fail("unknown class \"" + name + "\"");
+    return {};
+  }
+  frames_.push_back(Frame{std::move(entries)});
+  bool ok = object->initWithCoder(*this);
+  frames_.pop_back();
+  if (failed_) return {};
+  if (!ok) {
+    fail("\"" + name + "\" could not be read from the archive");
+    return {};
+  }
+  return Value(Value::ObjectRef(object));
+}
+
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveData(const uint8_t* bytes, size_t size, std::string* error) {
+  KeyedUnarchiver u;
+  uint64_t rootUid = 0;
+  std::shared_ptr<Archivable> root;
+  if (u.open(bytes, size, rootUid)) {
+    root = u.valueForUid(rootUid).asObjectOf<Archivable>();
+    if (!root && !u.failed_) u.fail("root is not an archived object");
+  }
+  if (u.failed_) {
+    if (error) *error = u.error_;
+    return nullptr;
+  }
+  return root;
+}
+
+std::optional<Value> KeyedUnarchiver::unarchiveValue(const uint8_t* bytes, size_t size, std::string* error) {
+  KeyedUnarchiver u;
+  uint64_t rootUid = 0;
+  Value root;
+  if (u.open(bytes, size, rootUid)) root = u.valueForUid(rootUid);
+  if (u.failed_) {
+    if (error) *error = u.error_;
+    return std::nullopt;
+  }
+  return root;
+}
+
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveFile(const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!AtomicFile::readAll(path, bytes, error)) return nullptr;
+  return unarchiveData(bytes, error);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,91 @@
+// Reads keyed archives (the layout KeyedArchiver writes) back into objects.
+//
+// Typed getters answer the caller's default when a key is missing or holds a
+// value of another kind. Numbers are accepted inline or as boxed objects and
+// read as any numeric kind. Every UID is range-checked, every object is
+// decoded once (shared references come back as the same instance), and a
+// reference back into an object still being decoded, nesting deeper than
+// maxDepth, a missing or malformed "$class", or a class name that is not
+// registered makes the whole unarchiving fail with an error text and
+// nullptr; the process never aborts on a bad file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Archivable.h"
+#include "platform/foundation/BinaryPlistReader.h"
+#include "platform/foundation/Value.h"
+
+namespace tarvo {
+
+class KeyedUnarchiver {
+ public:
+  static constexpr size_t maxDepth = 512;
+
+  bool containsValueForKey(const std::string& key) const;
+  int decodeInt(const std::string& key, int def = 0);
+  int64_t decodeInt64(const std::string& key, int64_t def = 0);
+  double decodeDouble(const std::string& key, double def = 0);
+  float decodeFloat(const std::string& key, float def = 0);
+  bool decodeBool(const std::string& key, bool def = false);
+  std::string decodeString(const std::string& key, const std::string& def = {});
+  // Raw bytes; empty when missing (check containsValueForKey to tell apart).
+  std::vector<uint8_t> decodeBytes(const std::string& key);
+  std::shared_ptr<Archivable> decodeObject(const std::string& key);
+  template <class T>
+  std::shared_ptr<T> decodeObjectOf(const std::string& key) {
+    return std::dynamic_pointer_cast<T>(decodeObject(key));
+  }
+  // Whatever the key holds: a number, string, data, date, array, dictionary,
+  // object, or null when missing.
+  Value decodeValue(const std::string& key);
+
+  // Lets initWithCoder reject the archive with a reason.
+  void failWithError(const std::string& text);
+  bool failed() const { return failed_; }
+
+  static std::shared_ptr<Archivable> unarchiveData(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+  static std::shared_ptr<Archivable> unarchiveData(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return unarchiveData(bytes.data(), bytes.size(), error);
+  }
+  static std::shared_ptr<Archivable> unarchiveFile(const std::string& path, std::string* error = nullptr);
+  // The root as a Value, for archives whose root is an array, dictionary, string...
+  static std::optional<Value> unarchiveValue(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+
+ private:
+  using Item = BinaryPlistReader::Item;
+  using Kind = BinaryPlistReader::Kind;
+  struct Frame {
+    std::vector<std::pair<std::string, size_t>> keys;  // sorted: key -> plist object index
+  };
+
+  KeyedUnarchiver() = default;
+  bool open(const uint8_t* bytes, size_t size, uint64_t& rootUid);
+  bool lookup(const std::string& key, Item& item) const;
+  bool resolveNumber(const std::string& key, Item& item);
+  Value valueForUid(uint64_t uid);
+  Value decodeObjectDict(const Item& dict, size_t& cost);
+  bool dictEntries(const Item& dict, std::vector<std::pair<std::string, size_t>>& out);
+  bool uidMembers(const std::vector<std::pair<std::string, size_t>>& entries, const char* key,
+                  std::vector<uint64_t>& out, bool& present);
+  bool fail(const std::string& text);
+
+  BinaryPlistReader r_;
+  Item objects_;
+  std::vector<Frame> frames_;
+  std::vector<uint8_t> state_;  // per UID: 0 new, 1 being decoded, 2 done
+  std::unordered_map<uint64_t, Value> memo_;
+  std::unordered_map<uint64_t, size_t> memoSize_;  // values a copy of memo_[uid] makes, charged to budget_
+  size_t budget_ = 0;
+  size_t depth_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace tarvo

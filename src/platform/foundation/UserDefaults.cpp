@@ -1,0 +1,138 @@
+// User defaults store: lazy load, in-memory dictionary, atomic write on synchronize.
+#include "platform/foundation/UserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/Log.h"
+
+namespace tarvo {
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults;
+  return defaults;
+}
+
+std::string UserDefaults::path() { return AppPaths::config() + "/" + fileName; }
+
+// Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX".
+void UserDefaults::removeStaleTemporaries() {
+  std::error_code ec;
+  const std::string prefix = std::string(".") + fileName + ".";
+  for (const auto& e : std::filesystem::directory_iterator(AppPaths::config(), ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+      std::filesystem::remove(e.path(), ec);
+  }
+}
+
+void UserDefaults::loadLocked() const {
+  if (loaded_) return;
+  loaded_ = true;
+  values_ = Value::dictionary();
+  const std::string file = path();
+  removeStaleTemporaries();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  int err = 0;
+  if (!AtomicFile::readAll(file, bytes, &error, &err)) {
+    if (err != ENOENT) {
+      writable_ = false;
+      TLOG("Cannot read the user defaults %s (%s); they will not be saved in this run", file.c_str(),
+           error.c_str());
+    }
+    return;
+  }
+  std::optional<Value> parsed = BinaryPlist::read(bytes, &error);
+  if (parsed && parsed->isDictionary()) {
+    values_ = std::move(*parsed);
+    return;
+  }
+  if (parsed) error = "top object is not a dictionary";
+  // Keep the damaged file for inspection instead of overwriting it on the next save.
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string aside = file + ".corrupt-" + stamp;
+  for (int n = 1; n < 100 && access(aside.c_str(), F_OK) == 0; ++n) {
+    aside = file + ".corrupt-" + stamp + "-" + std::to_string(n);
+  }
+  if (std::rename(file.c_str(), aside.c_str()) == 0) {
+    TLOG("The user defaults %s are damaged (%s); kept as %s, starting with empty defaults", file.c_str(),
+         error.c_str(), aside.c_str());
+  } else {
+    writable_ = false;
+    TLOG("The user defaults %s are damaged (%s) and cannot be moved aside; they will not be saved in this run",
+         file.c_str(), error.c_str());
+  }
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  if (values_.contains(key)) return values_[key];
+  return registered_[key];
+}
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  if (value.isNull()) {
+    if (values_.contains(key)) {
+      values_.mutableDictionary().erase(key);
+      dirty_ = true;
+    }
+    return;
+  }
+  values_.set(key, std::move(value));
+  dirty_ = true;
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, Value()); }
+
+void UserDefaults::registerDefaults(const Value::DictionaryType& defaults) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [k, v] : defaults) registered_.set(k, v);
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  if (!dirty_) return true;
+  if (!writable_) {
+    TLOG("User defaults not saved: the file %s could not be read", path().c_str());
+    return false;
+  }
+  std::string error;
+  if (!AppPaths::makeFolders(AppPaths::config())) {
+    TLOG("Cannot create the folder %s", AppPaths::config().c_str());
+    return false;
+  }
+  if (!AtomicFile::write(path(), BinaryPlist::write(values_), &error)) {
+    TLOG("Error saving the user defaults: %s", error.c_str());
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+void UserDefaults::resetForTests() {
+  UserDefaults& d = standard();
+  std::lock_guard<std::mutex> lock(d.mutex_);
+  d.loaded_ = false;
+  d.writable_ = true;
+  d.dirty_ = false;
+  d.values_ = Value::dictionary();
+  d.registered_ = Value::dictionary();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,49 @@
+// Helpers for the foundation tests: a private temporary folder per test and
+// running a Python check over a file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tarvo::testing {
+
+// A fresh folder under the system temporary folder, removed at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool havePython() { return std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0; }
+
+// Runs a Python script with the given argument; its exit status 0 means the check passed.
+inline int runPython(const TempFolder& folder, const std::string& script, const std::string& arg) {
+  std::string scriptPath = folder.file("check.py");
+  std::ofstream(scriptPath) << script;
+  std::string cmd = "python3 '" + scriptPath + "' '" + arg + "'";
+  return std::system(cmd.c_str());
+}
+
+}  // namespace tarvo::testing
