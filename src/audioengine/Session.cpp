@@ -3,9 +3,15 @@
 #include "audioengine/Session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "audioengine/SessionHost.h"
+#include "platform/foundation/ArchiveRegistry.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 template <class T>
@@ -286,7 +292,8 @@ void Session::removeSongPatternAtIndex(int i) {
       host->setSequencerCurrentSongIndex(k);
     }
     if (k < getSongCount()) {
-      host->setSequencerCurrentPatternIndex(std::clamp(loadSongPattern(i), 0, kSessionPatternCount - 1));
+      // The entry the sequencer plays after the edit (k already follows the shift).
+      host->setSequencerCurrentPatternIndex(std::clamp(loadSongPattern(std::max(k, 0)), 0, kSessionPatternCount - 1));
     } else {
       host->setSequencerCurrentSongIndex(0);
       if (loopMode() == 0) host->sequencerStopAndResetSong();
@@ -535,4 +542,151 @@ std::vector<uint8_t> Session::songBytes() const {
     std::memcpy(out.data() + i * sizeof(SongStruct), &e, sizeof(e));
   }
   return out;
+}
+
+// ---- keyed coding
+
+void Session::registerArchiveClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    tarvo::ArchiveRegistry::registerClass("Session",
+                                          [] { return std::shared_ptr<Session>(new Session(Undecoded{})); });
+    tarvo::ArchiveRegistry::registerClass<SessionTrack>("SessionTrack");
+    tarvo::ArchiveRegistry::registerClass<SessionEffect>("SessionEffect");
+  });
+}
+
+void Session::encodeWithCoder(tarvo::KeyedArchiver& c) const {
+  SessionHost* host = SessionHost::current();
+  c.encodeInt("patternSync", host ? host->sequencerPatternSync() : patternSync());
+  c.encodeInt("archivedPatternIndex", host ? host->sequencerCurrentPatternIndex() : archivedPatternIndex_);
+  c.encodeInt("archivedSongIndex", host ? host->sequencerCurrentSongIndex() : archivedSongIndex_);
+  c.encodeFloat("bpm", bpm());
+  c.encodeFloat("swing", swing());
+  c.encodeFloat("version", version_);
+  c.encodeInt("songMode", songMode());
+  c.encodeInt("loopMode", loopMode());
+  c.encodeInt64("savedPlayFrame", savedPlayFrame_);
+  c.encodeFloat("masterVolume", getMasterVolume());
+  c.encodeString("name", name_);
+  c.encodeBool("metronomeIsOn", metronomeIsOn_);
+  c.encodeBool("isLocked", isLocked_);
+  tarvo::Value tracks = tarvo::Value::array();
+  for (const auto& t : sessionTracks_) tracks.append(tarvo::Value::ObjectRef(t));
+  c.encodeValue("sessionTracks", tracks);
+  tarvo::Value effects = tarvo::Value::array();
+  for (const auto& e : sessionEffects_) effects.append(tarvo::Value::ObjectRef(e));
+  c.encodeValue("sessionEffects", effects);
+  c.encodeBytes("patterns", patternsBytes());
+  c.encodeBytes("signatures", signaturesBytes());
+  tarvo::Value names = tarvo::Value::array();
+  for (const auto& n : patternNames_) names.append(n);
+  c.encodeValue("patternNames", names);
+  c.encodeBytes("song", songBytes());
+  c.encodeInt("songCount", getSongCount());
+}
+
+namespace {
+float clampedOr(float v, float lo, float hi, float fallback) {
+  if (std::isnan(v)) return fallback;
+  return std::clamp(v, lo, hi);
+}
+int clampedIndex(int64_t v, int hi) { return v < 0 ? 0 : static_cast<int>(std::min<int64_t>(v, hi)); }
+}  // namespace
+
+bool Session::initWithCoder(tarvo::KeyedUnarchiver& c) {
+  name_ = c.decodeString("name", "UNTITLED SONG");
+  isLocked_ = c.decodeBool("isLocked", false);
+  savedPlayFrame_ = static_cast<long>(c.decodeInt64("savedPlayFrame", 0));
+  setBpm(clampedOr(c.decodeFloat("bpm", 120.0f), kMinBpm, kMaxBpm, 120.0f));
+  setSongMode(c.decodeInt("songMode", 0));
+  setLoopMode(c.decodeInt("loopMode", 1));
+  setSwing(clampedOr(c.decodeFloat("swing", 0.0f), 0.0f, kMaxSwing, 0.0f));
+  masterVolume_.store(clampedOr(c.decodeFloat("masterVolume", 1.0f), 0.0f, kMaxMasterVolume, 1.0f));
+  metronomeIsOn_ = c.decodeBool("metronomeIsOn", false);
+
+  // Tracks are not read back: a loaded Session starts with a new mixer.
+  initSessionTracks();
+
+  sessionEffects_.clear();
+  if (c.containsValueForKey("sessionEffects")) {
+    const tarvo::Value list = c.decodeValue("sessionEffects");
+    for (const auto& item : list.asArray())
+      if (auto e = item.asObjectOf<SessionEffect>()) sessionEffects_.push_back(e);
+    for (int e = static_cast<int>(sessionEffects_.size()); e < kMaxEffects; ++e) addSessionEffect(e);
+  } else {
+    initSessionEffects();
+  }
+
+  archivedPatternIndex_ = c.decodeInt("archivedPatternIndex", 0);
+  setPatternSync(c.decodeInt("patternSync", 1));
+  if (archivedPatternIndex_ < 0 || archivedPatternIndex_ >= kSessionPatternCount) archivedPatternIndex_ = 0;
+
+  initSongEntries();
+  if (c.containsValueForKey("song")) {
+    const auto bytes = c.decodeBytes("song");
+    if (!bytes.empty()) std::memcpy(song_, bytes.data(), std::min(bytes.size(), sizeof(song_)));
+    for (auto& entry : song_)
+      if (entry.patternIndex < 0) entry.patternIndex = 0;
+  }
+  songCount_.store(clampedIndex(c.decodeInt64("songCount", 0), kSessionSongLength - 1));
+  archivedSongIndex_ = clampedIndex(c.decodeInt64("archivedSongIndex", 0), kSessionSongLength - 1);
+
+  initPatterns();
+  if (c.containsValueForKey("patterns")) {
+    const auto bytes = c.decodeBytes("patterns");
+    if (bytes.size() != sizeof(patterns_))
+      TLOG("Session patterns blob holds %zu bytes, %zu expected", bytes.size(), sizeof(patterns_));
+    if (!bytes.empty()) std::memcpy(patterns_, bytes.data(), std::min(bytes.size(), sizeof(patterns_)));
+  }
+  for (auto& pat : patterns_) {
+    if (pat.stepCount <= 0) pat.stepCount = 16;
+    if (pat.stepCount > kSessionStepCount) pat.stepCount = kSessionStepCount;
+  }
+
+  if (c.containsValueForKey("signatures")) {
+    initSignatures();
+    const auto bytes = c.decodeBytes("signatures");
+    if (!bytes.empty()) std::memcpy(signatures_, bytes.data(), std::min(bytes.size(), sizeof(signatures_)));
+  }
+
+  if (c.containsValueForKey("patternNames")) {
+    patternNames_.clear();
+    const tarvo::Value names = c.decodeValue("patternNames");
+    for (size_t i = 0; i < names.size(); ++i)
+      patternNames_.push_back(names[i].isString() ? names[i].asString() : std::to_string(i + 1));
+    while (patternNames_.size() < kSessionPatternCount) patternNames_.push_back(std::to_string(patternNames_.size() + 1));
+  } else {
+    initPatternNames();
+  }
+
+  initTrackAndEffectPointers();
+  version_ = kVersion;
+  return true;
+}
+
+std::vector<uint8_t> Session::archivedData() const {
+  registerArchiveClasses();
+  return tarvo::KeyedArchiver::archivedData(*this);
+}
+
+bool Session::archiveToFile(const std::string& path) const {
+  registerArchiveClasses();
+  return tarvo::KeyedArchiver::archiveToFile(*this, path);
+}
+
+std::shared_ptr<Session> Session::unarchive(const uint8_t* bytes, size_t size, std::string* error) {
+  registerArchiveClasses();
+  auto root = tarvo::KeyedUnarchiver::unarchiveData(bytes, size, error);
+  auto session = std::dynamic_pointer_cast<Session>(root);
+  if (root && !session && error) *error = "the archive's root object is not a Session";
+  return session;
+}
+
+std::shared_ptr<Session> Session::unarchiveFile(const std::string& path, std::string* error) {
+  registerArchiveClasses();
+  auto root = tarvo::KeyedUnarchiver::unarchiveFile(path, error);
+  auto session = std::dynamic_pointer_cast<Session>(root);
+  if (root && !session && error) *error = "the archive's root object is not a Session";
+  return session;
 }

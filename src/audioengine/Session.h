@@ -23,9 +23,9 @@
 #include "audioengine/SessionEffect.h"
 #include "audioengine/SessionStructs.h"
 #include "audioengine/SessionTrack.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Archivable.h"
 
-class Session : public tarvo::Object {
+class Session : public tarvo::Archivable {
  public:
   static constexpr int kTrackCount = 4;
   static constexpr int kMaxEffects = 2;  // the engine's effect slot count
@@ -49,7 +49,30 @@ class Session : public tarvo::Object {
   void setMasterVolume(float v);
   float getMasterVolume() const { return masterVolume_.load(std::memory_order_relaxed); }
 
+  // Keyed coding. The first three keys take the sequencer's live state.
+  // Decoding always decodes and repairs what the render thread relies on:
+  // tempo 10..300 (NaN 120), swing 0..0.3, master volume 0..1.2, pattern and
+  // song indexes, song count, step counts 1..32; short or oversized blobs are
+  // laid over a new document's contents.
+  std::string className() const override { return "Session"; }
+  void encodeWithCoder(tarvo::KeyedArchiver& coder) const override;
+  bool initWithCoder(tarvo::KeyedUnarchiver& coder) override;
+  // Registers Session, SessionTrack and SessionEffect with the archive registry (once).
+  static void registerArchiveClasses();
+  // The keyed archive whose root object is this Session.
+  std::vector<uint8_t> archivedData() const;
+  bool archiveToFile(const std::string& path) const;
+  // A Session from a keyed archive, or nullptr (error says why).
+  static std::shared_ptr<Session> unarchive(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+  static std::shared_ptr<Session> unarchive(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return unarchive(bytes.data(), bytes.size(), error);
+  }
+  static std::shared_ptr<Session> unarchiveFile(const std::string& path, std::string* error = nullptr);
+
   // Plain fields.
+  static constexpr float kMinBpm = 10.0f;
+  static constexpr float kMaxBpm = 300.0f;
+  static constexpr float kMaxSwing = 0.3f;
   float bpm() const { return bpm_.load(std::memory_order_relaxed); }
   void setBpm(float v) { bpm_.store(v, std::memory_order_relaxed); }
   float swing() const { return swing_.load(std::memory_order_relaxed); }
@@ -205,11 +228,10 @@ class Session : public tarvo::Object {
   std::vector<uint8_t> songBytes() const;
   const PatternStruct& pattern(int p) const { return patterns_[p]; }
 
- protected:
+ private:
   struct Undecoded {};
   explicit Session(Undecoded);  // empty shell filled by the decoder
 
- private:
   void initSignatures();
   void initPatternNames();
   void initSongEntries();
@@ -245,6 +267,4 @@ class Session : public tarvo::Object {
   PatternStruct patterns_[kSessionPatternCount];
   SignatureStruct signatures_[kSessionPatternCount];
   std::mutex editLock_;  // held by the song-list removal
-
-  friend class SessionCoder;
 };

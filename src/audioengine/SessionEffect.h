@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/foundation/Value.h"
+#include <string>
 
-class SessionEffect : public tarvo::Object {
+#include "platform/foundation/Archivable.h"
+
+class SessionEffect : public tarvo::Archivable {
  public:
   static constexpr int kEffectTypeCount = 13;
   // An archived effect type outside 0..12 reads as this type.
@@ -19,6 +21,13 @@ class SessionEffect : public tarvo::Object {
   void commonInit();
   void copyPropertiesToSessionEffect(SessionEffect& other) const;
   void print() const;
+
+  // Keyed coding. Decoding reads the older keys "currentFX", "tag" and "on"
+  // when the current ones are missing, maps effect types outside 0..12 to 7,
+  // keeps parameters and dry/wet in 0..1 and always routes to the aux return.
+  std::string className() const override { return "SessionEffect"; }
+  void encodeWithCoder(tarvo::KeyedArchiver& coder) const override;
+  bool initWithCoder(tarvo::KeyedUnarchiver& coder) override;
 
   long tag() const { return tag_; }
   void setTag(long v) { tag_ = v; }

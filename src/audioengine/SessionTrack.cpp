@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "audioengine/SessionHost.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 namespace {
 float clamp01(float v) {
@@ -181,4 +183,40 @@ void SessionTrack::print() const {
   std::printf("[SessionTrack] noSoloStatus=%s\n", getStatusName(noSoloStatus_).c_str());
   std::printf("[SessionTrack] isSelected=%d\n", isSelected_);
   for (int i = 0; i < 2; ++i) std::printf("[SessionTrack] hasAuxEffect[%d]=%d\n", i, hasAuxEffect_[i]);
+}
+
+void SessionTrack::encodeWithCoder(tarvo::KeyedArchiver& c) const {
+  c.encodeFloat("pan", pan_);
+  c.encodeFloat("pitch", pitch_);
+  c.encodeFloat("volume", volume_);
+  c.encodeFloat("length", length_);
+  c.encodeInt("status", status());
+  c.encodeInt("trackIndex", trackIndex_);
+  c.encodeInt("noSoloStatus", noSoloStatus_);
+  c.encodeBool("isReversed", isReversed_);
+  c.encodeBool("hasChokeOn", hasChokeOn_);
+  const uint8_t aux[2] = {static_cast<uint8_t>(hasAuxEffect_[0]), static_cast<uint8_t>(hasAuxEffect_[1])};
+  c.encodeBytes("hasAuxEffect", aux, 2);
+}
+
+bool SessionTrack::initWithCoder(tarvo::KeyedUnarchiver& c) {
+  trackIndex_ = c.decodeInt("trackIndex", 0);
+  float pan = c.decodeFloat("pan", 0.5f);
+  if (!(pan >= 0 && pan <= 1)) pan = 0.5f;
+  setPan(pan);
+  setPitch(c.decodeFloat("pitch", 1.0f));
+  setVolume(c.containsValueForKey("volume") ? c.decodeFloat("volume", 0.666f) : c.decodeFloat("level", 0.666f));
+  setLength(c.decodeFloat("length", 1.0f));
+  setStatus(validStatus(c.decodeInt64("status", kNormalStatus)));
+  noSoloStatus_ = validStatus(c.decodeInt64("noSoloStatus", kNormalStatus));
+  if (c.containsValueForKey("hasAuxEffect")) {
+    const auto aux = c.decodeBytes("hasAuxEffect");
+    for (size_t i = 0; i < 2; ++i) hasAuxEffect_[i] = i < aux.size() ? aux[i] != 0 : true;
+  } else {
+    initEffectsOn();
+  }
+  isReversed_ = c.decodeBool("isReversed", false);
+  accent_ = 1.0f;
+  isSelected_ = isMetronome_ = touched_ = cleared_ = pitchFXIsOn_ = false;
+  return true;
 }

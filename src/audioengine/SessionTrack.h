@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Archivable.h"
 
 // Declared with the track; nothing fills it.
 struct PlaySound {
@@ -28,7 +28,7 @@ struct PlaySound {
   float volume = 0;
 };
 
-class SessionTrack : public tarvo::Object {
+class SessionTrack : public tarvo::Archivable {
  public:
   static constexpr int kMuteStatus = -2;
   static constexpr int kSoloMuteStatus = -1;
@@ -71,6 +71,12 @@ class SessionTrack : public tarvo::Object {
   static int validStatus(int64_t status);
 
   void print() const;
+
+  // Keyed coding. Decoding applies the values through the setters and repairs
+  // out-of-range pans and statuses.
+  std::string className() const override { return "SessionTrack"; }
+  void encodeWithCoder(tarvo::KeyedArchiver& coder) const override;
+  bool initWithCoder(tarvo::KeyedUnarchiver& coder) override;
 
   // Accessors.
   float accent() const { return accent_; }
