@@ -6,8 +6,6 @@
 
 #include "audioengine/AEAudioChannel.h"
 #include "audioengine/AEAuxChannel.h"
-#include "audioengine/AEExport.h"
-#include "audioengine/AESequencer.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/VUMeterFilter.h"
 #include "platform/audio/AudioFormat.h"
@@ -15,6 +13,7 @@
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace {
 
@@ -47,6 +46,7 @@ AudioEngine::AudioEngine() {
 }
 
 AudioEngine::~AudioEngine() {
+  if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
   // Collaborators may be gone already: only the engine's own parts are dismantled here.
   if (audioController_) {
     audioController_->close();
@@ -117,7 +117,7 @@ void AudioEngine::initEngine() {
   initWithSavedParameters();
   engineInitialised_ = true;
   // 14.
-  collaborators_->postNotification(EngineNotifications::kSoundEngineIsReady);
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kSoundEngineIsReady);
 }
 
 void AudioEngine::initGlobalVars() {
@@ -160,10 +160,10 @@ void AudioEngine::buildAAE() {
     auxChannels_.push_back(ch);
     c.addChannel(*auxEffectsGroup_, ch);
   }
-  exportChannel_ = std::make_shared<AEExport>();
-  c.addOutputReceiver(exportChannel_);
-  sequencerChannel_ = std::make_shared<AESequencer>();
-  c.addTimingReceiver(sequencerChannel_);
+  exportChannel_ = exportChannelFactory_ ? exportChannelFactory_() : nullptr;
+  if (exportChannel_) c.addOutputReceiver(exportChannel_);
+  sequencerChannel_ = sequencerChannelFactory_ ? sequencerChannelFactory_() : nullptr;
+  if (sequencerChannel_) c.addTimingReceiver(sequencerChannel_);
   addVUMeterFilter();
 }
 
@@ -347,10 +347,14 @@ void AudioEngine::mediaServicesWereReset() {
 }
 
 void AudioEngine::initNotifications() {
-  // "AUDIO_DATA_LOADED" -> onAudioDataLoaded and the background/foreground changes
-  // arrive as direct calls from the app shell (didEnterBackground, willEnterForeground).
+  // The background and foreground changes arrive as direct calls from the app shell
+  // (didEnterBackground, willEnterForeground: the window minimised and restored).
+  audioDataLoadedToken_ = tarvo::NotificationCenter::defaultCenter().addObserver(
+      EngineNotifications::kAudioDataLoaded,
+      [this](const tarvo::Notification& n) { onAudioDataLoaded(n.object.asInt(-1)); });
   if (mediaResetObserver_) audioSession_.removeObserver(mediaResetObserver_);
   mediaResetObserver_ = audioSession_.addMediaServicesResetObserver([this] { mediaServicesWereReset(); });
+  if (!pollSource_) pollSource_ = tarvo::RunLoop::main().addPollSource([this] { pollRenderNews(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -376,7 +380,7 @@ void AudioEngine::updateWithSessionCommon() {
   setCurrentSession(collaborators_->sessionManagerCurrentSession(currentSession_));
   updateIsRunning();
   collaborators_->applySessionMasterVolume();
-  collaborators_->postNotification(EngineNotifications::kUpdateMaxSteps);
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateMaxSteps);
 }
 
 void AudioEngine::pauseFromSession() {
@@ -510,6 +514,7 @@ void AudioEngine::initAuxBuffers() {
 void AudioEngine::pollRenderNews() {
   if (sessionMissingReported_.exchange(false, std::memory_order_relaxed)) TLOG("session==nil");
   if (vuMeterFilter_ && vuMeterFilter_->takeUpdate())
-    collaborators_->postNotification(EngineNotifications::kUpdateVuMeter, vuMeterFilter_->dbVal() / 60.0f + 1.0f);
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateVuMeter,
+                                                    vuMeterFilter_->dbVal() / 60.0f + 1.0f);
   if (audioController_) audioController_->collectGarbage();
 }

@@ -9,7 +9,9 @@
 // thread" which the graph's nodes call. Fields the render thread reads are atomics.
 // Collaborators built elsewhere reach the engine through the seams in this folder
 // (AppShellServices, MidiInterAppServices, RecorderServices, EngineCollaborators,
-// EngineRenderHooks).
+// EngineRenderHooks) and through the receiver factories below. Notifications go
+// through the default NotificationCenter; pollRenderNews() runs as a poll source
+// of the main RunLoop.
 #pragma once
 
 #include <array>
@@ -32,12 +34,12 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/ObserverToken.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 
 class AEAudioChannel;
 class AEAuxChannel;
-class AEExport;
-class AESequencer;
 class VUMeterFilter;
 class Session;
 
@@ -66,13 +68,21 @@ class AudioEngine {
   void setRecorderServices(RecorderServices* s) { recorders_ = s ? s : &defaultRecorders_; }
   void setCollaborators(EngineCollaborators* c) { collaborators_ = c ? c : &defaultCollaborators_; }
 
-  // --- render seams (any time, main thread; null detaches) ---
+  // The output receiver (AEExport, the recorders) and the timing receiver
+  // (AESequencer, the sequencer clock) of the graph: buildAAE asks these factories
+  // for them every time it builds the graph and adds what they return (nothing
+  // when unset or null); teardownAAE removes them. A factory may hand out the same
+  // object each time.
+  using OutputReceiverFactory = std::function<std::shared_ptr<tarvo::OutputReceiver>()>;
+  using TimingReceiverFactory = std::function<std::shared_ptr<tarvo::TimingReceiver>()>;
+  void setExportChannelFactory(OutputReceiverFactory f) { exportChannelFactory_ = std::move(f); }
+  void setSequencerChannelFactory(TimingReceiverFactory f) { sequencerChannelFactory_ = std::move(f); }
+  const std::shared_ptr<tarvo::OutputReceiver>& exportChannel() const { return exportChannel_; }
+  const std::shared_ptr<tarvo::TimingReceiver>& sequencerChannel() const { return sequencerChannel_; }
+
+  // --- effect-return seam (any time, main thread; null detaches) ---
   void setEffectReturnRenderer(EffectReturnRenderer* r) { effectReturnRenderer_.store(r); }
-  void setTimingReceiverHook(EngineTimingReceiver* r) { timingReceiverHook_.store(r); }
-  void setOutputReceiverHook(EngineOutputReceiver* r) { outputReceiverHook_.store(r); }
   EffectReturnRenderer* effectReturnRenderer() const { return effectReturnRenderer_.load(std::memory_order_acquire); }
-  EngineTimingReceiver* timingReceiverHook() const { return timingReceiverHook_.load(std::memory_order_acquire); }
-  EngineOutputReceiver* outputReceiverHook() const { return outputReceiverHook_.load(std::memory_order_acquire); }
   uint64_t renderCyclesFinished() const;
 
   // --- start-up and graph ---
@@ -141,6 +151,8 @@ class AudioEngine {
   int32_t maxTracks() const { return maxTracks_.load(std::memory_order_relaxed); }
   int32_t maxEffects() const { return maxEffects_; }
   tarvo::AudioController* audioController() { return audioController_.get(); }
+  // The main group of the graph (its volume is the master volume); null while torn down.
+  tarvo::ChannelGroup* mainGroup() const { return mainGroup_.get(); }
   // The offline back end when the controller uses one (tests, export render), else null.
   tarvo::OfflineAudioBackend* offlineBackend();
   const std::string& lastStartError() const { return lastStartError_; }
@@ -200,19 +212,21 @@ class AudioEngine {
   std::function<std::unique_ptr<tarvo::AudioBackend>()> backendFactory_;
 
   std::atomic<EffectReturnRenderer*> effectReturnRenderer_{nullptr};
-  std::atomic<EngineTimingReceiver*> timingReceiverHook_{nullptr};
-  std::atomic<EngineOutputReceiver*> outputReceiverHook_{nullptr};
+  OutputReceiverFactory exportChannelFactory_;
+  TimingReceiverFactory sequencerChannelFactory_;
 
   // Audio library.
   std::unique_ptr<tarvo::AudioController> audioController_;
   tarvo::AudioSession audioSession_;
   std::vector<tarvo::AudioSession::ObserverId> sessionObservers_;  // removed by teardownEngine
   tarvo::AudioSession::ObserverId mediaResetObserver_ = 0;
+  tarvo::ObserverToken audioDataLoadedToken_;
+  tarvo::RunLoop::ObserverId pollSource_ = 0;
   std::shared_ptr<tarvo::ChannelGroup> mainGroup_, audioChannelsGroup_, auxEffectsGroup_;
   std::vector<std::shared_ptr<AEAudioChannel>> audioChannels_;
   std::vector<std::shared_ptr<AEAuxChannel>> auxChannels_;
-  std::shared_ptr<AEExport> exportChannel_;
-  std::shared_ptr<AESequencer> sequencerChannel_;
+  std::shared_ptr<tarvo::OutputReceiver> exportChannel_;
+  std::shared_ptr<tarvo::TimingReceiver> sequencerChannel_;
   std::shared_ptr<VUMeterFilter> vuMeterFilter_;
   std::string lastStartError_;
 

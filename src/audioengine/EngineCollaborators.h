@@ -1,14 +1,11 @@
 // Hook points for the engine's collaborators of the same subsystem that are built
 // separately: the sequencer and transport, the session manager, the effect
-// controller, the user defaults and the notification centre. Each answers an idle
+// controller and the user defaults. Each answers an idle
 // default so the engine runs alone (and in tests); the integration wires a
 // subclass in with AudioEngine::setCollaborators() before initEngine().
 #pragma once
 
 #include <memory>
-#include <string>
-
-#include "platform/foundation/Value.h"
 
 class Session;
 
@@ -35,7 +32,4 @@ class EngineCollaborators {
 
   // User default "backgroundmode".
   virtual bool backgroundModeOn() const { return false; }
-
-  // Posts a notification on the main thread's default centre.
-  virtual void postNotification(const std::string& /*name*/, const tarvo::Value& /*object*/ = {}) {}
 };

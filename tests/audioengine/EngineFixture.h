@@ -16,6 +16,7 @@
 #include "platform/audio/AudioBuffers.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace enginetest {
 
@@ -46,7 +47,6 @@ struct FakeCollaborators : EngineCollaborators {
   bool backgroundMode = false;
   int playPauseCalls = 0, playCalls = 0, buildCalls = 0, teardownCalls = 0;
   std::vector<std::string> log;
-  std::vector<std::pair<std::string, tarvo::Value>> posted;
   bool sequencerIsPlaying() const override { return playing; }
   void playPause() override {
     ++playPauseCalls;
@@ -63,11 +63,21 @@ struct FakeCollaborators : EngineCollaborators {
   }
   void effectControllerTeardownEngine() override { ++teardownCalls; }
   bool backgroundModeOn() const override { return backgroundMode; }
-  void postNotification(const std::string& name, const tarvo::Value& object) override {
-    posted.push_back({name, object});
-    log.push_back("post " + name);
+};
+
+// Records the engine's notifications from the default centre.
+struct PostRecorder {
+  std::vector<std::pair<std::string, tarvo::Value>> posted;
+  std::vector<tarvo::ObserverToken> tokens;
+  std::vector<std::string>* log = nullptr;
+  PostRecorder() {
+    for (const char* name : {"SOUND_ENGINE_IS_READY", "UPDATE_MAXSTEPS", "UPDATE_VU_METER"})
+      tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(name, [this](const tarvo::Notification& n) {
+        posted.push_back({n.name, n.object});
+        if (log) log->push_back("post " + n.name);
+      }));
   }
-  int postedCount(const std::string& name) const {
+  int count(const std::string& name) const {
     int n = 0;
     for (auto& p : posted) n += p.first == name;
     return n;
@@ -106,6 +116,7 @@ class EngineTest : public ::testing::Test {
   FakeShell shell;
   FakeIaa iaa;
   FakeCollaborators collab;
+  PostRecorder posts;
   std::function<std::unique_ptr<tarvo::AudioBackend>()> backendFactory = [] {
     return std::make_unique<tarvo::OfflineAudioBackend>();
   };
@@ -124,6 +135,7 @@ class EngineTest : public ::testing::Test {
     tarvo::AppPaths::resetForTests();
     writeSample(bundle / "ramp_1.caf", 1000, ramp);
     writeSample(bundle / "metronome.caf", 100, ramp);
+    posts.log = &collab.log;
   }
 
   void TearDown() override {
@@ -135,6 +147,11 @@ class EngineTest : public ::testing::Test {
   // A started engine with a current document.
   AudioEngine& startEngine(bool withSession = true) {
     AudioEngine::resetForTests();
+    return startEngineKeepingWiring(withSession);
+  }
+
+  // Same, on the engine instance as the test prepared it.
+  AudioEngine& startEngineKeepingWiring(bool withSession = true) {
     AudioEngine& e = AudioEngine::instance();
     e.setBackendFactory(backendFactory);
     e.setAppShellServices(&shell);

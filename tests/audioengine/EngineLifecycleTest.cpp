@@ -37,7 +37,7 @@ TEST_F(EngineLifecycle, NoDeviceMeansNotStartedButReadyAndAlive) {
   EXPECT_FALSE(e.isRunning());
   EXPECT_TRUE(e.sessionIsLoading());
   EXPECT_FALSE(e.lastStartError().empty());
-  EXPECT_EQ(collab.postedCount("SOUND_ENGINE_IS_READY"), 1);
+  EXPECT_EQ(posts.count("SOUND_ENGINE_IS_READY"), 1);
   e.playSound(0, 1, 1, 1, 0.5f, true, true);  // notes are accepted and go nowhere
 }
 
@@ -54,7 +54,7 @@ TEST_P(SdlDriver, TheDefaultDeviceBackEndReportsWhetherItStarted) {
   AudioEngine& e = startEngine();
   EXPECT_EQ(e.isRunning(), GetParam().starts);
   EXPECT_EQ(e.lastStartError().empty(), GetParam().starts);
-  EXPECT_EQ(collab.postedCount("SOUND_ENGINE_IS_READY"), 1);
+  EXPECT_EQ(posts.count("SOUND_ENGINE_IS_READY"), 1);
   AudioEngine::resetForTests();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
@@ -148,15 +148,15 @@ TEST_F(EngineLifecycle, ARouteChangeOnlyLogs) {
 
 namespace {
 
-struct Timing : EngineTimingReceiver {
+struct Timing : tarvo::TimingReceiver {
   std::vector<uint32_t> frames;
-  void engineTiming(uint64_t, uint32_t n) override { frames.push_back(n); }
+  void timing(uint64_t, uint32_t n) override { frames.push_back(n); }
 };
 
-struct Output : EngineOutputReceiver {
+struct Output : tarvo::OutputReceiver {
   uint32_t frames = 0;
   float peak = 0;
-  void engineOutput(uint64_t, const float* l, const float*, uint32_t n) override {
+  void receive(uint64_t, const float* l, const float*, uint32_t n) override {
     frames += n;
     for (uint32_t i = 0; i < n; ++i) peak = std::max(peak, l[i]);
   }
@@ -164,39 +164,47 @@ struct Output : EngineOutputReceiver {
 
 }  // namespace
 
-TEST_F(EngineLifecycle, TimingAndOutputHooksSeeEveryBuffer) {
-  AudioEngine& e = startEngine();
-  Timing timing;
-  Output output;
-  e.setTimingReceiverHook(&timing);
-  e.setOutputReceiverHook(&output);
+TEST_F(EngineLifecycle, TheGraphTakesItsTimingAndOutputReceiversFromTheFactories) {
+  auto timing = std::make_shared<Timing>();
+  auto output = std::make_shared<Output>();
+  AudioEngine::resetForTests();
+  AudioEngine& pre = AudioEngine::instance();
+  int made = 0;
+  pre.setSequencerChannelFactory([&] {
+    ++made;
+    return timing;
+  });
+  pre.setExportChannelFactory([&] { return output; });
+  AudioEngine& e = startEngineKeepingWiring();
+  EXPECT_EQ(e.sequencerChannel(), timing);
   e.loadAudioData(0, "ramp_1", {});
   e.playSound(0, 1, 1, 1, 0.5f, false, false);
   render(2048, 512);
-  EXPECT_EQ(timing.frames, (std::vector<uint32_t>{512, 512, 512, 512}));
-  EXPECT_EQ(output.frames, 2048u);
-  EXPECT_FLOAT_EQ(output.peak, ramp(0, 999));
-  e.setTimingReceiverHook(nullptr);
-  e.setOutputReceiverHook(nullptr);
-  render(512);
-  EXPECT_EQ(timing.frames.size(), 4u);
+  EXPECT_EQ(timing->frames, (std::vector<uint32_t>{512, 512, 512, 512}));
+  EXPECT_EQ(output->frames, 2048u);
+  EXPECT_FLOAT_EQ(output->peak, ramp(0, 999));
+  // A rebuild asks again and keeps one of each in the graph.
+  e.audioSession().mediaServicesWereReset();
+  EXPECT_EQ(made, 2);
+  render(512, 512);
+  EXPECT_EQ(timing->frames.size(), 5u);  // one timing receiver, not two
 }
 
 TEST_F(EngineLifecycle, TheLevelMeterPostsTheSmoothedLevel) {
   writeSample(bundle / "loud_1.caf", 44100, [](int, int) { return 1.0f; });
   AudioEngine& e = startEngine();
   e.pollRenderNews();
-  const int before = collab.postedCount("UPDATE_VU_METER");
+  const int before = posts.count("UPDATE_VU_METER");
   e.loadAudioData(0, "loud_1", {});
   e.playSound(0, 1, 1, 1, 0.5f, false, false);
   for (int i = 0; i < 40; ++i) render(256);  // 0 dB, approached by one-pole smoothing
-  e.pollRenderNews();
-  EXPECT_EQ(collab.postedCount("UPDATE_VU_METER"), before + 1);
-  EXPECT_NEAR(collab.posted.back().second.asReal(), 1.0, 1e-3);
+  tarvo::RunLoop::main().runOnce();  // the engine polls render news from the main loop
+  EXPECT_EQ(posts.count("UPDATE_VU_METER"), before + 1);
+  EXPECT_NEAR(posts.posted.back().second.asReal(), 1.0, 1e-3);
   e.stopSoundInstance(0);
   for (int i = 0; i < 40; ++i) render(256);  // silence clamps at -60 dB
   e.pollRenderNews();
-  EXPECT_NEAR(collab.posted.back().second.asReal(), 0.0, 1e-6);
+  EXPECT_NEAR(posts.posted.back().second.asReal(), 0.0, 1e-6);
 }
 
 TEST_F(EngineLifecycle, PausingTheDocumentSilencesTheVoices) {

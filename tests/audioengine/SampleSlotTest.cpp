@@ -142,10 +142,11 @@ TEST_F(SampleSlots, QueuedRequestIsLoadedWhenTheSlotReportsLoaded) {
   e.loadAudioData(3, "other_1", {});
   EXPECT_NE(e.audioDataFilenameToBeLoaded(3), "");
   EXPECT_EQ(d->audio(), nullptr);
-  e.onAudioDataLoaded(3);
+  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED", 3);
   EXPECT_EQ(d->lengthInFrames(), 50u);
   EXPECT_EQ(e.audioDataFilenameToBeLoaded(3), "");
-  e.onAudioDataLoaded(77);  // ignored
+  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED", 77);  // ignored
+  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED");
 }
 
 TEST_F(SampleSlots, ReplacingASampleWhileVoicesPlayKeepsTheOldOneUntilTheCycleEnds) {

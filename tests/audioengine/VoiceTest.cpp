@@ -263,5 +263,5 @@ TEST_F(VoiceRotation, ChangingTheDocumentSilencesVoicesUndoDoesNot) {
   EXPECT_GT(soundingFrames(render(256)), 0u);
   e.updateWithSession();
   EXPECT_EQ(soundingFrames(render(256)), 0u);
-  EXPECT_EQ(collab.postedCount("UPDATE_MAXSTEPS"), 3);  // first document, undo, change
+  EXPECT_EQ(posts.count("UPDATE_MAXSTEPS"), 3);  // first document, undo, change
 }

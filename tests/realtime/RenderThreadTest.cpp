@@ -113,13 +113,13 @@ struct Returns : EffectReturnRenderer {
       }
   }
 };
-struct Timing : EngineTimingReceiver {
+struct Timing : tarvo::TimingReceiver {
   std::atomic<int> calls{0};
-  void engineTiming(uint64_t, uint32_t) override { calls.fetch_add(1, std::memory_order_relaxed); }
+  void timing(uint64_t, uint32_t) override { calls.fetch_add(1, std::memory_order_relaxed); }
 };
-struct Output : EngineOutputReceiver {
+struct Output : tarvo::OutputReceiver {
   std::atomic<float> peak{0};
-  void engineOutput(uint64_t, const float* l, const float*, uint32_t n) override {
+  void receive(uint64_t, const float* l, const float*, uint32_t n) override {
     float p = 0;
     for (uint32_t i = 0; i < n; ++i) p = std::max(p, std::fabs(l[i]));
     peak.store(p, std::memory_order_relaxed);
@@ -132,14 +132,17 @@ class RenderThread : public EngineTest {};
 
 TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
   writeSample(bundle / "tone_1.caf", 44100, [](int, int i) { return 0.01f * static_cast<float>(i % 100); });
-  AudioEngine& e = startEngine();
+  auto timingNode = std::make_shared<Timing>();
+  auto outputNode = std::make_shared<Output>();
+  Timing& timing = *timingNode;
+  Output& output = *outputNode;
+  AudioEngine::resetForTests();
+  AudioEngine::instance().setSequencerChannelFactory([&] { return timingNode; });
+  AudioEngine::instance().setExportChannelFactory([&] { return outputNode; });
+  AudioEngine& e = startEngineKeepingWiring();
   for (int s = 0; s < 24; ++s) e.loadAudioData(s, "tone_1", {});
   Returns returns;
-  Timing timing;
-  Output output;
   e.setEffectReturnRenderer(&returns);
-  e.setTimingReceiverHook(&timing);
-  e.setOutputReceiverHook(&output);
   for (int v = 0; v < 30; ++v) e.playSound(v % 24, 0.5f, 0.5f + 0.05f * v, v % 2 ? 1.0f : 0.7f, 0.3f, true, true);
 
   // Control: the counters do count on a flagged thread.
@@ -181,6 +184,4 @@ TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
   EXPECT_EQ(timing.calls.load(), 400);
   EXPECT_GT(output.peak.load(), 0.0f);
   e.setEffectReturnRenderer(nullptr);
-  e.setTimingReceiverHook(nullptr);
-  e.setOutputReceiverHook(nullptr);
 }

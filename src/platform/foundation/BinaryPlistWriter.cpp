@@ -149,7 +149,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addDate(double seconds) {
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addString(std::string_view utf8) {
-  auto it = strings_.find(std::string(utf8));
+  auto it = strings_.find(utf8);
   if (it != strings_.end()) return it->second;
   size_t start = bytes_.size();
   bool ascii = true;
@@ -211,36 +211,49 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addDict(const std::vector<Ref>& keys, 
 }
 
 std::vector<uint8_t> BinaryPlistWriter::finish(Ref root) const {
-  std::vector<uint8_t> out;
-  out.reserve(8 + bytes_.size() + refs_.size() * 2 + objects_.size() * 4 + 32);
-  static const char magic[] = "bplist00";
-  out.insert(out.end(), magic, magic + 8);
   const int refSize = sizeFor(objects_.empty() ? 0 : objects_.size() - 1);
-  std::vector<uint64_t> offsets(objects_.size());
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    offsets[i] = out.size();
-    const Entry& e = objects_[i];
-    switch (e.kind) {
-      case Kind::Leaf: out.insert(out.end(), bytes_.begin() + e.start, bytes_.begin() + e.start + e.length); break;
-      case Kind::Array:
-        putMarker(out, 0xA0, e.length);
-        for (size_t k = 0; k < e.length; ++k) putBigEndian(out, refs_[e.start + k], refSize);
-        break;
-      case Kind::Dict:
-        putMarker(out, 0xD0, e.length);
-        for (size_t k = 0; k < 2 * e.length; ++k) putBigEndian(out, refs_[e.start + k], refSize);
-        break;
-    }
+  // Size everything first so that the output is allocated once and written in place.
+  auto markerSize = [](size_t count) -> size_t { return count < 15 ? 1 : 2 + static_cast<size_t>(sizeFor(count)); };
+  size_t objectsEnd = 8;
+  for (const Entry& e : objects_) {
+    if (e.kind == Kind::Leaf)
+      objectsEnd += e.length;
+    else
+      objectsEnd += markerSize(e.length) + e.length * (e.kind == Kind::Dict ? 2 : 1) * static_cast<size_t>(refSize);
   }
-  const uint64_t tableOffset = out.size();
+  const uint64_t tableOffset = objectsEnd;
   const int offsetSize = sizeFor(tableOffset);
-  for (uint64_t o : offsets) putBigEndian(out, o, offsetSize);
-  for (int i = 0; i < 6; ++i) out.push_back(0);
-  out.push_back(static_cast<uint8_t>(offsetSize));
-  out.push_back(static_cast<uint8_t>(refSize));
-  putBigEndian(out, objects_.size(), 8);
-  putBigEndian(out, root, 8);
-  putBigEndian(out, tableOffset, 8);
+  std::vector<uint8_t> out(objectsEnd + objects_.size() * static_cast<size_t>(offsetSize) + 32);
+  uint8_t* p = out.data();
+  auto put = [](uint8_t* at, uint64_t v, int size) {
+    for (int i = size - 1; i >= 0; --i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(p, "bplist00", 8);
+  size_t pos = 8;
+  uint8_t* table = p + tableOffset;
+  std::vector<uint8_t> marker;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    put(table + i * static_cast<size_t>(offsetSize), pos, offsetSize);
+    const Entry& e = objects_[i];
+    if (e.kind == Kind::Leaf) {
+      std::memcpy(p + pos, bytes_.data() + e.start, e.length);
+      pos += e.length;
+      continue;
+    }
+    marker.clear();
+    putMarker(marker, e.kind == Kind::Dict ? 0xD0 : 0xA0, e.length);
+    std::memcpy(p + pos, marker.data(), marker.size());
+    pos += marker.size();
+    const size_t n = e.kind == Kind::Dict ? 2 * e.length : e.length;
+    const Ref* r = refs_.data() + e.start;
+    for (size_t k = 0; k < n; ++k, pos += static_cast<size_t>(refSize)) put(p + pos, r[k], refSize);
+  }
+  uint8_t* trailer = out.data() + out.size() - 32;
+  trailer[6] = static_cast<uint8_t>(offsetSize);
+  trailer[7] = static_cast<uint8_t>(refSize);
+  put(trailer + 8, objects_.size(), 8);
+  put(trailer + 16, root, 8);
+  put(trailer + 24, tableOffset, 8);
   return out;
 }
 

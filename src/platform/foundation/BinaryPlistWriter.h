@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,7 +57,12 @@ class BinaryPlistWriter {
   std::vector<Entry> objects_;
   std::vector<uint8_t> bytes_;  // encoded leaves, back to back
   std::vector<Ref> refs_;       // container members
-  std::unordered_map<std::string, Ref> strings_;
+  // Looked up by string_view without building a std::string.
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, Ref, StringHash, std::equal_to<>> strings_;
   std::unordered_map<int64_t, Ref> ints_;
   std::unordered_map<uint64_t, Ref> reals_, floats_, uids_;
   Ref null_ = UINT32_MAX, true_ = UINT32_MAX, false_ = UINT32_MAX;

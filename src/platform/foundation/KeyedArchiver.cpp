@@ -14,26 +14,26 @@ namespace tarvo {
 KeyedArchiver::KeyedArchiver() { objects_.push_back(w_.addString("$null")); }
 
 void KeyedArchiver::put(const std::string& key, Ref value) {
-  if (frames_.empty()) return;
-  Frame& f = frames_.back();
+  if (depth_ == 0) return;
+  Frame& f = frames_[depth_ - 1];
+  const Ref k = w_.addString(key);
   // A key encoded twice keeps its last value.
-  if (f.keys.size() >= 16 && f.index.empty())
-    for (size_t i = 0; i < f.keyNames.size(); ++i) f.index.emplace(f.keyNames[i], i);
   size_t found = SIZE_MAX;
-  if (!f.index.empty()) {
-    auto it = f.index.find(key);
-    if (it != f.index.end()) found = it->second;
+  if (f.keys.size() < 32) {
+    for (size_t i = 0; i < f.keys.size(); ++i)
+      if (f.keys[i] == k) found = i;
   } else {
-    for (size_t i = 0; i < f.keyNames.size(); ++i)
-      if (f.keyNames[i] == key) found = i;
+    if (f.index.empty())
+      for (size_t i = 0; i < f.keys.size(); ++i) f.index.emplace(f.keys[i], i);
+    auto it = f.index.find(k);
+    if (it != f.index.end()) found = it->second;
   }
   if (found != SIZE_MAX) {
     f.values[found] = value;
     return;
   }
-  if (!f.index.empty()) f.index.emplace(key, f.keys.size());
-  f.keyNames.push_back(key);
-  f.keys.push_back(w_.addString(key));
+  if (!f.index.empty()) f.index.emplace(k, f.keys.size());
+  f.keys.push_back(k);
   f.values.push_back(value);
 }
 
@@ -85,12 +85,13 @@ uint64_t KeyedArchiver::uidForArchivable(const Archivable& object) {
   if (!inserted) return it->second;
   const uint64_t uid = reserveUid();
   it->second = uid;
-  frames_.emplace_back();
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  frames_[depth_++].clear();
   object.encodeWithCoder(*this);
   put("$class", classRef(object.className()));
-  Frame f = std::move(frames_.back());
-  frames_.pop_back();
+  const Frame& f = frames_[depth_ - 1];
   objects_[uid] = w_.addDict(f.keys, f.values);
+  --depth_;
   return uid;
 }
 

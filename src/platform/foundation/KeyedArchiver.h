@@ -53,10 +53,17 @@ class KeyedArchiver {
 
  private:
   using Ref = BinaryPlistWriter::Ref;
+  // The keys and values of an object being encoded. Key strings are uniqued
+  // by the writer, so equal keys have equal Refs. Frames are reused across
+  // objects to avoid allocating per object.
   struct Frame {
-    std::vector<std::string> keyNames;
     std::vector<Ref> keys, values;
-    std::unordered_map<std::string, size_t> index;  // filled only for objects with many keys
+    std::unordered_map<Ref, size_t> index;  // filled only for objects with many keys
+    void clear() {
+      keys.clear();
+      values.clear();
+      index.clear();
+    }
   };
 
   KeyedArchiver();
@@ -72,6 +79,7 @@ class KeyedArchiver {
   BinaryPlistWriter w_;
   std::vector<Ref> objects_;  // "$objects": UID -> plist object
   std::vector<Frame> frames_;
+  size_t depth_ = 0;  // frames_[0..depth_) are in use
   std::unordered_map<const Object*, uint64_t> objectUids_;
   std::unordered_map<std::string, uint64_t> stringUids_, classUids_;
   std::map<std::pair<int, uint64_t>, uint64_t> numberUids_;

@@ -11,12 +11,12 @@
 namespace tarvo {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, size_t>>;
+using Entries = std::vector<std::pair<std::string_view, size_t>>;
 
-const size_t* find(const Entries& entries, const std::string& key) {
+const size_t* find(const Entries& entries, std::string_view key) {
   // Sorted by key with stable order; the last of equal keys wins.
   auto it = std::upper_bound(entries.begin(), entries.end(), key,
-                             [](const std::string& k, const std::pair<std::string, size_t>& e) { return k < e.first; });
+                             [](std::string_view k, const std::pair<std::string_view, size_t>& e) { return k < e.first; });
   if (it == entries.begin()) return nullptr;
   --it;
   return it->first == key ? &it->second : nullptr;
@@ -59,7 +59,14 @@ bool KeyedUnarchiver::dictEntries(const Item& dict, Entries& out) {
         !r_.member(dict, dict.count + k, valueIndex, &err))
       return fail(err);
     if (key.kind != Kind::String) return fail("dictionary key is not a string");
-    out.emplace_back(BinaryPlistReader::stringValue(key), valueIndex);
+    bool ascii = !key.utf16;
+    for (size_t i = 0; ascii && i < key.count; ++i) ascii = key.payload[i] < 0x80;
+    if (ascii) {
+      out.emplace_back(std::string_view(reinterpret_cast<const char*>(key.payload), key.count), valueIndex);
+    } else {
+      keyStore_.push_back(BinaryPlistReader::stringValue(key));
+      out.emplace_back(keyStore_.back(), valueIndex);
+    }
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return true;
@@ -87,6 +94,7 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
   if (!at || !r_.item(*at, root, &err) || root.kind != Kind::Uid) return fail("missing \"$top\" root");
   objects_ = objects;
   state_.assign(objects.count, 0);
+  memoAt_.assign(objects.count, 0);
   budget_ = size * 8 + 4096;
   rootUid = root.uid;
   return true;
@@ -94,7 +102,7 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
 
 bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
   if (failed_ || frames_.empty()) return false;
-  const size_t* at = find(frames_.back().keys, key);
+  const size_t* at = find(frames_.back(), key);
   if (!at) return false;
   std::string err;
   if (!r_.item(*at, item, &err)) {
@@ -105,7 +113,7 @@ bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
 }
 
 bool KeyedUnarchiver::containsValueForKey(const std::string& key) const {
-  return !failed_ && !frames_.empty() && find(frames_.back().keys, key) != nullptr;
+  return !failed_ && !frames_.empty() && find(frames_.back(), key) != nullptr;
 }
 
 bool KeyedUnarchiver::resolveNumber(const std::string& key, Item& item) {
@@ -203,13 +211,13 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     return {};
   }
   if (state_[uid] == 2) {
-    size_t cost = memoSize_[uid];
+    size_t cost = memoCost_[memoAt_[uid]];
     if (cost > budget_) {
       fail("archive expands beyond its size");
       return {};
     }
     budget_ -= cost;
-    return memo_[uid];
+    return memo_[memoAt_[uid]];
   }
   if (budget_ == 0) {
     fail("archive expands beyond its size");
@@ -249,17 +257,15 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     }
   }
   state_[uid] = 2;
-  memo_[uid] = v;
-  memoSize_[uid] = cost;
+  memoAt_[uid] = static_cast<uint32_t>(memo_.size());
+  memo_.push_back(v);
+  memoCost_.push_back(cost);
   return v;
 }
 
 Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   // A copy of a container copies all it holds: its cost is the sum of its members'.
-  auto costOf = [&](uint64_t u) -> size_t {
-    auto it = memoSize_.find(u);
-    return it == memoSize_.end() ? 1 : it->second;
-  };
+  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? memoCost_[memoAt_[u]] : 1; };
   Entries entries;
   if (!dictEntries(dict, entries)) return {};
   std::string err;
@@ -358,7 +364,7 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
     fail("unknown class \"" + name + "\"");
     return {};
   }
-  frames_.push_back(Frame{std::move(entries)});
+  frames_.push_back(std::move(entries));
   bool ok = object->initWithCoder(*this);
   frames_.pop_back();
   if (failed_) return {};

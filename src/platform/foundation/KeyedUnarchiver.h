@@ -11,10 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,9 +62,9 @@ class KeyedUnarchiver {
  private:
   using Item = BinaryPlistReader::Item;
   using Kind = BinaryPlistReader::Kind;
-  struct Frame {
-    std::vector<std::pair<std::string, size_t>> keys;  // sorted: key -> plist object index
-  };
+  // Sorted key -> plist object index. Keys point into the file (ASCII keys)
+  // or into keyStore_ (converted UTF-16 keys).
+  using Entries = std::vector<std::pair<std::string_view, size_t>>;
 
   KeyedUnarchiver() = default;
   bool open(const uint8_t* bytes, size_t size, uint64_t& rootUid);
@@ -71,17 +72,18 @@ class KeyedUnarchiver {
   bool resolveNumber(const std::string& key, Item& item);
   Value valueForUid(uint64_t uid);
   Value decodeObjectDict(const Item& dict, size_t& cost);
-  bool dictEntries(const Item& dict, std::vector<std::pair<std::string, size_t>>& out);
-  bool uidMembers(const std::vector<std::pair<std::string, size_t>>& entries, const char* key,
-                  std::vector<uint64_t>& out, bool& present);
+  bool dictEntries(const Item& dict, Entries& out);
+  bool uidMembers(const Entries& entries, const char* key, std::vector<uint64_t>& out, bool& present);
   bool fail(const std::string& text);
 
   BinaryPlistReader r_;
   Item objects_;
-  std::vector<Frame> frames_;
-  std::vector<uint8_t> state_;  // per UID: 0 new, 1 being decoded, 2 done
-  std::unordered_map<uint64_t, Value> memo_;
-  std::unordered_map<uint64_t, size_t> memoSize_;  // values a copy of memo_[uid] makes, charged to budget_
+  std::vector<Entries> frames_;  // the objects whose initWithCoder is running
+  std::deque<std::string> keyStore_;
+  std::vector<uint8_t> state_;    // per UID: 0 new, 1 being decoded, 2 done
+  std::vector<uint32_t> memoAt_;  // per UID: index into memo_ once done
+  std::vector<Value> memo_;
+  std::vector<size_t> memoCost_;  // values a copy of memo_[i] makes, charged to budget_
   size_t budget_ = 0;
   size_t depth_ = 0;
   bool failed_ = false;
