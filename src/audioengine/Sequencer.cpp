@@ -1,6 +1,6 @@
 // The step sequencer's main-thread operations: binding, transport, tempo,
 // modes, pattern selection and the pending changes the clock applies at the
-// next step boundary (see SequencerClock for the render-thread side).
+// next step boundary (see AESequencer for the render-thread side).
 #include "audioengine/Sequencer.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The step sequencer: tempo and swing, the play modes (pattern or song, loop,
 // pattern sync), the current pattern, song entry, step and edited row, the
 // pattern, song-list and length changes waiting for the next step boundary,
-// and the frame counters that the sequencer clock (SequencerClock) advances once
+// and the frame counters that the sequencer clock (AESequencer) advances once
 // per audio buffer on the render thread. Step data lives in the current
 // Session; the sequencer keeps a pointer to it, taken by updateWithSession.
 //
@@ -20,7 +20,7 @@
 #include "audioengine/SequencerTiming.h"
 
 class Session;
-class SequencerClock;
+class AESequencer;
 
 class Sequencer {
  public:
@@ -211,7 +211,7 @@ class Sequencer {
   static int64_t clampSong(int64_t i) { return i < 0 ? 0 : (i > kSongLength - 1 ? kSongLength - 1 : i); }
 
  private:
-  friend class SequencerClock;
+  friend class AESequencer;
 
   void post(const char* name) const;
   uint64_t hostTimeNow() const;

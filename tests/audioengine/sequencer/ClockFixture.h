@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/SequencerClock.h"
+#include "audioengine/AESequencer.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/SequencerClockHost.h"
 #include "audioengine/Session.h"
@@ -46,7 +46,7 @@ struct ClockFixture : ::testing::Test {
   FakeClockHost host;
   std::shared_ptr<Session> session = std::make_shared<Session>("clock");
   Sequencer seq;
-  std::unique_ptr<SequencerClock> clock;
+  std::unique_ptr<AESequencer> clock;
   std::vector<std::string> posted;
   std::vector<tarvo::ObserverToken> tokens;
   uint64_t hostTime = 0;
@@ -62,7 +62,7 @@ struct ClockFixture : ::testing::Test {
     }
     host.session = session.get();
     seq.updateWithSession(session);
-    clock = std::make_unique<SequencerClock>(seq, host);
+    clock = std::make_unique<AESequencer>(seq, host);
   }
   void TearDown() override { tokens.clear(); }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClockFixture.h"
-#include "audioengine/SequencerClock.h"
+#include "audioengine/AESequencer.h"
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 
@@ -21,7 +21,7 @@ TEST_F(ClockTest, StepStartsThroughTheOfflineBackEnd) {
   auto backend = std::make_unique<tarvo::OfflineAudioBackend>();
   tarvo::OfflineAudioBackend* offline = backend.get();
   tarvo::AudioController controller(std::move(backend));
-  auto receiver = std::shared_ptr<SequencerClock>(clock.release());
+  auto receiver = std::shared_ptr<AESequencer>(clock.release());
   controller.addTimingReceiver(receiver);
   ASSERT_TRUE(controller.start(nullptr));
   seq.play();
@@ -270,10 +270,10 @@ TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
 }
 
 TEST_F(ClockTest, TimeConversions) {
-  EXPECT_NEAR(static_cast<double>(SequencerClock::hostTicksToFrames(0, 1000000000ull)), 44100.0, 1.0);
-  EXPECT_NEAR(static_cast<double>(SequencerClock::framesToHostTicks(44100)), 1e9, 100.0);
-  EXPECT_EQ(SequencerClock::framesToHostTicks(512), 11609977u);
-  EXPECT_EQ(SequencerClock::hostTicksToFrames(5, 5), 0u);
+  EXPECT_NEAR(static_cast<double>(AESequencer::hostTicksToFrames(0, 1000000000ull)), 44100.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(AESequencer::framesToHostTicks(44100)), 1e9, 100.0);
+  EXPECT_EQ(AESequencer::framesToHostTicks(512), 11609977u);
+  EXPECT_EQ(AESequencer::hostTicksToFrames(5, 5), 0u);
 }
 
 }  // namespace

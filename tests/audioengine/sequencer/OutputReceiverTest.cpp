@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/ExportReceiver.h"
+#include "audioengine/AEExport.h"
 #include "audioengine/ExportRecController.h"
 #include "audioengine/LiveRecController.h"
 #include "audioengine/Sequencer.h"
@@ -49,7 +49,7 @@ struct OutputReceiverTest : ::testing::Test {
   Sequencer seq;
   std::unique_ptr<tarvo::AudioController> controller;
   tarvo::OfflineAudioBackend* offline = nullptr;
-  std::shared_ptr<ExportReceiver> receiver;
+  std::shared_ptr<AEExport> receiver;
   std::vector<std::string> posted;
   std::vector<tarvo::ObserverToken> tokens;
   std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
@@ -73,7 +73,7 @@ struct OutputReceiverTest : ::testing::Test {
     offline = backend.get();
     controller = std::make_unique<tarvo::AudioController>(std::move(backend));
     controller->addChannel(controller->rootGroup(), std::make_shared<Ramp>());
-    receiver = std::make_shared<ExportReceiver>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
+    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
     controller->addOutputReceiver(receiver);
     ASSERT_TRUE(controller->start(nullptr));
   }
@@ -186,7 +186,7 @@ TEST_F(OutputReceiverTest, DiskSpaceCheckIsThrottledWithTheSameThreshold) {
   for (const Case& c : {Case{100ull << 20, 3}, {(100ull << 20) + 1, 0}}) {
     controller->removeOutputReceiver(receiver);
     LiveRecController::resetForTests();
-    receiver = std::make_shared<ExportReceiver>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
+    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
     controller->addOutputReceiver(receiver);
     LiveRecController& live = LiveRecController::instance();
     int checks = 0;

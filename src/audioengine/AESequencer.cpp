@@ -1,7 +1,7 @@
 // The sequencer clock's render-thread tick and its main-thread event drain.
-// See SequencerClock.h for the design; the numbered comments follow the order in
+// See AESequencer.h for the design; the numbered comments follow the order in
 // which one buffer is handled.
-#include "audioengine/SequencerClock.h"
+#include "audioengine/AESequencer.h"
 
 #include <cmath>
 #include <mutex>
@@ -18,28 +18,28 @@ constexpr double kRate = SequencerTiming::kSampleRate;
 int pagesOf(int64_t stepCount) { return stepCount <= 16 ? 1 : 2; }
 }  // namespace
 
-SequencerClock::SequencerClock(Sequencer& sequencer, SequencerClockHost& host) : seq_(sequencer), host_(host) {
+AESequencer::AESequencer(Sequencer& sequencer, SequencerClockHost& host) : seq_(sequencer), host_(host) {
   cachedFramesPerStep_ = seq_.framesPerStep();
   cachedFramesPerSub_ = seq_.framesPerSub();
   cachedFramesPerStepUpdating_ = seq_.framesPerStepUpdating();
 }
 
-void SequencerClock::emit(Event e) {
+void AESequencer::emit(Event e) {
   if (!events_.push(e)) dropped_.fetch_add(1, R);
 }
 
-uint64_t SequencerClock::hostTicksToFrames(uint64_t a, uint64_t b) {
+uint64_t AESequencer::hostTicksToFrames(uint64_t a, uint64_t b) {
   const uint64_t n = b - a;  // nanoseconds
   const float frames = static_cast<float>(n) * static_cast<float>(kRate);
   return static_cast<uint64_t>(static_cast<double>(frames) * 1e-9);
 }
 
-uint64_t SequencerClock::framesToHostTicks(uint64_t frames) {
+uint64_t AESequencer::framesToHostTicks(uint64_t frames) {
   const float seconds = static_cast<float>(frames) / static_cast<float>(kRate);
   return static_cast<uint64_t>(static_cast<double>(seconds) * 1e9);
 }
 
-void SequencerClock::sequencerSetHostTempo(Sequencer& s, float t) {
+void AESequencer::sequencerSetHostTempo(Sequencer& s, float t) {
   if (!(t >= 10.0f && t <= 999.0f) || t == s.bpm()) return;
   if (t >= 300.0f) t = t / (std::floor(t / 300.0f) + 1.0f);
   // The main thread holds the mutex only for a tempo change's arithmetic;
@@ -56,7 +56,7 @@ void SequencerClock::sequencerSetHostTempo(Sequencer& s, float t) {
   s.applyTiming(t);
 }
 
-void SequencerClock::sequencerSendStepNotes(SequencerClock* self, uint64_t hostTime) {
+void AESequencer::sequencerSendStepNotes(AESequencer* self, uint64_t hostTime) {
   SequencerClockHost& h = self->host_;
   if (!h.midiSendsNotes() || self->seq_.countdownIsRunning()) return;
   Session* session = h.currentSession();
@@ -69,11 +69,11 @@ void SequencerClock::sequencerSendStepNotes(SequencerClock* self, uint64_t hostT
   }
 }
 
-void SequencerClock::sequencerTimingCallback(SequencerClock* self, uint64_t hostTime, uint32_t frames) {
+void AESequencer::sequencerTimingCallback(AESequencer* self, uint64_t hostTime, uint32_t frames) {
   self->tick(hostTime, frames);
 }
 
-void SequencerClock::tick(uint64_t H, uint32_t F) {
+void AESequencer::tick(uint64_t H, uint32_t F) {
   Sequencer& s = seq_;
   // 1. Engine state.
   if (!host_.isRunning()) return;
@@ -289,7 +289,7 @@ void SequencerClock::tick(uint64_t H, uint32_t F) {
   if (!exporting) emit(Event::Timer);
 }
 
-size_t SequencerClock::drainEvents() {
+size_t AESequencer::drainEvents() {
   return events_.drain([this](Event e) {
     switch (e) {
       case Event::SubStep: seq_.post(kUpdateSubStep); break;

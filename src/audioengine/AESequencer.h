@@ -1,4 +1,4 @@
-// The sequencer clock, attached to the engine's timing receiver (AESequencer): called on the render
+// The sequencer clock: the engine's timing receiver, called on the render
 // thread once per device buffer with the buffer's host time and frame count.
 // Per buffer it follows the inter-app host's tempo, counts frames against the
 // step length (with swing), starts steps and sub-steps, and applies pending
@@ -14,29 +14,27 @@
 
 #include <cstdint>
 
-#include "audioengine/EngineRenderHooks.h"
 #include "audioengine/SequencerClockHost.h"
 #include "platform/audio/AudioNodes.h"
 #include "platform/foundation/SpscRing.h"
 
 class Sequencer;
 
-class SequencerClock : public EngineTimingReceiver, public tarvo::TimingReceiver {
+class AESequencer : public tarvo::TimingReceiver {
  public:
   enum class Event : uint8_t { SubStep, Timer, CurrentPattern, MaxSteps, StopSequencer };
 
-  SequencerClock(Sequencer& sequencer, SequencerClockHost& host);
+  AESequencer(Sequencer& sequencer, SequencerClockHost& host);
 
-  // The engine's timing hook, or a timing receiver of a bare audio controller.
-  void engineTiming(uint64_t hostTime, uint32_t frames) override { sequencerTimingCallback(this, hostTime, frames); }
+  // tarvo::TimingReceiver
   void timing(uint64_t hostTime, uint32_t frames) override { sequencerTimingCallback(this, hostTime, frames); }
 
   // One clock tick (render thread).
-  static void sequencerTimingCallback(SequencerClock* self, uint64_t hostTime, uint32_t frames);
+  static void sequencerTimingCallback(AESequencer* self, uint64_t hostTime, uint32_t frames);
   // Applies a tempo received from the inter-app host (render thread).
   static void sequencerSetHostTempo(Sequencer& s, float tempo);
   // MIDI notes of step 0 that start a synchronised run (render thread).
-  static void sequencerSendStepNotes(SequencerClock* self, uint64_t hostTime);
+  static void sequencerSendStepNotes(AESequencer* self, uint64_t hostTime);
   // Host time is in nanoseconds here (tick ratio 1/1).
   static uint64_t hostTicksToFrames(uint64_t a, uint64_t b);
   static uint64_t framesToHostTicks(uint64_t frames);

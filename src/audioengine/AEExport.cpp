@@ -1,5 +1,5 @@
-// Output receiver: see ExportReceiver.h.
-#include "audioengine/ExportReceiver.h"
+// Output receiver: see AEExport.h.
+#include "audioengine/AEExport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,15 +9,15 @@
 #include "audioengine/Sequencer.h"
 #include "platform/foundation/NotificationCenter.h"
 
-ExportReceiver::ExportReceiver(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
+AEExport::AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
                    RecController& liveRecController)
     : engine_(engine), sequencer_(sequencer), export_(exportController), live_(liveRecController) {}
 
-void ExportReceiver::emit(Kind kind, bool live, Note note, float value) {
+void AEExport::emit(Kind kind, bool live, Note note, float value) {
   if (!events_.push(Event{kind, note, live, value})) dropped_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ExportReceiver::requestDiskCheck(uint32_t frames) {
+void AEExport::requestDiskCheck(uint32_t frames) {
   if (framesSinceDiskCheck_ >= kDiskCheckFrames) {
     framesSinceDiskCheck_ = 0;
     emit(Kind::DiskCheck, true);
@@ -25,11 +25,11 @@ void ExportReceiver::requestDiskCheck(uint32_t frames) {
   framesSinceDiskCheck_ += frames;
 }
 
-void ExportReceiver::receive(uint64_t, const float* left, const float* right, uint32_t frames) {
+void AEExport::receive(uint64_t, const float* left, const float* right, uint32_t frames) {
   exportReceiverCallback(const_cast<float*>(left), const_cast<float*>(right), frames);
 }
 
-void ExportReceiver::exportReceiverCallback(float* left, float* right, uint32_t n) {
+void AEExport::exportReceiverCallback(float* left, float* right, uint32_t n) {
   if (!engine_.isRunning()) return;
   if (!export_.isUp && !live_.isUp) return;
   engine_.setBufferSize(n);
@@ -66,7 +66,7 @@ void ExportReceiver::exportReceiverCallback(float* left, float* right, uint32_t 
   }
 }
 
-size_t ExportReceiver::drainEvents() {
+size_t AEExport::drainEvents() {
   return events_.drain([this](const Event& e) {
     RecController& rec = e.live ? live_ : export_;
     switch (e.note) {

@@ -1,4 +1,4 @@
-// What the engine's output receiver (AEExport) feeds: sees the mixed output of every render cycle
+// The engine's output receiver: sees the mixed output of every render cycle
 // and feeds the active recorder. A live recording appends each buffer (the
 // user hears what is recorded); the offline export appends a fixed number of
 // buffers and silences the device meanwhile.
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audioengine/EngineRenderHooks.h"
 #include "audioengine/EngineRenderHost.h"
 #include "platform/audio/AudioNodes.h"
 #include "platform/foundation/SpscRing.h"
@@ -21,19 +20,15 @@
 class RecController;
 class Sequencer;
 
-class ExportReceiver : public EngineOutputReceiver, public tarvo::OutputReceiver {
+class AEExport : public tarvo::OutputReceiver {
  public:
   static constexpr uint32_t kDiskCheckFrames = 44100;
 
-  ExportReceiver(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
+  AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
            RecController& liveRecController);
 
-  // The engine's output hook (attached to AEExport), or an output receiver of a
-  // bare audio controller. The buffers are the device's own output, which the
+  // tarvo::OutputReceiver. The buffers are the device's own output, which the
   // export branch silences in place.
-  void engineOutput(uint64_t hostTime, const float* left, const float* right, uint32_t frames) override {
-    receive(hostTime, left, right, frames);
-  }
   void receive(uint64_t hostTime, const float* left, const float* right, uint32_t frames) override;
   void exportReceiverCallback(float* left, float* right, uint32_t frames);
 
