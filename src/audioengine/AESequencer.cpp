@@ -71,6 +71,7 @@ void AESequencer::sequencerSendStepNotes(AESequencer* self, uint64_t hostTime) {
 
 void AESequencer::sequencerTimingCallback(AESequencer* self, uint64_t hostTime, uint32_t frames) {
   self->tick(hostTime, frames);
+  self->host_.clockTickFinished();
 }
 
 void AESequencer::tick(uint64_t H, uint32_t F) {

@@ -14,6 +14,8 @@ class SequencerClockHost : public EngineRenderHost {
  public:
   // Sound engine.
   virtual Session* currentSession() const = 0;
+  // Called at the end of every tick, whatever it did.
+  virtual void clockTickFinished() {}
   // The export renderer is recording (never in this system).
   virtual bool exportIsRendering() const { return false; }
 
