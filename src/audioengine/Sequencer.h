@@ -207,6 +207,10 @@ class Sequencer {
   int64_t readFramesCountByStep() const { return readFramesCountByStep_.load(std::memory_order_relaxed); }
   int64_t framesPerStepUpdating() const { return framesPerStepUpdating_.load(std::memory_order_relaxed); }
 
+  // The tempo mutex: held by the main thread while a tempo change rescales the
+  // counters; the render thread only try_locks it.
+  std::mutex& tempoMutex() { return mutex; }
+
   static int64_t clampPattern(int64_t p) { return p < 0 ? 0 : (p > kPatternCount - 1 ? kPatternCount - 1 : p); }
   static int64_t clampSong(int64_t i) { return i < 0 ? 0 : (i > kSongLength - 1 ? kSongLength - 1 : i); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,25 @@ TEST_F(ClockTest, HostTempo) {
     EXPECT_EQ(seq.framesPerStep(), SequencerTiming::fromBpm(c.want).framesPerStep);
     EXPECT_EQ(session->bpm(), 120) << "a host tempo is not written into the Session";
   }
+}
+
+TEST_F(ClockTest, RenderThreadNeverWaitsForTheTempoMutex) {
+  seq.play();
+  tick();
+  host.iaa = 3;
+  host.hasTempo = true;
+  host.tempo = 100;
+  {
+    // The main thread is in the middle of a tempo change: this buffer keeps
+    // the old tempo and the clock still counts its frames.
+    std::lock_guard<std::mutex> held(seq.tempoMutex());
+    tick();
+    EXPECT_EQ(seq.bpm(), 120);
+    EXPECT_EQ(seq.readFramesCount(), 1024);
+  }
+  tick();
+  EXPECT_EQ(seq.bpm(), 100) << "applied at the next buffer";
+  EXPECT_EQ(seq.framesPerStep(), 6615);
 }
 
 TEST_F(ClockTest, TempoChangeKeepsThePositionInTheStep) {
