@@ -56,7 +56,7 @@ class CallbackList {
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
       Entry* e = entries_[i].get();
-      if (e->alive) e->fn(args...);
+      if (e->alive && e->fn) e->fn(args...);
     }
     --depth_;
     compactIfIdle();

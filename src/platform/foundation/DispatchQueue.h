@@ -3,7 +3,8 @@
 // A serial queue runs its tasks one at a time in the order queued, on one
 // worker thread. A concurrent queue starts tasks in the order queued on up to
 // max(2, hardware threads) workers, started as work arrives. The destructor
-// runs every task still queued, then joins the workers.
+// runs every task still queued, then joins the workers; so a queue must not be
+// destroyed by one of its own tasks.
 #pragma once
 
 #include <condition_variable>

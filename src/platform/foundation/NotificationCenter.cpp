@@ -54,7 +54,7 @@ struct NotificationCenter::State {
       snapshot = it->second;
     }
     for (const auto& r : snapshot) {
-      if (r->alive.load()) r->fn(note);
+      if (r->alive.load() && r->fn) r->fn(note);
     }
   }
 };

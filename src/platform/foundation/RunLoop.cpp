@@ -114,7 +114,7 @@ void RunLoop::fireTimer(std::shared_ptr<Timer> timer) {
     timers_.erase(timer->id);
   }
   // `timer` keeps the function alive even if the callback cancels it.
-  timer->fn();
+  if (timer->fn) timer->fn();
 }
 
 bool RunLoop::runTimersDue() {
@@ -179,7 +179,7 @@ bool RunLoop::runFramesDue() {
 // ---- poll sources and tasks
 
 RunLoop::ObserverId RunLoop::addPollSource(Task fn) {
-  return pollSources_.add([fn = std::move(fn)] { fn(); });
+  return pollSources_.add(std::move(fn));
 }
 
 bool RunLoop::removePollSource(ObserverId id) {

@@ -190,6 +190,14 @@ TEST_F(NotificationCenterTest, ObserverDestroyingItsOwnTokenKeepsItsCapturesAliv
   EXPECT_EQ(center.observerCount("N"), 0u);
 }
 
+TEST_F(NotificationCenterTest, EmptyObserverIsHarmless) {
+  int calls = 0;
+  auto empty = center.addObserver("N", nullptr);
+  auto counting = center.addObserver("N", [&](const Notification&) { ++calls; });
+  center.post("N");
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(NotificationCenterTest, NestedPostsDeliverDepthFirst) {
   std::vector<std::string> calls;
   auto outer = center.addObserver("OUTER", [&](const Notification&) {

@@ -279,6 +279,17 @@ TEST_F(RunLoopTest, AdvanceInsideAdvanceIsIgnored) {
   EXPECT_NEAR(elapsed(), 1.0, 1e-9);
 }
 
+TEST_F(RunLoopTest, EmptyCallbacksAreHarmless) {
+  loop.scheduleTimer(0.1, true, nullptr);
+  loop.performAfterDelay(0.2, nullptr);
+  loop.addFrameObserver(nullptr);
+  loop.addPollSource(nullptr);
+  loop.performOnMain(nullptr);
+  loop.advance(1.0);
+  loop.runOnce();
+  EXPECT_EQ(loop.frameCount(), 60u);
+}
+
 TEST_F(RunLoopTest, ResetDropsEverything) {
   int calls = 0;
   loop.scheduleTimer(0.1, true, [&] { ++calls; });
@@ -349,16 +360,16 @@ TEST_F(RealClockRunLoopTest, LateFramesAreCappedNotReplayed) {
 TEST_F(RealClockRunLoopTest, EventPumpWaitsNoLongerThanTheNextTimer) {
   std::vector<double> waits;
   loop.setEventPump([&](double maxWait) { waits.push_back(maxWait); });
-  loop.scheduleTimer(0.25, false, [] {});
-  loop.runOnce(10.0);
+  loop.scheduleTimer(100.0, false, [] {});
+  loop.runOnce(1000.0);
   ASSERT_EQ(waits.size(), 1u);
-  EXPECT_LE(waits[0], 0.25);
+  EXPECT_LE(waits[0], 100.0);
   EXPECT_GT(waits[0], 0.0);
 
   // With a task queued the pump is only asked to look, not to wait.
   waits.clear();
   loop.performOnMain([] {});
-  loop.runOnce(10.0);
+  loop.runOnce(1000.0);
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(waits[0], 0.0);
 }
