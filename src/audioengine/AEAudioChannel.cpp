@@ -31,11 +31,10 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
   AudioEngine& engine = *audioEngine;
   std::memset(L, 0, n * sizeof(float));
   std::memset(R, 0, n * sizeof(float));
-  if (engine.isMuted() || engine.sessionIsLoading() || !engine.isRunning()) return;
-
   if (trackIndex == 0) {
-    // Voice 0 renders first in every block: start the sends clean. Only the first
-    // n frames are used in this block, so only they are cleared.
+    // Voice 0 renders first in every block: start the sends clean. This happens
+    // also while the voices are silenced, so that the effect returns never re-read
+    // the sends of an earlier block. Only the n frames of this block are used.
     for (int e = 0; e < AudioEngine::kEffectSlots; ++e)
       for (int g = 0; g < AudioEngine::kFamilies; ++g) {
         tarvo::AudioBuffers& b = engine.auxBuffer(e, g);
@@ -43,6 +42,7 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
         std::memset(b.right(), 0, n * sizeof(float));
       }
   }
+  if (engine.isMuted() || engine.sessionIsLoading() || !engine.isRunning()) return;
 
   SoundInstanceStruct& voice = engine.soundInstance(static_cast<int>(trackIndex));
   if (!voice.isRunning.load(kRelaxed)) return;
@@ -61,9 +61,11 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
   uint32_t o = 0;
   if (engine.sequencerIsPlayingRT()) {
     const double offset = engine.framesOffsetRT();
-    if (offset != 0)
-      o = static_cast<uint32_t>(static_cast<uint64_t>(std::fabs(offset))) +
-          static_cast<uint32_t>(engine.syncFramesOffsetRT());
+    if (offset != 0) {
+      const double whole = std::fabs(offset);
+      const uint32_t frames = whole >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(whole);
+      o = frames + static_cast<uint32_t>(engine.syncFramesOffsetRT());  // 32-bit sum
+    }
   }
   if (o >= n) return;  // nothing this block; the position stays
 

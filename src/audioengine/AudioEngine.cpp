@@ -34,7 +34,7 @@ bool isSafePathComponent(const std::string& s) {
 
 AudioEngine& AudioEngine::instance() {
   auto& e = singleton();
-  if (!e) e = std::make_unique<AudioEngine>();
+  if (!e) e.reset(new AudioEngine());
   return *e;
 }
 
@@ -46,6 +46,7 @@ AudioEngine::AudioEngine() {
 }
 
 AudioEngine::~AudioEngine() {
+  if (queue_) queue_->waitIdle();  // its tasks may still use the engine
   if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
   // Collaborators may be gone already: only the engine's own parts are dismantled here.
   if (audioController_) {
@@ -79,7 +80,9 @@ uint64_t AudioEngine::renderCyclesFinished() const {
 // Start-up
 
 void AudioEngine::initEngine() {
-  // 1. The engine queue (master-volume fades, record saves) belongs to the transport.
+  if (engineInitialised_) return;  // the graph exists already
+  // 1.
+  queue_ = std::make_unique<tarvo::DispatchQueue>("org.tarvo.kq3.audioEngine", true);
   // 2.
   buffersize_ = 1024;
   wasPlaying_ = false;

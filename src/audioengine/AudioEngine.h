@@ -34,6 +34,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -55,7 +56,6 @@ class AudioEngine {
   // Stops and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
 
-  AudioEngine();
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;
@@ -151,6 +151,8 @@ class AudioEngine {
   int32_t maxTracks() const { return maxTracks_.load(std::memory_order_relaxed); }
   int32_t maxEffects() const { return maxEffects_; }
   tarvo::AudioController* audioController() { return audioController_.get(); }
+  // Concurrent worker queue of the engine (master-volume fades, engine-record saves); null before initEngine.
+  tarvo::DispatchQueue* queue() const { return queue_.get(); }
   // The main group of the graph (its volume is the master volume); null while torn down.
   tarvo::ChannelGroup* mainGroup() const { return mainGroup_.get(); }
   // The offline back end when the controller uses one (tests, export render), else null.
@@ -197,6 +199,8 @@ class AudioEngine {
   void reportSessionMissingRT() { sessionMissingReported_.store(true, std::memory_order_relaxed); }
 
  private:
+  // Only instance() makes the engine: its nodes reach it through the singleton.
+  AudioEngine();
   void rebuild();
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
 
@@ -214,6 +218,8 @@ class AudioEngine {
   std::atomic<EffectReturnRenderer*> effectReturnRenderer_{nullptr};
   OutputReceiverFactory exportChannelFactory_;
   TimingReceiverFactory sequencerChannelFactory_;
+
+  std::unique_ptr<tarvo::DispatchQueue> queue_;
 
   // Audio library.
   std::unique_ptr<tarvo::AudioController> audioController_;

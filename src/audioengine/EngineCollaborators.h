@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "platform/foundation/UserDefaults.h"
+
 class Session;
 
 class EngineCollaborators {
@@ -30,6 +32,6 @@ class EngineCollaborators {
   virtual void effectControllerBuildEngine() {}
   virtual void effectControllerTeardownEngine() {}
 
-  // User default "backgroundmode".
-  virtual bool backgroundModeOn() const { return false; }
+  // User default "backgroundmode" (absent means NO).
+  virtual bool backgroundModeOn() const { return tarvo::UserDefaults::standard().boolForKey("backgroundmode"); }
 };

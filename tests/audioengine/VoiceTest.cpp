@@ -265,3 +265,17 @@ TEST_F(VoiceRotation, ChangingTheDocumentSilencesVoicesUndoDoesNot) {
   EXPECT_EQ(soundingFrames(render(256)), 0u);
   EXPECT_EQ(posts.count("UPDATE_MAXSTEPS"), 3);  // first document, undo, change
 }
+
+TEST_F(Sends, WhileTheDocumentLoadsTheReturnsGetNoStaleSends) {
+  AudioEngine& e = startEngine();
+  SumReturns returns;
+  e.setEffectReturnRenderer(&returns);
+  e.loadAudioData(5, "ramp_1", {});
+  e.playSound(5, 1, 1, 1, 0.5f, true, true);
+  render(256);
+  e.pauseFromSession();
+  auto out = render(256);
+  EXPECT_EQ(e.auxBuffer(0, 0).left()[10], 0.0f);
+  EXPECT_EQ(out.left()[10], 0.0f);
+  e.setEffectReturnRenderer(nullptr);
+}

@@ -52,11 +52,13 @@ void AudioSession::routeChanged(int reason) {
 }
 
 void AudioSession::deviceRemoved() {
+  deviceLost_ = true;
   routeChanged(kRouteOldDeviceUnavailable);
   interruption(Interruption::Began);
 }
 
 void AudioSession::deviceAdded() {
+  deviceLost_ = false;
   routeChanged(kRouteNewDeviceAvailable);
   interruption(Interruption::Ended);
 }

@@ -43,10 +43,11 @@ class AudioSession {
   void removeObserver(ObserverId id);
 
   // Device events, main thread.
-  void deviceRemoved();
+  void deviceRemoved();  // marks the device lost until deviceAdded()
   void deviceAdded();
   void mediaServicesWereReset();
   void routeChanged(int reason);
+  bool deviceLost() const { return deviceLost_; }
 
  private:
   struct Observer {
@@ -60,6 +61,7 @@ class AudioSession {
   AudioController* controller_ = nullptr;
   std::vector<Observer> observers_;
   ObserverId nextId_ = 1;
+  bool deviceLost_ = false;
 };
 
 }  // namespace tarvo

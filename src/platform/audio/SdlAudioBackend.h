@@ -25,6 +25,8 @@ class SdlAudioBackend : public AudioBackend {
   bool start(std::string* error) override;
   void stop() override;
   bool isRunning() const override { return running_; }
+  // SDL's id of the open device, 0 when closed.
+  uint32_t deviceId() const { return device_; }
 
  private:
   static void callback(void* userdata, uint8_t* stream, int len);

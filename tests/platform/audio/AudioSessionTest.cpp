@@ -91,3 +91,36 @@ TEST(SdlAudioBackend, NoUsableDriverFailsToOpenWithAMessage) {
   EXPECT_FALSE(controller.running());
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
+
+#include "platform/audio/SdlAudioEvents.h"
+
+TEST(SdlAudioEvents, OnlyTheOpenOutputDeviceInterruptsAndANewDeviceEndsIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto b = std::make_unique<SdlAudioBackend>();
+  SdlAudioBackend* backend = b.get();
+  AudioController controller(std::move(b));
+  AudioSession session;
+  session.setController(&controller);
+  ASSERT_TRUE(session.setActive(true, nullptr));
+  std::vector<std::string> events;
+  session.addInterruptionObserver(
+      [&](AudioSession::Interruption t) { events.push_back(t == AudioSession::Interruption::Began ? "began" : "ended"); });
+  auto event = [](Uint32 type, Uint32 which, bool capture) {
+    SDL_Event e{};
+    e.type = type;
+    e.adevice.which = which;
+    e.adevice.iscapture = capture;
+    return e;
+  };
+  const Uint32 id = backend->deviceId();
+  EXPECT_FALSE(SdlAudioEvents::dispatch(event(SDL_AUDIODEVICEADDED, 0, false), session));  // nothing lost yet
+  EXPECT_FALSE(SdlAudioEvents::dispatch(event(SDL_AUDIODEVICEREMOVED, id + 1, false), session));
+  EXPECT_FALSE(SdlAudioEvents::dispatch(event(SDL_AUDIODEVICEREMOVED, id, true), session));
+  EXPECT_FALSE(SdlAudioEvents::dispatch(event(SDL_KEYDOWN, id, false), session));
+  EXPECT_TRUE(SdlAudioEvents::dispatch(event(SDL_AUDIODEVICEREMOVED, id, false), session));
+  EXPECT_TRUE(session.deviceLost());
+  EXPECT_TRUE(SdlAudioEvents::dispatch(event(SDL_AUDIODEVICEADDED, 1, false), session));
+  EXPECT_FALSE(session.deviceLost());
+  EXPECT_EQ(events, (std::vector<std::string>{"began", "ended"}));
+  controller.close();
+}
