@@ -89,7 +89,8 @@ const BenchRoot& benchRoot() {
     // Numbers are uniqued, so objects per item shrink as items grow: refine the guess once.
     size_t items = 1000;
     for (int pass = 0; pass < 2; ++pass) {
-      double count = static_cast<double>(plistObjectCount(tarvo::KeyedArchiver::archivedData(makeRoot(items))));
+      double count =
+          static_cast<double>(plistObjectCount(tarvo::KeyedArchiver::archivedData(makeRoot(items))));
       items = static_cast<size_t>(static_cast<double>(items) * static_cast<double>(kTargetObjects) / count);
     }
     return makeRoot(items);
@@ -105,7 +106,8 @@ void BM_ArchiveWrite(benchmark::State& state) {
   const BenchRoot& root = benchRoot();
   auto reference = tarvo::KeyedArchiver::archivedData(root);
   plist_t tree = nullptr;
-  plist_from_bin(reinterpret_cast<const char*>(reference.data()), static_cast<uint32_t>(reference.size()), &tree);
+  plist_from_bin(reinterpret_cast<const char*>(reference.data()), static_cast<uint32_t>(reference.size()),
+                 &tree);
   if (!tree) {
     state.SkipWithError("libplist cannot read the archive");
     return;

@@ -518,14 +518,20 @@ void Session::addSessionEffect(int i) {
 
 // ---- raw records
 
+void Session::copyPatternsBytes(uint8_t* out) const {
+  // Rows are written only on the main thread; the step counts, which the render
+  // thread may write, are read atomically.
+  for (int p = 0; p < kSessionPatternCount; ++p) {
+    uint8_t* dst = out + p * sizeof(PatternStruct);
+    std::memcpy(dst, &patterns_[p], offsetof(PatternStruct, stepCount));
+    const int32_t count = loadStepCount(p);
+    std::memcpy(dst + offsetof(PatternStruct, stepCount), &count, sizeof(count));
+  }
+}
+
 std::vector<uint8_t> Session::patternsBytes() const {
   std::vector<uint8_t> out(sizeof(patterns_));
-  for (int p = 0; p < kSessionPatternCount; ++p) {
-    PatternStruct copy;
-    std::memcpy(&copy, &patterns_[p], offsetof(PatternStruct, stepCount));
-    copy.stepCount = loadStepCount(p);
-    std::memcpy(out.data() + p * sizeof(PatternStruct), &copy, sizeof(copy));
-  }
+  copyPatternsBytes(out.data());
   return out;
 }
 
@@ -577,7 +583,11 @@ void Session::encodeWithCoder(tarvo::KeyedArchiver& c) const {
   tarvo::Value effects = tarvo::Value::array();
   for (const auto& e : sessionEffects_) effects.append(tarvo::Value::ObjectRef(e));
   c.encodeValue("sessionEffects", effects);
-  c.encodeBytes("patterns", patternsBytes());
+  // One scratch buffer per encoding thread: a fresh half-megabyte buffer per save
+  // costs more in page faults than the copy itself.
+  static thread_local std::vector<uint8_t> scratch(sizeof(patterns_));
+  copyPatternsBytes(scratch.data());
+  c.encodeBytes("patterns", scratch);
   c.encodeBytes("signatures", signaturesBytes());
   tarvo::Value names = tarvo::Value::array();
   for (const auto& n : patternNames_) names.append(n);

@@ -232,6 +232,7 @@ class Session : public tarvo::Archivable {
   struct Undecoded {};
   explicit Session(Undecoded);  // empty shell filled by the decoder
 
+  void copyPatternsBytes(uint8_t* out) const;
   void initSignatures();
   void initPatternNames();
   void initSongEntries();

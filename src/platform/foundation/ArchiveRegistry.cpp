@@ -24,7 +24,8 @@ Registry& registry() {
 
 }  // namespace
 
-void ArchiveRegistry::registerClass(const std::string& name, Factory factory, std::vector<std::string> classes) {
+void ArchiveRegistry::registerClass(const std::string& name, Factory factory,
+                                    std::vector<std::string> classes) {
   if (classes.empty() || classes.front() != name) classes.insert(classes.begin(), name);
   if (classes.back() != "NSObject") classes.push_back("NSObject");
   auto& r = registry();

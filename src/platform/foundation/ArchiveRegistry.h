@@ -21,7 +21,8 @@ class ArchiveRegistry {
   static void registerClass(const std::string& name, Factory factory, std::vector<std::string> classes = {});
   template <class T>
   static void registerClass(const std::string& name, std::vector<std::string> classes = {}) {
-    registerClass(name, [] { return std::make_shared<T>(); }, std::move(classes));
+    registerClass(
+        name, [] { return std::make_shared<T>(); }, std::move(classes));
   }
   static void unregisterClass(const std::string& name);
   static bool isRegistered(const std::string& name);

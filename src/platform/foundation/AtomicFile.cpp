@@ -42,7 +42,8 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
     if (error) *error = "no file name";
     return false;
   }
-  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
+  std::string temp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return failErrno(error, "cannot create " + temp);
   fchmod(fd, 0644);
@@ -90,7 +91,8 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
   return true;
 }
 
-bool AtomicFile::readAll(const std::string& path, std::vector<uint8_t>& out, std::string* error, int* errnoOut) {
+bool AtomicFile::readAll(const std::string& path, std::vector<uint8_t>& out, std::string* error,
+                         int* errnoOut) {
   out.clear();
   if (errnoOut) *errnoOut = 0;
   int fd = ::open(path.c_str(), O_RDONLY);
@@ -99,7 +101,8 @@ bool AtomicFile::readAll(const std::string& path, std::vector<uint8_t>& out, std
     return failErrno(error, "cannot open " + path);
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<size_t>(st.st_size));
   uint8_t buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

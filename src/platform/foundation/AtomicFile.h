@@ -18,7 +18,8 @@ namespace tarvo {
 class AtomicFile {
  public:
   static bool write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error = nullptr);
-  static bool write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+  static bool write(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error = nullptr) {
     return write(path, bytes.data(), bytes.size(), error);
   }
   // False when the file cannot be opened or read; errnoOut (optional) tells why.

@@ -129,7 +129,8 @@ std::optional<Value> BinaryPlist::read(const uint8_t* bytes, size_t size, std::s
           return false;
         }
         onPath[index] = 1;
-        stack.push_back(Frame{index, it, 0, it.kind == Kind::Array ? Value::array() : Value::dictionary(), {}});
+        stack.push_back(
+            Frame{index, it, 0, it.kind == Kind::Array ? Value::array() : Value::dictionary(), {}});
         return true;
     }
     done = true;

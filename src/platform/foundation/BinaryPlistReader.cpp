@@ -55,7 +55,8 @@ bool BinaryPlistReader::open(const uint8_t* data, size_t size, std::string* erro
   if (count == 0) return fail(error, "no objects");
   if (top >= count) return fail(error, "top object out of range");
   if (table < 9 || table > trailer) return fail(error, "offset table out of range");
-  if (count > (trailer - table) / static_cast<uint64_t>(offsetSize_)) return fail(error, "offset table truncated");
+  if (count > (trailer - table) / static_cast<uint64_t>(offsetSize_))
+    return fail(error, "offset table truncated");
   objectCount_ = static_cast<size_t>(count);
   topObject_ = static_cast<size_t>(top);
   tableOffset_ = static_cast<size_t>(table);

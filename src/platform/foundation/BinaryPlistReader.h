@@ -21,12 +21,12 @@ class BinaryPlistReader {
   struct Item {
     Kind kind = Kind::Null;
     bool boolValue = false;
-    int64_t intValue = 0;     // Integer
-    double realValue = 0;     // Real, Date
-    uint64_t uid = 0;         // Uid
-    size_t count = 0;         // bytes of data, characters of a string, members of an array, pairs of a dict
+    int64_t intValue = 0;  // Integer
+    double realValue = 0;  // Real, Date
+    uint64_t uid = 0;      // Uid
+    size_t count = 0;      // bytes of data, characters of a string, members of an array, pairs of a dict
     const uint8_t* payload = nullptr;  // data bytes, string characters, or the member references
-    bool utf16 = false;       // String: UTF-16 big-endian rather than 8-bit characters
+    bool utf16 = false;                // String: UTF-16 big-endian rather than 8-bit characters
   };
 
   bool open(const uint8_t* data, size_t size, std::string* error);

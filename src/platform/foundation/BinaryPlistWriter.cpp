@@ -20,7 +20,9 @@ int sizeFor(uint64_t v) {
   return 8;
 }
 
-int log2Size(int size) { return size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3; }
+int log2Size(int size) {
+  return size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3;
+}
 
 // Decodes UTF-8 into UTF-16 code units; a malformed sequence becomes U+FFFD.
 void utf8ToUtf16(std::string_view s, std::vector<uint16_t>& out) {
@@ -206,20 +208,24 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addDict(const Ref* keys, const Ref* va
   return static_cast<Ref>(objects_.size() - 1);
 }
 
-BinaryPlistWriter::Ref BinaryPlistWriter::addDict(const std::vector<Ref>& keys, const std::vector<Ref>& values) {
+BinaryPlistWriter::Ref BinaryPlistWriter::addDict(const std::vector<Ref>& keys,
+                                                  const std::vector<Ref>& values) {
   return addDict(keys.data(), values.data(), keys.size() < values.size() ? keys.size() : values.size());
 }
 
 std::vector<uint8_t> BinaryPlistWriter::finish(Ref root) const {
   const int refSize = sizeFor(objects_.empty() ? 0 : objects_.size() - 1);
   // Size everything first so that the output is allocated once and written in place.
-  auto markerSize = [](size_t count) -> size_t { return count < 15 ? 1 : 2 + static_cast<size_t>(sizeFor(count)); };
+  auto markerSize = [](size_t count) -> size_t {
+    return count < 15 ? 1 : 2 + static_cast<size_t>(sizeFor(count));
+  };
   size_t objectsEnd = 8;
   for (const Entry& e : objects_) {
     if (e.kind == Kind::Leaf)
       objectsEnd += e.length;
     else
-      objectsEnd += markerSize(e.length) + e.length * (e.kind == Kind::Dict ? 2 : 1) * static_cast<size_t>(refSize);
+      objectsEnd +=
+          markerSize(e.length) + e.length * (e.kind == Kind::Dict ? 2 : 1) * static_cast<size_t>(refSize);
   }
   const uint64_t tableOffset = objectsEnd;
   const int offsetSize = sizeFor(tableOffset);

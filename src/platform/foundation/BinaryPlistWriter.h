@@ -25,8 +25,8 @@ class BinaryPlistWriter {
   Ref addNull();
   Ref addBool(bool b);
   Ref addInt(int64_t i);
-  Ref addReal(double d);   // 8-byte real
-  Ref addFloat(float f);   // 4-byte real
+  Ref addReal(double d);  // 8-byte real
+  Ref addFloat(float f);  // 4-byte real
   Ref addDate(double secondsSince2001);
   Ref addString(std::string_view utf8);
   Ref addData(const uint8_t* bytes, size_t size);
@@ -47,8 +47,8 @@ class BinaryPlistWriter {
   enum class Kind : uint8_t { Leaf, Array, Dict };
   struct Entry {
     Kind kind;
-    size_t start;  // into bytes_ for leaves, into refs_ for containers
-    size_t length; // byte count for leaves, member count for containers
+    size_t start;   // into bytes_ for leaves, into refs_ for containers
+    size_t length;  // byte count for leaves, member count for containers
   };
 
   Ref addLeaf(size_t start);

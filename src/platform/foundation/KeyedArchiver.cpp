@@ -11,7 +11,9 @@
 
 namespace tarvo {
 
-KeyedArchiver::KeyedArchiver() { objects_.push_back(w_.addString("$null")); }
+KeyedArchiver::KeyedArchiver() {
+  objects_.push_back(w_.addString("$null"));
+}
 
 void KeyedArchiver::put(const std::string& key, Ref value) {
   if (depth_ == 0) return;
@@ -37,10 +39,18 @@ void KeyedArchiver::put(const std::string& key, Ref value) {
   f.values.push_back(value);
 }
 
-void KeyedArchiver::encodeInt64(const std::string& key, int64_t v) { put(key, w_.addInt(v)); }
-void KeyedArchiver::encodeDouble(const std::string& key, double v) { put(key, w_.addReal(v)); }
-void KeyedArchiver::encodeFloat(const std::string& key, float v) { put(key, w_.addFloat(v)); }
-void KeyedArchiver::encodeBool(const std::string& key, bool v) { put(key, w_.addBool(v)); }
+void KeyedArchiver::encodeInt64(const std::string& key, int64_t v) {
+  put(key, w_.addInt(v));
+}
+void KeyedArchiver::encodeDouble(const std::string& key, double v) {
+  put(key, w_.addReal(v));
+}
+void KeyedArchiver::encodeFloat(const std::string& key, float v) {
+  put(key, w_.addFloat(v));
+}
+void KeyedArchiver::encodeBool(const std::string& key, bool v) {
+  put(key, w_.addBool(v));
+}
 void KeyedArchiver::encodeString(const std::string& key, const std::string& v) {
   put(key, w_.addUid(uidForString(v)));
 }
@@ -170,7 +180,8 @@ std::vector<uint8_t> KeyedArchiver::finish(uint64_t rootUid) {
   Ref topValues[1] = {w_.addUid(rootUid)};
   Ref top = w_.addDict(topKeys, topValues, 1);
   Ref objects = w_.addArray(objects_);
-  Ref keys[4] = {w_.addString("$version"), w_.addString("$archiver"), w_.addString("$top"), w_.addString("$objects")};
+  Ref keys[4] = {w_.addString("$version"), w_.addString("$archiver"), w_.addString("$top"),
+                 w_.addString("$objects")};
   Ref values[4] = {w_.addInt(100000), w_.addString("NSKeyedArchiver"), top, objects};
   return w_.finish(w_.addDict(keys, values, 4));
 }

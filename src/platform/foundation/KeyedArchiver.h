@@ -2,15 +2,21 @@
 // list {"$archiver": "NSKeyedArchiver", "$version": 100000,
 // "$top": {"root": UID}, "$objects": ["$null", ...]}.
 //
-// Every object, string, boxed number, array, dictionary and date lives once
-// in "$objects" and is referred to by UID (its index there); UID 0 is "$null"
+// Objects, strings, boxed numbers, arrays, dictionaries and dates are entries
+// of "$objects", referred to by UID (the entry's index); UID 0 is "$null"
 // (nil). An object is a dictionary of its keys plus "$class", a UID to
 // {"$classname", "$classes"}. Primitive encodes (int, float, bool, bytes)
 // are stored inline in the object's dictionary; encodeString, encodeObject
 // and encodeValue store a UID. Arrays and dictionaries take the
 // "NS.objects" / "NS.keys" form with class NSMutableArray /
-// NSMutableDictionary, dates NSDate with "NS.time". Objects reached twice
-// (same address) are written once, so shared references stay shared.
+// NSMutableDictionary, dates NSDate with "NS.time". Equal strings and
+// numbers share one entry; an Archivable reached twice (same address) is
+// written once, so shared references stay shared. Value arrays and
+// dictionaries are values and are written at each use.
+//
+// A cycle of objects is written as such (the object's UID is known before
+// its keys are encoded) but KeyedUnarchiver rejects cycles: model graphs
+// are expected to be trees with shared leaves.
 #pragma once
 
 #include <cstdint>

@@ -15,8 +15,9 @@ using Entries = std::vector<std::pair<std::string_view, size_t>>;
 
 const size_t* find(const Entries& entries, std::string_view key) {
   // Sorted by key with stable order; the last of equal keys wins.
-  auto it = std::upper_bound(entries.begin(), entries.end(), key,
-                             [](std::string_view k, const std::pair<std::string_view, size_t>& e) { return k < e.first; });
+  auto it = std::upper_bound(
+      entries.begin(), entries.end(), key,
+      [](std::string_view k, const std::pair<std::string_view, size_t>& e) { return k < e.first; });
   if (it == entries.begin()) return nullptr;
   --it;
   return it->first == key ? &it->second : nullptr;
@@ -46,7 +47,9 @@ bool KeyedUnarchiver::fail(const std::string& text) {
   return false;
 }
 
-void KeyedUnarchiver::failWithError(const std::string& text) { fail(text); }
+void KeyedUnarchiver::failWithError(const std::string& text) {
+  fail(text);
+}
 
 bool KeyedUnarchiver::dictEntries(const Item& dict, Entries& out) {
   out.clear();
@@ -157,7 +160,9 @@ std::string KeyedUnarchiver::decodeString(const std::string& key, const std::str
   return decodeValue(key).asString(def);
 }
 
-std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) { return decodeValue(key).asData(); }
+std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) {
+  return decodeValue(key).asData();
+}
 
 std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key) {
   return decodeValue(key).asObjectOf<Archivable>();
@@ -231,31 +236,29 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     fail(err);
     return {};
   }
-  Value v;
-  size_t cost = 1;
+  // Plain values are decoded at each use; only objects and containers are memoised.
   switch (item.kind) {
-    case Kind::Null: break;
+    case Kind::Null: return {};
     case Kind::Bool:
     case Kind::Integer:
-    case Kind::Real: v = numberValue(item); break;
-    case Kind::Date: v = Value::date(item.realValue); break;
-    case Kind::Data: v = Value::data(item.payload, item.count); break;
-    case Kind::String: v = Value(BinaryPlistReader::stringValue(item)); break;
+    case Kind::Real: return numberValue(item);
+    case Kind::Date: return Value::date(item.realValue);
+    case Kind::Data: return Value::data(item.payload, item.count);
+    case Kind::String: return Value(BinaryPlistReader::stringValue(item));
     case Kind::Uid:
     case Kind::Array: fail("unexpected plain UID or array in \"$objects\""); return {};
-    case Kind::Dict: {
-      if (depth_ >= maxDepth) {
-        fail("nesting too deep");
-        return {};
-      }
-      ++depth_;
-      state_[uid] = 1;
-      v = decodeObjectDict(item, cost);
-      --depth_;
-      if (failed_) return {};
-      break;
-    }
+    case Kind::Dict: break;
   }
+  if (depth_ >= maxDepth) {
+    fail("nesting too deep");
+    return {};
+  }
+  ++depth_;
+  state_[uid] = 1;
+  size_t cost = 1;
+  Value v = decodeObjectDict(item, cost);
+  --depth_;
+  if (failed_) return {};
   state_[uid] = 2;
   memoAt_[uid] = static_cast<uint32_t>(memo_.size());
   memo_.push_back(v);
@@ -336,11 +339,12 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   };
   Item field;
   if (name == "NSString" || name == "NSMutableString")
-    return inlineItem("NS.string", field) && field.kind == Kind::String ? Value(BinaryPlistReader::stringValue(field))
-                                                                         : Value(std::string());
+    return inlineItem("NS.string", field) && field.kind == Kind::String
+               ? Value(BinaryPlistReader::stringValue(field))
+               : Value(std::string());
   if (name == "NSData" || name == "NSMutableData")
     return inlineItem("NS.bytes", field) && field.kind == Kind::Data ? Value::data(field.payload, field.count)
-                                                                      : Value(Value::DataType{});
+                                                                     : Value(Value::DataType{});
   if (name == "NSDate") return Value::date(inlineItem("NS.time", field) ? numberValue(field).asReal() : 0.0);
   if (name == "NSNull") return {};
 
@@ -353,7 +357,8 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
       for (size_t k = 0; k < chain.count && !object; ++k) {
         size_t index;
         Item ancestor;
-        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) && ancestor.kind == Kind::String) {
+        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) &&
+            ancestor.kind == Kind::String) {
           std::string ancestorName = BinaryPlistReader::stringValue(ancestor);
           if (ancestorName != "NSObject") object = ArchiveRegistry::create(ancestorName);
         }
@@ -375,7 +380,8 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   return Value(Value::ObjectRef(object));
 }
 
-std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveData(const uint8_t* bytes, size_t size, std::string* error) {
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveData(const uint8_t* bytes, size_t size,
+                                                           std::string* error) {
   KeyedUnarchiver u;
   uint64_t rootUid = 0;
   std::shared_ptr<Archivable> root;

@@ -51,8 +51,10 @@ class KeyedUnarchiver {
   void failWithError(const std::string& text);
   bool failed() const { return failed_; }
 
-  static std::shared_ptr<Archivable> unarchiveData(const uint8_t* bytes, size_t size, std::string* error = nullptr);
-  static std::shared_ptr<Archivable> unarchiveData(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+  static std::shared_ptr<Archivable> unarchiveData(const uint8_t* bytes, size_t size,
+                                                   std::string* error = nullptr);
+  static std::shared_ptr<Archivable> unarchiveData(const std::vector<uint8_t>& bytes,
+                                                   std::string* error = nullptr) {
     return unarchiveData(bytes.data(), bytes.size(), error);
   }
   static std::shared_ptr<Archivable> unarchiveFile(const std::string& path, std::string* error = nullptr);

@@ -1,12 +1,12 @@
 // User defaults store: lazy load, in-memory dictionary, atomic write on synchronize.
 #include "platform/foundation/UserDefaults.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
@@ -20,7 +20,9 @@ UserDefaults& UserDefaults::standard() {
   return defaults;
 }
 
-std::string UserDefaults::path() { return AppPaths::config() + "/" + fileName; }
+std::string UserDefaults::path() {
+  return AppPaths::config() + "/" + fileName;
+}
 
 // Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX".
 void UserDefaults::removeStaleTemporaries() {
@@ -59,7 +61,7 @@ void UserDefaults::loadLocked() const {
   // Keep the damaged file for inspection instead of overwriting it on the next save.
   char stamp[32];
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::string aside = file + ".corrupt-" + stamp;
@@ -71,8 +73,9 @@ void UserDefaults::loadLocked() const {
          error.c_str(), aside.c_str());
   } else {
     writable_ = false;
-    TLOG("The user defaults %s are damaged (%s) and cannot be moved aside; they will not be saved in this run",
-         file.c_str(), error.c_str());
+    TLOG(
+        "The user defaults %s are damaged (%s) and cannot be moved aside; they will not be saved in this run",
+        file.c_str(), error.c_str());
   }
 }
 
@@ -97,7 +100,9 @@ void UserDefaults::setObject(const std::string& key, Value value) {
   dirty_ = true;
 }
 
-void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, Value()); }
+void UserDefaults::removeObjectForKey(const std::string& key) {
+  setObject(key, Value());
+}
 
 void UserDefaults::registerDefaults(const Value::DictionaryType& defaults) {
   std::lock_guard<std::mutex> lock(mutex_);

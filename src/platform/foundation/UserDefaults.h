@@ -33,7 +33,9 @@ class UserDefaults {
   void removeObjectForKey(const std::string& key);
 
   bool boolForKey(const std::string& key, bool def = false) const { return objectForKey(key).asBool(def); }
-  int64_t integerForKey(const std::string& key, int64_t def = 0) const { return objectForKey(key).asInt(def); }
+  int64_t integerForKey(const std::string& key, int64_t def = 0) const {
+    return objectForKey(key).asInt(def);
+  }
   double doubleForKey(const std::string& key, double def = 0) const { return objectForKey(key).asReal(def); }
   float floatForKey(const std::string& key, float def = 0) const {
     return static_cast<float>(objectForKey(key).asReal(def));
@@ -43,7 +45,9 @@ class UserDefaults {
   }
   std::vector<uint8_t> dataForKey(const std::string& key) const { return objectForKey(key).asData(); }
   Value::ArrayType arrayForKey(const std::string& key) const { return objectForKey(key).asArray(); }
-  Value::DictionaryType dictionaryForKey(const std::string& key) const { return objectForKey(key).asDictionary(); }
+  Value::DictionaryType dictionaryForKey(const std::string& key) const {
+    return objectForKey(key).asDictionary();
+  }
 
   void setBool(const std::string& key, bool v) { setObject(key, Value(v)); }
   void setInteger(const std::string& key, int64_t v) { setObject(key, Value(static_cast<long long>(v))); }

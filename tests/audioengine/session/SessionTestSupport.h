@@ -56,6 +56,9 @@ class FakePresenter : public SessionAlertPresenter {
 class SessionEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
+    presenter_.alerts.clear();
+    tokens_.clear();
+    posted_.clear();
     std::string tmpl = (std::filesystem::temp_directory_path() / "tarvo-session-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(tmpl.data()));
     home_ = tmpl;
@@ -85,7 +88,12 @@ class SessionEnvironment : public ::testing::Test {
     tarvo::AppPaths::resetForTests();
   }
 
-  void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+  // Moves the manual clock in 10 ms steps, so that chains of main-queue tasks
+  // (completions queued by completions) run as they would in a live loop.
+  void advance(double seconds) {
+    for (int i = 0, n = static_cast<int>(seconds / 0.01 + 0.5); i < std::max(n, 1); ++i)
+      tarvo::RunLoop::main().advance(0.01);
+  }
 
   // Counts posts of the given names.
   void watch(const std::vector<std::string>& names) {

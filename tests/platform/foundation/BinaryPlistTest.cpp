@@ -1,13 +1,12 @@
-#include "platform/foundation/BinaryPlist.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/foundation/BinaryPlistWriter.h"
 #include "TestFiles.h"
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/BinaryPlistWriter.h"
 
 #ifdef TARVO_HAVE_LIBPLIST
 #include <plist/plist.h>
@@ -24,7 +23,9 @@ Value everyKind() {
   d.set("null", Value());
   d.set("true", true).set("false", false);
   d.set("zero", 0).set("small", 200).set("medium", 40000).set("large", 3000000000LL);
-  d.set("max", std::numeric_limits<int64_t>::max()).set("min", std::numeric_limits<int64_t>::min()).set("minus", -1);
+  d.set("max", std::numeric_limits<int64_t>::max())
+      .set("min", std::numeric_limits<int64_t>::min())
+      .set("minus", -1);
   d.set("real", 2.5).set("tiny", 1e-300).set("inf", std::numeric_limits<double>::infinity());
   d.set("date", Value::date(-123456.25));
   d.set("ascii", "hello").set("empty", "").set("unicode", "caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5");
@@ -32,7 +33,8 @@ Value everyKind() {
   Value a = Value::array();
   for (int i = 0; i < 40; ++i) a.append(i % 3 == 0 ? Value("s" + std::to_string(i)) : Value(i));
   d.set("array", a).set("emptyarray", Value::array()).set("emptydict", Value::dictionary());
-  d.set("nested", Value::dictionary().set("inner", Value::array().append(Value::dictionary().set("deep", 1.5))));
+  d.set("nested",
+        Value::dictionary().set("inner", Value::array().append(Value::dictionary().set("deep", 1.5))));
   std::string longString(70000, 'x');
   d.set("long", longString);
   return d;

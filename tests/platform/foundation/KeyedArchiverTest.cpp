@@ -3,12 +3,12 @@
 #include <cmath>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "platform/foundation/ArchiveRegistry.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BinaryPlistWriter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "TestFiles.h"
 
 #ifdef TARVO_HAVE_LIBPLIST
 #include <plist/plist.h>
@@ -139,7 +139,8 @@ TEST_F(KeyedArchiverTest, RoundTripsNestedObjectsAndEveryValueKind) {
 
 TEST_F(KeyedArchiverTest, SharedObjectsAreWrittenOnceAndComeBackAsOneInstance) {
   auto root = sampleTree();
-  auto back = std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(*root)));
+  auto back =
+      std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(*root)));
   ASSERT_TRUE(back && back->other && back->child);
   EXPECT_EQ(back->other.get(), back->child->other.get());
   EXPECT_EQ(back->other.get(), back->extra["object"].asObject().get());
@@ -184,7 +185,8 @@ TEST_F(KeyedArchiverTest, MissingAndWrongKindKeysReadAsDefaults) {
     bool hasText = false, hasMissing = true, objectFromText = true;
   };
   ArchiveRegistry::registerClass<Probe>("TestNode");  // read the writer's archive with the probe
-  auto probe = std::dynamic_pointer_cast<Probe>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(writer)));
+  auto probe =
+      std::dynamic_pointer_cast<Probe>(KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(writer)));
   ArchiveRegistry::registerClass<TestNode>("TestNode");
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->intFromText, -1);
@@ -348,7 +350,8 @@ struct BadArchive {
 std::vector<BadArchive> badArchives() {
   std::vector<BadArchive> cases;
   cases.push_back({"not a plist", std::vector<uint8_t>(64, 'x'), "not a binary property list"});
-  cases.push_back({"plain plist", BinaryPlist::write(Value::dictionary().set("a", 1)), "not a keyed archive"});
+  cases.push_back(
+      {"plain plist", BinaryPlist::write(Value::dictionary().set("a", 1)), "not a keyed archive"});
   {
     ArchiveBuilder b;
     b.addClass("TestNode");
@@ -417,8 +420,9 @@ std::vector<BadArchive> badArchives() {
     ArchiveBuilder b;
     uint64_t cls = b.addClass("NSMutableDictionary");
     auto key = b.w.addUid(b.add(b.w.addInt(5)));  // a key that is not a string
-    uint64_t d = b.add(
-        b.dict({{"$class", b.w.addUid(cls)}, {"NS.keys", b.w.addArray(&key, 1)}, {"NS.objects", b.w.addArray(&key, 1)}}));
+    uint64_t d = b.add(b.dict({{"$class", b.w.addUid(cls)},
+                               {"NS.keys", b.w.addArray(&key, 1)},
+                               {"NS.objects", b.w.addArray(&key, 1)}}));
     cases.push_back({"dictionary key not a string", b.finish(d), "key"});
   }
   cases.push_back({"100,000-deep objects", deepNodes(100000), "too deep"});

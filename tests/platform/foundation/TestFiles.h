@@ -36,7 +36,10 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline bool havePython() { return std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0; }
+inline bool havePython() {
+  static const bool have = std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0;
+  return have;
+}
 
 // Runs a Python script with the given argument; its exit status 0 means the check passed.
 inline int runPython(const TempFolder& folder, const std::string& script, const std::string& arg) {

@@ -1,14 +1,13 @@
-#include "platform/foundation/UserDefaults.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlist.h"
-#include "TestFiles.h"
+#include "platform/foundation/UserDefaults.h"
 
 using tarvo::AtomicFile;
 using tarvo::UserDefaults;
@@ -50,7 +49,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARelaunch) {
   d.setInteger("songnumberinc", 25);
   d.setDouble("volume", 0.75);
   d.setString("currentskin", "dark");
-  d.setObject("userkits", Value::array().append(Value::dictionary().set("ref", "20260101120000").set("shapetype", 2)));
+  d.setObject("userkits",
+              Value::array().append(Value::dictionary().set("ref", "20260101120000").set("shapetype", 2)));
   d.setObject("MidiMapKey", Value::data("\x01\x02", 2));
   ASSERT_TRUE(d.synchronize());
   relaunch();
