@@ -465,3 +465,38 @@ TEST_F(KeyedArchiverTest, NestingBelowTheLimitIsRead) {
   std::string error;
   EXPECT_TRUE(KeyedUnarchiver::unarchiveData(deepNodes(200), &error)) << error;
 }
+
+TEST_F(KeyedArchiverTest, NonAsciiKeysAndSubclassesOfRegisteredClasses) {
+  // "SubNode" is not registered; its "$classes" chain names TestNode, which is.
+  ArchiveBuilder b;
+  BinaryPlistWriter::Ref chain[3] = {b.w.addString("SubNode"), b.w.addString("TestNode"),
+                                     b.w.addString("NSObject")};
+  uint64_t cls =
+      b.add(b.dict({{"$classname", b.w.addString("SubNode")}, {"$classes", b.w.addArray(chain, 3)}}));
+  uint64_t name = b.add(b.w.addString("n\xc3\xa4me"));
+  uint64_t node =
+      b.add(b.dict({{"$class", b.w.addUid(cls)}, {"count", b.w.addInt(9)}, {"name", b.w.addUid(name)}}));
+  std::string error;
+  auto back = std::dynamic_pointer_cast<TestNode>(KeyedUnarchiver::unarchiveData(b.finish(node), &error));
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->count, 9);
+  EXPECT_EQ(back->name, "n\xc3\xa4me");
+
+  class Accented : public Archivable {
+   public:
+    std::string className() const override { return "Accented"; }
+    void encodeWithCoder(KeyedArchiver& c) const override { c.encodeInt("cl\xc3\xa9", value); }
+    bool initWithCoder(KeyedUnarchiver& c) override {
+      value = c.decodeInt("cl\xc3\xa9", -1);
+      return true;
+    }
+    int value = 0;
+  } original;
+  original.value = 12;
+  ArchiveRegistry::registerClass<Accented>("Accented");
+  auto copy = std::dynamic_pointer_cast<Accented>(
+      KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(original)));
+  ArchiveRegistry::unregisterClass("Accented");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->value, 12);
+}
