@@ -25,6 +25,11 @@ struct FakeClockHost : SequencerClockHost {
   bool hasTempo = false;
   double tempo = 0;
   int32_t midi = 0;
+  bool sendsNotes = false;
+  uint64_t syncTimeBase = 0;
+  uint64_t syncFramesOffset = 0;
+  bool syncNegative = false;
+  std::vector<int> notes;
 
   bool isRunning() const override { return running; }
   void setBufferSize(int64_t f) override { bufferSize = f; }
@@ -40,6 +45,12 @@ struct FakeClockHost : SequencerClockHost {
   }
   int32_t midiStatus() const override { return midi; }
   void setMidiStatus(int32_t s) override { midi = s; }
+  bool midiSendsNotes() const override { return sendsNotes; }
+  uint64_t midiSyncTimeBase() const override { return syncTimeBase; }
+  void setMidiSyncTimeBase(uint64_t t) override { syncTimeBase = t; }
+  void setMidiSyncTimeBaseIsNegative(bool n) override { syncNegative = n; }
+  void setMidiSyncFramesOffset(uint64_t f) override { syncFramesOffset = f; }
+  void midiSendTrackNote(int track, uint64_t, float) override { notes.push_back(track); }
 };
 
 struct ClockFixture : ::testing::Test {

@@ -289,6 +289,33 @@ TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
   EXPECT_EQ(drain(), (Strings{"UPDATE_SUB_STEP"})) << "only the sub-step news while exporting";
 }
 
+TEST_F(ClockTest, MidiStartWaitsForTheSynchronisedTimeAndSendsStepZeroNotes) {
+  seq.selectStep(0, 1);
+  seq.selectStep(0, 2);
+  session->setTrackWithStatus(2, -2);  // muted: no note
+  host.sendsNotes = true;
+  seq.play();
+  hostTime = 1000;
+  tick();  // MIDI stopped: the run goes on
+  EXPECT_EQ(seq.timeBase(), 1000u) << "the time base is the first buffer's host time";
+  const int64_t counted = seq.readFramesCount();
+  // A synchronised start three buffers ahead: the step-0 notes now, then wait.
+  const uint64_t B = AESequencer::framesToHostTicks(512);
+  host.midi = 1;
+  host.syncTimeBase = hostTime + 3 * B;
+  tick();
+  EXPECT_EQ(host.midi, 2);
+  EXPECT_EQ(host.notes, std::vector<int>{1});
+  EXPECT_FALSE(host.syncNegative);
+  tick();
+  EXPECT_EQ(host.midi, 2);
+  EXPECT_EQ(seq.readFramesCount(), counted) << "no clock work before the synchronised start";
+  tick();
+  EXPECT_EQ(host.midi, 3) << "the start lies within this buffer";
+  EXPECT_EQ(host.notes.size(), 1u) << "later buffers send no notes";
+  EXPECT_GT(seq.readFramesCount(), counted);
+}
+
 TEST_F(ClockTest, TimeConversions) {
   EXPECT_NEAR(static_cast<double>(AESequencer::hostTicksToFrames(0, 1000000000ull)), 44100.0, 1.0);
   EXPECT_NEAR(static_cast<double>(AESequencer::framesToHostTicks(44100)), 1e9, 100.0);
