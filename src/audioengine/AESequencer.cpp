@@ -6,8 +6,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "audioengine/SequencerNotifications.h"
 #include "audioengine/Sequencer.h"
+#include "audioengine/SequencerNotifications.h"
 #include "audioengine/Session.h"
 
 namespace {
@@ -15,7 +15,9 @@ constexpr auto R = std::memory_order_relaxed;
 constexpr double kRate = SequencerTiming::kSampleRate;
 
 // Pages of a pattern length: one page for 16 steps or fewer, two above.
-int pagesOf(int64_t stepCount) { return stepCount <= 16 ? 1 : 2; }
+int pagesOf(int64_t stepCount) {
+  return stepCount <= 16 ? 1 : 2;
+}
 }  // namespace
 
 AESequencer::AESequencer(Sequencer& sequencer, SequencerClockHost& host) : seq_(sequencer), host_(host) {
@@ -163,7 +165,8 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
     const int64_t subs = subLen != 0 ? rfc / subLen : 0;
     s.readStepsCount_.store(steps, R);
     s.readSubsCount_.store(subs, R);
-    const int64_t count = session->getPatternStepCount(static_cast<int>(Sequencer::clampPattern(s.currentPatternIndex())));
+    const int64_t count =
+        session->getPatternStepCount(static_cast<int>(Sequencer::clampPattern(s.currentPatternIndex())));
     s.currentStepIndex_.store(count > 0 ? steps % count : 0, R);
     s.currentSubIndex_.store(subs % 3, R);
     emit(Event::SubStep);
@@ -172,9 +175,9 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
     // after one ends on the next multiple of the step length.
     const float sw = s.swing_.load(R);
     const bool even = (s.currentStepIndex_.load(R) % 2) == 0;
-    const double u = (sw > 0.0f && even)
-                         ? static_cast<double>(static_cast<float>(static_cast<double>(L) * (1.0 + static_cast<double>(sw))))
-                         : static_cast<double>(L);
+    const double u = (sw > 0.0f && even) ? static_cast<double>(static_cast<float>(
+                                               static_cast<double>(L) * (1.0 + static_cast<double>(sw))))
+                                         : static_cast<double>(L);
     const bool updating = s.isUpdating_.load(R);
     const int64_t Lp = updating ? cachedFramesPerStepUpdating_ : L;
     const int64_t rfc = s.readFramesCount_.load(R);
@@ -182,7 +185,8 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
     // Exact integer-valued arithmetic in double: the boundary stays on whole
     // multiples of the step length however long the run.
     if (static_cast<double>(rfc + F) > u + static_cast<double>(rsc) * static_cast<double>(Lp)) {
-      const int64_t at = static_cast<int64_t>(u + static_cast<double>(rsc) * static_cast<double>(L) - static_cast<double>(rfc));
+      const int64_t at = static_cast<int64_t>(u + static_cast<double>(rsc) * static_cast<double>(L) -
+                                              static_cast<double>(rfc));
       s.nextStepFrameIndex_.store(at, R);
       s.readStepsCount_.store(rsc + 1, R);
       s.currentStepIndex_.fetch_add(1, R);
@@ -266,7 +270,8 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
         const int64_t next = s.currentSongIndex_.load(R) + 1;
         if (next < session->getSongCount()) {
           s.currentSongIndex_.store(next, R);
-          s.currentPatternIndex_.store(Sequencer::clampPattern(session->getSongPatternIndexAtIndex(static_cast<int>(next))), R);
+          s.currentPatternIndex_.store(
+              Sequencer::clampPattern(session->getSongPatternIndexAtIndex(static_cast<int>(next))), R);
         } else {
           s.currentPatternIndex_.store(Sequencer::clampPattern(session->getSongPatternIndexAtIndex(0)), R);
           s.currentSongIndex_.store(0, R);

@@ -27,7 +27,9 @@ class AESequencer : public tarvo::TimingReceiver {
   AESequencer(Sequencer& sequencer, SequencerClockHost& host);
 
   // tarvo::TimingReceiver
-  void timing(uint64_t hostTime, uint32_t frames) override { sequencerTimingCallback(this, hostTime, frames); }
+  void timing(uint64_t hostTime, uint32_t frames) override {
+    sequencerTimingCallback(this, hostTime, frames);
+  }
 
   // One clock tick (render thread).
   static void sequencerTimingCallback(AESequencer* self, uint64_t hostTime, uint32_t frames);

@@ -25,14 +25,16 @@ std::string AudioEngineSession::newUUIDString() {
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
   return text;
 }
 
 void AudioEngineSession::registerArchiveClass() {
   static std::once_flag once;
-  std::call_once(once, [] { tarvo::ArchiveRegistry::registerClass<AudioEngineSession>("AudioEngineSession"); });
+  std::call_once(once,
+                 [] { tarvo::ArchiveRegistry::registerClass<AudioEngineSession>("AudioEngineSession"); });
 }
 
 void AudioEngineSession::encodeWithCoder(tarvo::KeyedArchiver& coder) const {

@@ -12,6 +12,12 @@ void store(bool on) {
 }
 }  // namespace
 
-void BackgroundModeSetting::setAudioBackgroundOn() { store(true); }
-void BackgroundModeSetting::setAudioBackgroundOff() { store(false); }
-bool BackgroundModeSetting::getAudioBackgroundOn() { return tarvo::UserDefaults::standard().boolForKey("backgroundmode", false); }
+void BackgroundModeSetting::setAudioBackgroundOn() {
+  store(true);
+}
+void BackgroundModeSetting::setAudioBackgroundOff() {
+  store(false);
+}
+bool BackgroundModeSetting::getAudioBackgroundOn() {
+  return tarvo::UserDefaults::standard().boolForKey("backgroundmode", false);
+}

@@ -18,8 +18,12 @@ EngineRecordStore::~EngineRecordStore() {
   queue_.waitIdle();
 }
 
-std::string EngineRecordStore::folderPath() { return tarvo::AppPaths::documents() + "/.data/savedSessions"; }
-std::string EngineRecordStore::filePath() { return folderPath() + "/audioEngineSession"; }
+std::string EngineRecordStore::folderPath() {
+  return tarvo::AppPaths::documents() + "/.data/savedSessions";
+}
+std::string EngineRecordStore::filePath() {
+  return folderPath() + "/audioEngineSession";
+}
 
 void EngineRecordStore::initSavedSession() {
   savedSession_.reset();
@@ -61,8 +65,11 @@ void EngineRecordStore::saveSession() {
     tarvo::AppPaths::makeFolders(folderPath());
     std::string error;
     // A failed write is retried at the next change of the master volume.
-    if (!tarvo::AtomicFile::write(filePath(), *data, &error)) TLOG("Error writing the engine record:%s", error.c_str());
+    if (!tarvo::AtomicFile::write(filePath(), *data, &error))
+      TLOG("Error writing the engine record:%s", error.c_str());
   });
 }
 
-void EngineRecordStore::waitForWrites() { queue_.waitIdle(); }
+void EngineRecordStore::waitForWrites() {
+  queue_.waitIdle();
+}

@@ -11,7 +11,8 @@
 EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
     : engine_(engine),
       sequencer_(sequencer),
-      transport_(sequencer, ExportRecController::instance(), transportHost ? *transportHost : defaultTransportHost_),
+      transport_(sequencer, ExportRecController::instance(),
+                 transportHost ? *transportHost : defaultTransportHost_),
       masterVolume_(*this),
       record_({[this] { return engine_.appIsInBackground(); },
                [] { return LiveRecController::instance().isRecording.load(); }}),
@@ -19,7 +20,9 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
       export_(std::make_shared<AEExport>(*this, sequencer, ExportRecController::instance(),
                                          LiveRecController::instance())) {}
 
-EngineWiring::~EngineWiring() { detach(); }
+EngineWiring::~EngineWiring() {
+  detach();
+}
 
 void EngineWiring::attach() {
   if (attached_) return;
@@ -50,9 +53,13 @@ void EngineWiring::detach() {
 
 // ---- EngineCollaborators ---------------------------------------------------
 
-bool EngineWiring::sequencerIsPlaying() const { return sequencer_.isPlaying(); }
+bool EngineWiring::sequencerIsPlaying() const {
+  return sequencer_.isPlaying();
+}
 
-void EngineWiring::sessionManagerInitEngine() { SessionManager::instance().initEngine(); }
+void EngineWiring::sessionManagerInitEngine() {
+  SessionManager::instance().initEngine();
+}
 
 std::shared_ptr<Session> EngineWiring::sessionManagerCurrentSession(const std::shared_ptr<Session>&) {
   syncRenderRunning();
@@ -64,17 +71,31 @@ void EngineWiring::syncRenderRunning() {
   SessionManager::instance().setRenderRunning(c && c->running());
 }
 
-void EngineWiring::applySessionMasterVolume() { masterVolume_.setMasterVolume(sessionMasterVolume()); }
+void EngineWiring::applySessionMasterVolume() {
+  masterVolume_.setMasterVolume(sessionMasterVolume());
+}
 
-bool EngineWiring::backgroundModeOn() const { return BackgroundModeSetting::getAudioBackgroundOn(); }
+bool EngineWiring::backgroundModeOn() const {
+  return BackgroundModeSetting::getAudioBackgroundOn();
+}
 
 // ---- SequencerClockHost (render thread) ------------------------------------
 
-bool EngineWiring::isRunning() const { return engine_.isRunning(); }
-void EngineWiring::setBufferSize(int64_t frames) { engine_.setBuffersize(frames); }
-Session* EngineWiring::currentSession() const { return SessionManager::instance().currentSessionForRender(); }
-bool EngineWiring::exportIsRendering() const { return ExportRecController::instance().isRecording.load(); }
-void EngineWiring::clockTickFinished() { SessionManager::instance().renderCycleCompleted(); }
+bool EngineWiring::isRunning() const {
+  return engine_.isRunning();
+}
+void EngineWiring::setBufferSize(int64_t frames) {
+  engine_.setBuffersize(frames);
+}
+Session* EngineWiring::currentSession() const {
+  return SessionManager::instance().currentSessionForRender();
+}
+bool EngineWiring::exportIsRendering() const {
+  return ExportRecController::instance().isRecording.load();
+}
+void EngineWiring::clockTickFinished() {
+  SessionManager::instance().renderCycleCompleted();
+}
 
 // ---- MasterVolumeHost ------------------------------------------------------
 
@@ -97,24 +118,54 @@ void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
 
 // ---- RecorderServices ------------------------------------------------------
 
-bool EngineWiring::exportIsBusy() const { return ExportRecController::instance().isBusy(); }
+bool EngineWiring::exportIsBusy() const {
+  return ExportRecController::instance().isBusy();
+}
 
 // ---- SessionHost -----------------------------------------------------------
 
-int EngineWiring::sequencerPatternSync() const { return static_cast<int>(sequencer_.patternSync()); }
-int EngineWiring::sequencerCurrentPatternIndex() const { return static_cast<int>(sequencer_.currentPatternIndex()); }
-int EngineWiring::sequencerCurrentSongIndex() const { return static_cast<int>(sequencer_.currentSongIndex()); }
-void EngineWiring::setSequencerCurrentTrackIndex(int row) { sequencer_.setCurrentTrackIndex(row); }
-void EngineWiring::setSequencerCurrentSongIndex(int index) { sequencer_.setCurrentSongIndex(index); }
-void EngineWiring::setSequencerCurrentPatternIndex(int index) { sequencer_.setCurrentPatternIndex(index); }
-void EngineWiring::sequencerStopAndResetSong() { sequencer_.stopAndResetSong(); }
-void EngineWiring::engineSetMixerVolume(float value, int track) { engine_.setMixerVolume(value, track); }
-void EngineWiring::engineSetMixerPan(float value, int track) { engine_.setMixerPan(value, track); }
-void EngineWiring::enginePauseFromSession() { engine_.pauseFromSession(); }
-void EngineWiring::engineResumeFromSession() { engine_.resumeFromSession(); }
-void EngineWiring::enginePause() { engine_.pause(); }
-void EngineWiring::engineResume() { engine_.resume(); }
-void EngineWiring::engineSetCurrentSession(std::shared_ptr<Session> session) { engine_.setCurrentSession(std::move(session)); }
+int EngineWiring::sequencerPatternSync() const {
+  return static_cast<int>(sequencer_.patternSync());
+}
+int EngineWiring::sequencerCurrentPatternIndex() const {
+  return static_cast<int>(sequencer_.currentPatternIndex());
+}
+int EngineWiring::sequencerCurrentSongIndex() const {
+  return static_cast<int>(sequencer_.currentSongIndex());
+}
+void EngineWiring::setSequencerCurrentTrackIndex(int row) {
+  sequencer_.setCurrentTrackIndex(row);
+}
+void EngineWiring::setSequencerCurrentSongIndex(int index) {
+  sequencer_.setCurrentSongIndex(index);
+}
+void EngineWiring::setSequencerCurrentPatternIndex(int index) {
+  sequencer_.setCurrentPatternIndex(index);
+}
+void EngineWiring::sequencerStopAndResetSong() {
+  sequencer_.stopAndResetSong();
+}
+void EngineWiring::engineSetMixerVolume(float value, int track) {
+  engine_.setMixerVolume(value, track);
+}
+void EngineWiring::engineSetMixerPan(float value, int track) {
+  engine_.setMixerPan(value, track);
+}
+void EngineWiring::enginePauseFromSession() {
+  engine_.pauseFromSession();
+}
+void EngineWiring::engineResumeFromSession() {
+  engine_.resumeFromSession();
+}
+void EngineWiring::enginePause() {
+  engine_.pause();
+}
+void EngineWiring::engineResume() {
+  engine_.resume();
+}
+void EngineWiring::engineSetCurrentSession(std::shared_ptr<Session> session) {
+  engine_.setCurrentSession(std::move(session));
+}
 
 void EngineWiring::updateEnginePartsWithSession() {
   sequencer_.updateWithSession();
@@ -122,4 +173,6 @@ void EngineWiring::updateEnginePartsWithSession() {
   syncRenderRunning();
 }
 
-bool EngineWiring::applicationIsInBackground() const { return engine_.appIsInBackground(); }
+bool EngineWiring::applicationIsInBackground() const {
+  return engine_.appIsInBackground();
+}

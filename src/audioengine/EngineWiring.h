@@ -53,7 +53,8 @@ class EngineWiring : public EngineCollaborators,
   void playPause() override { transport_.playPause(); }
   void play() override { transport_.play(); }
   void sessionManagerInitEngine() override;
-  std::shared_ptr<Session> sessionManagerCurrentSession(const std::shared_ptr<Session>& engineSession) override;
+  std::shared_ptr<Session> sessionManagerCurrentSession(
+      const std::shared_ptr<Session>& engineSession) override;
   void applySessionMasterVolume() override;
   bool backgroundModeOn() const override;
 

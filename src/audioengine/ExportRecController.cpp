@@ -17,7 +17,9 @@ ExportRecController& ExportRecController::instance() {
   return *slot();
 }
 
-void ExportRecController::resetForTests() { slot() = std::make_unique<ExportRecController>(); }
+void ExportRecController::resetForTests() {
+  slot() = std::make_unique<ExportRecController>();
+}
 
 bool ExportRecController::arm(const std::string& path, uint32_t buffers, uint32_t lastBufferFrames) {
   if (isBusy()) return false;

@@ -20,9 +20,13 @@ LiveRecController& LiveRecController::instance() {
   return *slot();
 }
 
-void LiveRecController::resetForTests() { slot() = std::make_unique<LiveRecController>(); }
+void LiveRecController::resetForTests() {
+  slot() = std::make_unique<LiveRecController>();
+}
 
-std::string LiveRecController::temporaryFilePath() const { return tarvo::AppPaths::temporary() + "/session.wav"; }
+std::string LiveRecController::temporaryFilePath() const {
+  return tarvo::AppPaths::temporary() + "/session.wav";
+}
 
 bool LiveRecController::startRecording() {
   if (isBusy()) return false;

@@ -64,7 +64,8 @@ void MasterVolume::fadeInMasterVolume() {
   }
   fadingValue_.store(v, R);
   apply(v);
-  if (fading_.load(R)) host_.performAfterDelay(fadeDuration_.load(R) / 10.0, [this] { fadeInMasterVolume(); });
+  if (fading_.load(R))
+    host_.performAfterDelay(fadeDuration_.load(R) / 10.0, [this] { fadeInMasterVolume(); });
 }
 
 void MasterVolume::fadeOutMasterVolumeWithDuration(float seconds) {
@@ -90,5 +91,6 @@ void MasterVolume::fadeOutMasterVolume() {
   }
   fadingValue_.store(v, R);
   apply(v);
-  if (fading_.load(R)) host_.performAfterDelay(fadeDuration_.load(R) / 10.0, [this] { fadeOutMasterVolume(); });
+  if (fading_.load(R))
+    host_.performAfterDelay(fadeDuration_.load(R) / 10.0, [this] { fadeOutMasterVolume(); });
 }

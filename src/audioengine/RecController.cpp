@@ -9,7 +9,9 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 
-RecController::~RecController() { finishFileWriter(); }
+RecController::~RecController() {
+  finishFileWriter();
+}
 
 void RecController::stop() {
   isUp = false;
@@ -51,7 +53,8 @@ void RecController::checkLiveRecDiskSpace() {
     free = freeSpace();
   } else {
     struct statvfs st {};
-    if (statvfs(tarvo::AppPaths::documents().c_str(), &st) == 0) free = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    if (statvfs(tarvo::AppPaths::documents().c_str(), &st) == 0)
+      free = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
   }
   if (free > kLowDiskSpaceBytes) return;
   if (showDiskSpaceAlert) showDiskSpaceAlert();

@@ -41,9 +41,13 @@ Sequencer::Sequencer() {
   update();
 }
 
-void Sequencer::setEnvironment(Environment env) { env_ = std::move(env); }
+void Sequencer::setEnvironment(Environment env) {
+  env_ = std::move(env);
+}
 
-void Sequencer::post(const char* name) const { tarvo::NotificationCenter::defaultCenter().post(name); }
+void Sequencer::post(const char* name) const {
+  tarvo::NotificationCenter::defaultCenter().post(name);
+}
 
 uint64_t Sequencer::hostTimeNow() const {
   if (env_.hostTime) return env_.hostTime();
@@ -65,7 +69,9 @@ void Sequencer::commonInit() {
   for (auto& a : fxAutomation_) a = ExtendedAutomation{};
 }
 
-void Sequencer::updateWithSession() { updateWithSession(SessionManager::instance().currentSession()); }
+void Sequencer::updateWithSession() {
+  updateWithSession(SessionManager::instance().currentSession());
+}
 
 void Sequencer::updateWithSession(std::shared_ptr<Session> newSession) {
   if (env_.exportIsBusy ? env_.exportIsBusy() : ExportRecController::instance().isBusy()) return;
@@ -140,8 +146,12 @@ void Sequencer::stopAndResetSong() {
   currentSongIndex_.store(0, R);
 }
 
-void Sequencer::pause() { isPlaying_.store(false, R); }
-void Sequencer::resume() { isPlaying_.store(true, R); }
+void Sequencer::pause() {
+  isPlaying_.store(false, R);
+}
+void Sequencer::resume() {
+  isPlaying_.store(true, R);
+}
 
 // ---- Tempo and swing -------------------------------------------------------
 
@@ -169,12 +179,20 @@ void Sequencer::setBpm(float x) {
   isUpdating_.store(false, R);
 }
 
-void Sequencer::increaseBpm() { setBpm(bpm() + 1.0f); }
-void Sequencer::decreaseBpm() { setBpm(bpm() - 1.0f); }
+void Sequencer::increaseBpm() {
+  setBpm(bpm() + 1.0f);
+}
+void Sequencer::decreaseBpm() {
+  setBpm(bpm() - 1.0f);
+}
 
-void Sequencer::setBpmUnitVal(float u) { setBpm(SequencerTiming::bpmFromUnitVal(u)); }
+void Sequencer::setBpmUnitVal(float u) {
+  setBpm(SequencerTiming::bpmFromUnitVal(u));
+}
 
-float Sequencer::getBpmUnitVal() const { return SequencerTiming::unitValFromBpm(bpm()); }
+float Sequencer::getBpmUnitVal() const {
+  return SequencerTiming::unitValFromBpm(bpm());
+}
 
 void Sequencer::applyTiming(float b) {
   const SequencerTiming t = SequencerTiming::fromBpm(b);
@@ -364,7 +382,9 @@ int64_t Sequencer::getPatternIndexAtSongIndex(int64_t i) const {
   return clampPattern(s->getSongPatternIndexAtIndex(static_cast<int>(i)));
 }
 
-int64_t Sequencer::getPatternIndexAtCurrentSongIndex() const { return getPatternIndexAtSongIndex(currentSongIndex()); }
+int64_t Sequencer::getPatternIndexAtCurrentSongIndex() const {
+  return getPatternIndexAtSongIndex(currentSongIndex());
+}
 
 void Sequencer::clearSong() {
   if (Session* s = currentSession()) s->initSong();
@@ -439,7 +459,9 @@ void Sequencer::setCurrentPatternSignatureTimeUnit(int64_t v) {
 
 // ---- Steps -----------------------------------------------------------------
 
-void Sequencer::selectStep(int64_t s, int64_t r) { selectStep(s, r, 1.0f); }
+void Sequencer::selectStep(int64_t s, int64_t r) {
+  selectStep(s, r, 1.0f);
+}
 
 void Sequencer::selectStep(int64_t s, int64_t r, float accent) {
   if (Session* d = currentSession())
@@ -447,8 +469,12 @@ void Sequencer::selectStep(int64_t s, int64_t r, float accent) {
                     static_cast<int>(r), true, accent);
 }
 
-void Sequencer::selectStep(int64_t s) { selectStep(s, currentTrackIndex(), 1.0f); }
-void Sequencer::selectStepWithAccent(int64_t s, float accent) { selectStep(s, currentTrackIndex(), accent); }
+void Sequencer::selectStep(int64_t s) {
+  selectStep(s, currentTrackIndex(), 1.0f);
+}
+void Sequencer::selectStepWithAccent(int64_t s, float accent) {
+  selectStep(s, currentTrackIndex(), accent);
+}
 
 void Sequencer::unselectStep(int64_t s, int64_t r) {
   if (Session* d = currentSession())
@@ -456,7 +482,9 @@ void Sequencer::unselectStep(int64_t s, int64_t r) {
                     static_cast<int>(r), false, 1.0f);
 }
 
-void Sequencer::unselectStep(int64_t s) { unselectStep(s, currentTrackIndex()); }
+void Sequencer::unselectStep(int64_t s) {
+  unselectStep(s, currentTrackIndex());
+}
 
 bool Sequencer::getStepEvent(int64_t s, int64_t r) const {
   Session* d = currentSession();
@@ -471,10 +499,16 @@ float Sequencer::getStepAccent(int64_t s, int64_t r) const {
                           static_cast<int>(r));
 }
 
-bool Sequencer::getStepEvent(int64_t s) const { return getStepEvent(s, currentTrackIndex()); }
-float Sequencer::getStepAccent(int64_t s) const { return getStepAccent(s, currentTrackIndex()); }
+bool Sequencer::getStepEvent(int64_t s) const {
+  return getStepEvent(s, currentTrackIndex());
+}
+float Sequencer::getStepAccent(int64_t s) const {
+  return getStepAccent(s, currentTrackIndex());
+}
 
-bool Sequencer::currentPatternIsEmpty() const { return patternIsEmpty(currentPatternIndex()); }
+bool Sequencer::currentPatternIsEmpty() const {
+  return patternIsEmpty(currentPatternIndex());
+}
 
 bool Sequencer::patternIsEmpty(int64_t p) const {
   Session* d = currentSession();
@@ -537,8 +571,7 @@ void Sequencer::toggleStepsRecordingMode() {
 void Sequencer::prepareTracksForStepsRecording() {
   Session* s = currentSession();
   if (!s) return;
-  for (int i = 0; i < 4; ++i)
-    s->getTrack(i).startStepsRecording();
+  for (int i = 0; i < 4; ++i) s->getTrack(i).startStepsRecording();
 }
 
 void Sequencer::startFXTouching(int64_t slot) {

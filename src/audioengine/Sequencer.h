@@ -166,9 +166,13 @@ class Sequencer {
   ExtendedAutomation fxAutomation(int64_t slot) const;
 
   // Plain accessors: the setters write the field and nothing else.
-#define TARVO_SEQ_FIELD(type, name, Name)                                         \
-  type name() const { return name##_.load(std::memory_order_relaxed); }         \
-  void set##Name(type v) { name##_.store(v, std::memory_order_relaxed); }
+#define TARVO_SEQ_FIELD(type, name, Name)           \
+  type name() const {                               \
+    return name##_.load(std::memory_order_relaxed); \
+  }                                                 \
+  void set##Name(type v) {                          \
+    name##_.store(v, std::memory_order_relaxed);    \
+  }
   TARVO_SEQ_FIELD(bool, countdownIsRunning, CountdownIsRunning)
   TARVO_SEQ_FIELD(int64_t, currentPatternIndex, CurrentPatternIndex)
   TARVO_SEQ_FIELD(int64_t, currentTrackIndex, CurrentTrackIndex)
@@ -202,17 +206,31 @@ class Sequencer {
 #undef TARVO_SEQ_FIELD
 
   // Counters of the running clock (read by tests and the recorder).
-  int64_t readFramesCount() const { return readFramesCount_.load(std::memory_order_relaxed); }
-  int64_t readStepsCount() const { return readStepsCount_.load(std::memory_order_relaxed); }
-  int64_t readFramesCountByStep() const { return readFramesCountByStep_.load(std::memory_order_relaxed); }
-  int64_t framesPerStepUpdating() const { return framesPerStepUpdating_.load(std::memory_order_relaxed); }
+  int64_t readFramesCount() const {
+    return readFramesCount_.load(std::memory_order_relaxed);
+  }
+  int64_t readStepsCount() const {
+    return readStepsCount_.load(std::memory_order_relaxed);
+  }
+  int64_t readFramesCountByStep() const {
+    return readFramesCountByStep_.load(std::memory_order_relaxed);
+  }
+  int64_t framesPerStepUpdating() const {
+    return framesPerStepUpdating_.load(std::memory_order_relaxed);
+  }
 
   // The tempo mutex: held by the main thread while a tempo change rescales the
   // counters; the render thread only try_locks it.
-  std::mutex& tempoMutex() { return mutex; }
+  std::mutex& tempoMutex() {
+    return mutex;
+  }
 
-  static int64_t clampPattern(int64_t p) { return p < 0 ? 0 : (p > kPatternCount - 1 ? kPatternCount - 1 : p); }
-  static int64_t clampSong(int64_t i) { return i < 0 ? 0 : (i > kSongLength - 1 ? kSongLength - 1 : i); }
+  static int64_t clampPattern(int64_t p) {
+    return p < 0 ? 0 : (p > kPatternCount - 1 ? kPatternCount - 1 : p);
+  }
+  static int64_t clampSong(int64_t i) {
+    return i < 0 ? 0 : (i > kSongLength - 1 ? kSongLength - 1 : i);
+  }
 
  private:
   friend class AESequencer;

@@ -49,4 +49,6 @@ float SequencerTiming::unitValFromBpm(float bpm) {
   return (bpm - 10.0f) / 110.0f * 0.5f;
 }
 
-bool SequencerTiming::isValidBpm(float bpm) { return bpm >= kMinBpm && bpm <= kMaxBpm; }
+bool SequencerTiming::isValidBpm(float bpm) {
+  return bpm >= kMinBpm && bpm <= kMaxBpm;
+}

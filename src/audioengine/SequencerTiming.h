@@ -18,7 +18,7 @@ struct SequencerTiming {
   float timePerStepInSec = 0;  // 15 / bpm
   uint64_t timePerStep = 0;    // nanoseconds
   float timePerSubInSec = 0;
-  uint64_t timePerSub = 0;     // nanoseconds
+  uint64_t timePerSub = 0;  // nanoseconds
   int64_t framesPerStep = 0;
   int64_t framesPerSub = 0;
 

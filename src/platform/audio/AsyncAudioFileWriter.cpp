@@ -15,7 +15,9 @@ constexpr auto kPoll = std::chrono::milliseconds(5);
 
 AsyncAudioFileWriter::AsyncAudioFileWriter() : ring_(std::make_unique<SpscRing<Block, kBlocks>>()) {}
 
-AsyncAudioFileWriter::~AsyncAudioFileWriter() { finish(); }
+AsyncAudioFileWriter::~AsyncAudioFileWriter() {
+  finish();
+}
 
 bool AsyncAudioFileWriter::open(const std::string& path, AudioFileWriter::Type type, std::string* error) {
   if (thread_.joinable() || file_.isOpen()) {
@@ -77,7 +79,8 @@ void AsyncAudioFileWriter::finish() {
   if (thread_.joinable()) {
     // The caller guarantees no append runs any more: queue the partial block.
     // The writer thread still drains, so a full ring frees up.
-    while (scratch_.frames > 0 && !failed_.load() && !ring_->push(scratch_)) std::this_thread::sleep_for(kPoll);
+    while (scratch_.frames > 0 && !failed_.load() && !ring_->push(scratch_))
+      std::this_thread::sleep_for(kPoll);
     scratch_.frames = 0;
     stop_.store(true, std::memory_order_release);
     thread_.join();

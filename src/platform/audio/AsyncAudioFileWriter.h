@@ -63,7 +63,7 @@ class AsyncAudioFileWriter {
   std::atomic<bool> failWrites_{false};
   std::atomic<uint64_t> framesQueued_{0};
   std::atomic<uint64_t> framesWritten_{0};
-  Block scratch_{};  // render side: fills up to a whole block before it is queued
+  Block scratch_{};     // render side: fills up to a whole block before it is queued
   Block readBuffer_{};  // writer thread side
 };
 

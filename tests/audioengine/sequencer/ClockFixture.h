@@ -66,8 +66,8 @@ struct ClockFixture : ::testing::Test {
     tarvo::NotificationCenter::defaultCenter().resetForTests();
     tarvo::RunLoop::main().resetForTests();
     tarvo::RunLoop::main().useManualClock(true);
-    for (const char* n : {"UPDATE_SEQUENCER_TIMER", "UPDATE_SUB_STEP", "UPDATE_CURRENT_PATTERN", "UPDATE_MAXSTEPS",
-                          "SEQUENCER_STOPS_PLAYING"}) {
+    for (const char* n : {"UPDATE_SEQUENCER_TIMER", "UPDATE_SUB_STEP", "UPDATE_CURRENT_PATTERN",
+                          "UPDATE_MAXSTEPS", "SEQUENCER_STOPS_PLAYING"}) {
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
           n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
     }

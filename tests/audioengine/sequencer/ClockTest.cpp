@@ -31,7 +31,8 @@ TEST_F(ClockTest, StepStartsThroughTheOfflineBackEnd) {
   for (int buffer = 0; buffer < 40; ++buffer) {
     offline->pull(left.data(), right.data(), 512);
     const bool first = buffer == 0;
-    if (first || seq.nextStepFrameIndex() != -1) starts.emplace_back(buffer, first ? 0 : seq.nextStepFrameIndex());
+    if (first || seq.nextStepFrameIndex() != -1)
+      starts.emplace_back(buffer, first ? 0 : seq.nextStepFrameIndex());
   }
   const std::vector<std::pair<int, int64_t>> want = {{0, 0}, {10, 392}, {21, 272}, {32, 152}};
   EXPECT_EQ(starts, want);

@@ -45,7 +45,8 @@ TEST_F(EngineRecordTest, FirstLaunchMakesAnIdentifierAndWritesItAtTheNextTick) {
   EngineRecordStore store;
   store.initSavedSession();
   EXPECT_TRUE(std::filesystem::is_directory(home + "/Documents/.data/savedSessions"));
-  EXPECT_TRUE(std::regex_match(store.getUserUUID(), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+  EXPECT_TRUE(std::regex_match(
+      store.getUserUUID(), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << store.getUserUUID();
   EXPECT_TRUE(store.runSaveSession());
   EXPECT_FALSE(std::filesystem::exists(EngineRecordStore::filePath()));
@@ -53,7 +54,8 @@ TEST_F(EngineRecordTest, FirstLaunchMakesAnIdentifierAndWritesItAtTheNextTick) {
   store.waitForWrites();
   EXPECT_FALSE(store.runSaveSession());
   ASSERT_TRUE(std::filesystem::exists(EngineRecordStore::filePath()));
-  auto read = std::dynamic_pointer_cast<AudioEngineSession>(tarvo::KeyedUnarchiver::unarchiveFile(EngineRecordStore::filePath()));
+  auto read = std::dynamic_pointer_cast<AudioEngineSession>(
+      tarvo::KeyedUnarchiver::unarchiveFile(EngineRecordStore::filePath()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->userUUID(), store.getUserUUID());
   EXPECT_FLOAT_EQ(read->bootingMainVolume(), 1.0f);
@@ -74,7 +76,8 @@ TEST_F(EngineRecordTest, IdentifierSurvivesALaunchAndIsRenewedWhenTheFileIsGoneO
   std::ofstream(EngineRecordStore::filePath()) << "not an archive";
   const std::string third = launchAndSave();
   EXPECT_NE(third, second);
-  auto read = std::dynamic_pointer_cast<AudioEngineSession>(tarvo::KeyedUnarchiver::unarchiveFile(EngineRecordStore::filePath()));
+  auto read = std::dynamic_pointer_cast<AudioEngineSession>(
+      tarvo::KeyedUnarchiver::unarchiveFile(EngineRecordStore::filePath()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->userUUID(), third);
 }

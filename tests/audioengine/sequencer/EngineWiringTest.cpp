@@ -32,7 +32,8 @@ namespace {
 struct Tone : tarvo::AudioChannel {
   uint64_t frame = 0;
   void render(uint64_t, float* l, float* r, uint32_t n) override {
-    for (uint32_t i = 0; i < n; ++i, ++frame) l[i] = r[i] = (static_cast<float>(frame % 700) - 350.0f) / 1000.0f;
+    for (uint32_t i = 0; i < n; ++i, ++frame)
+      l[i] = r[i] = (static_cast<float>(frame % 700) - 350.0f) / 1000.0f;
   }
 };
 
@@ -114,7 +115,8 @@ TEST_F(EngineWiringTest, MasterVolumeSetsTheMainGroupThroughTheCurve) {
   EXPECT_TRUE(wiring->record().runSaveSession());
   session->setMasterVolume(0.5f);
   AudioEngine::instance().updateWithSession();
-  EXPECT_NEAR(AudioEngine::instance().mainGroup()->volume(), 0.01299, 5e-5) << "a document change applies its volume";
+  EXPECT_NEAR(AudioEngine::instance().mainGroup()->volume(), 0.01299, 5e-5)
+      << "a document change applies its volume";
 }
 
 TEST_F(EngineWiringTest, LiveRecordingOfTheEngineOutputHoldsTheFramesRendered) {

@@ -18,7 +18,9 @@ struct FakeHost : MasterVolumeHost {
   float sessionMasterVolume() const override { return stored; }
   void setSessionMasterVolume(float v) override { stored = v; }
   void markRecordForSaving() override { ++saveMarks; }
-  void performAfterDelay(double s, std::function<void()> fn) override { later.emplace_back(s, std::move(fn)); }
+  void performAfterDelay(double s, std::function<void()> fn) override {
+    later.emplace_back(s, std::move(fn));
+  }
   // Runs the scheduled steps in order; returns their delays.
   std::vector<double> runAll() {
     std::vector<double> delays;
@@ -38,7 +40,10 @@ TEST(MasterVolumeTest, CurveValues) {
     double gain;
     double tol;
   };
-  for (const Case& c : {Case{1.0f, 0.125, 1e-7}, {0.0f, 0.0, 1e-7}, {0.5f, 0.01299, 5e-5}, {0.666f, 0.0365, 2e-4},
+  for (const Case& c : {Case{1.0f, 0.125, 1e-7},
+                        {0.0f, 0.0, 1e-7},
+                        {0.5f, 0.01299, 5e-5},
+                        {0.666f, 0.0365, 2e-4},
                         {0.9f, 0.0946, 2e-4}}) {
     EXPECT_NEAR(MasterVolume::gain(c.v), c.gain, c.tol) << c.v;
   }

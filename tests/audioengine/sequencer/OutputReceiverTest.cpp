@@ -73,7 +73,8 @@ struct OutputReceiverTest : ::testing::Test {
     offline = backend.get();
     controller = std::make_unique<tarvo::AudioController>(std::move(backend));
     controller->addChannel(controller->rootGroup(), std::make_shared<Ramp>());
-    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
+    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
+                                          LiveRecController::instance());
     controller->addOutputReceiver(receiver);
     ASSERT_TRUE(controller->start(nullptr));
   }
@@ -119,7 +120,8 @@ TEST_F(OutputReceiverTest, LiveRecordingIsAValidWavOfTheRenderedFrames) {
   seq.setIsStarting(false);
   const int buffers = 100;
   for (int i = 0; i < buffers; ++i) cycle();
-  EXPECT_FLOAT_EQ(left[7], static_cast<float>((512 * 100 + 7) % 1000) / 2000.0f) << "the user hears what is recorded";
+  EXPECT_FLOAT_EQ(left[7], static_cast<float>((512 * 100 + 7) % 1000) / 2000.0f)
+      << "the user hears what is recorded";
   live.requestEnd();
   cycle();
   EXPECT_FALSE(live.isRecording);
@@ -186,7 +188,8 @@ TEST_F(OutputReceiverTest, DiskSpaceCheckIsThrottledWithTheSameThreshold) {
   for (const Case& c : {Case{100ull << 20, 3}, {(100ull << 20) + 1, 0}}) {
     controller->removeOutputReceiver(receiver);
     LiveRecController::resetForTests();
-    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(), LiveRecController::instance());
+    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
+                                          LiveRecController::instance());
     controller->addOutputReceiver(receiver);
     LiveRecController& live = LiveRecController::instance();
     int checks = 0;

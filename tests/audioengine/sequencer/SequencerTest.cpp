@@ -54,7 +54,9 @@ TEST(SequencerTimingTest, FramesPerStepAndSubStep) {
     int64_t step, sub;
     uint64_t stepNs;
   };
-  for (const Case& c : {Case{120, 5512, 1837, 125000000}, {100, 6615, 2205, 150000005}, {300, 2205, 735, 50000000},
+  for (const Case& c : {Case{120, 5512, 1837, 125000000},
+                        {100, 6615, 2205, 150000005},
+                        {300, 2205, 735, 50000000},
                         {10, 66150, 22050, 1500000000}}) {
     const SequencerTiming t = SequencerTiming::fromBpm(c.bpm);
     EXPECT_EQ(t.framesPerStep, c.step) << c.bpm;

@@ -85,7 +85,8 @@ TEST_F(TransportTest, PlayStartsEverythingInOrderAndPostsLater) {
   transport.play();
   EXPECT_TRUE(seq.isPlaying());
   EXPECT_EQ(host.calls, (Strings{"midiPlay", "iaaPlay", "effectsPlay", "idleOff"}));
-  EXPECT_EQ(posted, (Strings{"SEQUENCER_STARTS_PLAYING"})) << "the interface updates come from the main queue";
+  EXPECT_EQ(posted, (Strings{"SEQUENCER_STARTS_PLAYING"}))
+      << "the interface updates come from the main queue";
   EXPECT_EQ(flush(), (Strings{"SEQUENCER_STARTS_PLAYING", "UPDATE_LCD_BPM", "UPDATE_PLAY_BUTTONDISPLAY"}));
   host.calls.clear();
   transport.play();
@@ -103,7 +104,8 @@ TEST_F(TransportTest, StopAlsoStopsTheExportRecorder) {
   EXPECT_FALSE(exportRec.isRecording);
   EXPECT_FALSE(exportRec.isUp);
   EXPECT_EQ(host.calls, (Strings{"iaaStop", "midiStop", "iaaStop", "idleOn"}));
-  EXPECT_EQ(flush(), (Strings{"SEQUENCER_STOPS_PLAYING", "UPDATE_PLAY_BUTTONDISPLAY", "UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(flush(),
+            (Strings{"SEQUENCER_STOPS_PLAYING", "UPDATE_PLAY_BUTTONDISPLAY", "UPDATE_SEQUENCER_TIMER"}));
   host.calls.clear();
   transport.stop();
   transport.stopFromMidi();

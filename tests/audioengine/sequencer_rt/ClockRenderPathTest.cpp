@@ -52,12 +52,24 @@ MutexFn realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mute
 
 }  // namespace
 
-void* operator new(size_t n) { return countedAlloc(n); }
-void* operator new[](size_t n) { return countedAlloc(n); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, size_t) noexcept { countedFree(p); }
+void* operator new(size_t n) {
+  return countedAlloc(n);
+}
+void* operator new[](size_t n) {
+  return countedAlloc(n);
+}
+void operator delete(void* p) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+  countedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  countedFree(p);
+}
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
   if (inRender) locks.fetch_add(1);
