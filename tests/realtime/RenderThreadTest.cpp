@@ -1,6 +1,7 @@
 // Proves the render path neither allocates, frees nor locks while 30 voices play
-// with both sends, the timing and output hooks and an effect-return renderer
-// attached, and while the main thread keeps sending notes.
+// with both sends, a timing receiver, an output receiver and an effect-return
+// renderer attached, and while the main thread keeps sending notes and reloading
+// samples.
 //
 // How: this executable replaces the global operator new/delete and the pthread
 // mutex and rwlock entry points with counting versions that forward to the real
@@ -170,10 +171,14 @@ TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
     inRender = false;
     done = true;
   });
-  // Meanwhile the main thread keeps playing notes, as collisions would.
+  // Meanwhile the main thread keeps playing notes, as collisions would, and now and
+  // then swaps a kit's samples; replaced buffers are freed from the main loop once no
+  // render cycle can read them (AddressSanitizer catches a buffer freed too early).
   int notes = 0;
   while (!done.load()) {
     e.playSound(notes % 24, 0.5f, 1.0f + (notes % 5) * 0.1f, 0.8f, 0.6f, notes % 2 == 0, true);
+    if (notes % 50 == 0) e.loadAudioData(notes % 24, "tone_1", {});
+    e.pollRenderNews();
     ++notes;
     std::this_thread::yield();
   }

@@ -1,0 +1,86 @@
+// The kit manager's loads reach the engine's sample slots: the built-in kits from
+// the built bundle, a user kit from its folder in the documents.
+#include <sndfile.h>
+
+#include <filesystem>
+
+#include "KitTestSupport.h"
+#include "audioengine/AudioEngine.h"
+#include "platform/audio/OfflineAudioBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t framesOf(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return 0;
+  sf_close(f);
+  return static_cast<uint32_t>(info.frames);
+}
+
+class KitEngineLoadTest : public KitFixture {
+ protected:
+  void SetUp() override {
+    KitFixture::SetUp();
+    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+    tarvo::AppPaths::resetForTests();
+    MKitManager::setSampleLoader(nullptr);  // the engine
+    AudioEngine::resetForTests();
+    AudioEngine& e = AudioEngine::instance();
+    e.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+    e.initEngine();
+  }
+  void TearDown() override {
+    AudioEngine::resetForTests();
+    KitFixture::TearDown();
+  }
+};
+
+TEST_F(KitEngineLoadTest, ResetFillsAllTwentyFourSlotsFromTheBundle) {
+  MKitManager& m = MKitManager::instance();
+  m.reset();
+  AudioEngine& e = AudioEngine::instance();
+  const char* refs[4] = {"marimba", "xylo", "celesta", "mallet_rec"};
+  for (int slot = 0; slot < 24; ++slot) {
+    SCOPED_TRACE(slot);
+    std::string file = std::string(TARVO_BUILD_RESOURCES) + "/" + refs[slot / 6] + "_" +
+                       std::to_string(slot % 6 + 1) + ".caf";
+    ASSERT_NE(e.audioData(slot), nullptr);
+    EXPECT_FALSE(e.audioData(slot)->isLoading());
+    EXPECT_GT(e.audioData(slot)->lengthInFrames(), 0u);
+    EXPECT_EQ(e.audioData(slot)->lengthInFrames(), framesOf(file));
+  }
+}
+
+TEST_F(KitEngineLoadTest, UserKitLoadsFromItsDocumentsFolder) {
+  const std::string ref = "20240506070809";
+  fs::path folder = fs::path(tarvo::AppPaths::documents()) / ".data" / "userkit" / ref;
+  fs::create_directories(folder);
+  // Copy six bundle samples under the user kit's names.
+  for (int n = 1; n <= 6; ++n) {
+    fs::copy_file(std::string(TARVO_BUILD_RESOURCES) + "/xylo_" + std::to_string(n) + ".caf",
+                  folder / (ref + "_" + std::to_string(n) + ".caf"));
+  }
+  tarvo::Value kit = tarvo::Value::dictionary();
+  kit.set("ref", ref);
+  kit.set("name", "copied");
+  kit.set("type", "melodic");
+  tarvo::Value kits = tarvo::Value::array();
+  kits.append(kit);
+  tarvo::UserDefaults::standard().setObject("userkits", kits);
+
+  MKitManager& m = MKitManager::instance();
+  ASSERT_EQ(m.getkitscount(), 87);
+  m.setTrianglekitindex(86);
+  m.triangleloadkit();
+  AudioEngine& e = AudioEngine::instance();
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e.audioData(12 + n - 1)->lengthInFrames(),
+              framesOf(std::string(TARVO_BUILD_RESOURCES) + "/xylo_" + std::to_string(n) + ".caf"));
+  }
+}
+
+}  // namespace
