@@ -7,12 +7,12 @@
 // freed memory (mallopt): with the default settings every encode returns its
 // half-megabyte buffers to the kernel and pays the page faults again, which on
 // a virtual machine costs far more than the coding itself.
+#include "audioengine/Session.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
-
-#include "audioengine/Session.h"
 
 namespace {
 

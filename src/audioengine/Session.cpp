@@ -83,10 +83,18 @@ void Session::setMasterVolume(float v) {
 
 // ---- records
 
-int32_t Session::loadStepCount(int p) const { return loadRelaxed(patterns_[p].stepCount); }
-void Session::storeStepCount(int p, int32_t n) { storeRelaxed(patterns_[p].stepCount, n); }
-int32_t Session::loadSongPattern(int i) const { return loadRelaxed(song_[i].patternIndex); }
-void Session::storeSongPattern(int i, int32_t p) { storeRelaxed(song_[i].patternIndex, p); }
+int32_t Session::loadStepCount(int p) const {
+  return loadRelaxed(patterns_[p].stepCount);
+}
+void Session::storeStepCount(int p, int32_t n) {
+  storeRelaxed(patterns_[p].stepCount, n);
+}
+int32_t Session::loadSongPattern(int i) const {
+  return loadRelaxed(song_[i].patternIndex);
+}
+void Session::storeSongPattern(int i, int32_t p) {
+  storeRelaxed(song_[i].patternIndex, p);
+}
 
 void Session::initPattern(int p) {
   if (!validPattern(p)) return;
@@ -222,8 +230,12 @@ int Session::getPatternStepCount(int p) const {
   return std::clamp<int32_t>(loadStepCount(p), 1, kSessionStepCount);
 }
 
-int Session::getPatternSignatureStepTime(int p) const { return validPattern(p) ? signatures_[p].stepTime : 0; }
-int Session::getCurrentSignatureTimeUnit(int p) const { return validPattern(p) ? signatures_[p].timeUnit : 0; }
+int Session::getPatternSignatureStepTime(int p) const {
+  return validPattern(p) ? signatures_[p].stepTime : 0;
+}
+int Session::getCurrentSignatureTimeUnit(int p) const {
+  return validPattern(p) ? signatures_[p].timeUnit : 0;
+}
 void Session::setSignatureStepTime(int n, int p) {
   if (validPattern(p)) signatures_[p].stepTime = n;
 }
@@ -293,7 +305,8 @@ void Session::removeSongPatternAtIndex(int i) {
     }
     if (k < getSongCount()) {
       // The entry the sequencer plays after the edit (k already follows the shift).
-      host->setSequencerCurrentPatternIndex(std::clamp(loadSongPattern(std::max(k, 0)), 0, kSessionPatternCount - 1));
+      host->setSequencerCurrentPatternIndex(
+          std::clamp(loadSongPattern(std::max(k, 0)), 0, kSessionPatternCount - 1));
     } else {
       host->setSequencerCurrentSongIndex(0);
       if (loopMode() == 0) host->sequencerStopAndResetSong();
@@ -321,8 +334,12 @@ void Session::selectTrack(int row) {
   if (auto* host = SessionHost::current()) host->setSequencerCurrentTrackIndex(row);
 }
 
-SessionTrack& Session::getTrack(int t) { return *tracks_[(t >= 0 && t < kTrackCount) ? t : 0]; }
-const SessionTrack& Session::getTrack(int t) const { return *tracks_[(t >= 0 && t < kTrackCount) ? t : 0]; }
+SessionTrack& Session::getTrack(int t) {
+  return *tracks_[(t >= 0 && t < kTrackCount) ? t : 0];
+}
+const SessionTrack& Session::getTrack(int t) const {
+  return *tracks_[(t >= 0 && t < kTrackCount) ? t : 0];
+}
 
 void Session::setTrackWithVolume(int t, float v) {
   if (t >= 0 && t < kTrackCount) tracks_[t]->setVolume(v);
@@ -399,7 +416,9 @@ void Session::setPitchFXOff() {
 
 // ---- effect slots
 
-SessionEffect* Session::effect(int e) const { return (e >= 0 && e < kMaxEffects) ? effects_[e] : nullptr; }
+SessionEffect* Session::effect(int e) const {
+  return (e >= 0 && e < kMaxEffects) ? effects_[e] : nullptr;
+}
 
 void Session::setEffectWithFilter(int e, int type) {
   if (auto* x = effect(e)) x->setFilterIndex(type);
@@ -601,7 +620,9 @@ float clampedOr(float v, float lo, float hi, float fallback) {
   if (std::isnan(v)) return fallback;
   return std::clamp(v, lo, hi);
 }
-int clampedIndex(int64_t v, int hi) { return v < 0 ? 0 : static_cast<int>(std::min<int64_t>(v, hi)); }
+int clampedIndex(int64_t v, int hi) {
+  return v < 0 ? 0 : static_cast<int>(std::min<int64_t>(v, hi));
+}
 }  // namespace
 
 bool Session::initWithCoder(tarvo::KeyedUnarchiver& c) {
@@ -621,8 +642,17 @@ bool Session::initWithCoder(tarvo::KeyedUnarchiver& c) {
   sessionEffects_.clear();
   if (c.containsValueForKey("sessionEffects")) {
     const tarvo::Value list = c.decodeValue("sessionEffects");
-    for (const auto& item : list.asArray())
-      if (auto e = item.asObjectOf<SessionEffect>()) sessionEffects_.push_back(e);
+    for (const auto& item : list.asArray()) {
+      auto e = item.asObjectOf<SessionEffect>();
+      if (!e) continue;
+      // An archive may name one effect object twice; each slot gets its own.
+      if (std::find(sessionEffects_.begin(), sessionEffects_.end(), e) != sessionEffects_.end()) {
+        auto copy = std::make_shared<SessionEffect>(e->effectIndex());
+        e->copyPropertiesToSessionEffect(*copy);
+        e = copy;
+      }
+      sessionEffects_.push_back(e);
+    }
     for (int e = static_cast<int>(sessionEffects_.size()); e < kMaxEffects; ++e) addSessionEffect(e);
   } else {
     initSessionEffects();
@@ -665,7 +695,8 @@ bool Session::initWithCoder(tarvo::KeyedUnarchiver& c) {
     const tarvo::Value names = c.decodeValue("patternNames");
     for (size_t i = 0; i < names.size(); ++i)
       patternNames_.push_back(names[i].isString() ? names[i].asString() : std::to_string(i + 1));
-    while (patternNames_.size() < kSessionPatternCount) patternNames_.push_back(std::to_string(patternNames_.size() + 1));
+    while (patternNames_.size() < kSessionPatternCount)
+      patternNames_.push_back(std::to_string(patternNames_.size() + 1));
   } else {
     initPatternNames();
   }

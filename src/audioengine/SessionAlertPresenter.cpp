@@ -5,5 +5,9 @@ namespace {
 SessionAlertPresenter* gPresenter = nullptr;
 }
 
-SessionAlertPresenter* SessionAlertPresenter::current() { return gPresenter; }
-void SessionAlertPresenter::setCurrent(SessionAlertPresenter* presenter) { gPresenter = presenter; }
+SessionAlertPresenter* SessionAlertPresenter::current() {
+  return gPresenter;
+}
+void SessionAlertPresenter::setCurrent(SessionAlertPresenter* presenter) {
+  gPresenter = presenter;
+}

@@ -35,7 +35,9 @@ void post(const char* name, tarvo::Value object = {}) {
   tarvo::NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 
-tarvo::UserDefaults& defaults() { return tarvo::UserDefaults::standard(); }
+tarvo::UserDefaults& defaults() {
+  return tarvo::UserDefaults::standard();
+}
 
 void hostClearSession() {
   if (auto* host = SessionHost::current()) host->engineSetCurrentSession(nullptr);
@@ -56,10 +58,13 @@ SessionCloudStorage::~SessionCloudStorage() {
 
 // ---- paths
 
-void SessionCloudStorage::setContainerPath(const std::string& path) { gContainerPath = path; }
+void SessionCloudStorage::setContainerPath(const std::string& path) {
+  gContainerPath = path;
+}
 
 std::string SessionCloudStorage::containerDocumentsPath() {
-  const std::string base = gContainerPath.empty() ? tarvo::AppPaths::config() + "/CloudContainer" : gContainerPath;
+  const std::string base =
+      gContainerPath.empty() ? tarvo::AppPaths::config() + "/CloudContainer" : gContainerPath;
   return base + "/Documents";
 }
 
@@ -74,7 +79,8 @@ std::string SessionCloudStorage::documentPath(const std::string& name) {
 
 std::string SessionCloudStorage::uniqueDocumentPath(const std::string& name) const {
   std::string path = documentPath(name);
-  for (int n = 2; SessionDocument::modificationTime(path) >= 0; ++n) path = documentPath(name + " " + std::to_string(n));
+  for (int n = 2; SessionDocument::modificationTime(path) >= 0; ++n)
+    path = documentPath(name + " " + std::to_string(n));
   return path;
 }
 
@@ -83,9 +89,9 @@ std::string SessionCloudStorage::uniqueDocumentPath(const std::string& name) con
 tarvo::TimerId SessionCloudStorage::after(double seconds, std::function<void()> fn) {
   auto id = std::make_shared<tarvo::TimerId>(0);
   *id = tarvo::RunLoop::main().performAfterDelay(seconds, guarded([this, id, fn = std::move(fn)] {
-    pending_.erase(*id);
-    fn();
-  }));
+                                                   pending_.erase(*id);
+                                                   fn();
+                                                 }));
   pending_.insert(*id);
   return *id;
 }
@@ -138,7 +144,8 @@ void SessionCloudStorage::showAlert(int type) {
       break;
     case kAlertError:
       a.message =
-          "iCloud data cannot be loaded so local data will be used. You can switch back to iCloud at anytime in the "
+          "iCloud data cannot be loaded so local data will be used. You can switch back to iCloud at anytime "
+          "in the "
           "Settings popup.";
       a.cancelButton = "Ok";
       break;
@@ -148,8 +155,7 @@ void SessionCloudStorage::showAlert(int type) {
       a.cancelButton = "No";
       a.otherButton = "Yes";
       break;
-    default:
-      break;
+    default: break;
   }
   if (auto* presenter = SessionAlertPresenter::current())
     presenter->showAlert(a);
@@ -230,7 +236,8 @@ void SessionCloudStorage::icloud_startmonitoring() {
   TLOG("icloud_startmonitoring");
   icloud_stopmonitoring();
   tarvo::AppPaths::makeFolders(containerDocumentsPath());
-  monitorTimer_ = tarvo::RunLoop::main().scheduleTimer(kPollInterval, true, guarded([this] { pollContainer(); }));
+  monitorTimer_ =
+      tarvo::RunLoop::main().scheduleTimer(kPollInterval, true, guarded([this] { pollContainer(); }));
   tarvo::RunLoop::main().performOnMain(guarded([this] {
     if (monitorTimer_) firstGathering();
   }));
@@ -264,7 +271,8 @@ void SessionCloudStorage::firstGathering() {
     defaults().synchronize();
   } else if (!urls_.empty()) {
     post(kLoadingProgress, true);
-    if (manager_.currentSessionIndex() >= static_cast<int>(urls_.size()) || manager_.currentSessionIndex() < 0)
+    if (manager_.currentSessionIndex() >= static_cast<int>(urls_.size()) ||
+        manager_.currentSessionIndex() < 0)
       manager_.setCurrentSessionIndex(0);
     const std::string url = urls_[manager_.currentSessionIndex()];
     tarvo::RunLoop::main().performOnMain(guarded([this, url] { icloud_loadwithurl(url); }));
@@ -321,7 +329,8 @@ void SessionCloudStorage::icloud_preloaddocuments() {
   };
   for (size_t i = 0; i < urls_.size(); ++i) {
     const std::string name = names_[i];
-    if (contains(preloaded, name) || contains(preloading_, name) || static_cast<int>(i) == manager_.currentSessionIndex())
+    if (contains(preloaded, name) || contains(preloading_, name) ||
+        static_cast<int>(i) == manager_.currentSessionIndex())
       continue;
     preloading_.push_back(name);
     tarvo::Value info = tarvo::Value::dictionary();
@@ -408,7 +417,8 @@ void SessionCloudStorage::loadSavedSession(int index) {
       tarvo::RunLoop::main().performOnMain(guarded(loadCurrent));
     })));
   } else {
-    TLOG("loadSavedSession icloud_currentdocument == nil currentSessionIndex=%i", manager_.currentSessionIndex());
+    TLOG("loadSavedSession icloud_currentdocument == nil currentSessionIndex=%i",
+         manager_.currentSessionIndex());
     loadCurrent();
   }
 }
@@ -474,29 +484,31 @@ void SessionCloudStorage::icloud_duplicate(const std::string& name) {
     doc->currentsession = Session::unarchive(current->archivedData());
     if (doc->currentsession) doc->currentsession->setName(name);
   }
-  doc->saveToURL(path, SessionDocument::SaveOperation::ForCreating,
-                 guarded(std::function<void(bool)>([this, path, name](bool ok) {
-                   if (!ok) {
-                     TLOG("icloud_duplicate saveToURL failed");
-                     icloud_erroralert();
-                     return;
-                   }
-                   if (!document_) {
-                     icloud_loadwithurl(path);
-                     return;
-                   }
-                   auto old = document_;
-                   old->closeWithCompletionHandler(guarded(std::function<void(bool)>([this, path, name](bool) {
-                     document_.reset();
-                     icloud_loadwithurl(path);
-                     icloud_sessionspreloading_add(upper(name));
-                   })));
-                 })));
+  doc->saveToURL(
+      path, SessionDocument::SaveOperation::ForCreating,
+      guarded(std::function<void(bool)>([this, path, name](bool ok) {
+        if (!ok) {
+          TLOG("icloud_duplicate saveToURL failed");
+          icloud_erroralert();
+          return;
+        }
+        if (!document_) {
+          icloud_loadwithurl(path);
+          return;
+        }
+        auto old = document_;
+        old->closeWithCompletionHandler(guarded(std::function<void(bool)>([this, path, name](bool) {
+          document_.reset();
+          icloud_loadwithurl(path);
+          icloud_sessionspreloading_add(upper(name));
+        })));
+      })));
 }
 
 void SessionCloudStorage::deleteSessionAt(int index) {
   if (index < 0 || index >= static_cast<int>(urls_.size())) {
-    TLOG("deleteSessionAt Failed sessionIndex=%i [icloud_sessionsurls count]=%i", index, static_cast<int>(urls_.size()));
+    TLOG("deleteSessionAt Failed sessionIndex=%i [icloud_sessionsurls count]=%i", index,
+         static_cast<int>(urls_.size()));
     return;
   }
   TLOG("deleteSessionAt index=%i name=%s", index, names_[index].c_str());
@@ -630,7 +642,9 @@ void SessionCloudStorage::icloud_updatesession() {
   after(0.1, [] { post(kSongUpdateControls); });
 }
 
-void SessionCloudStorage::icloud_updateswitch() { post(kUpdateSwitch); }
+void SessionCloudStorage::icloud_updateswitch() {
+  post(kUpdateSwitch);
+}
 
 void SessionCloudStorage::icloud_currentdocument_changes(SessionDocument* doc) {
   if (!doc || doc != document_.get()) return;
@@ -657,8 +671,7 @@ void SessionCloudStorage::icloud_currentdocument_changes(SessionDocument* doc) {
         icloud_documentdisabled();
       });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -725,15 +738,16 @@ void SessionCloudStorage::alertView_clickedButtonAtIndex(int button) {
         doc->closeWithCompletionHandler(guarded(std::function<void(bool)>([this, url](bool) {
           auto reopened = std::make_shared<SessionDocument>(url);
           document_ = reopened;
-          reopened->openWithCompletionHandler(guarded(std::function<void(bool)>([this, reopened, url](bool ok) {
-            if (!ok) {
-              TLOG("ICLOUDALERT_INCONFLICT failed openWithCompletionHandler=%s", url.c_str());
-              return;
-            }
-            reopened->currentsession = manager_.currentSession();
-            alerttype_ = kAlertNone;
-            icloud_save();
-          })));
+          reopened->openWithCompletionHandler(
+              guarded(std::function<void(bool)>([this, reopened, url](bool ok) {
+                if (!ok) {
+                  TLOG("ICLOUDALERT_INCONFLICT failed openWithCompletionHandler=%s", url.c_str());
+                  return;
+                }
+                reopened->currentsession = manager_.currentSession();
+                alerttype_ = kAlertNone;
+                icloud_save();
+              })));
         })));
       }
       break;
@@ -755,8 +769,7 @@ void SessionCloudStorage::alertView_clickedButtonAtIndex(int button) {
         }));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -98,8 +98,12 @@ void SessionEffect::encodeWithCoder(tarvo::KeyedArchiver& c) const {
 
 namespace {
 // Effect parameters reach the effects, which reject values outside 0..1.
-float unitOr(float v, float fallback) { return (v >= 0 && v <= 1) ? v : (v > 1 ? 1.0f : (v < 0 ? 0.0f : fallback)); }
-long validStatus(int64_t s) { return (s == -2 || s == -1 || s == 1 || s == 2) ? static_cast<long>(s) : 1; }
+float unitOr(float v, float fallback) {
+  return (v >= 0 && v <= 1) ? v : (v > 1 ? 1.0f : (v < 0 ? 0.0f : fallback));
+}
+long validStatus(int64_t s) {
+  return (s == -2 || s == -1 || s == 1 || s == 2) ? static_cast<long>(s) : 1;
+}
 }  // namespace
 
 bool SessionEffect::initWithCoder(tarvo::KeyedUnarchiver& c) {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-
 #include <string>
 
 #include "platform/foundation/Archivable.h"

@@ -7,6 +7,10 @@ namespace {
 std::atomic<SessionHost*> gHost{nullptr};
 }
 
-SessionHost* SessionHost::current() { return gHost.load(std::memory_order_acquire); }
+SessionHost* SessionHost::current() {
+  return gHost.load(std::memory_order_acquire);
+}
 
-void SessionHost::setCurrent(SessionHost* host) { gHost.store(host, std::memory_order_release); }
+void SessionHost::setCurrent(SessionHost* host) {
+  gHost.store(host, std::memory_order_release);
+}

@@ -41,7 +41,9 @@ void SessionManager::resetForTests() {
   gInstance = nullptr;
 }
 
-SessionManager::SessionManager() : clock_([] { return std::time(nullptr); }) { Session::registerArchiveClasses(); }
+SessionManager::SessionManager() : clock_([] { return std::time(nullptr); }) {
+  Session::registerArchiveClasses();
+}
 
 SessionManager::~SessionManager() {
   stopAutoSave();
@@ -54,7 +56,8 @@ SessionManager::~SessionManager() {
 void SessionManager::setCurrentSession(std::shared_ptr<Session> session) {
   if (session == currentSession_) return;
   renderSession_.store(session.get(), std::memory_order_release);
-  if (currentSession_) retired_.push_back({std::move(currentSession_), renderEpoch_.load(std::memory_order_acquire)});
+  if (currentSession_)
+    retired_.push_back({std::move(currentSession_), renderEpoch_.load(std::memory_order_acquire)});
   currentSession_ = std::move(session);
   collectRetiredSessions();
 }
@@ -94,8 +97,10 @@ void SessionManager::initEngine() {
   startAutoSave();
   auto& center = tarvo::NotificationCenter::defaultCenter();
   observers_.clear();
-  observers_.push_back(center.addObserver(kAppDidEnterBackground, [this](const auto&) { didEnterBackground(); }));
-  observers_.push_back(center.addObserver(kAppWillEnterForeground, [this](const auto&) { willEnterForeground(); }));
+  observers_.push_back(
+      center.addObserver(kAppDidEnterBackground, [this](const auto&) { didEnterBackground(); }));
+  observers_.push_back(
+      center.addObserver(kAppWillEnterForeground, [this](const auto&) { willEnterForeground(); }));
   observers_.push_back(center.addObserver(kAppWillTerminate, [this](const auto&) { willTerminate(); }));
   local_init();
   auto& loop = tarvo::RunLoop::main();
@@ -136,7 +141,8 @@ std::string SessionManager::getInstantDateFileName() {
     const size_t n = localtime_r(&t, &local) ? std::strftime(buf, sizeof(buf), "%Y%m%d%H%M%S", &local) : 0;
     if (n == 0) return "0000000";
     std::string name(buf, n);
-    if (!exists(getFilePath(name)) && !exists(getFilePath("userkit/" + name)) && getSessionIndexFromFilename(name) < 0) {
+    if (!exists(getFilePath(name)) && !exists(getFilePath("userkit/" + name)) &&
+        getSessionIndexFromFilename(name) < 0) {
       lastStamp_ = t;
       return name;
     }
@@ -175,7 +181,9 @@ void SessionManager::didEnterBackground() {
   stopAutoSave();
 }
 
-void SessionManager::willEnterForeground() { startAutoSave(); }
+void SessionManager::willEnterForeground() {
+  startAutoSave();
+}
 
 void SessionManager::willTerminate() {
   saveCurrentSession();
@@ -198,7 +206,8 @@ void SessionManager::saveCurrentSessionInBackground() {
   tarvo::AppPaths::makeFolders(tarvo::AppPaths::documents() + "/.data");
   saveQueue_.async([data, path] {
     std::string error;
-    if (!tarvo::AtomicFile::write(path, *data, &error)) TLOG("SessionManager::error::save %s: %s", path.c_str(), error.c_str());
+    if (!tarvo::AtomicFile::write(path, *data, &error))
+      TLOG("SessionManager::error::save %s: %s", path.c_str(), error.c_str());
   });
 }
 
@@ -256,7 +265,8 @@ std::shared_ptr<Session> SessionManager::decodeFile(const std::string& fileName)
   auto session = Session::unarchiveFile(path, &error);
   // A file that does not decode is left where it is: it may be a newer format
   // or recoverable, and deleting it would lose the user's work.
-  if (!session) TLOG("SessionManager::error::Cannot decode item for name = %s (%s)", fileName.c_str(), error.c_str());
+  if (!session)
+    TLOG("SessionManager::error::Cannot decode item for name = %s (%s)", fileName.c_str(), error.c_str());
   return session;
 }
 
@@ -474,4 +484,6 @@ SessionCloudStorage& SessionManager::cloud() {
   return *cloud_;
 }
 
-void SessionManager::alertView_clickedButtonAtIndex(int buttonIndex) { cloud().alertView_clickedButtonAtIndex(buttonIndex); }
+void SessionManager::alertView_clickedButtonAtIndex(int buttonIndex) {
+  cloud().alertView_clickedButtonAtIndex(buttonIndex);
+}

@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-static_assert(std::endian::native == std::endian::little, "Session records are stored as little-endian bytes");
+static_assert(std::endian::native == std::endian::little,
+              "Session records are stored as little-endian bytes");
 
 constexpr int kSessionPatternCount = 45;
 constexpr int kSessionRowCount = 40;
@@ -45,7 +46,8 @@ struct SongStruct {
   int32_t patternIndex;
 };
 
-static_assert(sizeof(StepStruct) == 8 && offsetof(StepStruct, event) == 0 && offsetof(StepStruct, accent) == 4);
+static_assert(sizeof(StepStruct) == 8 && offsetof(StepStruct, event) == 0 &&
+              offsetof(StepStruct, accent) == 4);
 static_assert(sizeof(TrackStruct) == 256);
 static_assert(sizeof(PatternStruct) == 10248 && offsetof(PatternStruct, pageCount) == 10240 &&
               offsetof(PatternStruct, stepCount) == 10244);

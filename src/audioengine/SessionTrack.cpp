@@ -45,7 +45,9 @@ void SessionTrack::commonInit() {
   initEffectsOn();
 }
 
-void SessionTrack::initEffectsOn() { hasAuxEffect_[0] = hasAuxEffect_[1] = true; }
+void SessionTrack::initEffectsOn() {
+  hasAuxEffect_[0] = hasAuxEffect_[1] = true;
+}
 
 void SessionTrack::reset() {
   setLength(1.0f);
@@ -111,7 +113,9 @@ void SessionTrack::setEffect(long slot, bool on) {
   if (slot >= 0 && slot < 2) hasAuxEffect_[slot] = on;
 }
 
-bool SessionTrack::getEffectOn(long slot) const { return slot >= 0 && slot < 2 && hasAuxEffect_[slot]; }
+bool SessionTrack::getEffectOn(long slot) const {
+  return slot >= 0 && slot < 2 && hasAuxEffect_[slot];
+}
 
 void SessionTrack::solo() {
   const int s = status();
@@ -170,7 +174,8 @@ std::string SessionTrack::getStatusName(int status) {
 }
 
 int SessionTrack::validStatus(int64_t status) {
-  return (status == -2 || status == -1 || status == 1 || status == 2) ? static_cast<int>(status) : kNormalStatus;
+  return (status == -2 || status == -1 || status == 1 || status == 2) ? static_cast<int>(status)
+                                                                      : kNormalStatus;
 }
 
 void SessionTrack::print() const {
@@ -205,7 +210,8 @@ bool SessionTrack::initWithCoder(tarvo::KeyedUnarchiver& c) {
   if (!(pan >= 0 && pan <= 1)) pan = 0.5f;
   setPan(pan);
   setPitch(c.decodeFloat("pitch", 1.0f));
-  setVolume(c.containsValueForKey("volume") ? c.decodeFloat("volume", 0.666f) : c.decodeFloat("level", 0.666f));
+  setVolume(c.containsValueForKey("volume") ? c.decodeFloat("volume", 0.666f)
+                                            : c.decodeFloat("level", 0.666f));
   setLength(c.decodeFloat("length", 1.0f));
   setStatus(validStatus(c.decodeInt64("status", kNormalStatus)));
   noSoloStatus_ = validStatus(c.decodeInt64("noSoloStatus", kNormalStatus));

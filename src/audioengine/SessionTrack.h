@@ -37,7 +37,7 @@ class SessionTrack : public tarvo::Archivable {
   static constexpr int kSoloStatus = 2;
   static constexpr int kMetronomeTrackIndex = 30;
 
-  explicit SessionTrack(int trackIndex = 0);  // initWithTrackIndex:
+  explicit SessionTrack(int trackIndex = 0);             // initWithTrackIndex:
   static std::shared_ptr<SessionTrack> makeMetronome();  // initWithMetronome
 
   void commonInit();
@@ -140,9 +140,9 @@ class SessionTrack : public tarvo::Archivable {
   float realLength_ = 1.0f;
   std::atomic<int32_t> status_{kNormalStatus};
   bool hasChokeOn_ = false;
-  bool isChoked_ = false;
+  [[maybe_unused]] bool isChoked_ = false;  // declared with the track, not used
   bool isLoading_ = false;
-  int effectStatus_ = 0;
+  [[maybe_unused]] int effectStatus_ = 0;  // declared with the track, not used
   bool isMetronome_ = false;
   PlaySound sound_{};
   bool hasAuxEffect_[2] = {true, true};

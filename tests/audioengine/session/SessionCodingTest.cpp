@@ -16,7 +16,8 @@ namespace {
 // Writes an archive under a chosen class name with whatever keys a test gives.
 class KeyWriter : public tarvo::Archivable {
  public:
-  KeyWriter(std::string cls, std::function<void(tarvo::KeyedArchiver&)> fn) : cls_(std::move(cls)), fn_(std::move(fn)) {}
+  KeyWriter(std::string cls, std::function<void(tarvo::KeyedArchiver&)> fn)
+      : cls_(std::move(cls)), fn_(std::move(fn)) {}
   std::string className() const override { return cls_; }
   void encodeWithCoder(tarvo::KeyedArchiver& c) const override { fn_(c); }
   bool initWithCoder(tarvo::KeyedUnarchiver&) override { return false; }
@@ -75,9 +76,9 @@ TEST(SessionCoding, NewSessionStoredKeys) {
   EXPECT_EQ(f["signatures"].asData().size(), 360u);
   EXPECT_EQ(f["song"].asData().size(), 8192u);
   EXPECT_EQ(f["patterns"].asData(), s.patternsBytes());
-  for (const char* key : {"patternSync", "archivedPatternIndex", "archivedSongIndex", "swing", "songMode",
-                          "savedPlayFrame", "metronomeIsOn", "isLocked", "sessionTracks", "sessionEffects",
-                          "patternNames"})
+  for (const char* key :
+       {"patternSync", "archivedPatternIndex", "archivedSongIndex", "swing", "songMode", "savedPlayFrame",
+        "metronomeIsOn", "isLocked", "sessionTracks", "sessionEffects", "patternNames"})
     EXPECT_TRUE(f.contains(key)) << key;
 }
 
@@ -176,15 +177,24 @@ TEST(SessionCoding, ScalarRepairs) {
   auto count = [](const Session& s) { return double(s.getSongCount()); };
   auto version = [](const Session& s) { return double(s.version()); };
   const ScalarRepair cases[] = {
-      {"bpm", 0, bpm, 10},           {"bpm", 500, bpm, 300},
-      {"bpm", NAN, bpm, 120},        {"bpm", 95.5, bpm, 95.5},
-      {"swing", -1, swing, 0},       {"swing", 0.9, swing, 0.3f},
-      {"swing", NAN, swing, 0},      {"masterVolume", 5, vol, 1.2f},
-      {"masterVolume", -1, vol, 0},  {"masterVolume", NAN, vol, 1.0},
-      {"archivedPatternIndex", 45, pat, 0}, {"archivedPatternIndex", -1, pat, 0},
-      {"archivedPatternIndex", 44, pat, 44}, {"archivedSongIndex", 2000, song, 1023},
-      {"archivedSongIndex", -4, song, 0},    {"songCount", 5000, count, 1023},
-      {"songCount", -3, count, 0},           {"songCount", 17, count, 17},
+      {"bpm", 0, bpm, 10},
+      {"bpm", 500, bpm, 300},
+      {"bpm", NAN, bpm, 120},
+      {"bpm", 95.5, bpm, 95.5},
+      {"swing", -1, swing, 0},
+      {"swing", 0.9, swing, 0.3f},
+      {"swing", NAN, swing, 0},
+      {"masterVolume", 5, vol, 1.2f},
+      {"masterVolume", -1, vol, 0},
+      {"masterVolume", NAN, vol, 1.0},
+      {"archivedPatternIndex", 45, pat, 0},
+      {"archivedPatternIndex", -1, pat, 0},
+      {"archivedPatternIndex", 44, pat, 44},
+      {"archivedSongIndex", 2000, song, 1023},
+      {"archivedSongIndex", -4, song, 0},
+      {"songCount", 5000, count, 1023},
+      {"songCount", -3, count, 0},
+      {"songCount", 17, count, 17},
       {"version", 1.0, version, 3.1f},
   };
   for (const auto& c : cases) {
@@ -240,7 +250,8 @@ TEST(SessionCoding, BlobsOfTheWrongSize) {
   struct Case {
     size_t size;
     bool firstKept, lastKept;
-  } cases[] = {{1000, true, false}, {0, false, false}, {461160 + 5000, true, true}, {10248 * 44 + 3, true, false}};
+  } cases[] = {
+      {1000, true, false}, {0, false, false}, {461160 + 5000, true, true}, {10248 * 44 + 3, true, false}};
   for (auto c : cases) {
     auto bytes = full;
     bytes.resize(c.size, 0xEE);
@@ -284,6 +295,22 @@ TEST(SessionCoding, EffectListPadding) {
     auto again = Session::unarchive(s->archivedData());
     EXPECT_EQ(again->sessionEffects().size(), s->sessionEffects().size());
   }
+}
+
+TEST(SessionCoding, SharedEffectObjectGivesTwoSlots) {
+  auto shared = std::make_shared<SessionEffect>(0);
+  shared->setFilterIndex(4);
+  auto s = decodeWith([&](tarvo::KeyedArchiver& a) {
+    tarvo::Value list = tarvo::Value::array();
+    list.append(tarvo::Value::ObjectRef(shared));
+    list.append(tarvo::Value::ObjectRef(shared));
+    a.encodeValue("sessionEffects", list);
+  });
+  ASSERT_TRUE(s);
+  EXPECT_NE(s->effect(0), s->effect(1));
+  EXPECT_EQ(s->getEffectFX(1), 4);
+  s->setEffectWithFilter(0, 9);
+  EXPECT_EQ(s->getEffectFX(1), 4);
 }
 
 TEST(SessionCoding, EffectRepairs) {

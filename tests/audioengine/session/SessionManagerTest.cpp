@@ -18,7 +18,9 @@ class SessionManagerTest : public SessionEnvironment {
     advance(0.3);
     ASSERT_TRUE(m().sessionRefsIsLoaded());
   }
-  void writeFile(const std::string& name, const std::string& text) { std::ofstream(dataDir_ + "/" + name) << text; }
+  void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream(dataDir_ + "/" + name) << text;
+  }
   void writeSession(const std::string& fileName, const std::string& name) {
     Session s(name);
     ASSERT_TRUE(s.archiveToFile(dataDir_ + "/" + fileName));

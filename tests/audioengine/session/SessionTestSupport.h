@@ -42,7 +42,9 @@ class FakeHost : public SessionHost {
   void engineResumeFromSession() override { ++resumesFromSession; }
   void enginePause() override { ++pauses; }
   void engineResume() override { ++resumes; }
-  void engineSetCurrentSession(std::shared_ptr<Session> s) override { engineSessions.push_back(std::move(s)); }
+  void engineSetCurrentSession(std::shared_ptr<Session> s) override {
+    engineSessions.push_back(std::move(s));
+  }
   void updateEnginePartsWithSession() override { ++updates; }
   bool applicationIsInBackground() const override { return background; }
 };
@@ -109,7 +111,8 @@ class SessionEnvironment : public ::testing::Test {
 
   std::vector<std::string> dataFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dataDir_)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dataDir_))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }

@@ -64,10 +64,12 @@ TEST(SessionTrack, StatusMachine) {
     const char* op;
     int status, noSolo, wantStatus, wantNoSolo;
   } cases[] = {
-      {"solo", 1, 1, 2, 1},      {"solo", -2, 1, 2, -2},     {"solo", -1, -2, 2, -2},   {"solo", 2, -2, 2, -2},
-      {"soloMute", 1, 1, -1, 1}, {"soloMute", -2, 1, -1, -2}, {"soloMute", 2, 1, -1, 1}, {"soloMute", -1, 1, -1, 1},
-      {"mute", 1, 1, -2, 1},     {"mute", -2, 1, 1, 1},      {"mute", 2, 1, 2, -2},     {"mute", -1, -2, -1, 1},
-      {"mute", 0, 1, 0, 1},      {"back", 2, -2, -2, 1},     {"muteOn", 1, 1, -2, -2},  {"normalOn", -2, -2, 1, 1},
+      {"solo", 1, 1, 2, 1},       {"solo", -2, 1, 2, -2},     {"solo", -1, -2, 2, -2},
+      {"solo", 2, -2, 2, -2},     {"soloMute", 1, 1, -1, 1},  {"soloMute", -2, 1, -1, -2},
+      {"soloMute", 2, 1, -1, 1},  {"soloMute", -1, 1, -1, 1}, {"mute", 1, 1, -2, 1},
+      {"mute", -2, 1, 1, 1},      {"mute", 2, 1, 2, -2},      {"mute", -1, -2, -1, 1},
+      {"mute", 0, 1, 0, 1},       {"back", 2, -2, -2, 1},     {"muteOn", 1, 1, -2, -2},
+      {"normalOn", -2, -2, 1, 1},
   };
   for (auto c : cases) {
     SessionTrack t(0);
