@@ -8,9 +8,11 @@
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/MemoryPolicy.h"
 
 int main() {
   using tarvo::AppPaths;
+  tarvo::MemoryPolicy::keepFreedMemory();
   std::printf("Tarvo %s\n", TARVO_VERSION);
   std::printf("Documents: %s\n", AppPaths::documents().c_str());
   std::printf("Config:    %s\n", AppPaths::config().c_str());
