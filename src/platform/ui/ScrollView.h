@@ -39,6 +39,18 @@ class ScrollView : public View {
   // Speed kept per millisecond while decelerating (the platform's normal rate).
   double decelerationRate = 0.998;
 
+  // Touches on content wait this long (or for their end) before reaching it,
+  // so that a drag can take them first; on by default, as on the platform.
+  static constexpr double kContentTouchDelay = 0.15;
+  void setDelaysContentTouches(bool d) { delays_ = d; }
+  bool delaysContentTouches() const override { return delays_ && isScrollEnabled(); }
+  // Whether a delayed touch may begin in `content`; the hook decides when set
+  // (e.g. refusing touches that are already moving), else yes.
+  std::function<bool(const Touch&, View* content)> shouldBeginInContent;
+  bool touchesShouldBegin(const TouchSet& touches, const Event&, View* content) override {
+    return !shouldBeginInContent || touches.empty() || shouldBeginInContent(*touches.front(), content);
+  }
+
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
 
@@ -61,7 +73,7 @@ class ScrollView : public View {
 
   std::shared_ptr<PanRecognizer> pan_;
   Size contentSize_;
-  bool paging_ = false, dragging_ = false, decelerating_ = false;
+  bool paging_ = false, dragging_ = false, decelerating_ = false, delays_ = true;
   Point dragStart_;
   // Motion after a release or an animated set.
   enum class Motion { None, Animate, Decelerate } motion_ = Motion::None;

@@ -88,6 +88,12 @@ class View : public std::enable_shared_from_this<View> {
   virtual void touchesEnded(const TouchSet& touches, const Event& event);
   virtual void touchesCancelled(const TouchSet& touches, const Event& event);
 
+  // Content-touch delay (scroll views): when a view answers true, a touch that
+  // begins on one of its descendants reaches that descendant only after a
+  // short delay (or at its end), and only if touchesShouldBegin agrees then.
+  virtual bool delaysContentTouches() const { return false; }
+  virtual bool touchesShouldBegin(const TouchSet&, const Event&, View* /*content*/) { return true; }
+
   void addGestureRecognizer(std::shared_ptr<GestureRecognizer> g);
   void removeGestureRecognizer(const GestureRecognizer* g);
   const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }

@@ -13,6 +13,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 namespace tarvo {
 namespace {
@@ -83,6 +84,13 @@ void Window::sendTouch(long id, TouchPhase phase, Point p) {
     for (View* v = hit.get(); v; v = v->superview())
       for (auto& g : v->gestureRecognizers())
         if (g->isEnabled()) rec.recognizers.push_back(g);
+    for (View* v = hit->superview(); v; v = v->superview())
+      if (v->delaysContentTouches()) {
+        rec.delayed = true;
+        rec.since = now;
+        rec.delayer = v->weak_from_this();
+        break;
+      }
     auto& stored = touches_[id] = std::move(rec);
     dispatch(stored, phase);
     return;
@@ -94,6 +102,7 @@ void Window::sendTouch(long id, TouchPhase phase, Point p) {
   if (phase != TouchPhase::Cancelled) rec.touch.windowLocation = p;
   rec.touch.phase = phase;
   rec.touch.timestamp = now;
+  if (phase == TouchPhase::Moved) rec.moved = true;
   dispatch(rec, phase);
   if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(id);
 }
@@ -113,6 +122,15 @@ void Window::dispatch(TouchRecord& rec, TouchPhase phase) {
   }
   arbitrate();
   if (!rec.toView || !view) return;
+  if (rec.delayed) {
+    if (phase == TouchPhase::Cancelled) {
+      rec.delayed = false;  // the content never saw it
+      return;
+    }
+    if (phase != TouchPhase::Ended) return;
+    releaseDelayed(rec);  // a quick tap: began, then the end below
+    if (!rec.toView) return;
+  }
   Event ev{t.timestamp, {&t}};
   TouchSet set{&t};
   switch (phase) {
@@ -124,7 +142,32 @@ void Window::dispatch(TouchRecord& rec, TouchPhase phase) {
   }
 }
 
+void Window::releaseDelayed(TouchRecord& rec) {
+  rec.delayed = false;
+  auto view = rec.touch.view;
+  Touch asked = rec.touch;
+  asked.phase = rec.moved ? TouchPhase::Moved : TouchPhase::Began;
+  Event askEv{asked.timestamp, {&asked}};
+  if (auto d = rec.delayer.lock())
+    if (!d->touchesShouldBegin({&asked}, askEv, view.get())) {
+      rec.toView = false;
+      return;
+    }
+  Touch began = rec.touch;
+  began.phase = TouchPhase::Began;
+  Event ev{began.timestamp, {&began}};
+  view->touchesBegan({&began}, ev);
+}
+
 void Window::arbitrate() {
+  double now = Animator::shared().now();
+  std::vector<long> due;
+  for (auto& [id, rec] : touches_)
+    if (rec.delayed && rec.toView && now - rec.since >= ScrollView::kContentTouchDelay - 1e-9) due.push_back(id);
+  for (long id : due) {
+    auto it = touches_.find(id);
+    if (it != touches_.end() && it->second.delayed) releaseDelayed(it->second);
+  }
   for (auto& [id, rec] : touches_) {
     for (auto& g : rec.recognizers) {
       auto st = g->state();
@@ -142,6 +185,10 @@ void Window::cancelTouchInView(long id) {
   auto it = touches_.find(id);
   if (it == touches_.end() || !it->second.toView) return;
   it->second.toView = false;
+  if (it->second.delayed) {  // never delivered: nothing to cancel
+    it->second.delayed = false;
+    return;
+  }
   auto view = it->second.touch.view;
   if (!view) return;
   Touch copy = it->second.touch;
@@ -177,6 +224,7 @@ void Window::sendKey(Key k) {
 
 void Window::advance(double dt) {
   Animator::shared().advance(dt);
+  arbitrate();  // also when the Animator's tickers were reset under us
   root_->layoutIfNeeded();
 }
 

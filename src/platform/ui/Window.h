@@ -93,7 +93,14 @@ class Window {
     Touch touch;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
     bool toView = true;
+    // Held back for a content-delaying ancestor (a scroll view).
+    bool delayed = false;
+    bool moved = false;
+    double since = 0;
+    std::weak_ptr<View> delayer;
   };
+  // Ends a touch's delay: asks the delaying view, then delivers began.
+  void releaseDelayed(TouchRecord& rec);
   void dispatch(TouchRecord& rec, TouchPhase phase);
   void arbitrate();
   void handleSdlEvent(const SDL_Event& e);

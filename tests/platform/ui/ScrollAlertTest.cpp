@@ -196,3 +196,41 @@ TEST_F(ScrollFixture, AlertTextField) {
   EXPECT_EQ(entered, "Kits");
   window.sendText("x");  // no field listens any more
 }
+
+TEST_F(ScrollFixture, ContentTouchesWaitForTheDelay) {
+  auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
+  scroll->addSubview(button);
+  std::vector<std::string> events;
+  button->addTarget(ControlEvent::TouchDown, [&](Control&) { events.push_back("down"); });
+  button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { events.push_back("up"); });
+  window.touchBegan(1, {50, 50});
+  window.advance(0.1);
+  EXPECT_TRUE(events.empty());
+  window.advance(0.1);
+  EXPECT_EQ(events, std::vector<std::string>{"down"});
+  window.touchEnded(1, {50, 50});
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+  scroll->setDelaysContentTouches(false);
+  events.clear();
+  window.touchBegan(1, {50, 50});
+  EXPECT_EQ(events, std::vector<std::string>{"down"});  // at once
+  window.touchEnded(1, {50, 50});
+}
+
+TEST_F(ScrollFixture, AMovingTouchCanBeRefusedToTheContent) {
+  auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
+  scroll->addSubview(button);
+  scroll->shouldBeginInContent = [](const Touch& t, View*) { return t.phase != TouchPhase::Moved; };
+  std::vector<std::string> events;
+  for (auto e : {ControlEvent::TouchDown, ControlEvent::TouchUpInside, ControlEvent::TouchCancel})
+    button->addTarget(e, [&events, e](Control&) { events.push_back(std::to_string(int(e))); });
+  window.touchBegan(1, {50, 50});
+  window.touchMoved(1, {46, 50});  // a small move, under the drag threshold
+  window.advance(0.2);             // the delay ends with the touch moving: refused
+  window.touchMoved(1, {20, 50});  // now a drag
+  window.touchEnded(1, {20, 50});
+  EXPECT_TRUE(events.empty());
+  EXPECT_GT(scroll->contentOffset().x, 0);
+  window.tap({50, 50});  // a still tap is still a press
+  EXPECT_EQ(events, (std::vector<std::string>{"0", "3"}));
+}
