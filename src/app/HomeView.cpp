@@ -54,7 +54,7 @@ HomeView::HomeView() {
   aboutbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { about(); });
   addSubview(aboutbutton_);
 
-  songsscrollview_ = std::make_shared<ScrollView>(layout_.strip);
+  songsscrollview_ = std::make_shared<CustomScrollView>(layout_.strip);
   songsscrollview_->setClipsToBounds(true);
   if (ui.isiPhoneX()) {
     // The wide phone: the page spans 693 points, logo and bar move right, the

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/CustomScrollView.h"
 #include "app/HomeLayout.h"
 #include "app/HomeSongView.h"
 #include "app/MButton.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScrollView.h"
 
 class HomeView : public tarvo::View {
  public:
@@ -74,7 +74,7 @@ class HomeView : public tarvo::View {
   HomeLayout layout_;
   std::shared_ptr<tarvo::ImageView> overlayimgview_, titleimgview_, buttonsshadowimgview_;
   std::shared_ptr<tarvo::View> stageview_, songscontentview_, buttonsview_, introtitleview_;
-  std::shared_ptr<tarvo::ScrollView> songsscrollview_;
+  std::shared_ptr<CustomScrollView> songsscrollview_;
   std::shared_ptr<tarvo::Button> helpmainbutton_, aboutbutton_;
   std::shared_ptr<MButton> newbutton_, helpbutton_, settingsbutton_;
   double leftgap_ = 0;

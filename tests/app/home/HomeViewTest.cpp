@@ -226,3 +226,26 @@ TEST_F(HomeViewFixture, PhoneTileGeometry) {
     for (const char* n : {"0000", "0001", "0002"}) std::filesystem::remove(songsDir() + "/" + n);
   }
 }
+
+TEST_F(HomeViewFixture, DragAcrossATileScrollsTheStripWithoutOpeningTheSong) {
+  makePage({"0000", "0001", "0002"});
+  page->updatesongs();
+  page->songsscrollview()->setAlpha(1);
+  NoteRecorder rec({"SONG_LOAD_UPDATE"});
+  int pressed = 0;
+  page->tiles()[0]->getloadbutton()->addTarget(ControlEvent::TouchDown, [&](Control&) { ++pressed; });
+  // Strip at y 200; the first tile spans x 287..757 on screen.
+  window->touchBegan(1, {500, 350});
+  window->touchMoved(1, {496, 350});  // moving, still under the drag threshold
+  advance(0.2);                       // the content delay ends while the touch moves
+  window->touchMoved(1, {300, 350});
+  window->touchEnded(1, {300, 350});
+  EXPECT_EQ(pressed, 0);  // the tile never saw the touch
+  EXPECT_TRUE(rec.notes.empty());
+  EXPECT_GT(page->songsscrollview()->contentOffset().x, 150);
+  page->songsscrollview()->setContentOffset({0, 0});
+  window->tap({500, 350});
+  EXPECT_EQ(pressed, 1);
+  ASSERT_EQ(rec.notes.size(), 1u);
+  EXPECT_EQ(rec.notes[0].object.asString(), "0000");
+}
