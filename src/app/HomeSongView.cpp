@@ -4,6 +4,10 @@
 // existing song gets a "_2", "_3", ... suffix so it never overwrites it.
 #include "app/HomeSongView.h"
 
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
 #include <filesystem>
 #include <system_error>
 
@@ -181,13 +185,31 @@ void HomeSongView::deletesong() {
   NotificationCenter::defaultCenter().post("HOME_DELETESONG", filename_);
 }
 
+namespace {
+// "yyyyMMddHHmmss" one second later; any other name gets "_2" appended.
+std::string nextSecondStamp(const std::string& stamp) {
+  std::tm t{};
+  if (stamp.size() == 14 && std::all_of(stamp.begin(), stamp.end(), ::isdigit) &&
+      strptime(stamp.c_str(), "%Y%m%d%H%M%S", &t)) {
+    t.tm_isdst = -1;
+    std::time_t next = std::mktime(&t) + 1;
+    std::tm local{};
+    char buf[32];
+    if (localtime_r(&next, &local) && std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &local) == 14) return buf;
+  }
+  return stamp + "_2";
+}
+}  // namespace
+
 void HomeSongView::duplicatesong() {
   SongServices* songs = AppServices::songs();
   if (!songs) return;
-  const std::string stamp = songs->getInstantDateFileName();
-  std::string name = stamp;
-  for (int n = 2; exists(songs->getFilePath(name)) || exists(screenshotPath(name, screenshotSuffix())); ++n)
-    name = stamp + "_" + std::to_string(n);
+  // Song names are date stamps: a name already taken moves on to the next free second.
+  std::string name = songs->getInstantDateFileName();
+  for (int tries = 0; tries < 100000 && (exists(songs->getFilePath(name)) ||
+                                          exists(screenshotPath(name, screenshotSuffix())));
+       ++tries)
+    name = nextSecondStamp(name);
   const std::string from = songs->getFilePath(filename_), to = songs->getFilePath(name);
   const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()),
                     shotTo = screenshotPath(name, screenshotSuffix());

@@ -31,6 +31,8 @@ class HomeSongView : public tarvo::View {
   void longtap();
   // The answer to the open menu or confirmation (index as the alert gives it).
   void alertView_clickedButtonAtIndex(int index);
+  // Runs the menu's Duplicate answer; nothing in the app calls it.
+  void lock() { duplicatesong(); }
   void loadimg();
   void unloadimg();
   void imgupdate(const std::string& filename);

@@ -259,8 +259,7 @@ void HomeView::resizecontent(size_t n) {
   songsscrollview_->setContentSize({w, 353 * hr + 27 * hr});
 }
 
-void HomeView::updatesongs() {
-  for (HomeSongView* t : tiles()) t->removeFromSuperview();
+std::vector<std::string> HomeView::listsongfiles() {
   std::vector<std::string> names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(AppPaths::documents() + "/.data/tarvo", ec), end;
@@ -269,6 +268,14 @@ void HomeView::updatesongs() {
     if (name != kSkippedEntry) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+void HomeView::getsongfileslist() { songfiles_ = listsongfiles(); }
+
+void HomeView::updatesongs() {
+  for (HomeSongView* t : tiles()) t->removeFromSuperview();
+  const std::vector<std::string> names = listsongfiles();
   const auto& ui = UIController::instance();
   const double hr = ui.homeratio, sw = ui.screensize.width;
   leftgap_ = (sw - 470 * hr + 20 * hr) / 2;

@@ -38,6 +38,11 @@ class HomeView : public tarvo::View {
   void show();
   void hide();
   void updatesongs();
+  // Lists the song folder into songfiles(), as updatesongs does; nothing in the app calls it.
+  void getsongfileslist();
+  const std::vector<std::string>& songfiles() const { return songfiles_; }
+  void songlist_start() {}
+  void songlist_process() {}
   void addsong(const std::string& filename, bool loadimg);
   void updatescrolloffset(bool animated);
   void updatescreenshots();
@@ -67,6 +72,8 @@ class HomeView : public tarvo::View {
  private:
   void quillmarkpresents();
   void resizecontent(size_t n);
+  // The song folder's file names, sorted, without the platform cache entry.
+  static std::vector<std::string> listsongfiles();
   void starttimer();
   void stoptimer();
   void fade(const char* name, double duration, double alpha, bool logo);
@@ -80,4 +87,5 @@ class HomeView : public tarvo::View {
   double leftgap_ = 0;
   tarvo::RunLoop::TimerId timer_ = 0;
   std::vector<tarvo::ObserverToken> observers_;
+  std::vector<std::string> songfiles_;
 };

@@ -56,6 +56,8 @@ TEST_F(HomeViewFixture, CompatibleAppsCacheGetsNoTile) {
   page->updatesongs();
   EXPECT_EQ(tileNames(), (std::vector<std::string>{"0000", "0001"}));
   EXPECT_EQ(page->songscontentview()->frame().size.width, 287 + 510 * 2 + 277 - 40);
+  page->getsongfileslist();  // the dormant listing sees the folder the same way
+  EXPECT_EQ(page->songfiles(), (std::vector<std::string>{"0000", "0001"}));
 }
 
 TEST_F(HomeViewFixture, EmptyOrMissingFolderGivesAnEmptyStrip) {

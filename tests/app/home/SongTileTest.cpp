@@ -121,18 +121,18 @@ TEST_F(TileFixture, DuplicateOfALockedSongIsUnlockedAndAnnouncedLater) {
   NoteRecorder rec({"HOME_DUPLICATESONG"});
   menu(2);
   menu(2);  // a second duplicate within the same second
-  const std::string first = songsDir() + "/20240101120000", second = songsDir() + "/20240101120000_2";
+  const std::string first = songsDir() + "/20240101120000", second = songsDir() + "/20240101120001";
   EXPECT_TRUE(exists(first));
   EXPECT_TRUE(exists(second));
   EXPECT_TRUE(exists(HomeSongView::screenshotPath("20240101120000", "")));
-  EXPECT_TRUE(exists(HomeSongView::screenshotPath("20240101120000_2", "")));
+  EXPECT_TRUE(exists(HomeSongView::screenshotPath("20240101120001", "")));
   EXPECT_FALSE(songs.archiveLock.at(first));
   EXPECT_FALSE(songs.locked.at("20240101120000"));
   EXPECT_TRUE(rec.notes.empty());
   advance(0.11);
   ASSERT_EQ(rec.notes.size(), 2u);
   EXPECT_EQ(rec.notes[0].object.asString(), "20240101120000");
-  EXPECT_EQ(rec.notes[1].object.asString(), "20240101120000_2");
+  EXPECT_EQ(rec.notes[1].object.asString(), "20240101120001");
 }
 
 TEST_F(TileFixture, FailedDuplicateRemovesThePartialCopy) {
