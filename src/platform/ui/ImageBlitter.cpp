@@ -329,7 +329,15 @@ bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, doubl
     }
     if (ya < fullA) paintRow(ya, coloursFor(fullA - fy0));
     const RowColours full = coloursFor(1);
-    for (int y = fullA; y < fullB; ++y) paintRow(y, full);
+    if (!leftEdge && !rightEdge && full.keep > 0 && full.keep < 256 && runB - runA < 4) {
+      // A narrow translucent column (a vertical grid line): straight down.
+      for (int y = fullA; y < fullB; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = runA; x < runB; ++x) row[x] = (full.inner + scale(row[x], full.keep)) | forceAlpha;
+      }
+    } else {
+      for (int y = fullA; y < fullB; ++y) paintRow(y, full);
+    }
     if (fullB < yb) paintRow(fullB, coloursFor(fy1 - fullB));
   }
   cairo_rectangle_list_destroy(clips);
