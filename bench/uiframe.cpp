@@ -2,6 +2,18 @@
 // 400 grid-line layers, drawn by the Cairo compositor. Reported as the ratio
 // of the frame time to a 60 Hz frame (16.7 ms); the goal is below 0.25 on one
 // core. A second figure is the memory of the full shape picture cache.
+//
+// Compositing path: Cairo image surface, with ImageBlitter's SSE2 loops for
+// the two dominant cases (transformed image layers; axis-aligned rectangle
+// fills such as grid lines and backgrounds); everything else goes through
+// Cairo. SDL textures were not adopted: headless snapshots need the frame as
+// an image anyway, and the blit loops are the cost either way.
+// Figures (release build, same loaded 8-core machine, interleaved runs,
+// frame instructions from callgrind, CPU time per frame from this bench):
+//   before: scale 1  83.5 M instructions, 7.2-7.7 ms CPU (ratio 0.42-0.55
+//           when the machine was quieter); scale 2 296 M, 24-29 ms (1.6-2.8)
+//   after:  scale 1  37.1 M instructions, 5.0-6.0 ms CPU (ratio 0.32-0.47
+//           under load 8-12); scale 2 ~125 M, 15.5-17.3 ms (0.95-1.7)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
