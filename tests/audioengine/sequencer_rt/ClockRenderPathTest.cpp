@@ -73,6 +73,8 @@ void operator delete[](void* p, size_t) noexcept {
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
   if (inRender) locks.fetch_add(1);
+  // Libraries' constructors may lock before this file's initialisers ran.
+  if (!realMutexLock) realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
   return realMutexLock(m);
 }
 
