@@ -77,7 +77,8 @@ TEST_P(EngineForwarders, ReachTheTrackOfTheCurrentSessionAndNoOther) {
   const auto after = tracks();
   EXPECT_TRUE(c.applied(session->getTrack(2)));
   for (int t = 0; t < Session::kTrackCount; ++t) {
-    if (t != 2) EXPECT_EQ(after[t], before[t]) << t;
+    if (t == 2) continue;
+    EXPECT_EQ(after[t], before[t]) << t;
   }
 }
 
