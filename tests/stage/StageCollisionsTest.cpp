@@ -72,7 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StageTest, DynamicPlanetPassesThroughBlackHoleUntouched) {
   auto s = makeStage();
   thing(*s, 22, 1, 500, 500);
-  // thing(*s, 22, 1, 500, 500);
   auto planet = thing(*s, 21, 0, 500, 350);
   frames(*s, 25);
   EXPECT_NE(s->getobjectwithID(planet->ID), nullptr);
