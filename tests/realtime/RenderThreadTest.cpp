@@ -84,18 +84,26 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { countedFree
 extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m) {
   if (inRender) renderLocks.fetch_add(1);
+  // Libraries' constructors may lock before this file's initialisers ran.
+  if (!realMutexLock) realMutexLock = realFunction<MutexFn>("pthread_mutex_lock");
   return realMutexLock(m);
 }
 int pthread_mutex_trylock(pthread_mutex_t* m) {
   if (inRender) renderLocks.fetch_add(1);
+  // Libraries' constructors may lock before this file's initialisers ran.
+  if (!realMutexTrylock) realMutexTrylock = realFunction<MutexFn>("pthread_mutex_trylock");
   return realMutexTrylock(m);
 }
 int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
   if (inRender) renderLocks.fetch_add(1);
+  // Libraries' constructors may lock before this file's initialisers ran.
+  if (!realRdlock) realRdlock = realFunction<RwFn>("pthread_rwlock_rdlock");
   return realRdlock(l);
 }
 int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
   if (inRender) renderLocks.fetch_add(1);
+  // Libraries' constructors may lock before this file's initialisers ran.
+  if (!realWrlock) realWrlock = realFunction<RwFn>("pthread_rwlock_wrlock");
   return realWrlock(l);
 }
 }

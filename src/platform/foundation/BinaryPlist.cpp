@@ -1,7 +1,8 @@
 // Value <-> binary property list. Writing walks the tree bottom-up with an
 // explicit stack and hands each node to BinaryPlistWriter; reading walks the
 // object graph depth-first with an explicit stack over BinaryPlistReader,
-// marking the objects on the current path to catch cycles.
+// marking the objects on the current path to catch cycles and charging every
+// value made against an expansion budget.
 #include "platform/foundation/BinaryPlist.h"
 
 #include "platform/foundation/BinaryPlistReader.h"
@@ -81,7 +82,7 @@ std::optional<Value> BinaryPlist::read(const uint8_t* bytes, size_t size, std::s
 
   // Shared containers are expanded at every use; cap the total so that a
   // small file cannot ask for an exponential tree.
-  size_t budget = size * 8 + 4096;
+  size_t budget = BinaryPlistReader::expansionBudget(size);
   std::vector<uint8_t> onPath(r.objectCount(), 0);
 
   struct Frame {
@@ -94,6 +95,12 @@ std::optional<Value> BinaryPlist::read(const uint8_t* bytes, size_t size, std::s
   std::vector<Frame> stack;
   Value result;
   bool haveResult = false;
+  static const char* expansionError = "too many values (shared objects expand far beyond the file's size)";
+  auto charge = [&](size_t cost) {
+    if (cost > budget) return false;
+    budget -= cost;
+    return true;
+  };
   auto failWith = [&](const char* text) -> std::optional<Value> {
     if (error) *error = text;
     return std::nullopt;
@@ -102,13 +109,12 @@ std::optional<Value> BinaryPlist::read(const uint8_t* bytes, size_t size, std::s
   // Reads object `index`: leaves land in `out`; containers push a frame and answer false.
   auto enter = [&](size_t index, Value& out, bool& done, std::string* err) -> bool {
     done = false;
-    if (budget == 0) {
-      if (err) *err = "too many values (shared containers expand beyond the file's size)";
-      return false;
-    }
-    --budget;
     BinaryPlistReader::Item it;
     if (!r.item(index, it, err)) return false;
+    if (!charge(BinaryPlistReader::expansionCost(it))) {
+      if (err) *err = expansionError;
+      return false;
+    }
     switch (it.kind) {
       case Kind::Null: out = Value(); break;
       case Kind::Bool: out = Value(it.boolValue); break;
@@ -155,6 +161,7 @@ std::optional<Value> BinaryPlist::read(const uint8_t* bytes, size_t size, std::s
         BinaryPlistReader::Item keyItem;
         if (!r.member(f.item, k, keyIndex, error) || !r.item(keyIndex, keyItem, error)) return std::nullopt;
         if (keyItem.kind != Kind::String) return failWith("dictionary key is not a string");
+        if (!charge(BinaryPlistReader::expansionCost(keyItem))) return failWith(expansionError);
         f.key = BinaryPlistReader::stringValue(keyItem);
         if (!r.member(f.item, f.item.count + k, childIndex, error)) return std::nullopt;
       } else if (!r.member(f.item, k, childIndex, error)) {

@@ -10,8 +10,8 @@
 //
 // The reader never trusts the file: every offset, length and reference is
 // bounds-checked, nesting deeper than maxDepth or a container that contains
-// itself is an error, and so is a file whose shared containers would expand
-// to far more values than it has bytes. It works with an explicit stack, so
+// itself is an error, and so is a file whose shared objects would expand to
+// far more memory than it has bytes (BinaryPlistReader::expansionBudget). It works with an explicit stack, so
 // hostile input cannot exhaust the call stack.
 #pragma once
 

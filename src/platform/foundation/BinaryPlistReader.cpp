@@ -2,6 +2,7 @@
 // then bounds-checked decoding of one object at a time.
 #include "platform/foundation/BinaryPlistReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvo {
@@ -189,6 +190,9 @@ std::string BinaryPlistReader::stringValue(const Item& item) {
   std::string s;
   if (item.kind != Kind::String) return s;
   if (!item.utf16) {
+    const uint8_t* end = item.payload + item.count;
+    if (std::find_if(item.payload, end, [](uint8_t c) { return c >= 0x80; }) == end)
+      return std::string(reinterpret_cast<const char*>(item.payload), item.count);
     s.reserve(item.count);
     // 8-bit strings are ASCII; a stray high byte is taken as Latin-1.
     for (size_t i = 0; i < item.count; ++i) {

@@ -41,6 +41,16 @@ class BinaryPlistReader {
   // A String item as UTF-8 (malformed UTF-16 becomes U+FFFD).
   static std::string stringValue(const Item& item);
 
+  // Readers that expand shared objects at every use charge each value they
+  // make against a budget proportional to the file size, so that a small file
+  // cannot ask for an exponential tree or for one long string copied a
+  // million times. The unit is about a byte of memory.
+  static size_t expansionBudget(size_t fileSize) { return fileSize * 64 + (size_t(1) << 20); }
+  static size_t expansionCost(const Item& item) {
+    return 16 +
+           (item.kind == Kind::Data || item.kind == Kind::String ? item.count * (item.utf16 ? 2 : 1) : 0);
+  }
+
  private:
   bool fail(std::string* error, const std::string& text) const;
   uint64_t readUnsigned(size_t at, int size) const;

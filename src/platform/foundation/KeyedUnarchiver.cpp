@@ -1,6 +1,7 @@
 // Keyed archive reader over BinaryPlistReader: decodes "$objects" entries on
-// demand by UID, memoised, with a state per UID to catch cycles and a value
-// budget so that shared containers cannot expand a small file into a huge tree.
+// demand by UID (objects and containers memoised), with a state per UID to
+// catch cycles and an expansion budget so that shared entries cannot expand a
+// small file into a huge tree.
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <algorithm>
@@ -45,6 +46,12 @@ bool KeyedUnarchiver::fail(const std::string& text) {
     error_ = text;
   }
   return false;
+}
+
+bool KeyedUnarchiver::charge(size_t cost) {
+  if (cost > budget_) return fail("archive expands far beyond its size");
+  budget_ -= cost;
+  return true;
 }
 
 void KeyedUnarchiver::failWithError(const std::string& text) {
@@ -98,7 +105,7 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
   objects_ = objects;
   state_.assign(objects.count, 0);
   memoAt_.assign(objects.count, 0);
-  budget_ = size * 8 + 4096;
+  budget_ = BinaryPlistReader::expansionBudget(size);
   rootUid = root.uid;
   return true;
 }
@@ -168,9 +175,20 @@ std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key
   return decodeValue(key).asObjectOf<Archivable>();
 }
 
+Value::ArrayType KeyedUnarchiver::decodeArray(const std::string& key) {
+  Value v = decodeValue(key);
+  return v.isArray() ? std::move(v.mutableArray()) : Value::ArrayType{};
+}
+
+Value::DictionaryType KeyedUnarchiver::decodeDictionary(const std::string& key) {
+  Value v = decodeValue(key);
+  return v.isDictionary() ? std::move(v.mutableDictionary()) : Value::DictionaryType{};
+}
+
 Value KeyedUnarchiver::decodeValue(const std::string& key) {
   Item item;
   if (!lookup(key, item)) return {};
+  if (item.kind != Kind::Uid && !charge(BinaryPlistReader::expansionCost(item))) return {};
   switch (item.kind) {
     case Kind::Bool:
     case Kind::Integer:
@@ -206,6 +224,7 @@ bool KeyedUnarchiver::uidMembers(const Entries& entries, const char* key, std::v
 }
 
 Value KeyedUnarchiver::valueForUid(uint64_t uid) {
+  lastLeafCost_ = 16;
   if (failed_ || uid == 0) return {};
   if (uid >= objects_.count) {
     fail("UID " + std::to_string(uid) + " out of range");
@@ -216,19 +235,9 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     return {};
   }
   if (state_[uid] == 2) {
-    size_t cost = memoCost_[memoAt_[uid]];
-    if (cost > budget_) {
-      fail("archive expands beyond its size");
-      return {};
-    }
-    budget_ -= cost;
+    if (!charge(memoCost_[memoAt_[uid]])) return {};
     return memo_[memoAt_[uid]];
   }
-  if (budget_ == 0) {
-    fail("archive expands beyond its size");
-    return {};
-  }
-  --budget_;
   size_t index;
   Item item;
   std::string err;
@@ -236,6 +245,8 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     fail(err);
     return {};
   }
+  lastLeafCost_ = BinaryPlistReader::expansionCost(item);
+  if (!charge(lastLeafCost_)) return {};
   // Plain values are decoded at each use; only objects and containers are memoised.
   switch (item.kind) {
     case Kind::Null: return {};
@@ -255,7 +266,7 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
   }
   ++depth_;
   state_[uid] = 1;
-  size_t cost = 1;
+  size_t cost = BinaryPlistReader::expansionCost(item);
   Value v = decodeObjectDict(item, cost);
   --depth_;
   if (failed_) return {};
@@ -266,33 +277,60 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
   return v;
 }
 
+const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classFor(uint64_t classUid) {
+  auto found = classes_.find(classUid);
+  if (found != classes_.end()) return &found->second;
+  std::string err;
+  size_t classIndex;
+  Item classDict, nameItem, chain;
+  if (classUid == 0 || classUid >= objects_.count ||
+      !r_.member(objects_, static_cast<size_t>(classUid), classIndex, &err) ||
+      !r_.item(classIndex, classDict, &err) || classDict.kind != Kind::Dict) {
+    fail("\"$class\" is not a class description");
+    return nullptr;
+  }
+  Entries entries;
+  if (!dictEntries(classDict, entries)) return nullptr;
+  const size_t* at = find(entries, "$classname");
+  if (!at || !r_.item(*at, nameItem, &err) || nameItem.kind != Kind::String) {
+    fail("class description without \"$classname\"");
+    return nullptr;
+  }
+  ClassInfo info;
+  info.name = BinaryPlistReader::stringValue(nameItem);
+  // The class itself when registered, else the nearest registered ancestor in "$classes".
+  if (ArchiveRegistry::isRegistered(info.name)) {
+    info.create = info.name;
+  } else if ((at = find(entries, "$classes")) && r_.item(*at, chain, &err) && chain.kind == Kind::Array) {
+    for (size_t k = 0; k < chain.count && info.create.empty(); ++k) {
+      size_t index;
+      Item ancestor;
+      if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) &&
+          ancestor.kind == Kind::String) {
+        std::string ancestorName = BinaryPlistReader::stringValue(ancestor);
+        if (ancestorName != "NSObject" && ArchiveRegistry::isRegistered(ancestorName))
+          info.create = ancestorName;
+      }
+    }
+  }
+  return &classes_.emplace(classUid, std::move(info)).first->second;
+}
+
 Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   // A copy of a container copies all it holds: its cost is the sum of its members'.
-  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? memoCost_[memoAt_[u]] : 1; };
+  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? memoCost_[memoAt_[u]] : lastLeafCost_; };
   Entries entries;
   if (!dictEntries(dict, entries)) return {};
   std::string err;
   const size_t* at = find(entries, "$class");
-  Item classRef, classDict, nameItem;
+  Item classRef;
   if (!at || !r_.item(*at, classRef, &err) || classRef.kind != Kind::Uid) {
     fail("object without \"$class\"");
     return {};
   }
-  size_t classIndex;
-  if (classRef.uid == 0 || classRef.uid >= objects_.count ||
-      !r_.member(objects_, static_cast<size_t>(classRef.uid), classIndex, &err) ||
-      !r_.item(classIndex, classDict, &err) || classDict.kind != Kind::Dict) {
-    fail("\"$class\" is not a class description");
-    return {};
-  }
-  Entries classEntries;
-  if (!dictEntries(classDict, classEntries)) return {};
-  at = find(classEntries, "$classname");
-  if (!at || !r_.item(*at, nameItem, &err) || nameItem.kind != Kind::String) {
-    fail("class description without \"$classname\"");
-    return {};
-  }
-  const std::string name = BinaryPlistReader::stringValue(nameItem);
+  const ClassInfo* info = classFor(classRef.uid);
+  if (!info) return {};
+  const std::string& name = info->name;
 
   if (name == "NSArray" || name == "NSMutableArray" || name == "NSSet" || name == "NSMutableSet" ||
       name == "NSOrderedSet" || name == "NSMutableOrderedSet") {
@@ -323,13 +361,14 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
     for (size_t i = 0; i < keys.size(); ++i) {
       Value k = valueForUid(keys[i]);
       if (failed_) return {};
+      const size_t keyCost = costOf(keys[i]);
       if (!k.isString()) {
         fail("dictionary key is not a string");
         return {};
       }
       d.set(k.asString(), valueForUid(values[i]));
       if (failed_) return {};
-      cost += 1 + costOf(values[i]);
+      cost += keyCost + costOf(values[i]);
     }
     return d;
   }
@@ -348,23 +387,7 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   if (name == "NSDate") return Value::date(inlineItem("NS.time", field) ? numberValue(field).asReal() : 0.0);
   if (name == "NSNull") return {};
 
-  // A registered class: the class itself, else the nearest registered ancestor in "$classes".
-  std::shared_ptr<Archivable> object = ArchiveRegistry::create(name);
-  if (!object) {
-    Item chain;
-    const size_t* c = find(classEntries, "$classes");
-    if (c && r_.item(*c, chain, &err) && chain.kind == Kind::Array) {
-      for (size_t k = 0; k < chain.count && !object; ++k) {
-        size_t index;
-        Item ancestor;
-        if (r_.member(chain, k, index, &err) && r_.item(index, ancestor, &err) &&
-            ancestor.kind == Kind::String) {
-          std::string ancestorName = BinaryPlistReader::stringValue(ancestor);
-          if (ancestorName != "NSObject") object = ArchiveRegistry::create(ancestorName);
-        }
-      }
-    }
-  }
+  std::shared_ptr<Archivable> object = info->create.empty() ? nullptr : ArchiveRegistry::create(info->create);
   if (!object) {
     fail("unknown class \"" + name + "\"");
     return {};

@@ -5,9 +5,12 @@
 // read as any numeric kind. Every UID is range-checked, every object is
 // decoded once (shared references come back as the same instance), and a
 // reference back into an object still being decoded, nesting deeper than
-// maxDepth, a missing or malformed "$class", or a class name that is not
-// registered makes the whole unarchiving fail with an error text and
-// nullptr; the process never aborts on a bad file.
+// maxDepth, a missing or malformed "$class", a class name that is not
+// registered (nor any ancestor in "$classes"), or shared entries that would
+// expand far beyond the file's size make the whole unarchiving fail with an
+// error text and nullptr; the process never aborts on a bad file.
+// NSString/NSData/NSDate/NSNull objects and NS(Mutable)Set/OrderedSet are
+// read too (sets as arrays).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,8 +48,12 @@ class KeyedUnarchiver {
     return std::dynamic_pointer_cast<T>(decodeObject(key));
   }
   // Whatever the key holds: a number, string, data, date, array, dictionary,
-  // object, or null when missing.
+  // object, or null when missing. Keep the result in a local before iterating
+  // it: `for (auto& v : decodeValue(k).asArray())` iterates a destroyed
+  // temporary; decodeArray / decodeDictionary return the container itself.
   Value decodeValue(const std::string& key);
+  Value::ArrayType decodeArray(const std::string& key);            // empty unless an array
+  Value::DictionaryType decodeDictionary(const std::string& key);  // empty unless a dictionary
 
   // Lets initWithCoder reject the archive with a reason.
   void failWithError(const std::string& text);
@@ -68,7 +76,14 @@ class KeyedUnarchiver {
   // or into keyStore_ (converted UTF-16 keys).
   using Entries = std::vector<std::pair<std::string_view, size_t>>;
 
+  // A "$class" description, read once per class UID.
+  struct ClassInfo {
+    std::string name;    // "$classname"
+    std::string create;  // the registered class to instantiate, or "" when none is
+  };
+
   KeyedUnarchiver() = default;
+  const ClassInfo* classFor(uint64_t classUid);
   bool open(const uint8_t* bytes, size_t size, uint64_t& rootUid);
   bool lookup(const std::string& key, Item& item) const;
   bool resolveNumber(const std::string& key, Item& item);
@@ -77,16 +92,19 @@ class KeyedUnarchiver {
   bool dictEntries(const Item& dict, Entries& out);
   bool uidMembers(const Entries& entries, const char* key, std::vector<uint64_t>& out, bool& present);
   bool fail(const std::string& text);
+  bool charge(size_t cost);
 
   BinaryPlistReader r_;
   Item objects_;
   std::vector<Entries> frames_;  // the objects whose initWithCoder is running
   std::deque<std::string> keyStore_;
+  std::unordered_map<uint64_t, ClassInfo> classes_;
   std::vector<uint8_t> state_;    // per UID: 0 new, 1 being decoded, 2 done
   std::vector<uint32_t> memoAt_;  // per UID: index into memo_ once done
   std::vector<Value> memo_;
   std::vector<size_t> memoCost_;  // values a copy of memo_[i] makes, charged to budget_
   size_t budget_ = 0;
+  size_t lastLeafCost_ = 16;  // cost of the last plain value valueForUid made
   size_t depth_ = 0;
   bool failed_ = false;
   std::string error_;

@@ -244,6 +244,12 @@ std::vector<BadCase> badCases() {
   cases.push_back({"100,000-deep nesting", nestedArrays(100000)});
   cases.push_back({"expansion bomb", expansionBomb()});
   {
+    // One 64 KB string referenced 100,000 times: 6.4 GB if copied at each use.
+    BinaryPlistWriter w;
+    std::vector<BinaryPlistWriter::Ref> refs(100000, w.addString(std::string(1 << 16, 'a')));
+    cases.push_back({"long string shared 100,000 times", w.finish(w.addArray(refs))});
+  }
+  {
     BinaryPlistWriter w;
     auto key = w.addInt(3);
     auto val = w.addInt(4);

@@ -137,6 +137,36 @@ TEST_F(KeyedArchiverTest, RoundTripsNestedObjectsAndEveryValueKind) {
   EXPECT_EQ(x["nested"][0]["k"][0].asInt(), 3);
 }
 
+TEST_F(KeyedArchiverTest, ContainersDecodeByKind) {
+  class Holder : public Archivable {
+   public:
+    std::string className() const override { return "Holder"; }
+    void encodeWithCoder(KeyedArchiver& c) const override {
+      c.encodeValue("list", Value::array().append(1).append(2));
+      c.encodeValue("map", Value::dictionary().set("a", "b"));
+    }
+    bool initWithCoder(KeyedUnarchiver& c) override {
+      list = c.decodeArray("list");
+      map = c.decodeDictionary("map");
+      listAsMap = c.decodeDictionary("list");
+      missing = c.decodeArray("missing");
+      return true;
+    }
+    Value::ArrayType list, missing;
+    Value::DictionaryType map, listAsMap;
+  } original;
+  ArchiveRegistry::registerClass<Holder>("Holder");
+  auto back = std::dynamic_pointer_cast<Holder>(
+      KeyedUnarchiver::unarchiveData(KeyedArchiver::archivedData(original)));
+  ArchiveRegistry::unregisterClass("Holder");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->list.size(), 2u);
+  EXPECT_EQ(back->list[1].asInt(), 2);
+  EXPECT_EQ(back->map["a"].asString(), "b");
+  EXPECT_TRUE(back->listAsMap.empty());
+  EXPECT_TRUE(back->missing.empty());
+}
+
 TEST_F(KeyedArchiverTest, SharedObjectsAreWrittenOnceAndComeBackAsOneInstance) {
   auto root = sampleTree();
   auto back =
@@ -439,6 +469,17 @@ std::vector<BadArchive> badArchives() {
     auto rootCls = b.addClass("TestNode");
     uint64_t root = b.add(b.dict({{"$class", b.w.addUid(rootCls)}, {"extra", b.w.addUid(below)}}));
     cases.push_back({"expansion bomb", b.finish(root), "expands"});
+  }
+  {
+    // An array of 100,000 UIDs of one 64 KB string.
+    ArchiveBuilder b;
+    uint64_t cls = b.addClass("NSMutableArray");
+    uint64_t text = b.add(b.w.addString(std::string(1 << 16, 'a')));
+    std::vector<BinaryPlistWriter::Ref> uids(100000, b.w.addUid(text));
+    auto rootCls = b.addClass("TestNode");
+    uint64_t list = b.add(b.dict({{"$class", b.w.addUid(cls)}, {"NS.objects", b.w.addArray(uids)}}));
+    uint64_t root = b.add(b.dict({{"$class", b.w.addUid(rootCls)}, {"extra", b.w.addUid(list)}}));
+    cases.push_back({"long string shared 100,000 times", b.finish(root), "expands"});
   }
   return cases;
 }

@@ -1,0 +1,93 @@
+// One 1024 x 768 frame of a busy stage: 200 moving, turning image layers over
+// 400 grid-line layers, drawn by the Cairo compositor. Reported as the ratio
+// of the frame time to a 60 Hz frame (16.7 ms); the goal is below 0.25 on one
+// core. A second figure is the memory of the full shape picture cache.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/UIController.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Window.h"
+
+using namespace tarvo;
+
+namespace {
+
+void useBundle() {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  AppPaths::resetForTests();
+}
+
+void frame(benchmark::State& state) {
+  useBundle();
+  double scale = double(state.range(0));
+  Window window(Window::Options{{1024, 768}, scale, true, ""});
+  window.rootView().setBackgroundColor(Color::rgb(0x2B3140));
+  // The scene's size can be changed to split the cost (UIFRAME_OBJECTS, UIFRAME_LINES).
+  int objectCount = std::getenv("UIFRAME_OBJECTS") ? std::atoi(std::getenv("UIFRAME_OBJECTS")) : 200;
+  int lineCount = std::getenv("UIFRAME_LINES") ? std::atoi(std::getenv("UIFRAME_LINES")) : 400;
+  auto stageLayer = Layer::create();
+  stageLayer->setFrame({0, 0, 1024, 768});
+  window.rootView().layer().addSublayer(stageLayer);
+  for (int i = 0; i < lineCount; ++i) {  // grid: 1-point lines every 16 points (vertical, then horizontal)
+    auto line = Layer::create();
+    if (i < 200) line->setFrame({(i % 64) * 16.0, 0, 1, 768});
+    else line->setFrame({0, ((i - 200) % 48) * 16.0, 1024, 1});
+    line->setBackgroundColor(Color(1, 1, 1, 0.08));
+    stageLayer->addSublayer(line);
+  }
+  const char* names[] = {"shapes_circle_100", "shapes_square_100", "shapes_triangle_100", "shapes_rectangle_100",
+                         "bumper_100", "planet_100", "repeater_circle_100", "cross_100"};
+  // Pictures are shared between objects, as the stage's picture cache does.
+  std::vector<ImageRef> pictures;
+  for (const char* n : names) pictures.push_back(Image::named(n));
+  std::vector<LayerRef> objects;
+  for (int i = 0; i < objectCount; ++i) {
+    auto img = pictures[size_t(i) % pictures.size()];
+    auto l = Layer::create();
+    l->setBounds({0, 0, 40 + (i % 5) * 6.0, 40 + (i % 5) * 6.0});
+    l->setContents(img);
+    stageLayer->addSublayer(l);
+    objects.push_back(l);
+  }
+  double t = 0, total = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    t += 1.0 / 60;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      double a = t + double(i) * 0.37;
+      objects[i]->setPosition({512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
+      objects[i]->setTransform(AffineTransform::rotation(a));
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto img = window.render();
+    benchmark::DoNotOptimize(img);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++frames;
+  }
+  state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+}
+BENCHMARK(frame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void pictureCacheMemory(benchmark::State& state) {
+  useBundle();
+  DeviceSettings d;
+  d.screenScale = double(state.range(0));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    UIController u(d);
+    u.initshapescommonimg();
+    bytes = u.commonimgsMemoryBytes();
+    state.counters["images"] = double(u.commonimgs.size());
+  }
+  state.counters["cache_MB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(pictureCacheMemory)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+// The sound engine's state that its render-thread nodes read once per buffer.
+// Calls are made on the render thread and must not block.
+#pragma once
+
+#include <cstdint>
+
+class EngineRenderHost {
+ public:
+  virtual ~EngineRenderHost() = default;
+  virtual bool isRunning() const = 0;
+  // The engine's `buffersize`: the frame count of the last buffer.
+  virtual void setBufferSize(int64_t frames) = 0;
+};

@@ -1,0 +1,178 @@
+// Engine wiring: see EngineWiring.h.
+#include "audioengine/EngineWiring.h"
+
+#include "audioengine/AudioEngine.h"
+#include "audioengine/BackgroundModeSetting.h"
+#include "audioengine/ExportRecController.h"
+#include "audioengine/LiveRecController.h"
+#include "audioengine/Sequencer.h"
+#include "audioengine/SessionManager.h"
+
+EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
+    : engine_(engine),
+      sequencer_(sequencer),
+      transport_(sequencer, ExportRecController::instance(),
+                 transportHost ? *transportHost : defaultTransportHost_),
+      masterVolume_(*this),
+      record_({[this] { return engine_.appIsInBackground(); },
+               [] { return LiveRecController::instance().isRecording.load(); }}),
+      clock_(std::make_shared<AESequencer>(sequencer, *this)),
+      export_(std::make_shared<AEExport>(*this, sequencer, ExportRecController::instance(),
+                                         LiveRecController::instance())) {}
+
+EngineWiring::~EngineWiring() {
+  detach();
+}
+
+void EngineWiring::attach() {
+  if (attached_) return;
+  attached_ = true;
+  record_.initSavedSession();
+  engine_.setCollaborators(this);
+  engine_.setRecorderServices(this);
+  engine_.setSequencerChannelFactory([this] { return clock_; });
+  engine_.setExportChannelFactory([this] { return export_; });
+  SessionHost::setCurrent(this);
+  SessionManager::instance().setRenderRunning(true);
+  pollSource_ = tarvo::RunLoop::main().addPollSource([this] {
+    clock_->drainEvents();
+    export_->drainEvents();
+  });
+}
+
+void EngineWiring::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  tarvo::RunLoop::main().removePollSource(pollSource_);
+  if (SessionHost::current() == this) SessionHost::setCurrent(nullptr);
+  engine_.setCollaborators(nullptr);
+  engine_.setRecorderServices(nullptr);
+  engine_.setSequencerChannelFactory(nullptr);
+  engine_.setExportChannelFactory(nullptr);
+}
+
+// ---- EngineCollaborators ---------------------------------------------------
+
+bool EngineWiring::sequencerIsPlaying() const {
+  return sequencer_.isPlaying();
+}
+
+void EngineWiring::sessionManagerInitEngine() {
+  SessionManager::instance().initEngine();
+}
+
+std::shared_ptr<Session> EngineWiring::sessionManagerCurrentSession(const std::shared_ptr<Session>&) {
+  syncRenderRunning();
+  return SessionManager::instance().currentSession();
+}
+
+void EngineWiring::syncRenderRunning() {
+  tarvo::AudioController* c = engine_.audioController();
+  SessionManager::instance().setRenderRunning(c && c->running());
+}
+
+void EngineWiring::applySessionMasterVolume() {
+  masterVolume_.setMasterVolume(sessionMasterVolume());
+}
+
+bool EngineWiring::backgroundModeOn() const {
+  return BackgroundModeSetting::getAudioBackgroundOn();
+}
+
+// ---- SequencerClockHost (render thread) ------------------------------------
+
+bool EngineWiring::isRunning() const {
+  return engine_.isRunning();
+}
+void EngineWiring::setBufferSize(int64_t frames) {
+  engine_.setBuffersize(frames);
+}
+Session* EngineWiring::currentSession() const {
+  return SessionManager::instance().currentSessionForRender();
+}
+bool EngineWiring::exportIsRendering() const {
+  return ExportRecController::instance().isRecording.load();
+}
+void EngineWiring::clockTickFinished() {
+  SessionManager::instance().renderCycleCompleted();
+}
+
+// ---- MasterVolumeHost ------------------------------------------------------
+
+void EngineWiring::setMainGroupVolume(float gain) {
+  if (tarvo::ChannelGroup* g = engine_.mainGroup()) g->setVolume(gain);
+}
+
+float EngineWiring::sessionMasterVolume() const {
+  auto s = SessionManager::instance().currentSession();
+  return s ? s->getMasterVolume() : 0.0f;
+}
+
+void EngineWiring::setSessionMasterVolume(float v) {
+  if (auto s = SessionManager::instance().currentSession()) s->setMasterVolume(v);
+}
+
+void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
+  tarvo::RunLoop::main().performAfterDelay(seconds, std::move(fn));
+}
+
+// ---- RecorderServices ------------------------------------------------------
+
+bool EngineWiring::exportIsBusy() const {
+  return ExportRecController::instance().isBusy();
+}
+
+// ---- SessionHost -----------------------------------------------------------
+
+int EngineWiring::sequencerPatternSync() const {
+  return static_cast<int>(sequencer_.patternSync());
+}
+int EngineWiring::sequencerCurrentPatternIndex() const {
+  return static_cast<int>(sequencer_.currentPatternIndex());
+}
+int EngineWiring::sequencerCurrentSongIndex() const {
+  return static_cast<int>(sequencer_.currentSongIndex());
+}
+void EngineWiring::setSequencerCurrentTrackIndex(int row) {
+  sequencer_.setCurrentTrackIndex(row);
+}
+void EngineWiring::setSequencerCurrentSongIndex(int index) {
+  sequencer_.setCurrentSongIndex(index);
+}
+void EngineWiring::setSequencerCurrentPatternIndex(int index) {
+  sequencer_.setCurrentPatternIndex(index);
+}
+void EngineWiring::sequencerStopAndResetSong() {
+  sequencer_.stopAndResetSong();
+}
+void EngineWiring::engineSetMixerVolume(float value, int track) {
+  engine_.setMixerVolume(value, track);
+}
+void EngineWiring::engineSetMixerPan(float value, int track) {
+  engine_.setMixerPan(value, track);
+}
+void EngineWiring::enginePauseFromSession() {
+  engine_.pauseFromSession();
+}
+void EngineWiring::engineResumeFromSession() {
+  engine_.resumeFromSession();
+}
+void EngineWiring::enginePause() {
+  engine_.pause();
+}
+void EngineWiring::engineResume() {
+  engine_.resume();
+}
+void EngineWiring::engineSetCurrentSession(std::shared_ptr<Session> session) {
+  engine_.setCurrentSession(std::move(session));
+}
+
+void EngineWiring::updateEnginePartsWithSession() {
+  sequencer_.updateWithSession();
+  engine_.updateWithSession();
+  syncRenderRunning();
+}
+
+bool EngineWiring::applicationIsInBackground() const {
+  return engine_.appIsInBackground();
+}

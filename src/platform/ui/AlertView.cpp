@@ -1,0 +1,177 @@
+// Alert view: layout of a 280-point wide box (two buttons side by side, more
+// stacked), the process-wide queue, and dismissal before the completion runs
+// so that a completion may show the next alert.
+#include "platform/ui/AlertView.h"
+
+#include <deque>
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/Window.h"
+
+namespace tarvo {
+namespace {
+
+struct Queue {
+  std::shared_ptr<AlertView> current;
+  std::deque<std::pair<std::shared_ptr<AlertView>, Window*>> waiting;
+};
+
+Queue& queue() {
+  static Queue q;
+  return q;
+}
+
+const double kBoxWidth = 280, kPad = 16, kButtonH = 44, kFieldH = 30;
+
+}  // namespace
+
+AlertView::AlertView(const std::string& title, const std::string& message, const std::string& cancelTitle,
+                     const std::vector<std::string>& otherTitles, Completion completion)
+    : title_(title), message_(message), hasCancel_(!cancelTitle.empty()), completion_(std::move(completion)) {
+  setBackgroundColor(Color(0, 0, 0, 0.4));
+  box_ = std::make_shared<View>();
+  box_->setBackgroundColor(Color::gray(0.97));
+  box_->layer().setCornerRadius(12);
+  box_->layer().setMasksToBounds(true);
+  addSubview(box_);
+  titleLabel_ = std::make_shared<Label>();
+  titleLabel_->setFont(Font("DINCond-Bold", 18));
+  titleLabel_->setTextAlignment(TextAlignment::Center);
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setLineBreakMode(LineBreakMode::WordWrap);
+  titleLabel_->setText(title_);
+  messageLabel_ = std::make_shared<Label>();
+  messageLabel_->setFont(Font("DINCond-Regular", 14));
+  messageLabel_->setTextAlignment(TextAlignment::Center);
+  messageLabel_->setNumberOfLines(0);
+  messageLabel_->setLineBreakMode(LineBreakMode::WordWrap);
+  messageLabel_->setText(message_);
+  box_->addSubview(titleLabel_);
+  box_->addSubview(messageLabel_);
+  std::vector<std::string> titles;
+  if (hasCancel_) titles.push_back(cancelTitle);
+  titles.insert(titles.end(), otherTitles.begin(), otherTitles.end());
+  for (size_t i = 0; i < titles.size(); ++i) {
+    auto b = std::make_shared<Button>();
+    b->setTitle(titles[i]);
+    b->setTitleColor(Color::rgb(0x1E6FD9));
+    b->setTitleColor(Color::rgb(0x0B3E80), ControlState::Highlighted);
+    b->titleLabel().setFont(Font(hasCancel_ && i == 0 ? "DINCond-Bold" : "DINCond-Medium", 17));
+    b->layer().setBorderColor(Color::gray(0.85));
+    b->layer().setBorderWidth(0.5);
+    int index = int(i);
+    b->addTarget(ControlEvent::TouchUpInside, [this, index](Control&) { dismiss(index); });
+    box_->addSubview(b);
+    buttons_.push_back(b);
+  }
+}
+
+void AlertView::setTextInput(bool on) {
+  if (on && !field_) {
+    field_ = std::make_shared<TextField>();
+    field_->setFont(Font("DINCond-Regular", 15));
+    box_->addSubview(field_);
+  } else if (!on && field_) {
+    field_->removeFromSuperview();
+    field_.reset();
+  }
+  setNeedsLayout();
+}
+
+Button* AlertView::buttonAt(int index) const {
+  return index >= 0 && index < int(buttons_.size()) ? buttons_[size_t(index)].get() : nullptr;
+}
+
+std::string AlertView::buttonTitleAt(int index) const {
+  Button* b = buttonAt(index);
+  return b ? b->title() : std::string();
+}
+
+void AlertView::show() {
+  if (Window* w = Window::main()) show(*w);
+}
+
+void AlertView::show(Window& window) {
+  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+  auto& q = queue();
+  if (q.current) {
+    q.waiting.push_back({self, &window});
+    return;
+  }
+  present(window);
+}
+
+void AlertView::present(Window& window) {
+  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+  queue().current = self;
+  Size s = window.size();
+  setFrame({0, 0, s.width, s.height});
+  window.rootView().addSubview(self);
+  visible_ = true;
+  layoutIfNeeded();
+  setAlpha(0);
+  Animator::shared().animate(0.2, [this] { setAlpha(1); });
+  if (field_) field_->becomeFirstResponder();
+}
+
+void AlertView::dismiss(int buttonIndex) {
+  if (!visible_ || dismissed_) return;
+  dismissed_ = true;
+  visible_ = false;
+  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+  if (field_) field_->resignFirstResponder();
+  removeFromSuperview();
+  auto& q = queue();
+  if (q.current == self) q.current.reset();
+  if (completion_) completion_(*this, buttonIndex);
+  if (!q.current && !q.waiting.empty()) {
+    auto [next, window] = q.waiting.front();
+    q.waiting.pop_front();
+    next->present(*window);
+  }
+}
+
+AlertView* AlertView::current() { return queue().current.get(); }
+size_t AlertView::queuedCount() { return queue().waiting.size(); }
+
+void AlertView::resetForTests() {
+  auto& q = queue();
+  if (q.current) q.current->removeFromSuperview();
+  q.current.reset();
+  q.waiting.clear();
+}
+
+void AlertView::layoutSubviews() {
+  double w = kBoxWidth - 2 * kPad;
+  double y = kPad + 4;
+  if (!title_.empty()) {
+    double h = titleLabel_->textSize(w).height;
+    titleLabel_->setFrame({kPad, y, w, h});
+    y += h + 6;
+  }
+  if (!message_.empty()) {
+    double h = messageLabel_->textSize(w).height;
+    messageLabel_->setFrame({kPad, y, w, h});
+    y += h + 6;
+  }
+  if (field_) {
+    y += 4;
+    field_->setFrame({kPad, y, w, kFieldH});
+    y += kFieldH + 4;
+  }
+  y += kPad - 6;
+  if (buttons_.size() == 2) {
+    buttons_[0]->setFrame({0, y, kBoxWidth / 2, kButtonH});
+    buttons_[1]->setFrame({kBoxWidth / 2, y, kBoxWidth / 2, kButtonH});
+    y += kButtonH;
+  } else {
+    for (auto& b : buttons_) {
+      b->setFrame({0, y, kBoxWidth, kButtonH});
+      y += kButtonH;
+    }
+  }
+  Rect b = bounds();
+  box_->setFrame({b.midX() - kBoxWidth / 2, b.midY() - y / 2, kBoxWidth, y});
+}
+
+}  // namespace tarvo

@@ -1,0 +1,66 @@
+// A modal alert inside the window: a dimmed full-window layer that swallows
+// touches, a box with a title, a message, an optional one-line text field and
+// its buttons. Button indices: with a cancel button it is 0 and the others
+// follow from 1; without one the others count from 0. A tap on a button
+// closes the alert and then calls the completion with the index. Alerts shown
+// while another is up wait in a queue and appear in order.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+namespace tarvo {
+
+class AlertView : public View {
+ public:
+  using Completion = std::function<void(AlertView&, int buttonIndex)>;
+
+  AlertView(const std::string& title, const std::string& message, const std::string& cancelTitle,
+            const std::vector<std::string>& otherTitles, Completion completion = {});
+
+  // Must be chosen before show().
+  void setTextInput(bool on);
+  TextField* textField() const { return field_.get(); }
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  int numberOfButtons() const { return int(buttons_.size()); }
+  Button* buttonAt(int index) const;
+  std::string buttonTitleAt(int index) const;
+
+  // Shows in the main window (or queues behind the alert showing there).
+  void show();
+  void show(Window& window);
+  // Closes with the given index (as a tap on that button would).
+  void dismiss(int buttonIndex);
+  bool isVisible() const { return visible_; }
+
+  // The alert on screen, if any, and the number waiting.
+  static AlertView* current();
+  static size_t queuedCount();
+  static void resetForTests();
+
+  void layoutSubviews() override;
+  void touchesBegan(const TouchSet&, const Event&) override {}
+  void touchesEnded(const TouchSet&, const Event&) override {}
+
+ private:
+  void present(Window& window);
+  std::string title_, message_;
+  bool hasCancel_;
+  Completion completion_;
+  std::shared_ptr<View> box_;
+  std::shared_ptr<Label> titleLabel_, messageLabel_;
+  std::shared_ptr<TextField> field_;
+  std::vector<std::shared_ptr<Button>> buttons_;
+  bool visible_ = false, dismissed_ = false;
+};
+
+}  // namespace tarvo

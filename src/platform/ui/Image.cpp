@@ -1,0 +1,263 @@
+// Image decoding and encoding: PNG through Cairo's own reader and writer (from
+// memory through a read callback), JPEG through libjpeg with a longjmp error
+// handler so that a corrupt file fails instead of ending the process.
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
+
+namespace tarvo {
+namespace {
+
+struct MemReader {
+  const uint8_t* p;
+  size_t left;
+};
+
+cairo_status_t readMem(void* closure, unsigned char* data, unsigned int length) {
+  auto* r = static_cast<MemReader*>(closure);
+  if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, r->p, length);
+  r->p += length;
+  r->left -= length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  std::longjmp(err->jump, 1);
+}
+
+void jpegSilence(j_common_ptr, int) {}
+
+cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  err.mgr.emit_message = jpegSilence;
+  cairo_surface_t* surface = nullptr;
+  std::vector<uint8_t> row;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+  surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(err.jump, 1);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  row.resize(static_cast<size_t>(w) * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    int y = static_cast<int>(cinfo.output_scanline);
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x)
+      out[x] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool fileExists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+Image::~Image() {
+  for (auto& [k, s] : reduced_) cairo_surface_destroy(s);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return std::shared_ptr<Image>(new Image(surface, scale > 0 ? scale : 1));
+}
+
+std::shared_ptr<Image> Image::blank(int pixelWidth, int pixelHeight, double scale) {
+  if (pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
+  return fromSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), scale);
+}
+
+std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 8 && std::memcmp(bytes, png, 8) == 0) {
+    MemReader r{bytes, size};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readMem, &r);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    return fromSurface(s, scale);
+  }
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return fromSurface(decodeJpeg(bytes, size), scale);
+  return nullptr;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, bytes)) return nullptr;
+  auto img = fromData(bytes.data(), bytes.size(), scale);
+  if (!img) TLOG("Error decoding image:%s", path.c_str());
+  return img;
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+  std::string base = name, type;
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && (name.substr(dot) == ".png" || name.substr(dot) == ".jpg")) {
+    base = name.substr(0, dot);
+    type = name.substr(dot + 1);
+  }
+  const std::string& dir = AppPaths::bundle();
+  std::vector<std::string> types = type.empty() ? std::vector<std::string>{"png", "jpg"} : std::vector<std::string>{type};
+  for (const auto& t : types) {
+    if (Screen::scale() >= 2) {
+      std::string p2 = dir + "/" + base + "@2x." + t;
+      if (fileExists(p2)) return fromFile(p2, 2);
+    }
+    std::string p1 = dir + "/" + base + "." + t;
+    if (fileExists(p1)) return fromFile(p1, 1);
+  }
+  return nullptr;
+}
+
+int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+
+size_t Image::memoryBytes() const {
+  size_t n = static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * pixelHeight();
+  for (auto& [k, s] : reduced_) n += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+  return n;
+}
+
+uint32_t Image::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return 0;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
+  if (cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24) return v | 0xFF000000u;
+  uint32_t a = v >> 24;
+  if (a == 0) return 0;
+  auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
+}
+
+bool Image::writePNG(const std::string& path) const {
+  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool Image::writeJPEG(const std::string& path, int quality) const {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  int w = pixelWidth(), h = pixelHeight();
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(cinfo.next_scanline) * stride);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = (in[x] >> 16) & 0xFF;  // premultiplied over black
+      row[3 * x + 1] = (in[x] >> 8) & 0xFF;
+      row[3 * x + 2] = in[x] & 0xFF;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(f) == 0;
+}
+
+cairo_surface_t* Image::surfaceForDrawing(double wantedW, double wantedH) const {
+  int w = pixelWidth(), h = pixelHeight();
+  int steps = 0;
+  while (w / 2 >= wantedW && h / 2 >= wantedH && w / 2 >= 1 && h / 2 >= 1 && steps < 8) {
+    w /= 2, h /= 2, ++steps;
+  }
+  if (steps == 0) return surface_;
+  auto it = reduced_.find(steps);
+  if (it != reduced_.end()) return it->second;
+  cairo_surface_t* prev = steps > 1 && reduced_.count(steps - 1) ? reduced_[steps - 1] : surface_;
+  int pw = cairo_image_surface_get_width(prev), ph = cairo_image_surface_get_height(prev);
+  // Halve repeatedly from the nearest copy: each halving averages 2x2 pixels.
+  cairo_surface_t* cur = prev;
+  bool own = false;
+  while (pw > w || ph > h) {
+    int nw = std::max(1, pw / 2), nh = std::max(1, ph / 2);
+    cairo_surface_t* next = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nw, nh);
+    cairo_t* cr = cairo_create(next);
+    cairo_scale(cr, double(nw) / pw, double(nh) / ph);
+    cairo_set_source_surface(cr, cur, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (own) cairo_surface_destroy(cur);
+    cur = next, own = true, pw = nw, ph = nh;
+  }
+  reduced_[steps] = cur;
+  return cur;
+}
+
+}  // namespace tarvo

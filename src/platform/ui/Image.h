@@ -1,0 +1,63 @@
+// A decoded picture: a Cairo image surface (premultiplied ARGB32) with a scale,
+// so its size in points is its pixel size divided by the scale (2 for "@2x").
+// Loads PNG and JPEG files (by their first bytes, not their names), writes PNG
+// and JPEG, and keeps a few reduced copies for fast drawing at small sizes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/ui/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tarvo {
+
+class Image {
+ public:
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // Takes ownership of one reference to an image surface.
+  static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1);
+  // A transparent image of the given size in pixels.
+  static std::shared_ptr<Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
+  // PNG or JPEG; nullptr (and a log line) when the file is missing or corrupt.
+  static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
+  static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale = 1);
+  // A bundle picture by name: "name@2x" at screen scale 2 when present, then
+  // "name", as PNG, then JPEG; an explicit ".png"/".jpg" in the name is honoured.
+  static std::shared_ptr<Image> named(const std::string& name);
+
+  cairo_surface_t* surface() const { return surface_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+  double scale() const { return scale_; }
+  Size size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
+  size_t memoryBytes() const;
+
+  // Reads one pixel, un-premultiplied: 0xAARRGGBB.
+  uint32_t pixel(int x, int y) const;
+
+  bool writePNG(const std::string& path) const;
+  // Opaque JPEG (transparent areas become black), quality 1..100.
+  bool writeJPEG(const std::string& path, int quality = 90) const;
+
+  // A copy between the wanted pixel size and twice it, reduced by halving, so
+  // that drawing it needs at most a 2:1 bilinear reduction. Returns the
+  // surface itself when the wanted size is more than half the natural one.
+  cairo_surface_t* surfaceForDrawing(double wantedPixelWidth, double wantedPixelHeight) const;
+
+ private:
+  Image(cairo_surface_t* s, double scale) : surface_(s), scale_(scale) {}
+  cairo_surface_t* surface_;
+  double scale_;
+  mutable std::map<int, cairo_surface_t*> reduced_;  // keyed by halving steps
+};
+
+using ImageRef = std::shared_ptr<Image>;
+
+}  // namespace tarvo

@@ -1,0 +1,27 @@
+// A fast path for the commonest drawing of a frame: an image stretched into a
+// rectangle under a rotation and scale, composited "over" an image surface.
+// Cairo's general transformed-image path costs far more per pixel than this
+// fixed-point bilinear loop. Used only when the target is an ARGB32/RGB24
+// image and the clip is a set of device rectangles; otherwise it declines and
+// the caller draws with Cairo.
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tarvo {
+
+class ImageBlitter {
+ public:
+  // Draws `src` (ARGB32, premultiplied) stretched over `dest` (user space of
+  // cr) with the given opacity. False when the fast path does not apply
+  // (nothing was drawn).
+  static bool draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha);
+  // Fills `rect` (user space) with a colour when the transform keeps it an
+  // axis-aligned rectangle; partly covered edge pixels get partial coverage.
+  static bool fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a);
+};
+
+}  // namespace tarvo

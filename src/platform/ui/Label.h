@@ -1,0 +1,60 @@
+// A text view drawn with Pango: UTF-8 text ("\n" and "\r" break lines), font,
+// colour, left/centre/right alignment, a line limit (0: unlimited), word or
+// character wrapping, clipping or tail truncation, and shrinking the font (down
+// to a minimum scale) so that one line fits the width. The text block is
+// centred vertically in the bounds.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/View.h"
+
+namespace tarvo {
+
+enum class TextAlignment { Left, Center, Right };
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateTail };
+
+class Label : public View {
+ public:
+  Label();
+  explicit Label(const Rect& frame);
+
+  const std::string& text() const { return text_; }
+  void setText(const std::string& t) { text_ = t; }
+  const Font& font() const { return font_; }
+  void setFont(const Font& f) { font_ = f; }
+  Color textColor() const { return color_; }
+  void setTextColor(const Color& c) { color_ = c; }
+  TextAlignment textAlignment() const { return align_; }
+  void setTextAlignment(TextAlignment a) { align_ = a; }
+  int numberOfLines() const { return lines_; }
+  void setNumberOfLines(int n) { lines_ = n < 0 ? 0 : n; }
+  LineBreakMode lineBreakMode() const { return breakMode_; }
+  void setLineBreakMode(LineBreakMode m) { breakMode_ = m; }
+  bool adjustsFontSizeToFitWidth() const { return shrink_; }
+  void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
+  double minimumScaleFactor() const { return minScale_; }
+  void setMinimumScaleFactor(double s) { minScale_ = s; }
+
+  // Size of the text laid out within `width` (0: unbounded), in points.
+  Size textSize(double width = 0) const;
+  // The font size drawing will use after shrink-to-fit.
+  double effectiveFontSize() const;
+  // Resizes the view to its text (one line, or wrapped at the current width).
+  void sizeToFit();
+
+  void drawRect(cairo_t* cr, const Rect& rect) override;
+
+ private:
+  std::string text_;
+  Font font_ = Font::systemFont(17);
+  Color color_ = Color::black();
+  TextAlignment align_ = TextAlignment::Left;
+  int lines_ = 1;
+  LineBreakMode breakMode_ = LineBreakMode::TruncateTail;
+  bool shrink_ = false;
+  double minScale_ = 0;
+};
+
+}  // namespace tarvo

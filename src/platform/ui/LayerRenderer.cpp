@@ -1,0 +1,246 @@
+// Cairo painter of the layer tree. Shadows: the layer's own shape (path,
+// contents alpha, or background rectangle) is drawn into an alpha mask at device
+// resolution, blurred by three box passes (close to a Gaussian of the shadow
+// radius) and cached on the layer until its size, radius or contents change.
+#include "platform/ui/LayerRenderer.h"
+
+#include "platform/ui/ImageBlitter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tarvo {
+namespace {
+
+void setColor(cairo_t* cr, const Color& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
+
+Rect contentsRect(const Layer& l, const Rect& b) {
+  const auto& img = l.contents();
+  Size s = img->size();
+  switch (l.contentsGravity()) {
+    case Layer::Gravity::Resize: return b;
+    case Layer::Gravity::Center: return {b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height};
+    case Layer::Gravity::ResizeAspect: {
+      double k = std::min(b.size.width / std::max(s.width, 1e-9), b.size.height / std::max(s.height, 1e-9));
+      return {b.midX() - s.width * k / 2, b.midY() - s.height * k / 2, s.width * k, s.height * k};
+    }
+  }
+  return b;
+}
+
+void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha) {
+  const auto& img = l.contents();
+  if (!img) return;
+  Rect r = contentsRect(l, b);
+  if (r.isEmpty()) return;
+  double dx = r.size.width, dy = r.size.height;
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  double devW = std::hypot(dx, 0), devH = std::hypot(0, dy);
+  // Rotated layers: measure the scale from the matrix instead.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+  devW = r.size.width * sx, devH = r.size.height * sy;
+  cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
+  if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
+    if (ImageBlitter::draw(cr, s, r, alpha)) return;
+  double pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
+  cairo_save(cr);
+  cairo_translate(cr, r.origin.x, r.origin.y);
+  cairo_scale(cr, r.size.width / pw, r.size.height / ph);
+  cairo_set_source_surface(cr, s, 0, 0);
+  // The reduced copies keep the scale within 2:1, where bilinear sampling is
+  // smooth enough and far cheaper than Cairo's convolution filters.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_rectangle(cr, 0, 0, pw, ph);
+  cairo_clip(cr);
+  if (alpha >= 1) cairo_paint(cr);
+  else cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+void boxBlur(std::vector<float>& a, int w, int h, int r) {
+  if (r <= 0) return;
+  std::vector<float> tmp(a.size());
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y) {  // horizontal
+      float acc = 0;
+      for (int x = -r; x <= r; ++x) acc += a[y * w + std::clamp(x, 0, w - 1)];
+      for (int x = 0; x < w; ++x) {
+        tmp[y * w + x] = acc / (2 * r + 1);
+        acc += a[y * w + std::min(x + r + 1, w - 1)] - a[y * w + std::max(x - r, 0)];
+      }
+    }
+    for (int x = 0; x < w; ++x) {  // vertical
+      float acc = 0;
+      for (int y = -r; y <= r; ++y) acc += tmp[std::clamp(y, 0, h - 1) * w + x];
+      for (int y = 0; y < h; ++y) {
+        a[y * w + x] = acc / (2 * r + 1);
+        acc += tmp[std::min(y + r + 1, h - 1) * w + x] - tmp[std::max(y - r, 0) * w + x];
+      }
+    }
+  }
+}
+
+void drawShapeForShadow(cairo_t* cr, const Layer& l, const Rect& b) {
+  if (l.contents()) drawContents(cr, l, b, 1);
+  else if (l.path()) {
+    l.path()->replay(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_fill_preserve(cr);
+    if (!l.strokeColor().isClear()) {
+      cairo_set_line_width(cr, l.lineWidth());
+      cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+  } else {
+    Path p;
+    p.addRoundedRect(b, l.cornerRadius());
+    p.replay(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_fill(cr);
+  }
+}
+
+void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha) {
+  if (l.shadowOpacity() <= 0 || l.shadowColor().isClear()) return;
+  if (!l.contents() && !l.path() && s.background.isClear()) return;
+  const Rect& b = s.bounds;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double scale = std::max(0.25, std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)));
+  double rad = std::max(0.0, l.shadowRadius());
+  Rect area = l.path() ? l.path()->boundingBox() : b;
+  area = area.insetBy(-rad * 2 - l.lineWidth(), -rad * 2 - l.lineWidth());
+  int w = std::max(1, int(std::ceil(area.size.width * scale))), h = std::max(1, int(std::ceil(area.size.height * scale)));
+  if (w > 4096 || h > 4096) return;
+  auto& cache = l.shadowCache();
+  double key[6] = {double(w), double(h), rad * scale, double(reinterpret_cast<uintptr_t>(l.contents().get())),
+                   double(reinterpret_cast<uintptr_t>(l.path().get())), l.cornerRadius()};
+  if (!cache.surface || !std::equal(key, key + 6, cache.key)) {
+    if (cache.surface) cairo_surface_destroy(cache.surface);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* mc = cairo_create(mask);
+    cairo_scale(mc, scale, scale);
+    cairo_translate(mc, -area.origin.x, -area.origin.y);
+    drawShapeForShadow(mc, l, b);
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    int stride = cairo_image_surface_get_stride(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    std::vector<float> a(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) a[y * w + x] = data[y * stride + x];
+    boxBlur(a, w, h, int(std::lround(rad * scale / 2)));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) data[y * stride + x] = static_cast<unsigned char>(std::clamp(a[y * w + x], 0.f, 255.f));
+    cairo_surface_mark_dirty(mask);
+    cache.surface = mask;
+    std::copy(key, key + 6, cache.key);
+  }
+  cairo_save(cr);
+  // The offset is in the superlayer's space, y down.
+  cairo_translate(cr, area.origin.x + l.shadowOffset().width, area.origin.y + l.shadowOffset().height);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  setColor(cr, l.shadowColor(), l.shadowOpacity() * alpha);
+  cairo_mask_surface(cr, cache.surface, 0, 0);
+  cairo_restore(cr);
+}
+
+void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform);
+
+void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
+  const Rect& b = s.bounds;
+  bool group = s.opacity < 1 && !l.sublayers().empty();
+  double alpha = group ? 1 : s.opacity;
+  if (group) cairo_push_group(cr);
+
+  drawShadow(cr, l, s, alpha);
+  if (l.masksToBounds()) {
+    Path clip;
+    clip.addRoundedRect(b, l.cornerRadius());
+    clip.replay(cr);
+    cairo_clip(cr);
+  }
+  if (!s.background.isClear()) {
+    const Color& c = s.background;
+    bool fast = l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha);
+    if (!fast) {
+      if (l.cornerRadius() > 0) {
+        Path p;
+        p.addRoundedRect(b, l.cornerRadius());
+        p.replay(cr);
+      } else {
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+      }
+      setColor(cr, c, alpha);
+      cairo_fill(cr);
+    }
+  }
+  drawContents(cr, l, b, alpha);
+  if (l.path()) {
+    l.path()->replay(cr);
+    if (!l.fillColor().isClear()) {
+      setColor(cr, l.fillColor(), alpha);
+      cairo_fill_preserve(cr);
+    }
+    if (!l.strokeColor().isClear() && l.lineWidth() > 0) {
+      setColor(cr, l.strokeColor(), alpha);
+      cairo_set_line_width(cr, l.lineWidth());
+      cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+  }
+  if (l.drawHandler()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+    cairo_clip(cr);
+    if (alpha < 1) cairo_push_group(cr);
+    l.drawHandler()(cr, b);
+    if (alpha < 1) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+  }
+  for (const auto& sub : l.sublayers()) drawLayer(cr, *sub, true);
+  if (l.borderWidth() > 0 && !l.borderColor().isClear()) {
+    Path p;
+    double h = l.borderWidth() / 2;
+    p.addRoundedRect(b.insetBy(h, h), std::max(0.0, l.cornerRadius() - h));
+    p.replay(cr);
+    setColor(cr, l.borderColor(), alpha);
+    cairo_set_line_width(cr, l.borderWidth());
+    cairo_stroke(cr);
+  }
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, s.opacity);
+  }
+}
+
+void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform) {
+  if (l.isHidden()) return;
+  Layer::State s = l.presentation();
+  if (s.opacity <= 0) return;
+  cairo_save(cr);
+  if (ownTransform) {
+    AffineTransform t = l.toSuperlayer(true);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &m);
+  }
+  drawBody(cr, l, s);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void LayerRenderer::render(cairo_t* cr, const Layer& root) { drawLayer(cr, root, true); }
+void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) { drawLayer(cr, root, false); }
+
+}  // namespace tarvo

@@ -1,0 +1,22 @@
+// Draws a layer tree with Cairo, using presentation values: per layer the
+// transform to its superlayer, then shadow, background, contents, shape,
+// custom drawing and border, clipped to the bounds when asked, then the
+// sublayers; a layer with sublayers and opacity below 1 is drawn as a group.
+#pragma once
+
+#include "platform/ui/Layer.h"
+
+typedef struct _cairo cairo_t;
+
+namespace tarvo {
+
+class LayerRenderer {
+ public:
+  // Draws `root` with the context's current matrix as the root's superlayer
+  // space (the root's own position and transform apply).
+  static void render(cairo_t* cr, const Layer& root);
+  // Draws only the root's contents and sublayers in its bounds space.
+  static void renderContents(cairo_t* cr, const Layer& root);
+};
+
+}  // namespace tarvo

@@ -1,0 +1,155 @@
+// Scroll view motion: drags move the offset by the finger's translation,
+// clamped to the content (no bounce); releases either snap to a page (ease-out
+// over 0.3 s) or decelerate exponentially (speed × rate^ms) until under
+// 10 points per second or at an edge.
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+ScrollView::ScrollView() {
+  pan_ = std::make_shared<PanRecognizer>([this](GestureRecognizer& g) { handlePan(g); });
+  addGestureRecognizer(pan_);
+  setClipsToBounds(true);
+}
+
+ScrollView::ScrollView(const Rect& frame) : ScrollView() { setFrame(frame); }
+
+ScrollView::~ScrollView() {
+  if (ticker_) Animator::shared().removeTicker(ticker_);
+}
+
+Point ScrollView::maxContentOffset() const {
+  Size b = bounds().size;
+  return {std::max(0.0, contentSize_.width - b.width), std::max(0.0, contentSize_.height - b.height)};
+}
+
+Point ScrollView::clamp(Point p) const {
+  Point m = maxContentOffset();
+  return {std::clamp(p.x, 0.0, m.x), std::clamp(p.y, 0.0, m.y)};
+}
+
+void ScrollView::setOffsetInternal(Point p) {
+  Rect b = bounds();
+  if (b.origin == p) return;
+  b.origin = p;
+  Animator::shared().performWithoutAnimation([&] { setBounds(b); });
+  if (onDidScroll) onDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+  stopMotion();
+  if (!animated) {
+    setOffsetInternal(p);
+    return;
+  }
+  startMotion(p, 0.3, false);
+}
+
+void ScrollView::handlePan(GestureRecognizer& g) {
+  auto keep = shared_from_this();
+  switch (g.state()) {
+    case GestureRecognizer::State::Began:
+      stopMotion();
+      dragging_ = true;
+      dragStart_ = contentOffset();
+      if (onWillBeginDragging) onWillBeginDragging(*this);
+      [[fallthrough]];
+    case GestureRecognizer::State::Changed: {
+      Point t = pan_->translationInView(this);
+      Point m = maxContentOffset();
+      Point target = dragStart_ - Point{m.x > 0 ? t.x : 0, m.y > 0 ? t.y : 0};
+      setOffsetInternal(clamp(target));
+      break;
+    }
+    case GestureRecognizer::State::Ended:
+    case GestureRecognizer::State::Cancelled: {
+      dragging_ = false;
+      Point v = pan_->velocityInView(this) * -1;  // content moves against the finger
+      if (g.state() == GestureRecognizer::State::Cancelled) v = {};
+      Point cur = contentOffset();
+      if (paging_) {
+        Size page = bounds().size;
+        auto snap = [](double off, double size, double vel, double start, double maxOff) {
+          if (size <= 0) return off;
+          double base = off / size, startPage = std::round(start / size);
+          double target = vel > 200 ? std::ceil(base) : vel < -200 ? std::floor(base) : std::round(base);
+          target = std::clamp(target, startPage - 1, startPage + 1);
+          return std::clamp(target * size, 0.0, std::max(0.0, maxOff));
+        };
+        Point m = maxContentOffset();
+        Point target{snap(cur.x, page.width, v.x, dragStart_.x, m.x), snap(cur.y, page.height, v.y, dragStart_.y, m.y)};
+        bool moves = !(target == cur);
+        if (onDidEndDragging) onDidEndDragging(*this, moves);
+        if (moves) startMotion(target, 0.3, true);
+      } else {
+        Point m = maxContentOffset();
+        if (m.x == 0) v.x = 0;
+        if (m.y == 0) v.y = 0;
+        bool moves = v.length() > 10;
+        if (onDidEndDragging) onDidEndDragging(*this, moves);
+        if (moves) startDeceleration(v);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void ScrollView::startMotion(Point target, double duration, bool fromRelease) {
+  motion_ = Motion::Animate;
+  motionFromRelease_ = fromRelease;
+  decelerating_ = fromRelease;
+  from_ = contentOffset();
+  to_ = target;
+  elapsed_ = 0;
+  duration_ = duration;
+  if (!ticker_) ticker_ = Animator::shared().addTicker([this](double, double dt) { tick(dt); });
+}
+
+void ScrollView::startDeceleration(Point velocity) {
+  motion_ = Motion::Decelerate;
+  motionFromRelease_ = true;
+  decelerating_ = true;
+  velocity_ = velocity;
+  if (!ticker_) ticker_ = Animator::shared().addTicker([this](double, double dt) { tick(dt); });
+}
+
+void ScrollView::stopMotion() {
+  motion_ = Motion::None;
+  decelerating_ = false;
+  if (ticker_) Animator::shared().removeTicker(ticker_);
+  ticker_ = 0;
+}
+
+void ScrollView::tick(double dt) {
+  auto keep = shared_from_this();
+  bool fromRelease = motionFromRelease_;
+  bool finished = false;
+  if (motion_ == Motion::Animate) {
+    elapsed_ += dt;
+    double k = Animator::curveValue(fromRelease ? AnimationCurve::EaseOut : AnimationCurve::EaseInOut,
+                                    duration_ > 0 ? elapsed_ / duration_ : 1);
+    setOffsetInternal(from_ + (to_ - from_) * k);
+    finished = elapsed_ >= duration_;
+  } else if (motion_ == Motion::Decelerate) {
+    Point next = contentOffset() + velocity_ * dt;
+    Point clamped = clamp(next);
+    if (clamped.x != next.x) velocity_.x = 0;
+    if (clamped.y != next.y) velocity_.y = 0;
+    velocity_ = velocity_ * std::pow(decelerationRate, dt * 1000);
+    setOffsetInternal(clamped);
+    finished = velocity_.length() < 10;
+  }
+  if (!finished) return;
+  stopMotion();
+  if (fromRelease) {
+    if (onDidEndDecelerating) onDidEndDecelerating(*this);
+  } else if (onDidEndScrollingAnimation) {
+    onDidEndScrollingAnimation(*this);
+  }
+}
+
+}  // namespace tarvo

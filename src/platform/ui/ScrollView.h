@@ -1,0 +1,86 @@
+// A view whose bounds origin is the offset into a larger content: dragging
+// scrolls it (a pan recognizer that cancels the touch of a control inside when
+// the drag starts), a release with speed decelerates, paging snaps to whole
+// pages of the bounds size; offsets can also be set, optionally animated.
+// Callbacks: will-begin-dragging, did-scroll, did-end-dragging (with whether
+// motion follows), did-end-decelerating (only when motion after a release
+// comes to rest, never for a release at rest or a set offset) and
+// did-end-scrolling-animation (after an animated set).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/PanRecognizer.h"
+#include "platform/ui/View.h"
+
+namespace tarvo {
+
+class ScrollView : public View {
+ public:
+  ScrollView();
+  explicit ScrollView(const Rect& frame);
+  ~ScrollView() override;
+
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size s) { contentSize_ = s; }
+  Point contentOffset() const { return bounds().origin; }
+  void setContentOffset(Point p, bool animated = false);
+  // Largest offset on each axis (0 when the content fits).
+  Point maxContentOffset() const;
+
+  bool isPagingEnabled() const { return paging_; }
+  void setPagingEnabled(bool p) { paging_ = p; }
+  bool isScrollEnabled() const { return pan_->isEnabled(); }
+  void setScrollEnabled(bool e) { pan_->setEnabled(e); }
+  bool canCancelContentTouches() const { return pan_->cancelsTouchesInView(); }
+  void setCanCancelContentTouches(bool c) { pan_->setCancelsTouchesInView(c); }
+  // Speed kept per millisecond while decelerating (the platform's normal rate).
+  double decelerationRate = 0.998;
+
+  // Touches on content wait this long (or for their end) before reaching it,
+  // so that a drag can take them first; on by default, as on the platform.
+  static constexpr double kContentTouchDelay = 0.15;
+  void setDelaysContentTouches(bool d) { delays_ = d; }
+  bool delaysContentTouches() const override { return delays_ && isScrollEnabled(); }
+  // Whether a delayed touch may begin in `content`; the hook decides when set
+  // (e.g. refusing touches that are already moving), else yes.
+  std::function<bool(const Touch&, View* content)> shouldBeginInContent;
+  bool touchesShouldBegin(const TouchSet& touches, const Event&, View* content) override {
+    return !shouldBeginInContent || touches.empty() || shouldBeginInContent(*touches.front(), content);
+  }
+
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+
+  std::function<void(ScrollView&)> onWillBeginDragging;
+  std::function<void(ScrollView&)> onDidScroll;
+  std::function<void(ScrollView&, bool willDecelerate)> onDidEndDragging;
+  std::function<void(ScrollView&)> onDidEndDecelerating;
+  std::function<void(ScrollView&)> onDidEndScrollingAnimation;
+
+  PanRecognizer& panRecognizer() const { return *pan_; }
+
+ private:
+  void handlePan(GestureRecognizer& g);
+  void setOffsetInternal(Point p);
+  Point clamp(Point p) const;
+  void startMotion(Point target, double duration, bool fromRelease);
+  void startDeceleration(Point velocity);
+  void stopMotion();
+  void tick(double dt);
+
+  std::shared_ptr<PanRecognizer> pan_;
+  Size contentSize_;
+  bool paging_ = false, dragging_ = false, decelerating_ = false, delays_ = true;
+  Point dragStart_;
+  // Motion after a release or an animated set.
+  enum class Motion { None, Animate, Decelerate } motion_ = Motion::None;
+  bool motionFromRelease_ = false;
+  Point from_, to_, velocity_;
+  double elapsed_ = 0, duration_ = 0;
+  Animator::TickerId ticker_ = 0;
+};
+
+}  // namespace tarvo

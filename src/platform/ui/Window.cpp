@@ -1,0 +1,371 @@
+// Window: touch routing with recognizer arbitration, Cairo frame rendering,
+// PNG snapshots and the SDL2 front end (letterboxed texture upload).
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+
+namespace tarvo {
+namespace {
+std::vector<Window*>& openWindows() {
+  static std::vector<Window*> w;
+  return w;
+}
+}  // namespace
+
+Window::Window(const Options& options) : size_(options.size) {
+  root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
+  root_->setRootWindow(this);
+  scale_ = options.scale > 0 ? (options.scale >= 2 ? 2 : 1) : 1;
+  if (!options.headless) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      TLOG("SDL video init failed: %s", SDL_GetError());
+    } else {
+      sdlWindow_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    int(size_.width), int(size_.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!sdlWindow_ || !renderer_) TLOG("SDL window failed: %s", SDL_GetError());
+      if (renderer_ && options.scale <= 0) {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        SDL_GetWindowSize(sdlWindow_, &ww, &wh);
+        scale_ = (ww > 0 && pw >= 2 * ww) ? 2 : 1;
+      }
+    }
+  }
+  Screen::setScale(scale_);
+  Screen::setBounds(size_);
+  openWindows().push_back(this);
+  // Long presses started from a ticker also need arbitration.
+  ticker_ = Animator::shared().addTicker([this](double, double) { arbitrate(); });
+}
+
+Window::~Window() {
+  detachFromRunLoop();
+  Animator::shared().removeTicker(ticker_);
+  auto& w = openWindows();
+  w.erase(std::remove(w.begin(), w.end(), this), w.end());
+  root_->setRootWindow(nullptr);
+  touches_.clear();
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+}
+
+Window* Window::main() { return openWindows().empty() ? nullptr : openWindows().back(); }
+
+void Window::sendTouch(long id, TouchPhase phase, Point p) {
+  double now = Animator::shared().now();
+  if (phase == TouchPhase::Began) {
+    if (touches_.count(id)) sendTouch(id, TouchPhase::Cancelled, p);
+    auto hit = root_->hitTest(p);
+    if (!hit) return;
+    TouchRecord rec;
+    rec.touch.id = id;
+    rec.touch.phase = phase;
+    rec.touch.windowLocation = rec.touch.previousWindowLocation = p;
+    rec.touch.timestamp = now;
+    rec.touch.window = this;
+    rec.touch.view = hit;
+    if (!hit->isMultipleTouchEnabled()) {
+      for (auto& [oid, other] : touches_)
+        if (other.touch.view == hit && other.toView) rec.toView = false;
+    }
+    for (View* v = hit.get(); v; v = v->superview())
+      for (auto& g : v->gestureRecognizers())
+        if (g->isEnabled()) rec.recognizers.push_back(g);
+    for (View* v = hit->superview(); v; v = v->superview())
+      if (v->delaysContentTouches()) {
+        rec.delayed = true;
+        rec.since = now;
+        rec.delayer = v->weak_from_this();
+        break;
+      }
+    auto& stored = touches_[id] = std::move(rec);
+    dispatch(stored, phase);
+    return;
+  }
+  auto it = touches_.find(id);
+  if (it == touches_.end()) return;
+  TouchRecord& rec = it->second;
+  rec.touch.previousWindowLocation = rec.touch.windowLocation;
+  if (phase != TouchPhase::Cancelled) rec.touch.windowLocation = p;
+  rec.touch.phase = phase;
+  rec.touch.timestamp = now;
+  if (phase == TouchPhase::Moved) rec.moved = true;
+  dispatch(rec, phase);
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(id);
+}
+
+void Window::dispatch(TouchRecord& rec, TouchPhase phase) {
+  auto recognizers = rec.recognizers;  // keep them and the view alive through the handlers
+  auto view = rec.touch.view;
+  const Touch& t = rec.touch;
+  for (auto& g : recognizers) {
+    switch (phase) {
+      case TouchPhase::Began: g->touchBegan(t); break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: g->touchMoved(t); break;
+      case TouchPhase::Ended: g->touchEnded(t); break;
+      case TouchPhase::Cancelled: g->touchCancelled(t); break;
+    }
+  }
+  arbitrate();
+  if (!rec.toView || !view) return;
+  if (rec.delayed) {
+    if (phase == TouchPhase::Cancelled) {
+      rec.delayed = false;  // the content never saw it
+      return;
+    }
+    if (phase != TouchPhase::Ended) return;
+    releaseDelayed(rec);  // a quick tap: began, then the end below
+    if (!rec.toView) return;
+  }
+  Event ev{t.timestamp, {&t}};
+  TouchSet set{&t};
+  switch (phase) {
+    case TouchPhase::Began: view->touchesBegan(set, ev); break;
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary: view->touchesMoved(set, ev); break;
+    case TouchPhase::Ended: view->touchesEnded(set, ev); break;
+    case TouchPhase::Cancelled: view->touchesCancelled(set, ev); break;
+  }
+}
+
+void Window::releaseDelayed(TouchRecord& rec) {
+  rec.delayed = false;
+  auto view = rec.touch.view;
+  Touch asked = rec.touch;
+  asked.phase = rec.moved ? TouchPhase::Moved : TouchPhase::Began;
+  Event askEv{asked.timestamp, {&asked}};
+  if (auto d = rec.delayer.lock())
+    if (!d->touchesShouldBegin({&asked}, askEv, view.get())) {
+      rec.toView = false;
+      return;
+    }
+  Touch began = rec.touch;
+  began.phase = TouchPhase::Began;
+  Event ev{began.timestamp, {&began}};
+  view->touchesBegan({&began}, ev);
+}
+
+void Window::arbitrate() {
+  double now = Animator::shared().now();
+  std::vector<long> due;
+  for (auto& [id, rec] : touches_)
+    if (rec.delayed && rec.toView && now - rec.since >= ScrollView::kContentTouchDelay - 1e-9) due.push_back(id);
+  for (long id : due) {
+    auto it = touches_.find(id);
+    if (it != touches_.end() && it->second.delayed) releaseDelayed(it->second);
+  }
+  for (auto& [id, rec] : touches_) {
+    for (auto& g : rec.recognizers) {
+      auto st = g->state();
+      bool took = st == GestureRecognizer::State::Began || st == GestureRecognizer::State::Changed ||
+                  st == GestureRecognizer::State::Ended;
+      if (!took || !g->tracks(id)) continue;
+      for (auto& other : rec.recognizers)
+        if (other != g) other->fail();
+      if (rec.toView && g->cancelsTouchesInView()) cancelTouchInView(id);
+    }
+  }
+}
+
+void Window::cancelTouchInView(long id) {
+  auto it = touches_.find(id);
+  if (it == touches_.end() || !it->second.toView) return;
+  it->second.toView = false;
+  if (it->second.delayed) {  // never delivered: nothing to cancel
+    it->second.delayed = false;
+    return;
+  }
+  auto view = it->second.touch.view;
+  if (!view) return;
+  Touch copy = it->second.touch;
+  copy.phase = TouchPhase::Cancelled;
+  Event ev{copy.timestamp, {&copy}};
+  view->touchesCancelled({&copy}, ev);
+}
+
+void Window::tap(Point p, long id) {
+  touchBegan(id, p);
+  touchEnded(id, p);
+}
+
+void Window::setTextInputHandler(std::function<void(const std::string&)> text, std::function<void(Key)> key) {
+  textHandler_ = std::move(text);
+  keyHandler_ = std::move(key);
+  if (sdlWindow_) SDL_StartTextInput();
+}
+
+void Window::clearTextInputHandler() {
+  textHandler_ = {};
+  keyHandler_ = {};
+  if (sdlWindow_) SDL_StopTextInput();
+}
+
+void Window::sendText(const std::string& text) {
+  if (auto h = textHandler_) h(text);
+}
+
+void Window::sendKey(Key k) {
+  if (auto h = keyHandler_) h(k);
+}
+
+void Window::advance(double dt) {
+  Animator::shared().advance(dt);
+  arbitrate();  // also when the Animator's tickers were reset under us
+  root_->layoutIfNeeded();
+}
+
+ImageRef Window::render() {
+  int pw = int(size_.width * scale_), ph = int(size_.height * scale_);
+  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph) frame_ = Image::blank(pw, ph, scale_);
+  if (!frame_) return nullptr;
+  root_->layoutIfNeeded();
+  cairo_t* cr = cairo_create(frame_->surface());
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_scale(cr, scale_, scale_);
+  LayerRenderer::render(cr, root_->layer());
+  cairo_destroy(cr);
+  cairo_surface_flush(frame_->surface());
+  return frame_;
+}
+
+bool Window::snapshotPNG(const std::string& path) {
+  auto img = render();
+  return img && img->writePNG(path);
+}
+
+Rect Window::letterbox(Size logical, Size target) {
+  if (logical.width <= 0 || logical.height <= 0) return {};
+  double k = std::min(target.width / logical.width, target.height / logical.height);
+  double w = logical.width * k, h = logical.height * k;
+  return {(target.width - w) / 2, (target.height - h) / 2, w, h};
+}
+
+Point Window::windowToLogical(Point p) const {
+  if (!sdlWindow_) return p;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(sdlWindow_, &ww, &wh);
+  Rect r = letterbox(size_, {double(ww), double(wh)});
+  if (r.isEmpty()) return p;
+  return {(p.x - r.origin.x) * size_.width / r.size.width, (p.y - r.origin.y) * size_.height / r.size.height};
+}
+
+void Window::handleSdlEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      touchBegan(0, windowToLogical({double(e.button.x), double(e.button.y)}));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      touchMoved(0, windowToLogical({double(e.motion.x), double(e.motion.y)}));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = false;
+      touchEnded(0, windowToLogical({double(e.button.x), double(e.button.y)}));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(sdlWindow_, &ww, &wh);
+      Point p = windowToLogical({e.tfinger.x * ww, e.tfinger.y * wh});
+      long id = long(e.tfinger.fingerId) + 1;  // 0 is the mouse
+      TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                      : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                               : TouchPhase::Moved;
+      sendTouch(id, ph, p);
+      break;
+    }
+    case SDL_TEXTINPUT: sendText(e.text.text); break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_BACKSPACE) sendKey(Key::Backspace);
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) sendKey(Key::Return);
+      else if (e.key.keysym.sym == SDLK_ESCAPE) sendKey(Key::Escape);
+      break;
+    default: break;
+  }
+}
+
+void Window::attachToRunLoop(RunLoop& loop) {
+  detachFromRunLoop();
+  loop_ = &loop;
+  frameObserver_ = loop.addFrameObserver([this](double dt) {
+    advance(dt);
+    if (!isHeadless()) present();
+  });
+  if (!sdlWindow_) return;
+  static Uint32 wakeEvent = SDL_RegisterEvents(1);
+  loop.setEventPump(
+      [this, &loop](double maxWait) {
+        SDL_Event e;
+        int ms = maxWait <= 0 ? 0 : int(maxWait * 1000);
+        if (SDL_WaitEventTimeout(&e, ms)) {
+          do {
+            if (e.type == SDL_QUIT) loop.stop();
+            else if (e.type != wakeEvent) handleSdlEvent(e);
+          } while (SDL_PollEvent(&e));
+        }
+      },
+      [] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+      });
+}
+
+void Window::detachFromRunLoop() {
+  if (!loop_) return;
+  loop_->removeFrameObserver(frameObserver_);
+  if (sdlWindow_) loop_->setEventPump({});
+  loop_ = nullptr;
+  frameObserver_ = 0;
+}
+
+bool Window::processEvents() {
+  if (!sdlWindow_) return true;
+  SDL_Event e;
+  bool running = true;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) running = false;
+    else handleSdlEvent(e);
+  }
+  return running;
+}
+
+void Window::present() {
+  if (!renderer_) return;
+  auto img = render();
+  if (!img) return;
+  int pw = img->pixelWidth(), ph = img->pixelHeight();
+  if (!texture_) texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+  if (!texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(img->surface()),
+                    cairo_image_surface_get_stride(img->surface()));
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  Rect r = letterbox(size_, {double(ow), double(oh)});
+  SDL_Rect dst{int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace tarvo

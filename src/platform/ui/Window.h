@@ -1,0 +1,124 @@
+// The window: the root view over a logical space of points (1024 x 768 for the
+// tablet layout), drawn with Cairo into one frame surface at the screen scale
+// and shown in an SDL2 window, letterboxed, or kept headless for tests. Routes
+// touches (SDL fingers, the mouse as finger 0, or synthetic ones) to the view
+// hit when each touch began and to the gesture recognizers of that view and
+// its ancestors; routes text input to the focused text field.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace tarvo {
+
+class GestureRecognizer;
+class RunLoop;
+
+class Window {
+ public:
+  struct Options {
+    Size size{1024, 768};
+    double scale = 0;  // 0: from the display's pixel ratio (1 when headless)
+    bool headless = true;
+    std::string title = "Tarvo";
+  };
+  enum class Key { Backspace, Return, Escape };
+
+  explicit Window(const Options& options);
+  Window() : Window(Options{}) {}
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The most recently created window that is still open.
+  static Window* main();
+
+  View& rootView() const { return *root_; }
+  const ViewRef& root() const { return root_; }
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  bool isHeadless() const { return !sdlWindow_; }
+
+  // Touches in window points.
+  void sendTouch(long id, TouchPhase phase, Point p);
+  void touchBegan(long id, Point p) { sendTouch(id, TouchPhase::Began, p); }
+  void touchMoved(long id, Point p) { sendTouch(id, TouchPhase::Moved, p); }
+  void touchEnded(long id, Point p) { sendTouch(id, TouchPhase::Ended, p); }
+  void touchCancelled(long id) { sendTouch(id, TouchPhase::Cancelled, {}); }
+  // One tap at p: began then ended at the same place.
+  void tap(Point p, long id = 100);
+  size_t activeTouchCount() const { return touches_.size(); }
+  // Cancels a touch's delivery to its view (a scroll view taking a drag).
+  void cancelTouchInView(long id);
+
+  // Text input goes to one handler at a time (the focused field).
+  void setTextInputHandler(std::function<void(const std::string&)> text, std::function<void(Key)> key);
+  void clearTextInputHandler();
+  void sendText(const std::string& text);
+  void sendKey(Key k);
+
+  // One frame: clock, animations and tickers (through the Animator), then
+  // layout. `render` draws the tree into the frame surface.
+  void advance(double dt);
+  ImageRef render();
+  bool snapshotPNG(const std::string& path);
+
+  // Drives the window from a run loop: each frame advances the UI clock and,
+  // with a screen, draws and shows the frame; SDL events are pumped where the
+  // loop would sleep, and closing the window stops the loop.
+  void attachToRunLoop(RunLoop& loop);
+  void detachFromRunLoop();
+
+  // SDL only: pumps events (false after a quit request) and shows the frame.
+  bool processEvents();
+  void present();
+  // Maps a point in SDL window coordinates to logical points (letterboxed).
+  Point windowToLogical(Point p) const;
+  static Rect letterbox(Size logical, Size target);
+
+ private:
+  struct TouchRecord {
+    Touch touch;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool toView = true;
+    // Held back for a content-delaying ancestor (a scroll view).
+    bool delayed = false;
+    bool moved = false;
+    double since = 0;
+    std::weak_ptr<View> delayer;
+  };
+  // Ends a touch's delay: asks the delaying view, then delivers began.
+  void releaseDelayed(TouchRecord& rec);
+  void dispatch(TouchRecord& rec, TouchPhase phase);
+  void arbitrate();
+  void handleSdlEvent(const SDL_Event& e);
+
+  Size size_;
+  double scale_ = 1;
+  ViewRef root_;
+  std::map<long, TouchRecord> touches_;
+  ImageRef frame_;
+  std::function<void(const std::string&)> textHandler_;
+  std::function<void(Key)> keyHandler_;
+  int ticker_ = 0;
+  RunLoop* loop_ = nullptr;
+  std::uint64_t frameObserver_ = 0;
+  SDL_Window* sdlWindow_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool mouseDown_ = false;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,150 @@
+// The fast image and rectangle paths draw what Cairo draws (within rounding
+// and edge antialiasing), honour clips, and decline what they cannot do.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/ui/ImageBlitter.h"
+
+using namespace tarvo;
+
+namespace {
+
+cairo_surface_t* gradientImage(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, h);
+  cairo_pattern_add_color_stop_rgba(g, 0, 1, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(g, 0.5, 0, 1, 0, 0.6);
+  cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 1, 1);
+  cairo_set_source(cr, g);
+  cairo_arc(cr, w / 2.0, h / 2.0, w / 2.0 - 2, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  cairo_destroy(cr);
+  return s;
+}
+
+struct Diff {
+  double mean = 0;
+  int max = 0;
+};
+
+Diff compare(cairo_surface_t* a, cairo_surface_t* b) {
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a), st = cairo_image_surface_get_stride(a);
+  const uint8_t* pa = cairo_image_surface_get_data(a);
+  const uint8_t* pb = cairo_image_surface_get_data(b);
+  Diff d;
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 4; ++x) {
+      int v = std::abs(int(pa[y * st + x]) - int(pb[y * st + x]));
+      sum += v;
+      d.max = std::max(d.max, v);
+    }
+  d.mean = sum / (w * h * 4);
+  return d;
+}
+
+cairo_surface_t* whiteCanvas() {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+}  // namespace
+
+TEST(ImageBlitter, MatchesCairoTable) {
+  struct Case { double angle, scale, alpha; bool clip; } cases[] = {
+      {0, 1, 1, false}, {0.7, 1, 1, false}, {2.0, 0.6, 0.5, false}, {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
+  };
+  cairo_surface_t* img = gradientImage(50, 50);
+  for (const auto& c : cases) {
+    cairo_surface_t* want = whiteCanvas();
+    cairo_surface_t* got = whiteCanvas();
+    for (int fast = 0; fast < 2; ++fast) {
+      cairo_t* cr = cairo_create(fast ? got : want);
+      if (c.clip) {
+        cairo_rectangle(cr, 20, 10, 100, 60);
+        cairo_clip(cr);
+      }
+      cairo_translate(cr, 80.3, 60.6);
+      cairo_rotate(cr, c.angle);
+      cairo_scale(cr, c.scale, c.scale);
+      Rect dest{-30, -20, 60, 40};  // stretched, not square
+      if (fast) {
+        EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
+      } else {
+        cairo_save(cr);
+        cairo_translate(cr, dest.origin.x, dest.origin.y);
+        cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
+        cairo_set_source_surface(cr, img, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, 50, 50);
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_restore(cr);
+      }
+      cairo_destroy(cr);
+    }
+    Diff d = compare(want, got);
+    EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale;
+    EXPECT_LT(d.max, 100) << c.angle << " " << c.scale;  // edge pixels only
+    cairo_surface_destroy(want);
+    cairo_surface_destroy(got);
+  }
+  cairo_surface_destroy(img);
+}
+
+TEST(ImageBlitter, FillMatchesCairo) {
+  struct Case { Rect r; double scale, alpha; } cases[] = {
+      {{10.25, 5.5, 30.5, 1}, 1, 0.5}, {{0, 0, 1, 200}, 1, 0.08}, {{-10, 20, 300, 30.3}, 2, 1}, {{50.5, 50.5, 0.25, 0.25}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    cairo_surface_t* want = whiteCanvas();
+    cairo_surface_t* got = whiteCanvas();
+    for (int fast = 0; fast < 2; ++fast) {
+      cairo_t* cr = cairo_create(fast ? got : want);
+      cairo_scale(cr, c.scale, c.scale);
+      if (fast) {
+        EXPECT_TRUE(ImageBlitter::fill(cr, c.r, 0.2, 0.4, 0.6, c.alpha));
+      } else {
+        cairo_rectangle(cr, c.r.origin.x, c.r.origin.y, c.r.size.width, c.r.size.height);
+        cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, c.alpha);
+        cairo_fill(cr);
+      }
+      cairo_destroy(cr);
+    }
+    Diff d = compare(want, got);
+    EXPECT_LE(d.max, 3) << c.r.origin.x;
+    cairo_surface_destroy(want);
+    cairo_surface_destroy(got);
+  }
+}
+
+TEST(ImageBlitter, DeclinesWhatItCannotDraw) {
+  cairo_surface_t* canvas = whiteCanvas();
+  cairo_surface_t* img = gradientImage(10, 10);
+  cairo_t* cr = cairo_create(canvas);
+  cairo_save(cr);
+  cairo_arc(cr, 50, 50, 20, 0, 2 * M_PI);  // a round clip
+  cairo_clip(cr);
+  EXPECT_FALSE(ImageBlitter::draw(cr, img, {0, 0, 10, 10}, 1));
+  EXPECT_FALSE(ImageBlitter::fill(cr, {0, 0, 10, 10}, 0, 0, 0, 1));
+  cairo_restore(cr);
+  cairo_rotate(cr, 0.3);
+  EXPECT_FALSE(ImageBlitter::fill(cr, {0, 0, 10, 10}, 0, 0, 0, 1));  // no longer axis-aligned
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  EXPECT_FALSE(ImageBlitter::draw(cr, img, {0, 0, 10, 10}, 1));
+  cairo_destroy(cr);
+  cairo_surface_destroy(img);
+  cairo_surface_destroy(canvas);
+}

@@ -1,0 +1,68 @@
+// The run loop's frames drive the UI clock of an attached window.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/LongPressRecognizer.h"
+#include "platform/ui/Window.h"
+
+using namespace tarvo;
+
+TEST(RunLoopDrive, FramesAdvanceAnimationsAndLongPresses) {
+  RunLoop::main().resetForTests();
+  RunLoop::main().useManualClock(true);
+  Animator::shared().resetForTests();
+  {
+    Window window;
+    window.attachToRunLoop(RunLoop::main());
+    auto v = std::make_shared<View>(Rect{0, 0, 100, 100});
+    window.rootView().addSubview(v);
+    bool done = false;
+    auto faded = std::make_shared<View>(Rect{200, 0, 100, 100});
+    window.rootView().addSubview(faded);
+    Animator::shared().animate(0.5, [&] { faded->setAlpha(0); }, [&](bool f) { done = f; });
+    int pressed = 0;
+    v->addGestureRecognizer(std::make_shared<LongPressRecognizer>([&](GestureRecognizer&) { ++pressed; }));
+    window.touchBegan(1, {10, 10});
+    RunLoop::main().advance(0.3);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(pressed, 0);
+    RunLoop::main().advance(0.3);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pressed, 1);
+    window.touchEnded(1, {10, 10});
+    window.detachFromRunLoop();
+    double t = Animator::shared().now();
+    RunLoop::main().advance(0.5);
+    EXPECT_DOUBLE_EQ(Animator::shared().now(), t);
+  }
+  RunLoop::main().resetForTests();
+}
+
+// With a screen (SDL's dummy video driver under test): the window opens,
+// presents frames from the run loop and maps window points letterboxed.
+TEST(RunLoopDrive, ScreenWindowPresentsFrames) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RunLoop::main().resetForTests();
+  RunLoop::main().useManualClock(true);
+  Animator::shared().resetForTests();
+  {
+    Window::Options o;
+    o.headless = false;
+    Window window(o);
+    EXPECT_FALSE(window.isHeadless());
+    window.attachToRunLoop(RunLoop::main());
+    window.rootView().setBackgroundColor(Color::white());
+    RunLoop::main().advance(0.1);
+    EXPECT_TRUE(window.processEvents());
+    EXPECT_EQ(window.size(), Size(1024, 768));
+    window.detachFromRunLoop();
+  }
+  RunLoop::main().resetForTests();
+  // Letterboxing: a 16:9 target shows the 4:3 frame centred with bars.
+  Rect r = Window::letterbox({1024, 768}, {1920, 1080});
+  EXPECT_DOUBLE_EQ(r.size.height, 1080);
+  EXPECT_DOUBLE_EQ(r.size.width, 1440);
+  EXPECT_DOUBLE_EQ(r.origin.x, 240);
+  EXPECT_DOUBLE_EQ(r.origin.y, 0);
+}

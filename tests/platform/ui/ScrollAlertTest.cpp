@@ -1,0 +1,236 @@
+// Scroll views (paging, deceleration, callbacks, cancelling a control's touch)
+// and alerts (button indices, queue, text input, modality).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+
+using namespace tarvo;
+
+namespace {
+
+struct ScrollFixture : ::testing::Test {
+  void SetUp() override {
+    Animator::shared().resetForTests();
+    AlertView::resetForTests();
+    scroll = std::make_shared<ScrollView>(Rect{0, 0, 100, 100});
+    scroll->setContentSize({500, 100});
+    window.rootView().addSubview(scroll);
+    scroll->onWillBeginDragging = [this](ScrollView&) { log.push_back("begin"); };
+    scroll->onDidEndDragging = [this](ScrollView&, bool d) { log.push_back(d ? "end-drag moving" : "end-drag still"); };
+    scroll->onDidEndDecelerating = [this](ScrollView&) { log.push_back("end-decel"); };
+    scroll->onDidEndScrollingAnimation = [this](ScrollView&) { log.push_back("end-anim"); };
+  }
+  void TearDown() override { AlertView::resetForTests(); }
+  // Moves the finger in steps of `step` points, `dt` seconds apart.
+  void drag(Point from, Point to, int steps, double dt, double holdBeforeLift = 0) {
+    window.touchBegan(1, from);
+    for (int i = 1; i <= steps; ++i) {
+      window.advance(dt);
+      window.touchMoved(1, from + (to - from) * (double(i) / steps));
+    }
+    if (holdBeforeLift > 0) window.advance(holdBeforeLift);
+    window.touchEnded(1, to);
+  }
+  void settle() {
+    for (int i = 0; i < 300; ++i) window.advance(1.0 / 60);
+  }
+  Window window;
+  std::shared_ptr<ScrollView> scroll;
+  std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(ScrollFixture, PagingTable) {
+  struct Case {
+    double start;      // offset before the drag
+    double dx;         // finger movement
+    double stepTime;   // seconds between 6 moves
+    double hold;       // still time before lifting
+    double expected;   // final offset
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, -60, 0.1, 0.2, 100, {"begin", "end-drag moving", "end-decel"}},    // past half: next page
+      {0, -40, 0.1, 0.2, 0, {"begin", "end-drag moving", "end-decel"}},      // under half: back
+      {0, -30, 0.005, 0, 100, {"begin", "end-drag moving", "end-decel"}},    // flick: next page
+      {100, 30, 0.005, 0, 0, {"begin", "end-drag moving", "end-decel"}},     // flick back
+      {0, -100, 0.1, 0.2, 100, {"begin", "end-drag still"}},                 // released on a page
+      {400, -60, 0.1, 0.2, 400, {"begin", "end-drag still"}},                // at the end already
+  };
+  scroll->setPagingEnabled(true);
+  for (const auto& c : cases) {
+    scroll->setContentOffset({c.start, 0});
+    log.clear();
+    drag({80, 50}, {80 + c.dx, 50}, 6, c.stepTime, c.hold);
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.expected) << c.start << " " << c.dx;
+    EXPECT_EQ(log, c.calls) << c.start << " " << c.dx;
+  }
+}
+
+TEST_F(ScrollFixture, FlingDeceleratesAndStaysInsideTheContent) {
+  drag({90, 50}, {40, 50}, 5, 0.01);
+  EXPECT_TRUE(scroll->isDecelerating());
+  double atRelease = scroll->contentOffset().x;
+  settle();
+  EXPECT_GT(scroll->contentOffset().x, atRelease);
+  EXPECT_LE(scroll->contentOffset().x, 400);
+  EXPECT_EQ(log, (std::vector<std::string>{"begin", "end-drag moving", "end-decel"}));
+  EXPECT_FALSE(scroll->isDecelerating());
+}
+
+TEST_F(ScrollFixture, DragCancelsTheButtonTouchAndTapStillWorks) {
+  auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
+  scroll->addSubview(button);
+  std::vector<std::string> events;
+  button->addTarget(ControlEvent::TouchDown, [&](Control&) { events.push_back("down"); });
+  button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { events.push_back("up"); });
+  button->addTarget(ControlEvent::TouchCancel, [&](Control&) { events.push_back("cancel"); });
+  drag({50, 50}, {20, 50}, 3, 0.1, 0.2);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
+  EXPECT_GT(scroll->contentOffset().x, 0);
+  settle();
+  events.clear();
+  log.clear();
+  Point onButton = button->convertPointTo({40, 40}, nullptr);
+  window.tap(onButton);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ScrollFixture, AnimatedOffsetEndsWithTheAnimationCallbackOnly) {
+  scroll->setContentOffset({300, 0}, true);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+  window.advance(0.15);
+  EXPECT_GT(scroll->contentOffset().x, 0);
+  settle();
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 300);
+  EXPECT_EQ(log, std::vector<std::string>{"end-anim"});
+  scroll->setContentOffset({50, 0});
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 50);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(ScrollFixture, DisabledScrollingLeavesTouchesToTheContent) {
+  scroll->setScrollEnabled(false);
+  drag({80, 50}, {20, 50}, 4, 0.05);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ScrollFixture, AlertButtonIndicesTable) {
+  struct Case {
+    std::string cancel;
+    std::vector<std::string> others;
+    int tap;                 // button position to tap
+    int expectedIndex;
+    std::string expectedTitle;
+  } cases[] = {
+      {"Cancel", {"Yes", "No"}, 0, 0, "Cancel"},
+      {"Cancel", {"Yes", "No"}, 2, 2, "No"},
+      {"Cancel", {"Yes"}, 1, 1, "Yes"},
+      {"", {"OK"}, 0, 0, "OK"},
+      {"", {"A", "B", "C"}, 2, 2, "C"},
+  };
+  for (const auto& c : cases) {
+    int got = -5;
+    auto alert = std::make_shared<AlertView>("Title", "Message", c.cancel, c.others,
+                                             [&](AlertView& a, int i) { got = i; EXPECT_FALSE(a.isVisible()); });
+    alert->show(window);
+    window.advance(0.3);
+    EXPECT_EQ(alert->cancelButtonIndex(), c.cancel.empty() ? -1 : 0);
+    Button* b = alert->buttonAt(c.tap);
+    ASSERT_NE(b, nullptr);
+    window.tap(b->convertPointTo({b->bounds().midX(), b->bounds().midY()}, nullptr));
+    EXPECT_EQ(got, c.expectedIndex);
+    EXPECT_EQ(alert->buttonTitleAt(got), c.expectedTitle);
+    EXPECT_EQ(AlertView::current(), nullptr);
+  }
+}
+
+TEST_F(ScrollFixture, AlertsQueueAndBlockTheViewsBehind) {
+  auto behind = std::make_shared<Button>(Rect{400, 300, 300, 200});
+  int behindTaps = 0;
+  behind->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++behindTaps; });
+  window.rootView().addSubview(behind);
+  std::vector<std::string> order;
+  auto first = std::make_shared<AlertView>("one", "", "OK", std::vector<std::string>{},
+                                           [&](AlertView&, int) { order.push_back("one"); });
+  auto second = std::make_shared<AlertView>("two", "", "OK", std::vector<std::string>{},
+                                            [&](AlertView&, int) { order.push_back("two"); });
+  first->show(window);
+  second->show(window);
+  EXPECT_EQ(AlertView::current(), first.get());
+  EXPECT_EQ(AlertView::queuedCount(), 1u);
+  window.tap({420, 320});  // on the dimmed layer, over the button behind
+  EXPECT_EQ(behindTaps, 0);
+  first->dismiss(0);
+  EXPECT_EQ(AlertView::current(), second.get());
+  second->dismiss(0);
+  second->dismiss(0);  // a second dismissal does nothing
+  EXPECT_EQ(order, (std::vector<std::string>{"one", "two"}));
+  window.tap({420, 320});
+  EXPECT_EQ(behindTaps, 1);
+}
+
+TEST_F(ScrollFixture, AlertTextField) {
+  std::string entered;
+  auto alert = std::make_shared<AlertView>("Name", "", "Cancel", std::vector<std::string>{"OK"},
+                                           [&](AlertView& a, int i) { if (i == 1) entered = a.textField()->text(); });
+  alert->setTextInput(true);
+  alert->show(window);
+  ASSERT_NE(alert->textField(), nullptr);
+  EXPECT_TRUE(alert->textField()->isFirstResponder());
+  window.sendText("Kit");
+  window.sendText("é");
+  window.sendKey(Window::Key::Backspace);  // removes the whole two-byte letter
+  window.sendText("s");
+  alert->dismiss(1);
+  EXPECT_EQ(entered, "Kits");
+  window.sendText("x");  // no field listens any more
+}
+
+TEST_F(ScrollFixture, ContentTouchesWaitForTheDelay) {
+  auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
+  scroll->addSubview(button);
+  std::vector<std::string> events;
+  button->addTarget(ControlEvent::TouchDown, [&](Control&) { events.push_back("down"); });
+  button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { events.push_back("up"); });
+  window.touchBegan(1, {50, 50});
+  window.advance(0.1);
+  EXPECT_TRUE(events.empty());
+  window.advance(0.1);
+  EXPECT_EQ(events, std::vector<std::string>{"down"});
+  window.touchEnded(1, {50, 50});
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+  scroll->setDelaysContentTouches(false);
+  events.clear();
+  window.touchBegan(1, {50, 50});
+  EXPECT_EQ(events, std::vector<std::string>{"down"});  // at once
+  window.touchEnded(1, {50, 50});
+}
+
+TEST_F(ScrollFixture, AMovingTouchCanBeRefusedToTheContent) {
+  auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
+  scroll->addSubview(button);
+  scroll->shouldBeginInContent = [](const Touch& t, View*) { return t.phase != TouchPhase::Moved; };
+  std::vector<std::string> events;
+  for (auto e : {ControlEvent::TouchDown, ControlEvent::TouchUpInside, ControlEvent::TouchCancel})
+    button->addTarget(e, [&events, e](Control&) { events.push_back(std::to_string(int(e))); });
+  window.touchBegan(1, {50, 50});
+  window.touchMoved(1, {46, 50});  // a small move, under the drag threshold
+  window.advance(0.2);             // the delay ends with the touch moving: refused
+  window.touchMoved(1, {20, 50});  // now a drag
+  window.touchEnded(1, {20, 50});
+  EXPECT_TRUE(events.empty());
+  EXPECT_GT(scroll->contentOffset().x, 0);
+  window.tap({50, 50});  // a still tap is still a press
+  EXPECT_EQ(events, (std::vector<std::string>{"0", "3"}));
+}
