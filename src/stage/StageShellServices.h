@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/ui/Image.h"
+
 class StageShellServices {
  public:
   virtual ~StageShellServices() = default;
@@ -20,4 +22,6 @@ class StageShellServices {
   virtual int currentshapetoolbar() const { return 0; }
   virtual bool stagefullscreen() const { return false; }
   virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
+  // A picture of the shared image cache; by default read from the bundle.
+  virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
 };
