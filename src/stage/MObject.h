@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
+
 class MStage;
 
-class MObject : public std::enable_shared_from_this<MObject> {
+// A tarvo::Object, so that notifications can carry it.
+class MObject : public tarvo::Object, public std::enable_shared_from_this<MObject> {
  public:
   static constexpr unsigned kLayerNormal = 0x80000000u;
   static constexpr unsigned kLayerDragged = 0x7fffffffu;
@@ -77,6 +80,8 @@ class MObject : public std::enable_shared_from_this<MObject> {
   virtual void collanimation(float /*duration*/) {}
   virtual void collision() {}
   virtual void step() {}
+  virtual void pauseanimation() {}
+  virtual void resumeanimation() {}
   virtual void updatevellimit() {}
   virtual void updateangvel(float /*v*/) {}
   // The family whose knobs and slots the object's notes use (a source answers the family it emits).

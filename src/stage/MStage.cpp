@@ -45,9 +45,8 @@ int64_t positionIndex(double x) {
   return static_cast<int64_t>(std::llround(x + 19456.0));
 }
 
-void post(const std::string& name, MObject* o = nullptr) {
-  (void)o;  // the object's identity travels as its ID (a value) when it has one
-  tarvo::NotificationCenter::defaultCenter().post(name, o ? tarvo::Value(static_cast<int64_t>(o->ID)) : tarvo::Value());
+void post(const std::string& name, const std::shared_ptr<MObject>& o = nullptr) {
+  tarvo::NotificationCenter::defaultCenter().post(name, o ? tarvo::Value(tarvo::Value::ObjectRef(o)) : tarvo::Value());
 }
 
 MObject* objectOf(cpShape* s) { return static_cast<MObject*>(cpShapeGetUserData(s)); }
@@ -182,6 +181,8 @@ void MStage::play() {
   if (mode == 0) {
     AudioEngine::instance().playPause();
     post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    for (const auto& o : objects_)
+      if (o->shape_type == 22) o->resumeanimation();
   }
 }
 
@@ -191,7 +192,15 @@ void MStage::pause() {
   if (mode == 0) {
     AudioEngine::instance().playPause();
     post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    for (const auto& o : objects_)
+      if (o->shape_type == 22) o->pauseanimation();
   }
+}
+
+void MStage::updateskin() {
+  for (const auto& o : objects_) o->skinupdate();
+  for (const auto& j : joints_) j->updatecolor();
+  objectselectionview.updateimage();
 }
 
 void MStage::physic_gravity_update() {
@@ -266,13 +275,13 @@ void MStage::removeobject(MObject* o) {
 
 void MStage::removeobject(const ObjectPtr& o) {
   if (!o) return;
-  post("STAGETOOLS_SHAPE_REMOVED", o.get());
+  post("STAGETOOLS_SHAPE_REMOVED", o);
   if (camera_object_ == o) camera_object_.reset();
   if (selection_object_ == o) selection_object_.reset();
   removejointsforobject(*o);
   if (o->shape_type == 21) physic_planets_remove(o.get());
-  post("LFO_DETACH_OBJECT", o.get());
-  post("SWITCHER_DETACH_OBJECT", o.get());
+  post("LFO_DETACH_OBJECT", o);
+  post("SWITCHER_DETACH_OBJECT", o);
   auto it = std::find(objects_.begin(), objects_.end(), o);
   const bool wasOnStage = it != objects_.end();
   if (wasOnStage) objects_.erase(it);
@@ -293,7 +302,7 @@ void MStage::removeallobjects() {
   for (auto& j : std::vector<std::shared_ptr<MJoint>>(joints_)) j->remove();
   joints_.clear();
   for (const auto& o : old) {
-    post("LFO_DETACH_OBJECT", o.get());
+    post("LFO_DETACH_OBJECT", o);
     o->leavespace();
   }
   selection_object_.reset();

@@ -86,6 +86,8 @@ class MStage {
   void setcameroobject(const ObjectPtr& o) { camera_object_ = o; }
   bool cameraobjectisnil() const { return !camera_object_; }
   void zoomupdate() {}
+  // After currentskin changed: objects, ropes and the selection frame take the new skin.
+  void updateskin();
   int getscaleindex() const;
   void scale_update();
   // Camera conversions between the world view (physic_view, y down) and the

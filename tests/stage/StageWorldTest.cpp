@@ -181,7 +181,10 @@ TEST_F(StageTest, RemovedObjectLeavesTheSpaceAtOnceEvenWhileStillHeld) {
   std::vector<tarvo::ObserverToken> tokens;
   for (const char* n : {"STAGETOOLS_SHAPE_REMOVED", "LFO_DETACH_OBJECT", "SWITCHER_DETACH_OBJECT"})
     tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
-        n, [&](const tarvo::Notification& note) { posted.push_back(note.name); }));
+        n, [&](const tarvo::Notification& note) {
+          posted.push_back(note.name);
+          EXPECT_EQ(note.object.asObjectOf<MObject>(), b);
+        }));
   s->removeobject(b);
   EXPECT_FALSE(cpSpaceContainsShape(s->space(), b->shape));
   EXPECT_FALSE(cpSpaceContainsBody(s->space(), b->body));
@@ -314,6 +317,50 @@ TEST_F(StageTest, MixerKnobsAndSendMatrixDefaultsAndBadIndices) {
   m.setfxtrack(false, 1, 0);
   EXPECT_FALSE(m.getfxtrack(1, 0));
   EXPECT_TRUE(m.getfxtrack(0, 0));
+}
+
+TEST_F(StageTest, TransportPostsOnlyWhenTheStateChanges) {
+  auto s = makeStage();
+  s->paused = true;
+  int posts = 0;
+  auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      "STAGETOOLS_PLAYPAUSE_UPDATE", [&](const tarvo::Notification&) { ++posts; });
+  s->play();
+  s->play();
+  EXPECT_EQ(posts, 1);
+  s->pause();
+  s->pause();
+  EXPECT_EQ(posts, 2);
+  MStage home(1);
+  home.play();
+  EXPECT_EQ(posts, 2);
+  EXPECT_FALSE(home.paused);
+}
+
+TEST_F(StageTest, PictureNamesFollowModeTypeSizeAndSkin) {
+  auto s = makeStage();
+  auto moving = ball(*s, 1, 0, 300, 300, 0.8f);  // 80 points on screen: size index 100
+  EXPECT_EQ(moving->imgname, "shapes_square_100");
+  EXPECT_EQ(moving->shadowimgname, "shapes_square_shade");
+  EXPECT_EQ(moving->highlightimgname, "shapes_square_static_100");
+  s->currentskin = 1;
+  s->updateskin();
+  EXPECT_EQ(moving->imgname, "bw_shapes_square_100");
+  EXPECT_TRUE(moving->highlightimgname.empty());
+  MStage home(1);
+  auto m = MObjectBasic::make(&home, 1, 0, cpv(100, 100), 0.8f);
+  auto st = MObjectBasic::make(&home, 1, 1, cpv(300, 100), 0.8f);
+  EXPECT_EQ(m->imgname, "shapes_square_home");
+  EXPECT_EQ(st->imgname, "shapes_square_static_100");
+  EXPECT_FALSE(m->hasshadow);
+  EXPECT_FALSE(m->hashighlight);
+  struct Flash {
+    float sample, duration;
+  };
+  for (Flash f : {Flash{0.2f, 0.25f}, Flash{5, 2}, Flash{1, 0.7f}}) {
+    moving->collanimation(f.sample);
+    EXPECT_FLOAT_EQ(moving->flashduration, f.duration);
+  }
 }
 
 // Positions of everything and the contacts seen over 600 frames, hashed (FNV-1a).
