@@ -3,11 +3,13 @@
 // one 16.7 ms display frame (counter "frame_ratio"; the goal for an encode plus
 // a decode is below 0.3).
 //
-// The last benchmark repeats the pair after telling the C library to keep
-// freed memory (mallopt): with the default settings every encode returns its
-// half-megabyte buffers to the kernel and pays the page faults again, which on
-// a virtual machine costs far more than the coding itself.
+// The last benchmark repeats the pair under the app's memory policy (freed
+// memory kept for reuse), which is the figure that counts: with the C
+// library's defaults every encode returns its half-megabyte buffers to the
+// kernel and pays the page faults again, which on a virtual machine costs far
+// more than the coding itself.
 #include "audioengine/Session.h"
+#include "platform/foundation/MemoryPolicy.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -56,8 +58,7 @@ void BM_SessionEncodeDecodePair(benchmark::State& state) {
 }
 
 void BM_SessionEncodeDecodePairKeptHeap(benchmark::State& state) {
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  tarvo::MemoryPolicy::keepFreedMemory();  // as the app runs
   BM_SessionEncodeDecodePair(state);
 }
 

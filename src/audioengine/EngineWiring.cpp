@@ -7,6 +7,8 @@
 #include "audioengine/LiveRecController.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/SessionManager.h"
+#include "audioengine/effects/EffectController.h"
+#include "audioengine/effects/EffectTempo.h"
 
 EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
     : engine_(engine),
@@ -18,7 +20,9 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
                [] { return LiveRecController::instance().isRecording.load(); }}),
       clock_(std::make_shared<AESequencer>(sequencer, *this)),
       export_(std::make_shared<AEExport>(*this, sequencer, ExportRecController::instance(),
-                                         LiveRecController::instance())) {}
+                                         LiveRecController::instance())),
+      effectSlots_(SessionManager::instance()),
+      effectReturns_(engine, EffectController::instance(), &effectSlots_) {}
 
 EngineWiring::~EngineWiring() {
   detach();
@@ -32,6 +36,9 @@ void EngineWiring::attach() {
   engine_.setRecorderServices(this);
   engine_.setSequencerChannelFactory([this] { return clock_; });
   engine_.setExportChannelFactory([this] { return export_; });
+  EffectController::instance().setSlotSource(&effectSlots_);
+  engine_.setEffectReturnRenderer(&effectReturns_);
+  EffectTempo::setSource([] { return Sequencer::instance().bpm(); });
   SessionHost::setCurrent(this);
   SessionManager::instance().setRenderRunning(true);
   pollSource_ = tarvo::RunLoop::main().addPollSource([this] {
@@ -49,6 +56,17 @@ void EngineWiring::detach() {
   engine_.setRecorderServices(nullptr);
   engine_.setSequencerChannelFactory(nullptr);
   engine_.setExportChannelFactory(nullptr);
+  engine_.setEffectReturnRenderer(nullptr);
+  EffectController::instance().setSlotSource(nullptr);
+  EffectTempo::setSource(nullptr);
+}
+
+void EngineWiring::effectControllerBuildEngine() {
+  EffectController::instance().buildEngine();
+}
+
+void EngineWiring::effectControllerTeardownEngine() {
+  EffectController::instance().teardownEngine();
 }
 
 // ---- EngineCollaborators ---------------------------------------------------

@@ -1,5 +1,5 @@
 // Wires the sequencer, its clock, the transport, the master volume, the engine
-// record and the recorders into the sound engine: it is the engine's
+// record, the recorders and the effect returns into the sound engine: it is the engine's
 // collaborator object, the clock's view of the engine, the master volume's
 // output, the recorders' service and the Session's host. attach() before
 // AudioEngine::initEngine(); the engine then adds the clock and the output
@@ -11,12 +11,14 @@
 
 #include "audioengine/AEExport.h"
 #include "audioengine/AESequencer.h"
+#include "audioengine/EffectReturns.h"
 #include "audioengine/EngineCollaborators.h"
 #include "audioengine/EngineRecordStore.h"
 #include "audioengine/MasterVolume.h"
 #include "audioengine/MasterVolumeHost.h"
 #include "audioengine/RecorderServices.h"
 #include "audioengine/SequencerClockHost.h"
+#include "audioengine/SessionEffectSlots.h"
 #include "audioengine/SessionHost.h"
 #include "audioengine/Transport.h"
 #include "audioengine/TransportHost.h"
@@ -57,6 +59,8 @@ class EngineWiring : public EngineCollaborators,
       const std::shared_ptr<Session>& engineSession) override;
   void applySessionMasterVolume() override;
   bool backgroundModeOn() const override;
+  void effectControllerBuildEngine() override;
+  void effectControllerTeardownEngine() override;
 
   // SequencerClockHost (render thread)
   bool isRunning() const override;
@@ -107,6 +111,8 @@ class EngineWiring : public EngineCollaborators,
   EngineRecordStore record_;
   std::shared_ptr<AESequencer> clock_;
   std::shared_ptr<AEExport> export_;
+  SessionEffectSlots effectSlots_;
+  EffectReturns effectReturns_;
   tarvo::RunLoop::ObserverId pollSource_ = 0;
   bool attached_ = false;
 };

@@ -20,6 +20,7 @@
 #include "audioengine/LiveRecController.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/SessionManager.h"
+#include "audioengine/effects/EffectController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -158,3 +159,50 @@ TEST_F(EngineWiringTest, LiveRecordingOfTheEngineOutputHoldsTheFramesRendered) {
 }
 
 }  // namespace
+
+// The wiring also installs the effect returns on the current Session's effect
+// slots: a note sent to slot 0 with the tap delay on leaves echoes after the
+// note itself has ended; without the send, nothing follows the note.
+TEST_F(EngineWiringTest, EffectReturnsPlayTheSessionsEffectOnTheSends) {
+  AudioEngine& engine = AudioEngine::instance();
+  const std::string bundle = home + "/bundle";
+  std::filesystem::create_directories(bundle);
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open((bundle + "/click_1.caf").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> click(200, 0.5f);
+    sf_writef_float(f, click.data(), static_cast<sf_count_t>(click.size()));
+    sf_close(f);
+  }
+  setenv("TARVO_RESOURCES", bundle.c_str(), 1);
+  tarvo::AppPaths::resetForTests();
+  engine.loadAudioData(0, "click_1", {});
+  wiring->masterVolume().setMasterVolume(1.0f);
+
+  EffectController& fx = EffectController::instance();
+  fx.setEffectWithFilter(0, 3);  // the tap delay
+  fx.setEffectOn(0, true);
+  fx.setEffectDryWet(0, 1.0f);
+  fx.setEffectParamX(0, 0.5f);
+  fx.setEffectParamY(0, 0.5f);
+
+  auto tailEnergy = [&](bool send) {
+    std::vector<float> l(512), r(512);
+    for (int i = 0; i < 200; ++i) backend().pull(l.data(), r.data(), 512);  // let earlier echoes die
+    engine.playSound(0, 1.0f, 1.0f, 1.0f, 0.5f, send, false);
+    double energy = 0;
+    for (int i = 0; i < 40; ++i) {
+      backend().pull(l.data(), r.data(), 512);
+      if (i < 2) continue;  // the note itself
+      for (float v : l) energy += static_cast<double>(v) * v;
+    }
+    return energy;
+  };
+  EXPECT_EQ(tailEnergy(false), 0.0);
+  EXPECT_GT(tailEnergy(true), 1e-6);
+  unsetenv("TARVO_RESOURCES");
+}

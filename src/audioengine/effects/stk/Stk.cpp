@@ -8,9 +8,11 @@
 namespace stk {
 
 namespace {
+// Never destroyed: effects owned by other process-wide objects unregister from
+// it during static destruction, whatever the order of destruction.
 std::vector<Stk*>& alertList() {
-  static std::vector<Stk*> list;
-  return list;
+  static auto* list = new std::vector<Stk*>;
+  return *list;
 }
 }  // namespace
 
