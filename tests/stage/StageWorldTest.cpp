@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "StageFixture.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -317,6 +319,22 @@ TEST_F(StageTest, MixerKnobsAndSendMatrixDefaultsAndBadIndices) {
   m.setfxtrack(false, 1, 0);
   EXPECT_FALSE(m.getfxtrack(1, 0));
   EXPECT_TRUE(m.getfxtrack(0, 0));
+}
+
+TEST_F(StageTest, SendMatrixArchiveRoundTrip) {
+  MStageFxTracks::registerForArchiving();
+  MStageFxTracks m;
+  m.setfxtrack(false, 1, 2);
+  m.setfxtrack(false, 0, 3);
+  const auto data = tarvo::KeyedArchiver::archivedData(m);
+  std::string error;
+  auto back = std::dynamic_pointer_cast<MStageFxTracks>(tarvo::KeyedUnarchiver::unarchiveData(data, &error));
+  ASSERT_NE(back, nullptr) << error;
+  for (int send = 0; send < 2; ++send)
+    for (int f = 0; f < 4; ++f) {
+      EXPECT_EQ(back->getfxtrack(send, f), m.getfxtrack(send, f)) << send << f;
+      EXPECT_EQ(back->getfxtracks()[send][f]->shape_type, f);
+    }
 }
 
 TEST_F(StageTest, TransportPostsOnlyWhenTheStateChanges) {
