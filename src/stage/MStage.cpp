@@ -91,6 +91,7 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   cpSpaceSetDamping(physic_space_, 1);
   addbounds();
   initcollisionshandlers();
+  attachDisplayLink();
 
   if ((mode == 0 || mode == 2) && showgrid) {
     for (int i = 0; i < 200; ++i) gridlines_.push_back(std::make_unique<MGridLine>(this, 0));

@@ -51,7 +51,8 @@ class MStage {
   void releaseprepare();
 
   // --- loop and transport ---
-  // Mode 0 and 1 stages step on the main run loop's frames; mode 2 is stepped by its owner.
+  // Mode 0 and 1 stages step on the main run loop's frames from creation until
+  // releaseprepare; mode 2 is stepped by its owner. Attaching twice does nothing.
   void attachDisplayLink();
   void physic_loop_update();
   void physic_loop_step();

@@ -50,7 +50,6 @@ TEST_F(StageTest, RunLoopFramesStepOnlyWhilePlaying) {
   tarvo::RunLoop::main().useManualClock(true);
   auto s = makeStage();
   s->paused = true;
-  s->attachDisplayLink();
   auto b = ball(*s, 0, 0, 500, 100);
   tarvo::RunLoop::main().advance(1.0 / 60 + 1e-9);
   tarvo::RunLoop::main().runOnce();
@@ -335,6 +334,24 @@ TEST_F(StageTest, SendMatrixArchiveRoundTrip) {
       EXPECT_EQ(back->getfxtrack(send, f), m.getfxtrack(send, f)) << send << f;
       EXPECT_EQ(back->getfxtracks()[send][f]->shape_type, f);
     }
+}
+
+TEST_F(StageTest, ScaleObjectPicksTheCustomScaleByItsPosition) {
+  MScaleManager& sm = MScaleManager::instance();
+  sm.addcustomscale(1, 0);
+  sm.addcustomscale(2, 0);  // three custom scales
+  auto s = makeStage();
+  auto scale = thing(*s, 28, 1, 0, 100);
+  struct Case {
+    double x;
+    int index;
+  };
+  for (Case c : {Case{-1000, 0}, Case{-10, 0}, Case{10, 1}, Case{1000, 1}, Case{1030, 2}, Case{2040, 2},
+                 Case{2060, 0}, Case{-30000, 1}}) {
+    cpBodySetPosition(scale->body, cpv(c.x, 400));
+    frames(*s, 1);
+    EXPECT_EQ(sm.customscaleindex(), c.index) << c.x;
+  }
 }
 
 TEST_F(StageTest, TransportPostsOnlyWhenTheStateChanges) {
