@@ -86,6 +86,7 @@ class MStage {
   ObjectPtr getselectionobject() const { return selection_object_; }
   void setcameroobject(const ObjectPtr& o) { camera_object_ = o; }
   bool cameraobjectisnil() const { return !camera_object_; }
+  // The camera reads zoom_ratio directly (conversions, renderer): nothing to push.
   void zoomupdate() {}
   // After currentskin changed: objects, ropes and the selection frame take the new skin.
   void updateskin();
