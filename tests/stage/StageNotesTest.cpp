@@ -48,7 +48,8 @@ TEST_P(DropTest, BallOnStaticLineSoundsOnceAtTheImpulseVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masses, DropTest,
-                         ::testing::Values(DropCase{0.1, true}, DropCase{2.4, false}, DropCase{50, false}));
+                         ::testing::Values(DropCase{0.1, true}, DropCase{2.4, false}, DropCase{50, false}),
+                         [](const auto& info) { return "mass" + std::to_string(info.index); });
 
 TEST_F(StageTest, SoftContactPlaysAtTheFloorVolume) {
   setFamilyKit(0, true);
@@ -123,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{1023, false, true, true, 6 + 5, 1.0, 0.7f},
         PlaceCase{-524, false, true, true, 6 + 2, 0.5, 0.7f},
         PlaceCase{1524, false, true, true, 6 + 2, 2.0, 0.8f * 0.7f},
-        PlaceCase{1524, false, false, true, 6 + 2, 1.0, 0.7f}));
+        PlaceCase{1524, false, false, true, 6 + 2, 1.0, 0.7f}),
+    [](const auto& info) {
+      const PlaceCase& c = info.param;
+      std::string x = std::to_string(static_cast<long>(c.x));
+      if (x[0] == '-') x = "minus" + x.substr(1);
+      return std::to_string(info.index) + "_x" + x + (c.melodic ? "_melodic" : "_rythmic") + (c.low ? "_low" : "") +
+             (c.hi ? "_hi" : "");
+    });
 
 TEST_F(StageTest, FarLeftZonesAreNeverNegative) {
   setFamilyKit(0, false);
