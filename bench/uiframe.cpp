@@ -35,13 +35,16 @@ void frame(benchmark::State& state) {
   window.rootView().layer().addSublayer(stageLayer);
   for (int i = 0; i < lineCount; ++i) {  // grid: 1-point lines every 16 points (vertical, then horizontal)
     auto line = Layer::create();
-    if (i < 200) line->setFrame({(i % 64) * 16.0, 0, 1, 768});
-    else line->setFrame({0, ((i - 200) % 48) * 16.0, 1024, 1});
+    if (i < 200)
+      line->setFrame({(i % 64) * 16.0, 0, 1, 768});
+    else
+      line->setFrame({0, ((i - 200) % 48) * 16.0, 1024, 1});
     line->setBackgroundColor(Color(1, 1, 1, 0.08));
     stageLayer->addSublayer(line);
   }
-  const char* names[] = {"shapes_circle_100", "shapes_square_100", "shapes_triangle_100", "shapes_rectangle_100",
-                         "bumper_100", "planet_100", "repeater_circle_100", "cross_100"};
+  const char* names[] = {"shapes_circle_100",    "shapes_square_100", "shapes_triangle_100",
+                         "shapes_rectangle_100", "bumper_100",        "planet_100",
+                         "repeater_circle_100",  "cross_100"};
   // Pictures are shared between objects, as the stage's picture cache does.
   std::vector<ImageRef> pictures;
   for (const char* n : names) pictures.push_back(Image::named(n));
@@ -60,7 +63,8 @@ void frame(benchmark::State& state) {
     t += 1.0 / 60;
     for (size_t i = 0; i < objects.size(); ++i) {
       double a = t + double(i) * 0.37;
-      objects[i]->setPosition({512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
+      objects[i]->setPosition(
+          {512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
       objects[i]->setTransform(AffineTransform::rotation(a));
     }
     auto start = std::chrono::steady_clock::now();

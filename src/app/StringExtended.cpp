@@ -3,10 +3,11 @@
 // towupper/towlower under a "C.UTF-8" locale object, and encoded again.
 #include "app/StringExtended.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 #include <utility>
 #include <vector>
 
@@ -29,12 +30,15 @@ std::u32string decode(const std::string& s) {
 std::string encode(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-    else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    if (c < 0x80)
+      out += char(c);
+    else if (c < 0x800)
+      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    else if (c < 0x10000)
+      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
     else
-      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)),
-          out += char(0x80 | (c & 0x3F));
+      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
+          out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
   }
   return out;
 }
@@ -44,8 +48,12 @@ locale_t utf8Locale() {
   return l;
 }
 
-char32_t upper(char32_t c) { return utf8Locale() ? char32_t(towupper_l(wint_t(c), utf8Locale())) : char32_t(towupper(wint_t(c))); }
-char32_t lower(char32_t c) { return utf8Locale() ? char32_t(towlower_l(wint_t(c), utf8Locale())) : char32_t(towlower(wint_t(c))); }
+char32_t upper(char32_t c) {
+  return utf8Locale() ? char32_t(towupper_l(wint_t(c), utf8Locale())) : char32_t(towupper(wint_t(c)));
+}
+char32_t lower(char32_t c) {
+  return utf8Locale() ? char32_t(towlower_l(wint_t(c), utf8Locale())) : char32_t(towlower(wint_t(c)));
+}
 
 std::u32string capitalize(const std::u32string& s) {
   std::u32string out = s;
@@ -55,7 +63,9 @@ std::u32string capitalize(const std::u32string& s) {
 
 }  // namespace
 
-std::string StringExtended::sentenceCapitalizedString(const std::string& s) { return encode(capitalize(decode(s))); }
+std::string StringExtended::sentenceCapitalizedString(const std::string& s) {
+  return encode(capitalize(decode(s)));
+}
 
 std::string StringExtended::realSentenceCapitalizedString(const std::string& s) {
   std::u32string text = decode(s), out;
@@ -77,16 +87,18 @@ std::string StringExtended::realSentenceCapitalizedString(const std::string& s) 
 
 std::string StringExtended::stringWithNoAccent(const std::string& s) {
   static const std::pair<const char*, const char*> table[] = {
-      {"â", "a"}, {"ê", "e"}, {"î", "i"}, {"ô", "o"}, {"û", "u"}, {"Â", "A"}, {"Ê", "E"}, {"Î", "I"}, {"Ô", "O"},
-      {"Û", "U"}, {"ä", "a"}, {"ë", "e"}, {"ï", "i"}, {"ö", "o"}, {"ü", "u"}, {"Ä", "A"}, {"Ë", "E"}, {"Ï", "I"},
-      {"Ö", "O"}, {"Ü", "U"}, {"à", "a"}, {"è", "e"}, {"ì", "i"}, {"ò", "o"}, {"ù", "u"}, {"À", "A"}, {"È", "E"},
-      {"Ì", "I"}, {"Ò", "O"}, {"Ù", "U"}, {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}, {"Á", "A"},
-      {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}, {"ç", "c"}, {"Ç", "C"},
+      {"â", "a"}, {"ê", "e"}, {"î", "i"}, {"ô", "o"}, {"û", "u"}, {"Â", "A"}, {"Ê", "E"},
+      {"Î", "I"}, {"Ô", "O"}, {"Û", "U"}, {"ä", "a"}, {"ë", "e"}, {"ï", "i"}, {"ö", "o"},
+      {"ü", "u"}, {"Ä", "A"}, {"Ë", "E"}, {"Ï", "I"}, {"Ö", "O"}, {"Ü", "U"}, {"à", "a"},
+      {"è", "e"}, {"ì", "i"}, {"ò", "o"}, {"ù", "u"}, {"À", "A"}, {"È", "E"}, {"Ì", "I"},
+      {"Ò", "O"}, {"Ù", "U"}, {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
+      {"Á", "A"}, {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}, {"ç", "c"}, {"Ç", "C"},
   };
   std::string out = s;
   for (auto& [from, to] : table) {
     std::string f = from;
-    for (size_t pos = out.find(f); pos != std::string::npos; pos = out.find(f, pos + 1)) out.replace(pos, f.size(), to);
+    for (size_t pos = out.find(f); pos != std::string::npos; pos = out.find(f, pos + 1))
+      out.replace(pos, f.size(), to);
   }
   return out;
 }

@@ -29,7 +29,9 @@ std::optional<float>& freeSpaceOverride() {
   return f;
 }
 
-void post(const char* name) { tarvo::NotificationCenter::defaultCenter().post(name); }
+void post(const char* name) {
+  tarvo::NotificationCenter::defaultCenter().post(name);
+}
 
 }  // namespace
 
@@ -51,11 +53,17 @@ UIController& UIController::instance() {
   return *slot();
 }
 
-void UIController::resetForTests(const DeviceSettings& settings) { slot() = std::make_unique<UIController>(settings); }
-void UIController::resetForTests() { slot().reset(); }
+void UIController::resetForTests(const DeviceSettings& settings) {
+  slot() = std::make_unique<UIController>(settings);
+}
+void UIController::resetForTests() {
+  slot().reset();
+}
 void UIController::setFreeSpaceOverrideForTests(float mib) {
-  if (mib < 0) freeSpaceOverride().reset();
-  else freeSpaceOverride() = mib;
+  if (mib < 0)
+    freeSpaceOverride().reset();
+  else
+    freeSpaceOverride() = mib;
 }
 
 UIController::UIController(const DeviceSettings& settings) : settings_(settings) {
@@ -93,8 +101,10 @@ UIController::UIController(const DeviceSettings& settings) : settings_(settings)
   tracktitles = {"C", "D", "E", "F#", "G#", "A#"};
   notenames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   bgimgfilenames = {"bg_3", "bg_2", "bg_4", "bg_11", "bg_5", "bg_9", "bg_8", "bg_1", "bg_17", "bg_13"};
-  bgcolors = {"8e111b", "12516c", "5e8900", "793b08", "aa2746", "393a87", "79770b", "891c39", "725011", "34375d"};
-  for (const char* n : {"shapes_circle_home", "shapes_square_home", "shapes_triangle_home", "shapes_rectangle_home"})
+  bgcolors = {"8e111b", "12516c", "5e8900", "793b08", "aa2746",
+              "393a87", "79770b", "891c39", "725011", "34375d"};
+  for (const char* n :
+       {"shapes_circle_home", "shapes_square_home", "shapes_triangle_home", "shapes_rectangle_home"})
     addcommonimg(n);
 }
 
@@ -103,7 +113,10 @@ tarvo::Color UIController::colorFromHexString(const std::string& s, float alpha)
   unsigned v = 0;
   for (size_t i = 1; i < s.size(); ++i) {
     char c = s[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
     if (d < 0) break;
     v = v * 16 + unsigned(d);
   }
@@ -120,7 +133,9 @@ std::string UIController::getnotename(int i) const {
 std::string UIController::getbgimgfilename(int i) const {
   return i >= 0 ? bgimgfilenames[size_t(i % 10)] : "";
 }
-std::string UIController::getbgcolor(int i) const { return i >= 0 ? bgcolors[size_t(i % 10)] : ""; }
+std::string UIController::getbgcolor(int i) const {
+  return i >= 0 ? bgcolors[size_t(i % 10)] : "";
+}
 
 bool UIController::lightrender() const {
   return plateform == 1 && (model == "iPhone 4" || model == "iPodTouch 4G" || model == "iPodTouch 5G");
@@ -131,7 +146,9 @@ bool UIController::isiPhoneX() const {
   return settings_.screenBounds.width == 812;
 }
 
-bool UIController::is4InchRetina() const { return settings_.plateform != 0 && settings_.screenBounds.height == 568; }
+bool UIController::is4InchRetina() const {
+  return settings_.plateform != 0 && settings_.screenBounds.height == 568;
+}
 
 float UIController::getfreespaceavailable() const {
   if (freeSpaceOverride()) return *freeSpaceOverride();
@@ -146,12 +163,15 @@ float UIController::getfreespaceavailable() const {
   return float(double(st.f_bavail) * double(st.f_frsize) * std::ldexp(1.0, -20));
 }
 
-bool UIController::freespaceavailable() const { return getfreespaceavailable() > 500; }
+bool UIController::freespaceavailable() const {
+  return getfreespaceavailable() > 500;
+}
 
 bool UIController::diskspaceneeded(float needed) const {
   if (!(needed > getfreespaceavailable())) return false;
   char msg[160];
-  std::snprintf(msg, sizeof msg, "There is not enough space available, you need at least %.0fMo available.", double(needed));
+  std::snprintf(msg, sizeof msg, "There is not enough space available, you need at least %.0fMo available.",
+                double(needed));
   auto alert = std::make_shared<tarvo::AlertView>("", msg, "", std::vector<std::string>{"OK"});
   alert->show();
   return true;
@@ -207,10 +227,24 @@ std::vector<int> UIController::shapesizes() const {
 }
 
 std::vector<std::string> UIController::shapescommonimgnames() const {
-  static const char* families[] = {"shapes_circle", "shapes_square", "shapes_triangle", "shapes_rectangle",
-                                   "bumper", "cross", "eraser", "lfo_saw", "lfo_square", "planet",
-                                   "repeater_circle", "repeater_rectangle", "repeater_square", "repeater_triangle",
-                                   "scale", "wheel", "fx1", "fx2"};
+  static const char* families[] = {"shapes_circle",
+                                   "shapes_square",
+                                   "shapes_triangle",
+                                   "shapes_rectangle",
+                                   "bumper",
+                                   "cross",
+                                   "eraser",
+                                   "lfo_saw",
+                                   "lfo_square",
+                                   "planet",
+                                   "repeater_circle",
+                                   "repeater_rectangle",
+                                   "repeater_square",
+                                   "repeater_triangle",
+                                   "scale",
+                                   "wheel",
+                                   "fx1",
+                                   "fx2"};
   std::vector<std::string> names = {"shapes_line", "shapes_line_shade", "bw_shapes_line"};
   for (int s : shapesizes()) {
     std::string size = std::to_string(s);
@@ -219,7 +253,8 @@ std::vector<std::string> UIController::shapescommonimgnames() const {
     for (const char* f : {"shapes_circle", "shapes_square", "shapes_triangle", "shapes_rectangle"})
       names.push_back(std::string(f) + "_static_" + size);
   }
-  for (const char* f : {"shapes_circle_shade", "shapes_square_shade", "shapes_triangle_shade", "shapes_rectangle_shade"})
+  for (const char* f :
+       {"shapes_circle_shade", "shapes_square_shade", "shapes_triangle_shade", "shapes_rectangle_shade"})
     names.push_back(f);
   return names;
 }
@@ -244,7 +279,9 @@ tarvo::ImageRef UIController::getcommonimg(const std::string& name) const {
   return it == commonimgs.end() ? nullptr : it->second;
 }
 
-std::string UIController::getskinprefix(int skin) { return skin == 1 ? "bw_" : ""; }
+std::string UIController::getskinprefix(int skin) {
+  return skin == 1 ? "bw_" : "";
+}
 
 size_t UIController::commonimgsMemoryBytes() const {
   size_t n = 0;

@@ -44,12 +44,12 @@ enum PopupId {
 
 // What the desktop tells the UI state about the "device".
 struct DeviceSettings {
-  int plateform = 0;                     // 0 tablet, 1 phone
+  int plateform = 0;  // 0 tablet, 1 phone
   std::string model = "Desktop";
-  double screenScale = 1;                // 1 or 2
+  double screenScale = 1;  // 1 or 2
   std::string language = "en";
-  tarvo::Size screenBounds{1024, 768};   // the main screen's bounds in points
-  bool answersIdiom = true;              // whether the device reports its interface idiom
+  tarvo::Size screenBounds{1024, 768};  // the main screen's bounds in points
+  bool answersIdiom = true;             // whether the device reports its interface idiom
 
   // From the user defaults "deviceclass" ("phone" or tablet), "devicemodel",
   // "screenscale" (else the screen's) and "language" (else the environment's).

@@ -20,7 +20,8 @@ TEST(Pictures, EveryNamedPictureIsInTheBundle) {
   for (const auto& d : {tablet, light, ipad3}) {
     UIController u(d);
     for (const auto& n : u.shapescommonimgnames()) EXPECT_FALSE(AppPaths::bundlePath(n, "png").empty()) << n;
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(AppPaths::bundlePath(u.getbgimgfilename(i), "jpg").empty()) << i;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_FALSE(AppPaths::bundlePath(u.getbgimgfilename(i), "jpg").empty()) << i;
     EXPECT_EQ(u.commonimgs.size(), 4u);  // the home balls
   }
   for (const char* n : {"home_bg", "screenshot_empty", "screenshot_empty_iphone"})

@@ -2,7 +2,6 @@
 // line layers, turned balls and their shadows. Checked at probe points whose
 // colour the scene decides.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -52,8 +51,10 @@ TEST(SceneSnapshot, StageObjectsFromTheBundle) {
     stage->layer().addSublayer(l);
     MUtils::setLayerToLineFromAToB(*l, a, b, 12);
   }
-  const char* balls[] = {"shapes_circle_100", "shapes_square_100", "shapes_triangle_100", "shapes_rectangle_100"};
-  const char* shades[] = {"shapes_circle_shade", "shapes_square_shade", "shapes_triangle_shade", "shapes_rectangle_shade"};
+  const char* balls[] = {"shapes_circle_100", "shapes_square_100", "shapes_triangle_100",
+                         "shapes_rectangle_100"};
+  const char* shades[] = {"shapes_circle_shade", "shapes_square_shade", "shapes_triangle_shade",
+                          "shapes_rectangle_shade"};
   for (int i = 0; i < 4; ++i) {
     Point c{80.0 + 110 * i, 120};
     auto sh = std::make_shared<ImageView>(Image::named(shades[i]));
@@ -68,15 +69,21 @@ TEST(SceneSnapshot, StageObjectsFromTheBundle) {
   }
   auto frame = window.render();
   ASSERT_NE(frame, nullptr);
-  struct Probe { int x, y; uint32_t rgb; int tol; } probes[] = {
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+    int tol;
+  } probes[] = {
       {80, 120, 0xE8505B, 40},   // circle body (its highlight lightens it a little)
       {190, 130, 0x14A098, 40},  // square
       {410, 125, 0x3F72AF, 40},  // rectangle
   };
   for (auto& p : probes)
-    EXPECT_TRUE(near(frame->pixel(p.x, p.y), p.rgb, p.tol)) << p.x << "," << p.y << " " << std::hex << frame->pixel(p.x, p.y);
+    EXPECT_TRUE(near(frame->pixel(p.x, p.y), p.rgb, p.tol))
+        << p.x << "," << p.y << " " << std::hex << frame->pixel(p.x, p.y);
   // The background is the dark red set colour, darker than any ball.
   uint32_t back = frame->pixel(20, 20);
   EXPECT_GT((back >> 16) & 0xFF, (back >> 8) & 0xFF);
-  if (const char* keep = std::getenv("TARVO_KEEP_SNAPSHOTS")) window.snapshotPNG(std::string(keep) + "/scene.png");
+  if (const char* keep = std::getenv("TARVO_KEEP_SNAPSHOTS"))
+    window.snapshotPNG(std::string(keep) + "/scene.png");
 }

@@ -1,7 +1,6 @@
 // UI state: ratios per device class, tables, colours, free space, popup
 // notifications and the shape image cache.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,9 +32,8 @@ struct Recorder {
   std::vector<ObserverToken> tokens;
   explicit Recorder(std::initializer_list<const char*> watch) {
     for (const char* n : watch)
-      tokens.push_back(NotificationCenter::defaultCenter().addObserver(n, [this](const Notification& note) {
-        names.push_back(note.name);
-      }));
+      tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+          n, [this](const Notification& note) { names.push_back(note.name); }));
   }
 };
 
@@ -93,16 +91,25 @@ TEST_F(UIControllerFixture, RatiosPerDeviceTable) {
 
 TEST_F(UIControllerFixture, TablesByIndex) {
   UIController u(device(0, "Desktop"));
-  struct Case { int i; const char* bg; const char* color; } cases[] = {
-      {0, "bg_3", "8e111b"}, {3, "bg_11", "793b08"}, {9, "bg_13", "34375d"}, {10, "bg_3", "8e111b"},
-      {13, "bg_11", "793b08"}, {-1, "", ""},
+  struct Case {
+    int i;
+    const char* bg;
+    const char* color;
+  } cases[] = {
+      {0, "bg_3", "8e111b"},  {3, "bg_11", "793b08"},  {9, "bg_13", "34375d"},
+      {10, "bg_3", "8e111b"}, {13, "bg_11", "793b08"}, {-1, "", ""},
   };
   for (auto& c : cases) {
     EXPECT_EQ(u.getbgimgfilename(c.i), c.bg) << c.i;
     EXPECT_EQ(u.getbgcolor(c.i), c.color) << c.i;
   }
-  struct Lookup { int i; const char* title; const char* note; } lookups[] = {
-      {0, "C", "C"}, {3, "F#", "D#"}, {5, "A#", "F"}, {6, "", "F#"}, {11, "", "B"}, {12, "", ""}, {-1, "", ""},
+  struct Lookup {
+    int i;
+    const char* title;
+    const char* note;
+  } lookups[] = {
+      {0, "C", "C"}, {3, "F#", "D#"}, {5, "A#", "F"}, {6, "", "F#"},
+      {11, "", "B"}, {12, "", ""},    {-1, "", ""},
   };
   for (auto& l : lookups) {
     EXPECT_EQ(u.gettracktitle(l.i), l.title) << l.i;
@@ -111,8 +118,15 @@ TEST_F(UIControllerFixture, TablesByIndex) {
 }
 
 TEST_F(UIControllerFixture, HexColoursTable) {
-  struct Case { std::string text; int r, g, b; } cases[] = {
-      {"#8e111b", 142, 17, 27}, {"8e111b", 0x0e, 0x11, 0x1b}, {"#FFFFFF", 255, 255, 255}, {"#", 0, 0, 0}, {"", 0, 0, 0},
+  struct Case {
+    std::string text;
+    int r, g, b;
+  } cases[] = {
+      {"#8e111b", 142, 17, 27},
+      {"8e111b", 0x0e, 0x11, 0x1b},
+      {"#FFFFFF", 255, 255, 255},
+      {"#", 0, 0, 0},
+      {"", 0, 0, 0},
   };
   for (auto& c : cases) {
     Color col = UIController::colorFromHexString(c.text, 0.5f);
@@ -133,17 +147,22 @@ TEST_F(UIControllerFixture, BreakText) {
 TEST_F(UIControllerFixture, DiskSpaceTable) {
   Window window;
   UIController u(device(0, "Desktop"));
-  struct Case { float free, needed; bool answer; } cases[] = {
-      {100, 50, false}, {50, 50, false}, {49, 50, true}, {199.5f, 200, true},
+  struct Case {
+    float free, needed;
+    bool answer;
+  } cases[] = {
+      {100, 50, false},
+      {50, 50, false},
+      {49, 50, true},
+      {199.5f, 200, true},
   };
   for (auto& c : cases) {
     UIController::setFreeSpaceOverrideForTests(c.free);
     EXPECT_EQ(u.diskspaceneeded(c.needed), c.answer) << c.free << " " << c.needed;
     EXPECT_EQ(AlertView::current() != nullptr, c.answer);
     if (AlertView::current()) {
-      EXPECT_EQ(AlertView::current()->message(),
-                "There is not enough space available, you need at least " + std::to_string(int(c.needed)) +
-                    "Mo available.");
+      EXPECT_EQ(AlertView::current()->message(), "There is not enough space available, you need at least " +
+                                                     std::to_string(int(c.needed)) + "Mo available.");
       EXPECT_EQ(AlertView::current()->buttonTitleAt(0), "OK");
       AlertView::current()->dismiss(0);
     }
@@ -158,25 +177,38 @@ TEST_F(UIControllerFixture, DiskSpaceTable) {
 
 TEST_F(UIControllerFixture, PopupHideTable) {
   UIController u(device(0, "Desktop"));
-  struct Case { int popup; const char* posted; } cases[] = {
-      {1, "STAGETOOLSETS_HIDE"}, {2, "STAGETOOLSMIXER_HIDE"}, {3, "STAGETOOLSFX_HIDE"},
-      {4, "STAGETOOLSSETTINGS_HIDE"}, {5, "STAGETOOLSKITS_HIDE"}, {11, "STAGETOOLSSCALE_HIDE"},
-      {0, nullptr}, {6, nullptr}, {12, nullptr}, {18, nullptr},
+  struct Case {
+    int popup;
+    const char* posted;
+  } cases[] = {
+      {1, "STAGETOOLSETS_HIDE"},
+      {2, "STAGETOOLSMIXER_HIDE"},
+      {3, "STAGETOOLSFX_HIDE"},
+      {4, "STAGETOOLSSETTINGS_HIDE"},
+      {5, "STAGETOOLSKITS_HIDE"},
+      {11, "STAGETOOLSSCALE_HIDE"},
+      {0, nullptr},
+      {6, nullptr},
+      {12, nullptr},
+      {18, nullptr},
   };
   for (auto& c : cases) {
-    Recorder rec({"STAGETOOLSETS_HIDE", "STAGETOOLSMIXER_HIDE", "STAGETOOLSFX_HIDE", "STAGETOOLSSETTINGS_HIDE",
-                  "STAGETOOLSKITS_HIDE", "STAGETOOLSSCALE_HIDE"});
+    Recorder rec({"STAGETOOLSETS_HIDE", "STAGETOOLSMIXER_HIDE", "STAGETOOLSFX_HIDE",
+                  "STAGETOOLSSETTINGS_HIDE", "STAGETOOLSKITS_HIDE", "STAGETOOLSSCALE_HIDE"});
     u.currentpopup = c.popup;
     u.popuphideifneeded();
-    if (c.posted) EXPECT_EQ(rec.names, std::vector<std::string>{c.posted}) << c.popup;
-    else EXPECT_TRUE(rec.names.empty()) << c.popup;
+    if (c.posted)
+      EXPECT_EQ(rec.names, std::vector<std::string>{c.posted}) << c.popup;
+    else
+      EXPECT_TRUE(rec.names.empty()) << c.popup;
     EXPECT_EQ(u.currentpopup, c.popup);
   }
 }
 
 TEST_F(UIControllerFixture, FullScreenCheckAndRestore) {
   std::initializer_list<const char*> watched = {"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS",
-                                                "MBUTTON_TOUCHUP_STAGE_FULLSCREEN", "TUTORIAL_RESTORE_FROM_POPUPS"};
+                                                "MBUTTON_TOUCHUP_STAGE_FULLSCREEN",
+                                                "TUTORIAL_RESTORE_FROM_POPUPS"};
   {
     UIController tablet(device(0, "Desktop"));
     Recorder rec(watched);
@@ -198,13 +230,17 @@ TEST_F(UIControllerFixture, FullScreenCheckAndRestore) {
   EXPECT_EQ(rec.names.size(), 2u);  // nothing to restore
   phone.restorestagetools = true;
   phone.popupfullscreenrestore();
-  EXPECT_EQ(rec.names, (std::vector<std::string>{"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS",
-                                                 "MBUTTON_TOUCHUP_STAGE_FULLSCREEN", "TUTORIAL_RESTORE_FROM_POPUPS"}));
+  EXPECT_EQ(rec.names,
+            (std::vector<std::string>{"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS",
+                                      "MBUTTON_TOUCHUP_STAGE_FULLSCREEN", "TUTORIAL_RESTORE_FROM_POPUPS"}));
   EXPECT_FALSE(phone.restorestagetools);
 }
 
 TEST_F(UIControllerFixture, SizeSetsTable) {
-  struct Case { DeviceSettings d; std::vector<int> sizes; } cases[] = {
+  struct Case {
+    DeviceSettings d;
+    std::vector<int> sizes;
+  } cases[] = {
       {device(1, "iPhone 4", 2), {200, 100, 50, 25, 10}},
       {device(0, "iPad 3", 2), {400, 50, 25, 10}},
       {device(0, "Desktop", 2), {800, 50, 25, 10}},

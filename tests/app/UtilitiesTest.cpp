@@ -10,20 +10,27 @@
 using namespace tarvo;
 
 TEST(Device, ModelIdentifierTable) {
-  struct Case { const char* id; const char* model; } cases[] = {
-      {"iPad4,2", "iPad Air"},      {"iPad4,7", "iPad Air"},      {"iPad4,5", "iPad Mini Retina"},
-      {"iPad2,4", "iPad Mini"},     {"iPad2,1", "iPad 2"},        {"iPad3,3", "iPad 3"},
-      {"iPad3,4", "iPad 4"},        {"iPhone10,3", "iPhone 5"},   {"iPod7,1", "iPodTouch 5G"},
-      {"iPad8,1", "iPad Air"},      {"x86_64", "iPhone 5"},       {"x86_64,1", "Simulator"},
-      {"iPhone3,1", "iPhone 4"},    {"iPod4,1", "iPodTouch 4G"},  {"iPad1,1", "iPad"},
-      {"", "iPhone 5"},             {"iPad,1", "iPhone 5"},       {"iPhone6,2", "iPhone 5S"},
+  struct Case {
+    const char* id;
+    const char* model;
+  } cases[] = {
+      {"iPad4,2", "iPad Air"},   {"iPad4,7", "iPad Air"},     {"iPad4,5", "iPad Mini Retina"},
+      {"iPad2,4", "iPad Mini"},  {"iPad2,1", "iPad 2"},       {"iPad3,3", "iPad 3"},
+      {"iPad3,4", "iPad 4"},     {"iPhone10,3", "iPhone 5"},  {"iPod7,1", "iPodTouch 5G"},
+      {"iPad8,1", "iPad Air"},   {"x86_64", "iPhone 5"},      {"x86_64,1", "Simulator"},
+      {"iPhone3,1", "iPhone 4"}, {"iPod4,1", "iPodTouch 4G"}, {"iPad1,1", "iPad"},
+      {"", "iPhone 5"},          {"iPad,1", "iPhone 5"},      {"iPhone6,2", "iPhone 5S"},
   };
   for (auto& c : cases) EXPECT_EQ(Device::modelForIdentifier(c.id), c.model) << c.id;
   EXPECT_FALSE(Device::getplateform().empty());
 }
 
 TEST(StringExtended, CapitalisationTable) {
-  struct Case { const char* in; const char* whole; const char* perSentence; } cases[] = {
+  struct Case {
+    const char* in;
+    const char* whole;
+    const char* perSentence;
+  } cases[] = {
       {"hELLO wORLD. bYE", "Hello world. bye", "Hello world. Bye"},
       {"", "", ""},
       {"éCOLE! oui? non", "École! oui? non", "École! Oui? Non"},
@@ -36,16 +43,27 @@ TEST(StringExtended, CapitalisationTable) {
 }
 
 TEST(StringExtended, AccentFoldingTable) {
-  struct Case { const char* in; const char* out; } cases[] = {
-      {"Éçñ", "Ecñ"}, {"Ç", "C"}, {"âêîôû ÄËÏÖÜ àèìòù ÁÉÍÓÚ", "aeiou AEIOU aeiou AEIOU"}, {"ÿ", "ÿ"}, {"plain", "plain"},
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Éçñ", "Ecñ"}, {"Ç", "C"},         {"âêîôû ÄËÏÖÜ àèìòù ÁÉÍÓÚ", "aeiou AEIOU aeiou AEIOU"},
+      {"ÿ", "ÿ"},     {"plain", "plain"},
   };
   for (auto& c : cases) EXPECT_EQ(StringExtended::stringWithNoAccent(c.in), c.out) << c.in;
 }
 
 TEST(StringExtended, HexColourTable) {
-  struct Case { const char* in; double r, g, b, a; } cases[] = {
-      {" #1A2B3C\n", 0x1A, 0x2B, 0x3C, 255}, {"1a2b3c80", 0x1A, 0x2B, 0x3C, 0x80}, {"12345", 0, 0, 0, 255},
-      {"#12345", 0, 0, 0, 255},             {"#1234567", 0, 0, 0, 255},          {"ffffff", 255, 255, 255, 255},
+  struct Case {
+    const char* in;
+    double r, g, b, a;
+  } cases[] = {
+      {" #1A2B3C\n", 0x1A, 0x2B, 0x3C, 255},
+      {"1a2b3c80", 0x1A, 0x2B, 0x3C, 0x80},
+      {"12345", 0, 0, 0, 255},
+      {"#12345", 0, 0, 0, 255},
+      {"#1234567", 0, 0, 0, 255},
+      {"ffffff", 255, 255, 255, 255},
   };
   for (auto& c : cases) {
     Color col = StringExtended::colorFromHex(c.in);
@@ -57,7 +75,13 @@ TEST(StringExtended, HexColourTable) {
 }
 
 TEST(MUtils, LineLayerTable) {
-  struct Case { Point a, b; double w; Size size; Point pos; double angle; } cases[] = {
+  struct Case {
+    Point a, b;
+    double w;
+    Size size;
+    Point pos;
+    double angle;
+  } cases[] = {
       {{0, 0}, {10, 0}, 2, {12, 2}, {5, 0}, M_PI},
       {{10, 0}, {0, 0}, 2, {12, 2}, {5, 0}, 0},
       {{0, 0}, {0, 10}, 4, {14, 4}, {0, 5}, -M_PI / 2},

@@ -12,16 +12,19 @@
 // Usage: tarvo_pictures <output folder>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
-#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <jpeglib.h>
+// clang-format on
 
 namespace {
 
@@ -32,11 +35,18 @@ struct RGB {
   double r, g, b;
 };
 
-RGB hex(unsigned v) { return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0}; }
-RGB mix(RGB a, RGB b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-void source(cairo_t* cr, RGB c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
+RGB hex(unsigned v) {
+  return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0};
+}
+RGB mix(RGB a, RGB b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+void source(cairo_t* cr, RGB c, double a = 1) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
 
-const RGB kCircle = hex(0xE8505B), kSquare = hex(0x14A098), kTriangle = hex(0xF6C744), kRectangle = hex(0x3F72AF);
+const RGB kCircle = hex(0xE8505B), kSquare = hex(0x14A098), kTriangle = hex(0xF6C744),
+          kRectangle = hex(0x3F72AF);
 const RGB kInk = hex(0x1E2430), kWhite = hex(0xFFFFFF);
 
 // Unit drawing: the picture spans 0..1 in both axes.
@@ -44,20 +54,23 @@ using Draw = std::function<void(cairo_t*)>;
 
 void savePNG(cairo_surface_t* s, const std::string& name) {
   std::string path = outDir + "/" + name + ".png";
-  if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
   ++written;
 }
 
 void toBlackAndWhite(cairo_surface_t* s) {
   cairo_surface_flush(s);
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s), stride = cairo_image_surface_get_stride(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s),
+      stride = cairo_image_surface_get_stride(s);
   unsigned char* d = cairo_image_surface_get_data(s);
   for (int y = 0; y < h; ++y) {
     auto* p = reinterpret_cast<uint32_t*>(d + y * stride);
     for (int x = 0; x < w; ++x) {
       uint32_t v = p[x], a = v >> 24;
       if (!a) continue;
-      double r = ((v >> 16) & 0xFF) / double(a), g = ((v >> 8) & 0xFF) / double(a), b = (v & 0xFF) / double(a);
+      double r = ((v >> 16) & 0xFF) / double(a), g = ((v >> 8) & 0xFF) / double(a),
+             b = (v & 0xFF) / double(a);
       double l = 0.3 * r + 0.59 * g + 0.11 * b;
       l = 0.35 + 0.65 * std::pow(l, 0.8);  // lifted: light shapes on the black stage
       uint32_t c = uint32_t(std::lround(std::fmin(1.0, l) * a));
@@ -112,7 +125,10 @@ enum class Shape { Circle, Square, Triangle, Rectangle };
 void shapePath(cairo_t* cr, Shape s, double inset) {
   double a = inset, b = 1 - inset;
   switch (s) {
-    case Shape::Circle: cairo_new_path(cr); cairo_arc(cr, 0.5, 0.5, 0.5 - inset, 0, 2 * M_PI); break;
+    case Shape::Circle:
+      cairo_new_path(cr);
+      cairo_arc(cr, 0.5, 0.5, 0.5 - inset, 0, 2 * M_PI);
+      break;
     case Shape::Square: roundedRect(cr, a, a, b - a, b - a, 0.08); break;
     case Shape::Triangle: {
       // Equilateral, centred on its centroid like the physics shape.
@@ -156,7 +172,9 @@ void body(cairo_t* cr, Shape s, RGB c, double inset = 0.04) {
   cairo_restore(cr);
 }
 
-void ball(cairo_t* cr, Shape s) { body(cr, s, shapeColor(s)); }
+void ball(cairo_t* cr, Shape s) {
+  body(cr, s, shapeColor(s));
+}
 
 void staticBall(cairo_t* cr, Shape s) {
   body(cr, s, mix(shapeColor(s), kInk, 0.3));
@@ -310,9 +328,12 @@ void lfo(cairo_t* cr, int wave) {
   cairo_new_path(cr);
   for (int i = 0; i <= 64; ++i) {
     double t = i / 64.0, x = 0.16 + 0.68 * t, ph = std::fmod(t * 2, 1.0), y;
-    if (wave == 0) y = 0.68 - 0.36 * ph;                          // saw
-    else if (wave == 1) y = ph < 0.5 ? 0.32 : 0.68;               // square
-    else y = 0.5 - 0.18 * std::sin(t * 4 * M_PI);                 // sine
+    if (wave == 0)
+      y = 0.68 - 0.36 * ph;  // saw
+    else if (wave == 1)
+      y = ph < 0.5 ? 0.32 : 0.68;  // square
+    else
+      y = 0.5 - 0.18 * std::sin(t * 4 * M_PI);  // sine
     if (wave == 1 && i > 0) {
       double prev = std::fmod((i - 1) / 64.0 * 2, 1.0) < 0.5 ? 0.32 : 0.68;
       if (prev != y) cairo_line_to(cr, x, prev);
@@ -345,7 +366,8 @@ void fx(cairo_t* cr, int slot) {
 
 void blurAlpha(cairo_surface_t* s, int radius) {
   cairo_surface_flush(s);
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s), stride = cairo_image_surface_get_stride(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s),
+      stride = cairo_image_surface_get_stride(s);
   unsigned char* d = cairo_image_surface_get_data(s);
   std::vector<double> a(size_t(w) * h), t(a.size());
   for (int y = 0; y < h; ++y)
@@ -390,7 +412,8 @@ void saveJPEG(cairo_surface_t* s, const std::string& name) {
   ci.err = jpeg_std_error(&err);
   jpeg_create_compress(&ci);
   jpeg_stdio_dest(&ci, f);
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s), stride = cairo_image_surface_get_stride(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s),
+      stride = cairo_image_surface_get_stride(s);
   ci.image_width = w, ci.image_height = h, ci.input_components = 3, ci.in_color_space = JCS_RGB;
   jpeg_set_defaults(&ci);
   jpeg_set_quality(&ci, 88, TRUE);
@@ -400,7 +423,8 @@ void saveJPEG(cairo_surface_t* s, const std::string& name) {
   std::vector<unsigned char> row(size_t(w) * 3);
   while (ci.next_scanline < ci.image_height) {
     auto* p = reinterpret_cast<uint32_t*>(d + ci.next_scanline * stride);
-    for (int x = 0; x < w; ++x) row[3 * x] = (p[x] >> 16) & 0xFF, row[3 * x + 1] = (p[x] >> 8) & 0xFF, row[3 * x + 2] = p[x] & 0xFF;
+    for (int x = 0; x < w; ++x)
+      row[3 * x] = (p[x] >> 16) & 0xFF, row[3 * x + 1] = (p[x] >> 8) & 0xFF, row[3 * x + 2] = p[x] & 0xFF;
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&ci, &r, 1);
   }
@@ -487,18 +511,21 @@ void icons() {
   const RGB panel = hex(0x2B3140), accent = hex(0xE8505B), ok = hex(0x14A098);
   icon("close", 44, 44, [&](cairo_t* cr) {
     disc(cr, panel);
-    cairo_move_to(cr, 0.33, 0.33), cairo_line_to(cr, 0.67, 0.67), cairo_move_to(cr, 0.67, 0.33), cairo_line_to(cr, 0.33, 0.67);
+    cairo_move_to(cr, 0.33, 0.33), cairo_line_to(cr, 0.67, 0.67), cairo_move_to(cr, 0.67, 0.33),
+        cairo_line_to(cr, 0.33, 0.67);
     stroke(cr, kWhite, 0.07);
   });
   icon("closesmall", 28, 28, [&](cairo_t* cr) {
     disc(cr, panel);
-    cairo_move_to(cr, 0.33, 0.33), cairo_line_to(cr, 0.67, 0.67), cairo_move_to(cr, 0.67, 0.33), cairo_line_to(cr, 0.33, 0.67);
+    cairo_move_to(cr, 0.33, 0.33), cairo_line_to(cr, 0.67, 0.67), cairo_move_to(cr, 0.67, 0.33),
+        cairo_line_to(cr, 0.33, 0.67);
     stroke(cr, kWhite, 0.09);
   });
   for (auto [name, size] : {std::pair{"plus", 44}, std::pair{"plus_small", 28}}) {
     icon(name, size, size, [&](cairo_t* cr) {
       disc(cr, panel);
-      cairo_move_to(cr, 0.5, 0.28), cairo_line_to(cr, 0.5, 0.72), cairo_move_to(cr, 0.28, 0.5), cairo_line_to(cr, 0.72, 0.5);
+      cairo_move_to(cr, 0.5, 0.28), cairo_line_to(cr, 0.5, 0.72), cairo_move_to(cr, 0.28, 0.5),
+          cairo_line_to(cr, 0.72, 0.5);
       stroke(cr, kWhite, 0.08);
     });
   }
@@ -547,7 +574,10 @@ void icons() {
       source(cr, kWhite);
       cairo_fill(cr);
     });
-  icon("back", 44, 44, [&](cairo_t* cr) { disc(cr, panel); arrow(cr, 0, kWhite, 0.08); });
+  icon("back", 44, 44, [&](cairo_t* cr) {
+    disc(cr, panel);
+    arrow(cr, 0, kWhite, 0.08);
+  });
   icon("arrow_left_light", 32, 32, [&](cairo_t* cr) { arrow(cr, 0, kWhite, 0.1); });
   icon("arrow_right_light", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI, kWhite, 0.1); });
   icon("arrow_up", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI / 2, kWhite, 0.1); });
@@ -574,7 +604,8 @@ void icons() {
       disc(cr, panel);
       cairo_move_to(cr, 0.32, 0.68), cairo_line_to(cr, 0.66, 0.34);
       stroke(cr, kWhite, 0.1);
-      cairo_move_to(cr, 0.28, 0.72), cairo_line_to(cr, 0.33, 0.6), cairo_line_to(cr, 0.4, 0.67), cairo_close_path(cr);
+      cairo_move_to(cr, 0.28, 0.72), cairo_line_to(cr, 0.33, 0.6), cairo_line_to(cr, 0.4, 0.67),
+          cairo_close_path(cr);
       source(cr, kWhite);
       cairo_fill(cr);
     });
@@ -622,8 +653,11 @@ void icons() {
   for (int i = 0; i < 4; ++i) {
     Shape s = shapes[i];
     icon(std::string("shapespicto_") + shapeNames[i], 60, 60, [&](cairo_t* cr) { ball(cr, s); });
-    picture(std::string("bw_shapespicto_") + shapeNames[i], 60, 60, [&](cairo_t* cr) { ball(cr, s); }, true);
-    picture(std::string("bw_shapespicto_") + shapeNames[i] + "@2x", 120, 120, [&](cairo_t* cr) { ball(cr, s); }, true);
+    picture(
+        std::string("bw_shapespicto_") + shapeNames[i], 60, 60, [&](cairo_t* cr) { ball(cr, s); }, true);
+    picture(
+        std::string("bw_shapespicto_") + shapeNames[i] + "@2x", 120, 120, [&](cairo_t* cr) { ball(cr, s); },
+        true);
     icon(std::string("shapespicto_repeater_") + shapeNames[i], 60, 60, [&](cairo_t* cr) { repeater(cr, s); });
     icon(std::string("mixer_") + shapeNames[i], 44, 44, [&](cairo_t* cr) { ball(cr, s); });
   }
@@ -683,12 +717,14 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 4; ++i) {
       Shape s = shapes[i];
-      picture(std::string("shapes_") + shapeNames[i] + "_static_" + sz, size, size, [s](cairo_t* cr) { staticBall(cr, s); });
+      picture(std::string("shapes_") + shapeNames[i] + "_static_" + sz, size, size,
+              [s](cairo_t* cr) { staticBall(cr, s); });
     }
   }
   // The sine LFO exists only as the large source picture.
   picture("lfo_sin_800", 800, 800, [](cairo_t* cr) { lfo(cr, 2); });
-  picture("bw_lfo_sin_800", 800, 800, [](cairo_t* cr) { lfo(cr, 2); }, true);
+  picture(
+      "bw_lfo_sin_800", 800, 800, [](cairo_t* cr) { lfo(cr, 2); }, true);
 
   // Home-page balls: lighter, without rim detail (seen small and dimmed).
   for (int i = 0; i < 4; ++i) {
@@ -696,14 +732,17 @@ int main(int argc, char** argv) {
     picture(std::string("shapes_") + shapeNames[i] + "_home", 100, 100,
             [s](cairo_t* cr) { body(cr, s, mix(shapeColor(s), kWhite, 0.25)); });
     // Ball shadows: the shape, blurred, drawn under the ball by the stage.
-    shadow(std::string("shapes_") + shapeNames[i] + "_shade", 128, 128, [s](cairo_t* cr) {
-      cairo_translate(cr, 0.5, 0.5);
-      cairo_scale(cr, 0.8, 0.8);
-      cairo_translate(cr, -0.5, -0.5);
-      shapePath(cr, s, 0.04);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-      cairo_fill(cr);
-    }, 0.06);
+    shadow(
+        std::string("shapes_") + shapeNames[i] + "_shade", 128, 128,
+        [s](cairo_t* cr) {
+          cairo_translate(cr, 0.5, 0.5);
+          cairo_scale(cr, 0.8, 0.8);
+          cairo_translate(cr, -0.5, -0.5);
+          shapePath(cr, s, 0.04);
+          cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+          cairo_fill(cr);
+        },
+        0.06);
   }
   // Lines: a bar stretched along the line; the shade is the bar blurred in a
   // taller picture (the stage shows it 62 points high).
@@ -719,25 +758,33 @@ int main(int argc, char** argv) {
   };
   picture("shapes_line", 64, 16, bar(hex(0xE9EDF2)));
   picture("bw_shapes_line", 64, 16, bar(hex(0xFFFFFF)));
-  shadow("shapes_line_shade", 64, 62, [](cairo_t* cr) {
-    cairo_rectangle(cr, 0.0, 0.42, 1.0, 0.16);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-    cairo_fill(cr);
-  }, 0.08);
+  shadow(
+      "shapes_line_shade", 64, 62,
+      [](cairo_t* cr) {
+        cairo_rectangle(cr, 0.0, 0.42, 1.0, 0.16);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+        cairo_fill(cr);
+      },
+      0.08);
 
   icons();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
-  struct Bg { int n; unsigned color; } bgs[] = {
-      {3, 0x8e111b}, {2, 0x12516c}, {4, 0x5e8900}, {11, 0x793b08}, {5, 0xaa2746}, {9, 0x393a87},
-      {8, 0x79770b}, {1, 0x891c39}, {17, 0x725011}, {13, 0x34375d},
+  struct Bg {
+    int n;
+    unsigned color;
+  } bgs[] = {
+      {3, 0x8e111b}, {2, 0x12516c}, {4, 0x5e8900}, {11, 0x793b08}, {5, 0xaa2746},
+      {9, 0x393a87}, {8, 0x79770b}, {1, 0x891c39}, {17, 0x725011}, {13, 0x34375d},
   };
   for (auto& b : bgs) background("bg_" + std::to_string(b.n), hex(b.color), 1024, 768, unsigned(b.n));
   // The other numbers up to 22, for sets that name them, in a neutral blue-grey.
   for (int n = 1; n <= 22; ++n) {
     bool done = false;
     for (auto& b : bgs) done = done || b.n == n;
-    if (!done) background("bg_" + std::to_string(n), mix(hex(0x2B3140), hex(0x12516c), (n % 5) / 5.0), 1024, 768, unsigned(n));
+    if (!done)
+      background("bg_" + std::to_string(n), mix(hex(0x2B3140), hex(0x12516c), (n % 5) / 5.0), 1024, 768,
+                 unsigned(n));
   }
   background("home_bg", hex(0x1E2430), 1024, 768, 99);
   background("screenshot_empty", hex(0x2B3140), 470, 353, 7);

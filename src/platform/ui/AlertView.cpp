@@ -131,8 +131,12 @@ void AlertView::dismiss(int buttonIndex) {
   }
 }
 
-AlertView* AlertView::current() { return queue().current.get(); }
-size_t AlertView::queuedCount() { return queue().waiting.size(); }
+AlertView* AlertView::current() {
+  return queue().current.get();
+}
+size_t AlertView::queuedCount() {
+  return queue().waiting.size();
+}
 
 void AlertView::resetForTests() {
   auto& q = queue();

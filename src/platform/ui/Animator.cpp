@@ -28,7 +28,9 @@ double cubicEase(double x1, double y1, double x2, double y2, double x) {
   return bezier(y1, y2, t);
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 struct Decomposed {
   double sx, sy, angle, tx, ty;
@@ -46,8 +48,9 @@ AffineTransform lerpTransform(const AffineTransform& a, const AffineTransform& b
   double d = db.angle - da.angle;
   while (d > M_PI) d -= 2 * M_PI;
   while (d < -M_PI) d += 2 * M_PI;
-  AffineTransform r = AffineTransform::concat(AffineTransform::scale(lerp(da.sx, db.sx, t), lerp(da.sy, db.sy, t)),
-                                              AffineTransform::rotation(da.angle + d * t));
+  AffineTransform r =
+      AffineTransform::concat(AffineTransform::scale(lerp(da.sx, db.sx, t), lerp(da.sy, db.sy, t)),
+                              AffineTransform::rotation(da.angle + d * t));
   r.tx = lerp(da.tx, db.tx, t);
   r.ty = lerp(da.ty, db.ty, t);
   return r;
@@ -71,7 +74,8 @@ double Animator::curveValue(AnimationCurve c, double t) {
   return t;
 }
 
-void Animator::animate(const AnimationOptions& options, const std::function<void()>& changes, Completion completion) {
+void Animator::animate(const AnimationOptions& options, const std::function<void()>& changes,
+                       Completion completion) {
   auto block = std::make_shared<Block>();
   block->id = nextBlock_++;
   block->options = options;
@@ -136,15 +140,17 @@ void Animator::apply(Anim& a, double t) {
       s.position = {lerp(a.from.position.x, to.position.x, k), lerp(a.from.position.y, to.position.y, k)};
       break;
     case Layer::Property::Bounds:
-      s.bounds = {lerp(a.from.bounds.origin.x, to.bounds.origin.x, k), lerp(a.from.bounds.origin.y, to.bounds.origin.y, k),
+      s.bounds = {lerp(a.from.bounds.origin.x, to.bounds.origin.x, k),
+                  lerp(a.from.bounds.origin.y, to.bounds.origin.y, k),
                   lerp(a.from.bounds.size.width, to.bounds.size.width, k),
                   lerp(a.from.bounds.size.height, to.bounds.size.height, k)};
       break;
     case Layer::Property::Transform: s.transform = lerpTransform(a.from.transform, to.transform, k); break;
     case Layer::Property::Opacity: s.opacity = lerp(a.from.opacity, to.opacity, k); break;
     case Layer::Property::Background:
-      s.background = {lerp(a.from.background.r, to.background.r, k), lerp(a.from.background.g, to.background.g, k),
-                      lerp(a.from.background.b, to.background.b, k), lerp(a.from.background.a, to.background.a, k)};
+      s.background = {
+          lerp(a.from.background.r, to.background.r, k), lerp(a.from.background.g, to.background.g, k),
+          lerp(a.from.background.b, to.background.b, k), lerp(a.from.background.a, to.background.a, k)};
       break;
   }
   layer->setPresentationValue(a.prop, s);
@@ -202,7 +208,9 @@ Animator::TickerId Animator::addTicker(std::function<void(double, double)> fn) {
   return id;
 }
 
-void Animator::removeTicker(TickerId id) { tickers_.erase(id); }
+void Animator::removeTicker(TickerId id) {
+  tickers_.erase(id);
+}
 
 void Animator::removeAnimations(const Layer& layer) {
   for (size_t i = 0; i < anims_.size();) {
@@ -223,7 +231,8 @@ bool Animator::isAnimating(const Layer& layer) const {
 std::vector<std::string> Animator::runningBlockNames() const {
   std::vector<std::string> names;
   for (auto& a : anims_)
-    if (std::find(names.begin(), names.end(), a.block->options.name) == names.end()) names.push_back(a.block->options.name);
+    if (std::find(names.begin(), names.end(), a.block->options.name) == names.end())
+      names.push_back(a.block->options.name);
   return names;
 }
 

@@ -39,7 +39,8 @@ class Animator {
 
   static Animator& shared();
 
-  void animate(const AnimationOptions& options, const std::function<void()>& changes, Completion completion = {});
+  void animate(const AnimationOptions& options, const std::function<void()>& changes,
+               Completion completion = {});
   void animate(double duration, const std::function<void()>& changes, Completion completion = {}) {
     animate(AnimationOptions{duration, 0, AnimationCurve::EaseInOut, {}}, changes, std::move(completion));
   }

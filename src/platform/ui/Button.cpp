@@ -15,7 +15,9 @@ Button::Button() {
   addSubview(title_);
 }
 
-Button::Button(const Rect& frame) : Button() { setFrame(frame); }
+Button::Button(const Rect& frame) : Button() {
+  setFrame(frame);
+}
 
 ControlState Button::currentState() const {
   if (isHighlighted()) return ControlState::Highlighted;
@@ -35,7 +37,9 @@ void Button::setTitle(const std::string& title, ControlState s) {
   titles_[s] = title;
   update();
 }
-std::string Button::title(ControlState s) const { return pick(titles_, s); }
+std::string Button::title(ControlState s) const {
+  return pick(titles_, s);
+}
 void Button::setTitleColor(const Color& c, ControlState s) {
   colors_[s] = c;
   update();
@@ -44,7 +48,9 @@ void Button::setImage(ImageRef img, ControlState s) {
   images_[s] = std::move(img);
   update();
 }
-ImageRef Button::image(ControlState s) const { return pick(images_, s); }
+ImageRef Button::image(ControlState s) const {
+  return pick(images_, s);
+}
 void Button::setBackgroundImage(ImageRef img, ControlState s) {
   backgrounds_[s] = std::move(img);
   update();

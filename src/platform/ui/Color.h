@@ -9,7 +9,8 @@ struct Color {
   double r = 0, g = 0, b = 0, a = 0;
 
   constexpr Color() = default;
-  constexpr Color(double red, double green, double blue, double alpha = 1) : r(red), g(green), b(blue), a(alpha) {}
+  constexpr Color(double red, double green, double blue, double alpha = 1)
+      : r(red), g(green), b(blue), a(alpha) {}
   static constexpr Color clear() { return {0, 0, 0, 0}; }
   static constexpr Color black() { return {0, 0, 0, 1}; }
   static constexpr Color white() { return {1, 1, 1, 1}; }

@@ -36,7 +36,8 @@ void Control::touchesEnded(const TouchSet& touches, const Event&) {
     tracking_ = false;
     trackedId_ = -1;
     setHighlighted(false);
-    sendActions(nearInside(t->locationInView(this)) ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside);
+    sendActions(nearInside(t->locationInView(this)) ? ControlEvent::TouchUpInside
+                                                    : ControlEvent::TouchUpOutside);
   }
 }
 

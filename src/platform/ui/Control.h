@@ -13,7 +13,15 @@
 
 namespace tarvo {
 
-enum class ControlEvent { TouchDown, TouchDragInside, TouchDragOutside, TouchUpInside, TouchUpOutside, TouchCancel, ValueChanged };
+enum class ControlEvent {
+  TouchDown,
+  TouchDragInside,
+  TouchDragOutside,
+  TouchUpInside,
+  TouchUpOutside,
+  TouchCancel,
+  ValueChanged
+};
 
 class Control : public View {
  public:

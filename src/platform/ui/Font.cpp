@@ -18,9 +18,12 @@ struct Face {
 Face faceFor(const std::string& name) {
   auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
   PangoWeight w = PANGO_WEIGHT_NORMAL;
-  if (has("Bold") || has("Heavy") || has("Black")) w = PANGO_WEIGHT_BOLD;
-  else if (has("Medium")) w = PANGO_WEIGHT_MEDIUM;
-  else if (has("Light")) w = PANGO_WEIGHT_LIGHT;
+  if (has("Bold") || has("Heavy") || has("Black"))
+    w = PANGO_WEIGHT_BOLD;
+  else if (has("Medium"))
+    w = PANGO_WEIGHT_MEDIUM;
+  else if (has("Light"))
+    w = PANGO_WEIGHT_LIGHT;
   if (has("DINCond") || has("DINNext") || has("Condensed")) return {"Roboto Condensed", w};
   if (has("Courier") || has("Mono")) return {"DejaVu Sans Mono", w};
   return {"DejaVu Sans", w};
@@ -38,7 +41,9 @@ Font::Font(const std::string& name, double size) : name_(name), size_(size > 0 ?
   desc_.reset(d, pango_font_description_free);
 }
 
-std::string Font::desktopFamily() const { return faceFor(name_).family; }
+std::string Font::desktopFamily() const {
+  return faceFor(name_).family;
+}
 
 }  // namespace tarvo
 

@@ -47,7 +47,9 @@ struct Rect {
   Rect insetBy(double dx, double dy) const {
     return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
   }
-  Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
+  Rect offsetBy(double dx, double dy) const {
+    return {origin.x + dx, origin.y + dy, size.width, size.height};
+  }
   Rect intersection(const Rect& o) const {
     double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
     double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());

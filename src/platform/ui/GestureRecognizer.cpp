@@ -12,9 +12,13 @@ void GestureRecognizer::setEnabled(bool e) {
   if (!e && isActive()) setState(State::Cancelled);
 }
 
-Point GestureRecognizer::locationInView(const View* v) const { return lastTouch_.locationInView(v); }
+Point GestureRecognizer::locationInView(const View* v) const {
+  return lastTouch_.locationInView(v);
+}
 
-bool GestureRecognizer::tracks(long id) const { return std::find(touches_.begin(), touches_.end(), id) != touches_.end(); }
+bool GestureRecognizer::tracks(long id) const {
+  return std::find(touches_.begin(), touches_.end(), id) != touches_.end();
+}
 
 void GestureRecognizer::touchBegan(const Touch& t) {
   if (!enabled_) return;
@@ -50,8 +54,10 @@ void GestureRecognizer::touchCancelled(const Touch& t) {
 }
 
 void GestureRecognizer::cancelled(const Touch&) {
-  if (isActive()) setState(State::Cancelled);
-  else setState(State::Failed);
+  if (isActive())
+    setState(State::Cancelled);
+  else
+    setState(State::Failed);
 }
 
 void GestureRecognizer::fail() {

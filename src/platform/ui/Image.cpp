@@ -131,7 +131,8 @@ std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double
     }
     return fromSurface(s, scale);
   }
-  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return fromSurface(decodeJpeg(bytes, size), scale);
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    return fromSurface(decodeJpeg(bytes, size), scale);
   return nullptr;
 }
 
@@ -151,7 +152,8 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     type = name.substr(dot + 1);
   }
   const std::string& dir = AppPaths::bundle();
-  std::vector<std::string> types = type.empty() ? std::vector<std::string>{"png", "jpg"} : std::vector<std::string>{type};
+  std::vector<std::string> types =
+      type.empty() ? std::vector<std::string>{"png", "jpg"} : std::vector<std::string>{type};
   for (const auto& t : types) {
     if (Screen::scale() >= 2) {
       std::string p2 = dir + "/" + base + "@2x." + t;
@@ -163,12 +165,17 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
   return nullptr;
 }
 
-int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
-int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+int Image::pixelWidth() const {
+  return cairo_image_surface_get_width(surface_);
+}
+int Image::pixelHeight() const {
+  return cairo_image_surface_get_height(surface_);
+}
 
 size_t Image::memoryBytes() const {
   size_t n = static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * pixelHeight();
-  for (auto& [k, s] : reduced_) n += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+  for (auto& [k, s] : reduced_)
+    n += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
   return n;
 }
 
@@ -176,7 +183,8 @@ uint32_t Image::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return 0;
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
-  uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
+  uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) *
+                                                            cairo_image_surface_get_stride(surface_))[x];
   if (cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24) return v | 0xFF000000u;
   uint32_t a = v >> 24;
   if (a == 0) return 0;

@@ -87,7 +87,8 @@ bool imageTarget(cairo_t* cr, cairo_surface_t** target) {
   *target = cairo_get_group_target(cr);
   if (cairo_surface_get_type(*target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   cairo_format_t tf = cairo_image_surface_get_format(*target);
-  return (tf == CAIRO_FORMAT_ARGB32 || tf == CAIRO_FORMAT_RGB24) && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+  return (tf == CAIRO_FORMAT_ARGB32 || tf == CAIRO_FORMAT_RGB24) &&
+         cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
 }
 
 }  // namespace
@@ -95,7 +96,8 @@ bool imageTarget(cairo_t* cr, cairo_surface_t** target) {
 bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha) {
   cairo_surface_t* target = nullptr;
   if (!imageTarget(cr, &target) || dest.isEmpty()) return false;
-  if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
+  if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
     return false;
   cairo_rectangle_list_t* clips = deviceClip(cr);
   if (!clips) return false;
@@ -169,13 +171,16 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
         uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
         uint32_t out;
         if (ix >= 0 && iy >= 0 && ix + 1 < sw && iy + 1 < sh) {
-          const uint32_t* s0 = reinterpret_cast<const uint32_t*>(sdata + static_cast<size_t>(iy) * sstride) + ix;
-          const uint32_t* s1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(s0) + sstride);
+          const uint32_t* s0 =
+              reinterpret_cast<const uint32_t*>(sdata + static_cast<size_t>(iy) * sstride) + ix;
+          const uint32_t* s1 =
+              reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(s0) + sstride);
           out = sampleOver(s0, s1, wx, wy, row[x], a256);
         } else {
-          uint32_t p = bilinear(texel(sdata, sstride, sw, sh, ix, iy), texel(sdata, sstride, sw, sh, ix + 1, iy),
-                                texel(sdata, sstride, sw, sh, ix, iy + 1), texel(sdata, sstride, sw, sh, ix + 1, iy + 1),
-                                wx, wy);
+          uint32_t p =
+              bilinear(texel(sdata, sstride, sw, sh, ix, iy), texel(sdata, sstride, sw, sh, ix + 1, iy),
+                       texel(sdata, sstride, sw, sh, ix, iy + 1),
+                       texel(sdata, sstride, sw, sh, ix + 1, iy + 1), wx, wy);
           out = over(p, row[x], a256);
         }
         row[x] = opaqueTarget ? (out | 0xFF000000u) : out;

@@ -14,7 +14,9 @@ void ImageView::setImage(ImageRef image) {
   update();
 }
 
-void ImageView::setImageNamed(const std::string& name) { setImage(Image::named(name)); }
+void ImageView::setImageNamed(const std::string& name) {
+  setImage(Image::named(name));
+}
 
 void ImageView::setHighlightedImage(ImageRef image) {
   highlightedImage_ = std::move(image);
@@ -33,6 +35,8 @@ void ImageView::setContentMode(ContentMode m) {
                                                                 : Layer::Gravity::Center);
 }
 
-void ImageView::update() { layer().setContents(highlighted_ && highlightedImage_ ? highlightedImage_ : image_); }
+void ImageView::update() {
+  layer().setContents(highlighted_ && highlightedImage_ ? highlightedImage_ : image_);
+}
 
 }  // namespace tarvo

@@ -56,7 +56,9 @@ Label::Label() {
   setDrawsContent(true);
 }
 
-Label::Label(const Rect& frame) : Label() { setFrame(frame); }
+Label::Label(const Rect& frame) : Label() {
+  setFrame(frame);
+}
 
 Size Label::textSize(double width) const {
   LayoutSpec spec{text_, font_, font_.pointSize(), width, align_, breakMode_, lines_};
@@ -107,8 +109,10 @@ void Label::drawRect(cairo_t* cr, const Rect& rect) {
   double y = rect.origin.y + (rect.size.height - shownH) / 2;
   double x = rect.origin.x;
   if (pango_layout_get_width(layout) < 0) {  // unwrapped single line: align by hand
-    if (align_ == TextAlignment::Center) x += (rect.size.width - w) / 2;
-    else if (align_ == TextAlignment::Right) x += rect.size.width - w;
+    if (align_ == TextAlignment::Center)
+      x += (rect.size.width - w) / 2;
+    else if (align_ == TextAlignment::Right)
+      x += rect.size.width - w;
   }
   cairo_save(cr);
   cairo_rectangle(cr, rect.origin.x, y, rect.size.width, shownH);

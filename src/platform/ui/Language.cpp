@@ -48,6 +48,8 @@ std::string Language::preferred() {
   return code.empty() ? "en" : code;
 }
 
-void Language::setOverride(const std::string& code) { overrideCode() = code; }
+void Language::setOverride(const std::string& code) {
+  overrideCode() = code;
+}
 
 }  // namespace tarvo

@@ -16,7 +16,9 @@ Layer::~Layer() {
   if (shadow_.surface) cairo_surface_destroy(shadow_.surface);
 }
 
-void Layer::willChange(Property p) { Animator::shared().layerWillChange(*this, p); }
+void Layer::willChange(Property p) {
+  Animator::shared().layerWillChange(*this, p);
+}
 
 void Layer::setPosition(Point p) {
   if (p == model_.position) return;
@@ -55,7 +57,8 @@ Rect Layer::frame() const {
   Point pts[4] = {m.apply(b.origin), m.apply({b.maxX(), b.minY()}), m.apply({b.maxX(), b.maxY()}),
                   m.apply({b.minX(), b.maxY()})};
   double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-  for (auto& p : pts) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  for (auto& p : pts)
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -64,7 +67,9 @@ void Layer::setFrame(const Rect& r) {
   setPosition({r.origin.x + anchor_.x * r.size.width, r.origin.y + anchor_.y * r.size.height});
 }
 
-void Layer::addSublayer(std::shared_ptr<Layer> l) { insertSublayer(std::move(l), subs_.size()); }
+void Layer::addSublayer(std::shared_ptr<Layer> l) {
+  insertSublayer(std::move(l), subs_.size());
+}
 
 void Layer::insertSublayer(std::shared_ptr<Layer> l, size_t index) {
   if (!l || l.get() == this) return;
@@ -78,7 +83,8 @@ void Layer::insertSublayer(std::shared_ptr<Layer> l, size_t index) {
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> l, const Layer* sibling) {
   if (l && l->super_ == this) l->removeFromSuperlayer();
   auto it = std::find_if(subs_.begin(), subs_.end(), [&](auto& s) { return s.get() == sibling; });
-  insertSublayer(std::move(l), it == subs_.end() ? subs_.size() : static_cast<size_t>(it - subs_.begin()) + 1);
+  insertSublayer(std::move(l),
+                 it == subs_.end() ? subs_.size() : static_cast<size_t>(it - subs_.begin()) + 1);
 }
 
 void Layer::insertSublayerBelow(std::shared_ptr<Layer> l, const Layer* sibling) {
@@ -124,7 +130,9 @@ void Layer::setPresentationValue(Property p, const State& s) {
   animMask_ |= unsigned(p);
 }
 
-void Layer::clearPresentationValue(Property p) { animMask_ &= ~unsigned(p); }
+void Layer::clearPresentationValue(Property p) {
+  animMask_ &= ~unsigned(p);
+}
 
 AffineTransform Layer::toSuperlayer(bool usePresentation) const {
   State s = usePresentation ? presentation() : model_;

@@ -4,18 +4,20 @@
 // radius) and cached on the layer until its size, radius or contents change.
 #include "platform/ui/LayerRenderer.h"
 
-#include "platform/ui/ImageBlitter.h"
-
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/ImageBlitter.h"
+
 namespace tarvo {
 namespace {
 
-void setColor(cairo_t* cr, const Color& c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
+void setColor(cairo_t* cr, const Color& c, double alpha) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+}
 
 Rect contentsRect(const Layer& l, const Rect& b) {
   const auto& img = l.contents();
@@ -58,8 +60,10 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha) {
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_rectangle(cr, 0, 0, pw, ph);
   cairo_clip(cr);
-  if (alpha >= 1) cairo_paint(cr);
-  else cairo_paint_with_alpha(cr, alpha);
+  if (alpha >= 1)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
 }
 
@@ -87,7 +91,8 @@ void boxBlur(std::vector<float>& a, int w, int h, int r) {
 }
 
 void drawShapeForShadow(cairo_t* cr, const Layer& l, const Rect& b) {
-  if (l.contents()) drawContents(cr, l, b, 1);
+  if (l.contents())
+    drawContents(cr, l, b, 1);
   else if (l.path()) {
     l.path()->replay(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -116,11 +121,16 @@ void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha
   double rad = std::max(0.0, l.shadowRadius());
   Rect area = l.path() ? l.path()->boundingBox() : b;
   area = area.insetBy(-rad * 2 - l.lineWidth(), -rad * 2 - l.lineWidth());
-  int w = std::max(1, int(std::ceil(area.size.width * scale))), h = std::max(1, int(std::ceil(area.size.height * scale)));
+  int w = std::max(1, int(std::ceil(area.size.width * scale))),
+      h = std::max(1, int(std::ceil(area.size.height * scale)));
   if (w > 4096 || h > 4096) return;
   auto& cache = l.shadowCache();
-  double key[6] = {double(w), double(h), rad * scale, double(reinterpret_cast<uintptr_t>(l.contents().get())),
-                   double(reinterpret_cast<uintptr_t>(l.path().get())), l.cornerRadius()};
+  double key[6] = {double(w),
+                   double(h),
+                   rad * scale,
+                   double(reinterpret_cast<uintptr_t>(l.contents().get())),
+                   double(reinterpret_cast<uintptr_t>(l.path().get())),
+                   l.cornerRadius()};
   if (!cache.surface || !std::equal(key, key + 6, cache.key)) {
     if (cache.surface) cairo_surface_destroy(cache.surface);
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -137,7 +147,8 @@ void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha
       for (int x = 0; x < w; ++x) a[y * w + x] = data[y * stride + x];
     boxBlur(a, w, h, int(std::lround(rad * scale / 2)));
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) data[y * stride + x] = static_cast<unsigned char>(std::clamp(a[y * w + x], 0.f, 255.f));
+      for (int x = 0; x < w; ++x)
+        data[y * stride + x] = static_cast<unsigned char>(std::clamp(a[y * w + x], 0.f, 255.f));
     cairo_surface_mark_dirty(mask);
     cache.surface = mask;
     std::copy(key, key + 6, cache.key);
@@ -240,7 +251,11 @@ void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform) {
 
 }  // namespace
 
-void LayerRenderer::render(cairo_t* cr, const Layer& root) { drawLayer(cr, root, true); }
-void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) { drawLayer(cr, root, false); }
+void LayerRenderer::render(cairo_t* cr, const Layer& root) {
+  drawLayer(cr, root, true);
+}
+void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) {
+  drawLayer(cr, root, false);
+}
 
 }  // namespace tarvo

@@ -33,8 +33,10 @@ void LongPressRecognizer::moved(const Touch& t) {
 
 void LongPressRecognizer::ended(const Touch&) {
   stopTicker();
-  if (isActive()) setState(State::Ended);
-  else setState(State::Failed);
+  if (isActive())
+    setState(State::Ended);
+  else
+    setState(State::Failed);
 }
 
 void LongPressRecognizer::cancelled(const Touch& t) {

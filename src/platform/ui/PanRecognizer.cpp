@@ -13,14 +13,18 @@ Point vectorInView(Point v, const View* view) {
 }
 }  // namespace
 
-Point PanRecognizer::translationInView(const View* v) const { return vectorInView(lastTouch_.windowLocation - start_, v); }
+Point PanRecognizer::translationInView(const View* v) const {
+  return vectorInView(lastTouch_.windowLocation - start_, v);
+}
 
 void PanRecognizer::setTranslation(Point t, const View* v) {
   Point inWindow = v ? v->convertPointTo(t, nullptr) - v->convertPointTo({0, 0}, nullptr) : t;
   start_ = lastTouch_.windowLocation - inWindow;
 }
 
-Point PanRecognizer::velocityInView(const View* v) const { return vectorInView(velocity_, v); }
+Point PanRecognizer::velocityInView(const View* v) const {
+  return vectorInView(velocity_, v);
+}
 
 void PanRecognizer::began(const Touch& t) {
   if (state() != State::Possible || numberOfTouches() > 1) return;
@@ -50,8 +54,10 @@ void PanRecognizer::moved(const Touch& t) {
 void PanRecognizer::ended(const Touch& t) {
   // A finger held still before lifting has no velocity left.
   if (t.timestamp - lastTime_ > 0.05) velocity_ = {};
-  if (isActive()) setState(State::Ended);
-  else setState(State::Failed);
+  if (isActive())
+    setState(State::Ended);
+  else
+    setState(State::Failed);
 }
 
 }  // namespace tarvo

@@ -23,8 +23,8 @@ class PanRecognizer : public GestureRecognizer {
   void ended(const Touch& t) override;
 
  private:
-  Point start_;           // window space
-  Point velocity_;        // window space, points per second
+  Point start_;     // window space
+  Point velocity_;  // window space, points per second
   double lastTime_ = 0;
   Point last_;
 };

@@ -42,8 +42,10 @@ void Path::addEllipse(const Rect& r) {
 
 void Path::addArc(Point c, double radius, double a0, double a1) {
   Point start{c.x + radius * std::cos(a0), c.y + radius * std::sin(a0)};
-  if (els_.empty() || els_.back().op == Op::Close) moveTo(start);
-  else lineTo(start);
+  if (els_.empty() || els_.back().op == Op::Close)
+    moveTo(start);
+  else
+    lineTo(start);
   int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(a1 - a0) / (M_PI / 2))));
   double step = (a1 - a0) / segments;
   for (int i = 0; i < segments; ++i) {

@@ -15,7 +15,9 @@ ScrollView::ScrollView() {
   setClipsToBounds(true);
 }
 
-ScrollView::ScrollView(const Rect& frame) : ScrollView() { setFrame(frame); }
+ScrollView::ScrollView(const Rect& frame) : ScrollView() {
+  setFrame(frame);
+}
 
 ScrollView::~ScrollView() {
   if (ticker_) Animator::shared().removeTicker(ticker_);
@@ -80,7 +82,8 @@ void ScrollView::handlePan(GestureRecognizer& g) {
           return std::clamp(target * size, 0.0, std::max(0.0, maxOff));
         };
         Point m = maxContentOffset();
-        Point target{snap(cur.x, page.width, v.x, dragStart_.x, m.x), snap(cur.y, page.height, v.y, dragStart_.y, m.y)};
+        Point target{snap(cur.x, page.width, v.x, dragStart_.x, m.x),
+                     snap(cur.y, page.height, v.y, dragStart_.y, m.y)};
         bool moves = !(target == cur);
         if (onDidEndDragging) onDidEndDragging(*this, moves);
         if (moves) startMotion(target, 0.3, true);

@@ -91,6 +91,8 @@ const std::string& Strings::localized(const std::string& key) {
   return it == t->end() ? empty : it->second;
 }
 
-void Strings::resetForTests() { table().reset(); }
+void Strings::resetForTests() {
+  table().reset();
+}
 
 }  // namespace tarvo

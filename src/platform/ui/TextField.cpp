@@ -23,7 +23,9 @@ TextField::TextField() {
   updateLabel();
 }
 
-TextField::TextField(const Rect& frame) : TextField() { setFrame(frame); }
+TextField::TextField(const Rect& frame) : TextField() {
+  setFrame(frame);
+}
 
 TextField::~TextField() {
   if (focused_ && inputWindow_) inputWindow_->clearTextInputHandler();
@@ -68,9 +70,13 @@ void TextField::resignFirstResponder() {
   updateLabel();
 }
 
-void TextField::touchesEnded(const TouchSet&, const Event&) { becomeFirstResponder(); }
+void TextField::touchesEnded(const TouchSet&, const Event&) {
+  becomeFirstResponder();
+}
 
-void TextField::layoutSubviews() { label_->setFrame(bounds().insetBy(6, 2)); }
+void TextField::layoutSubviews() {
+  label_->setFrame(bounds().insetBy(6, 2));
+}
 
 void TextField::updateLabel() {
   if (text_.empty() && !focused_) {

@@ -20,7 +20,10 @@ class TextField : public View {
 
   const std::string& text() const { return text_; }
   void setText(const std::string& t);
-  void setPlaceholder(const std::string& p) { placeholder_ = p; updateLabel(); }
+  void setPlaceholder(const std::string& p) {
+    placeholder_ = p;
+    updateLabel();
+  }
   void setFont(const Font& f) { label_->setFont(f); }
   // 0: no limit; counts characters, not bytes.
   size_t maxLength = 0;

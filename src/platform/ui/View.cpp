@@ -9,9 +9,13 @@
 
 namespace tarvo {
 
-View::View() : layer_(Layer::create()) { layer_->delegate = this; }
+View::View() : layer_(Layer::create()) {
+  layer_->delegate = this;
+}
 
-View::View(const Rect& frame) : View() { layer_->setFrame(frame); }
+View::View(const Rect& frame) : View() {
+  layer_->setFrame(frame);
+}
 
 View::~View() {
   for (auto& s : subs_) s->super_ = nullptr;
@@ -32,7 +36,9 @@ void View::setBounds(const Rect& r) {
   if (!(old == r.size)) needsLayout_ = true;
 }
 
-void View::addSubview(std::shared_ptr<View> v) { insertSubview(std::move(v), subs_.size()); }
+void View::addSubview(std::shared_ptr<View> v) {
+  insertSubview(std::move(v), subs_.size());
+}
 
 void View::insertSubview(std::shared_ptr<View> v, size_t index) {
   if (!v || v.get() == this || isDescendantOf(v.get())) return;
@@ -45,8 +51,10 @@ void View::insertSubview(std::shared_ptr<View> v, size_t index) {
     v->layer_->removeFromSuperlayer();
   }
   index = std::min(index, subs_.size());
-  if (index < subs_.size()) layer_->insertSublayerBelow(v->layer_, subs_[index]->layer_.get());
-  else layer_->addSublayer(v->layer_);
+  if (index < subs_.size())
+    layer_->insertSublayerBelow(v->layer_, subs_[index]->layer_.get());
+  else
+    layer_->addSublayer(v->layer_);
   subs_.insert(subs_.begin() + static_cast<long>(index), v);
   v->super_ = this;
   v->didMoveToSuperview();
@@ -71,8 +79,9 @@ void View::removeFromSuperview() {
   auto self = shared_from_this();  // the parent may hold the last reference
   Window* oldWindow = window();
   auto& siblings = parent->subs_;
-  siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](auto& s) { return s.get() == this; }),
-                 siblings.end());
+  siblings.erase(
+      std::remove_if(siblings.begin(), siblings.end(), [this](auto& s) { return s.get() == this; }),
+      siblings.end());
   super_ = nullptr;
   layer_->removeFromSuperlayer();
   didMoveToSuperview();
@@ -190,8 +199,10 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
 void View::drawRect(cairo_t*, const Rect&) {}
 
 void View::setDrawsContent(bool d) {
-  if (d) layer_->setDrawHandler([this](cairo_t* cr, const Rect& r) { drawRect(cr, r); });
-  else layer_->setDrawHandler({});
+  if (d)
+    layer_->setDrawHandler([this](cairo_t* cr, const Rect& r) { drawRect(cr, r); });
+  else
+    layer_->setDrawHandler({});
 }
 
 void View::layoutIfNeeded() {

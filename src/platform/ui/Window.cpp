@@ -32,7 +32,8 @@ Window::Window(const Options& options) : size_(options.size) {
       TLOG("SDL video init failed: %s", SDL_GetError());
     } else {
       sdlWindow_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    int(size_.width), int(size_.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                    int(size_.width), int(size_.height),
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
       if (!sdlWindow_ || !renderer_) TLOG("SDL window failed: %s", SDL_GetError());
       if (renderer_ && options.scale <= 0) {
@@ -62,7 +63,9 @@ Window::~Window() {
   if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
 }
 
-Window* Window::main() { return openWindows().empty() ? nullptr : openWindows().back(); }
+Window* Window::main() {
+  return openWindows().empty() ? nullptr : openWindows().back();
+}
 
 void Window::sendTouch(long id, TouchPhase phase, Point p) {
   double now = Animator::shared().now();
@@ -163,7 +166,8 @@ void Window::arbitrate() {
   double now = Animator::shared().now();
   std::vector<long> due;
   for (auto& [id, rec] : touches_)
-    if (rec.delayed && rec.toView && now - rec.since >= ScrollView::kContentTouchDelay - 1e-9) due.push_back(id);
+    if (rec.delayed && rec.toView && now - rec.since >= ScrollView::kContentTouchDelay - 1e-9)
+      due.push_back(id);
   for (long id : due) {
     auto it = touches_.find(id);
     if (it != touches_.end() && it->second.delayed) releaseDelayed(it->second);
@@ -230,7 +234,8 @@ void Window::advance(double dt) {
 
 ImageRef Window::render() {
   int pw = int(size_.width * scale_), ph = int(size_.height * scale_);
-  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph) frame_ = Image::blank(pw, ph, scale_);
+  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph)
+    frame_ = Image::blank(pw, ph, scale_);
   if (!frame_) return nullptr;
   root_->layoutIfNeeded();
   cairo_t* cr = cairo_create(frame_->surface());
@@ -295,9 +300,12 @@ void Window::handleSdlEvent(const SDL_Event& e) {
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;
     case SDL_KEYDOWN:
-      if (e.key.keysym.sym == SDLK_BACKSPACE) sendKey(Key::Backspace);
-      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) sendKey(Key::Return);
-      else if (e.key.keysym.sym == SDLK_ESCAPE) sendKey(Key::Escape);
+      if (e.key.keysym.sym == SDLK_BACKSPACE)
+        sendKey(Key::Backspace);
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        sendKey(Key::Return);
+      else if (e.key.keysym.sym == SDLK_ESCAPE)
+        sendKey(Key::Escape);
       break;
     default: break;
   }
@@ -318,8 +326,10 @@ void Window::attachToRunLoop(RunLoop& loop) {
         int ms = maxWait <= 0 ? 0 : int(maxWait * 1000);
         if (SDL_WaitEventTimeout(&e, ms)) {
           do {
-            if (e.type == SDL_QUIT) loop.stop();
-            else if (e.type != wakeEvent) handleSdlEvent(e);
+            if (e.type == SDL_QUIT)
+              loop.stop();
+            else if (e.type != wakeEvent)
+              handleSdlEvent(e);
           } while (SDL_PollEvent(&e));
         }
       },
@@ -343,8 +353,10 @@ bool Window::processEvents() {
   SDL_Event e;
   bool running = true;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) running = false;
-    else handleSdlEvent(e);
+    if (e.type == SDL_QUIT)
+      running = false;
+    else
+      handleSdlEvent(e);
   }
   return running;
 }
@@ -354,7 +366,8 @@ void Window::present() {
   auto img = render();
   if (!img) return;
   int pw = img->pixelWidth(), ph = img->pixelHeight();
-  if (!texture_) texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+  if (!texture_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
   if (!texture_) return;
   SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(img->surface()),
                     cairo_image_surface_get_stride(img->surface()));

@@ -73,8 +73,7 @@ void operator delete[](void* p, size_t) noexcept {
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
   if (inRender) locks.fetch_add(1);
-  // Libraries' constructors (GLib's, once the view layer is linked) may lock
-  // before this file's initialisers ran.
+  // Libraries' constructors may lock before this file's initialisers ran.
   if (!realMutexLock) realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
   return realMutexLock(m);
 }

@@ -39,7 +39,10 @@ TEST_F(AnimatorFixture, ReadsAnswerTheTargetAtOnce) {
 }
 
 TEST_F(AnimatorFixture, CurveTable) {
-  struct Case { AnimationCurve c; double t, lo, hi; } cases[] = {
+  struct Case {
+    AnimationCurve c;
+    double t, lo, hi;
+  } cases[] = {
       {AnimationCurve::Linear, 0.25, 0.25, 0.25},  {AnimationCurve::EaseIn, 0.25, 0.05, 0.15},
       {AnimationCurve::EaseOut, 0.25, 0.35, 0.45}, {AnimationCurve::EaseInOut, 0.5, 0.5, 0.5},
       {AnimationCurve::EaseIn, 1.0, 1, 1},         {AnimationCurve::EaseOut, 0.0, 0, 0},
@@ -69,14 +72,24 @@ TEST_F(AnimatorFixture, CompletionOrderAndReplacement) {
   auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
   auto w = std::make_shared<View>(Rect{0, 0, 10, 10});
   std::vector<std::string> log;
-  anim.animate(0.5, [&] { v->setAlpha(0.5); }, [&](bool f) { log.push_back(std::string("long ") + (f ? "1" : "0")); });
-  anim.animate(0.2, [&] { w->setAlpha(0.5); }, [&](bool f) { log.push_back(std::string("short ") + (f ? "1" : "0")); });
-  anim.animate(0.3, [&] { v->setCenter({1, 1}); }, [&](bool f) { log.push_back(std::string("mid ") + (f ? "1" : "0")); });
-  anim.animate(0.1, [] {}, [&](bool f) { log.push_back(std::string("empty ") + (f ? "1" : "0")); });
+  anim.animate(
+      0.5, [&] { v->setAlpha(0.5); }, [&](bool f) { log.push_back(std::string("long ") + (f ? "1" : "0")); });
+  anim.animate(
+      0.2, [&] { w->setAlpha(0.5); },
+      [&](bool f) { log.push_back(std::string("short ") + (f ? "1" : "0")); });
+  anim.animate(
+      0.3,
+      [&] {
+        v->setCenter({1, 1});
+      },
+      [&](bool f) { log.push_back(std::string("mid ") + (f ? "1" : "0")); });
+  anim.animate(
+      0.1, [] {}, [&](bool f) { log.push_back(std::string("empty ") + (f ? "1" : "0")); });
   anim.advance(0.05);
   EXPECT_EQ(log, (std::vector<std::string>{"empty 1"}));
   // Replacing v's alpha animation ends the first block unfinished.
-  anim.animate(0.4, [&] { v->setAlpha(0); }, [&](bool f) { log.push_back(std::string("fade ") + (f ? "1" : "0")); });
+  anim.animate(
+      0.4, [&] { v->setAlpha(0); }, [&](bool f) { log.push_back(std::string("fade ") + (f ? "1" : "0")); });
   anim.advance(0.2);
   anim.advance(0.2);
   anim.advance(0.2);
@@ -99,7 +112,8 @@ TEST_F(AnimatorFixture, NewAnimationStartsFromTheCurrentPresentation) {
 
 TEST_F(AnimatorFixture, TransformTurnsRatherThanShears) {
   auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
-  anim.animate({1.0, 0, AnimationCurve::Linear, ""}, [&] { v->setTransform(AffineTransform::rotation(M_PI / 2)); });
+  anim.animate({1.0, 0, AnimationCurve::Linear, ""},
+               [&] { v->setTransform(AffineTransform::rotation(M_PI / 2)); });
   anim.advance(0.5);
   AffineTransform t = v->layer().presentation().transform;
   EXPECT_NEAR(t.angle(), M_PI / 4, 1e-9);
@@ -112,7 +126,8 @@ TEST_F(AnimatorFixture, ZeroDurationAndDestroyedLayers) {
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     anim.animate(0, [&] { v->setAlpha(0.2); });
     EXPECT_EQ(v->layer().animatingMask(), 0u);
-    anim.animate(1, [&] { v->setAlpha(0.9); }, [&](bool f) { done = !f; });
+    anim.animate(
+        1, [&] { v->setAlpha(0.9); }, [&](bool f) { done = !f; });
   }
   anim.advance(0.1);
   EXPECT_TRUE(done);  // the view went away: the block ends unfinished

@@ -1,8 +1,7 @@
 // The fast image and rectangle paths draw what Cairo draws (within rounding
 // and edge antialiasing), honour clips, and decline what they cannot do.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +35,8 @@ struct Diff {
 Diff compare(cairo_surface_t* a, cairo_surface_t* b) {
   cairo_surface_flush(a);
   cairo_surface_flush(b);
-  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a), st = cairo_image_surface_get_stride(a);
+  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a),
+      st = cairo_image_surface_get_stride(a);
   const uint8_t* pa = cairo_image_surface_get_data(a);
   const uint8_t* pb = cairo_image_surface_get_data(b);
   Diff d;
@@ -63,8 +63,12 @@ cairo_surface_t* whiteCanvas() {
 }  // namespace
 
 TEST(ImageBlitter, MatchesCairoTable) {
-  struct Case { double angle, scale, alpha; bool clip; } cases[] = {
-      {0, 1, 1, false}, {0.7, 1, 1, false}, {2.0, 0.6, 0.5, false}, {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
+  struct Case {
+    double angle, scale, alpha;
+    bool clip;
+  } cases[] = {
+      {0, 1, 1, false},     {0.7, 1, 1, false},         {2.0, 0.6, 0.5, false},
+      {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
   };
   cairo_surface_t* img = gradientImage(50, 50);
   for (const auto& c : cases) {
@@ -105,8 +109,14 @@ TEST(ImageBlitter, MatchesCairoTable) {
 }
 
 TEST(ImageBlitter, FillMatchesCairo) {
-  struct Case { Rect r; double scale, alpha; } cases[] = {
-      {{10.25, 5.5, 30.5, 1}, 1, 0.5}, {{0, 0, 1, 200}, 1, 0.08}, {{-10, 20, 300, 30.3}, 2, 1}, {{50.5, 50.5, 0.25, 0.25}, 1, 1},
+  struct Case {
+    Rect r;
+    double scale, alpha;
+  } cases[] = {
+      {{10.25, 5.5, 30.5, 1}, 1, 0.5},
+      {{0, 0, 1, 200}, 1, 0.08},
+      {{-10, 20, 300, 30.3}, 2, 1},
+      {{50.5, 50.5, 0.25, 0.25}, 1, 1},
   };
   for (const auto& c : cases) {
     cairo_surface_t* want = whiteCanvas();

@@ -1,8 +1,7 @@
 // Drawing: PNG/JPEG round trips, corrupt input, and snapshots of small scenes
 // compared with a tolerance (probing pixels whose colour the scene decides).
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,13 +97,18 @@ TEST_F(RenderFixture, SnapshotOfASmallScene) {
 
   auto frame = window.render();
   ASSERT_NE(frame, nullptr);
-  struct Probe { int x, y; uint32_t argb; } probes[] = {
-      {30, 30, 0xFFFF0000}, {5, 5, 0xFFFFFFFF},   {80, 30, 0xFF0000FF}, {80, 70, 0xFFFFFFFF},
-      {150, 30, 0xFF80FF80}, {150, 75, 0xFFFFFFFF}, {30, 70, 0xFF000000},
-      {30, 58, 0xFF000000},  // the turned square's top corner reaches above its frame
-      {21, 61, 0xFFFFFFFF},  // while its own corner is cut away
+  struct Probe {
+    int x, y;
+    uint32_t argb;
+  } probes[] = {
+      {30, 30, 0xFFFF0000}, {5, 5, 0xFFFFFFFF},    {80, 30, 0xFF0000FF},
+      {80, 70, 0xFFFFFFFF}, {150, 30, 0xFF80FF80}, {150, 75, 0xFFFFFFFF},
+      {30, 70, 0xFF000000}, {30, 58, 0xFF000000},  // the turned square's top corner reaches above its frame
+      {21, 61, 0xFFFFFFFF},                        // while its own corner is cut away
   };
-  for (auto& p : probes) EXPECT_TRUE(near(frame->pixel(p.x, p.y), p.argb, 8)) << p.x << "," << p.y << " " << std::hex << frame->pixel(p.x, p.y);
+  for (auto& p : probes)
+    EXPECT_TRUE(near(frame->pixel(p.x, p.y), p.argb, 8))
+        << p.x << "," << p.y << " " << std::hex << frame->pixel(p.x, p.y);
   std::string out = tempPath("scene.png");
   ASSERT_TRUE(window.snapshotPNG(out));
   auto reread = Image::fromFile(out);
@@ -190,7 +194,7 @@ TEST_F(RenderFixture, AlertSnapshotDimsTheWindowAndShowsTheBox) {
   alert->show(window);
   window.advance(0.5);
   auto frame = window.render();
-  EXPECT_TRUE(near(frame->pixel(10, 10), 0xFF999999, 6));     // white under 40 % black
+  EXPECT_TRUE(near(frame->pixel(10, 10), 0xFF999999, 6));  // white under 40 % black
   EXPECT_TRUE(near(frame->pixel(512, 384), 0xFFF7F7F7, 12) || near(frame->pixel(512, 384), 0xFFFFFFFF, 12));
   std::string out = tempPath("alert.png");
   window.snapshotPNG(out);

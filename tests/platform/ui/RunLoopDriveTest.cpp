@@ -20,7 +20,8 @@ TEST(RunLoopDrive, FramesAdvanceAnimationsAndLongPresses) {
     bool done = false;
     auto faded = std::make_shared<View>(Rect{200, 0, 100, 100});
     window.rootView().addSubview(faded);
-    Animator::shared().animate(0.5, [&] { faded->setAlpha(0); }, [&](bool f) { done = f; });
+    Animator::shared().animate(
+        0.5, [&] { faded->setAlpha(0); }, [&](bool f) { done = f; });
     int pressed = 0;
     v->addGestureRecognizer(std::make_shared<LongPressRecognizer>([&](GestureRecognizer&) { ++pressed; }));
     window.touchBegan(1, {10, 10});

@@ -23,7 +23,9 @@ struct ScrollFixture : ::testing::Test {
     scroll->setContentSize({500, 100});
     window.rootView().addSubview(scroll);
     scroll->onWillBeginDragging = [this](ScrollView&) { log.push_back("begin"); };
-    scroll->onDidEndDragging = [this](ScrollView&, bool d) { log.push_back(d ? "end-drag moving" : "end-drag still"); };
+    scroll->onDidEndDragging = [this](ScrollView&, bool d) {
+      log.push_back(d ? "end-drag moving" : "end-drag still");
+    };
     scroll->onDidEndDecelerating = [this](ScrollView&) { log.push_back("end-decel"); };
     scroll->onDidEndScrollingAnimation = [this](ScrollView&) { log.push_back("end-anim"); };
   }
@@ -50,19 +52,19 @@ struct ScrollFixture : ::testing::Test {
 
 TEST_F(ScrollFixture, PagingTable) {
   struct Case {
-    double start;      // offset before the drag
-    double dx;         // finger movement
-    double stepTime;   // seconds between 6 moves
-    double hold;       // still time before lifting
-    double expected;   // final offset
+    double start;     // offset before the drag
+    double dx;        // finger movement
+    double stepTime;  // seconds between 6 moves
+    double hold;      // still time before lifting
+    double expected;  // final offset
     std::vector<std::string> calls;
   } cases[] = {
-      {0, -60, 0.1, 0.2, 100, {"begin", "end-drag moving", "end-decel"}},    // past half: next page
-      {0, -40, 0.1, 0.2, 0, {"begin", "end-drag moving", "end-decel"}},      // under half: back
-      {0, -30, 0.005, 0, 100, {"begin", "end-drag moving", "end-decel"}},    // flick: next page
-      {100, 30, 0.005, 0, 0, {"begin", "end-drag moving", "end-decel"}},     // flick back
-      {0, -100, 0.1, 0.2, 100, {"begin", "end-drag still"}},                 // released on a page
-      {400, -60, 0.1, 0.2, 400, {"begin", "end-drag still"}},                // at the end already
+      {0, -60, 0.1, 0.2, 100, {"begin", "end-drag moving", "end-decel"}},  // past half: next page
+      {0, -40, 0.1, 0.2, 0, {"begin", "end-drag moving", "end-decel"}},    // under half: back
+      {0, -30, 0.005, 0, 100, {"begin", "end-drag moving", "end-decel"}},  // flick: next page
+      {100, 30, 0.005, 0, 0, {"begin", "end-drag moving", "end-decel"}},   // flick back
+      {0, -100, 0.1, 0.2, 100, {"begin", "end-drag still"}},               // released on a page
+      {400, -60, 0.1, 0.2, 400, {"begin", "end-drag still"}},              // at the end already
   };
   scroll->setPagingEnabled(true);
   for (const auto& c : cases) {
@@ -129,20 +131,21 @@ TEST_F(ScrollFixture, AlertButtonIndicesTable) {
   struct Case {
     std::string cancel;
     std::vector<std::string> others;
-    int tap;                 // button position to tap
+    int tap;  // button position to tap
     int expectedIndex;
     std::string expectedTitle;
   } cases[] = {
-      {"Cancel", {"Yes", "No"}, 0, 0, "Cancel"},
-      {"Cancel", {"Yes", "No"}, 2, 2, "No"},
-      {"Cancel", {"Yes"}, 1, 1, "Yes"},
-      {"", {"OK"}, 0, 0, "OK"},
+      {"Cancel", {"Yes", "No"}, 0, 0, "Cancel"}, {"Cancel", {"Yes", "No"}, 2, 2, "No"},
+      {"Cancel", {"Yes"}, 1, 1, "Yes"},          {"", {"OK"}, 0, 0, "OK"},
       {"", {"A", "B", "C"}, 2, 2, "C"},
   };
   for (const auto& c : cases) {
     int got = -5;
-    auto alert = std::make_shared<AlertView>("Title", "Message", c.cancel, c.others,
-                                             [&](AlertView& a, int i) { got = i; EXPECT_FALSE(a.isVisible()); });
+    auto alert =
+        std::make_shared<AlertView>("Title", "Message", c.cancel, c.others, [&](AlertView& a, int i) {
+          got = i;
+          EXPECT_FALSE(a.isVisible());
+        });
     alert->show(window);
     window.advance(0.3);
     EXPECT_EQ(alert->cancelButtonIndex(), c.cancel.empty() ? -1 : 0);
@@ -183,7 +186,9 @@ TEST_F(ScrollFixture, AlertsQueueAndBlockTheViewsBehind) {
 TEST_F(ScrollFixture, AlertTextField) {
   std::string entered;
   auto alert = std::make_shared<AlertView>("Name", "", "Cancel", std::vector<std::string>{"OK"},
-                                           [&](AlertView& a, int i) { if (i == 1) entered = a.textField()->text(); });
+                                           [&](AlertView& a, int i) {
+                                             if (i == 1) entered = a.textField()->text();
+                                           });
   alert->setTextInput(true);
   alert->show(window);
   ASSERT_NE(alert->textField(), nullptr);

@@ -15,7 +15,11 @@
 using namespace tarvo;
 
 TEST(Strings, ParserTable) {
-  struct Case { std::string text; bool ok; std::string key, value; } cases[] = {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string key, value;
+  } cases[] = {
       {"\"a\" = \"b\";", true, "a", "b"},
       {"/* c */ \"k - x\"=\"v\" ;\n// line\n", true, "k - x", "v"},
       {"\"q\" = \"say \\\"hi\\\"\\n\";", true, "q", "say \"hi\"\n"},
@@ -65,10 +69,21 @@ TEST(Strings, EveryKeyTheCodeAsksForExists) {
 }
 
 TEST(Language, FromLocaleTable) {
-  struct Case { const char* locale; const char* code; } cases[] = {
-      {"zh_CN.UTF-8", "zh-Hans"}, {"zh_TW", "zh-Hant"}, {"zh-HK", "zh-Hant"}, {"zh_SG", "zh-Hans"},
-      {"fr_FR.UTF-8", "fr"},      {"de", "de"},         {"ja_JP", "ja"},      {"C", ""},
-      {"POSIX", ""},              {"", ""},             {"en_US@euro", "en"},
+  struct Case {
+    const char* locale;
+    const char* code;
+  } cases[] = {
+      {"zh_CN.UTF-8", "zh-Hans"},
+      {"zh_TW", "zh-Hant"},
+      {"zh-HK", "zh-Hant"},
+      {"zh_SG", "zh-Hans"},
+      {"fr_FR.UTF-8", "fr"},
+      {"de", "de"},
+      {"ja_JP", "ja"},
+      {"C", ""},
+      {"POSIX", ""},
+      {"", ""},
+      {"en_US@euro", "en"},
   };
   for (auto& c : cases) EXPECT_EQ(Language::fromLocale(c.locale), c.code) << c.locale;
   Language::setOverride("ko");

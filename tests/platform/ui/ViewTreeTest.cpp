@@ -57,14 +57,17 @@ TEST_F(Fixture, HitTestTable) {
   faint->setAlpha(0.005);
   auto inert = add(root(), {700, 0, 100, 100}, 7);
   inert->setUserInteractionEnabled(false);
-  auto child = add(*inert, {0, 0, 50, 50}, 8);  // inside a non-interactive parent
+  auto child = add(*inert, {0, 0, 50, 50}, 8);    // inside a non-interactive parent
   auto outside = add(*a, {250, 250, 50, 50}, 9);  // beyond its parent's bounds
 
-  struct Case { Point p; int tag; } cases[] = {
-      {{10, 10}, 1},   {{60, 60}, 2},   {{149, 149}, 2},  {{150, 150}, 1},  {{350, 50}, 3},
-      {{302, 2}, 0},   // corner of the unrotated square, outside the diamond
-      {{350, 105}, 3}, // below the square but inside the rotated diamond
-      {{550, 50}, 5},  // hidden view on top is skipped
+  struct Case {
+    Point p;
+    int tag;
+  } cases[] = {
+      {{10, 10}, 1},   {{60, 60}, 2},  {{149, 149}, 2}, {{150, 150}, 1},
+      {{350, 50}, 3},  {{302, 2}, 0},  // corner of the unrotated square, outside the diamond
+      {{350, 105}, 3},                 // below the square but inside the rotated diamond
+      {{550, 50}, 5},                  // hidden view on top is skipped
       {{650, 50}, 0},  {{710, 10}, 0}, {{260, 260}, 0}, {{2000, 10}, -1},
   };
   for (const auto& k : cases) {

@@ -1,0 +1,53 @@
+// Registry of the interface's neighbours (plain pointers, owned elsewhere).
+#include "app/AppServices.h"
+
+#include "app/SongServices.h"
+#include "app/TutorialServices.h"
+
+namespace {
+StageServices* gStage = nullptr;
+SongServices* gSongs = nullptr;
+EngineServices* gEngine = nullptr;
+TutorialServices* gTutorial = nullptr;
+}  // namespace
+
+StageServices* AppServices::stage() {
+  return gStage;
+}
+SongServices* AppServices::songs() {
+  return gSongs;
+}
+EngineServices* AppServices::engine() {
+  return gEngine;
+}
+TutorialServices* AppServices::tutorial() {
+  return gTutorial;
+}
+void AppServices::setStage(StageServices* s) {
+  gStage = s;
+}
+void AppServices::setSongs(SongServices* s) {
+  gSongs = s;
+}
+void AppServices::setEngine(EngineServices* e) {
+  gEngine = e;
+}
+void AppServices::setTutorial(TutorialServices* t) {
+  gTutorial = t;
+}
+
+bool AppServices::toolsactionenabled(int action) {
+  return !gTutorial || !gTutorial->active() || gTutorial->toolsactionenabled(action);
+}
+
+void AppServices::checktoolsaction(int action) {
+  if (gTutorial) gTutorial->checktoolsaction(action);
+}
+
+void AppServices::saveneeded() {
+  if (gSongs) gSongs->saveneeded();
+}
+
+void AppServices::resetForTests() {
+  gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr;
+}

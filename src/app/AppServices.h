@@ -1,0 +1,29 @@
+// Where the interface finds its neighbours: the current stage, the song
+// manager, the sound engine and the tutorial, each behind its interface. Each
+// may be absent (no stage on the home page; tests), and callers then skip
+// what needs it. The registrant keeps ownership. Main thread only.
+#pragma once
+
+class StageServices;
+class SongServices;
+class EngineServices;
+class TutorialServices;
+
+class AppServices {
+ public:
+  static StageServices* stage();
+  static SongServices* songs();
+  static EngineServices* engine();
+  static TutorialServices* tutorial();
+  static void setStage(StageServices* s);
+  static void setSongs(SongServices* s);
+  static void setEngine(EngineServices* e);
+  static void setTutorial(TutorialServices* t);
+
+  // True when the tutorial is not running or allows the action.
+  static bool toolsactionenabled(int action);
+  static void checktoolsaction(int action);
+  static void saveneeded();
+
+  static void resetForTests();
+};

@@ -1,0 +1,13 @@
+// A playing recording as the value bar's playback role sees it: position and
+// length in seconds, whether it plays, start and seek.
+#pragma once
+
+class AudioPlayer {
+ public:
+  virtual ~AudioPlayer() = default;
+  virtual double currentTime() const = 0;
+  virtual double duration() const = 0;
+  virtual bool isPlaying() const = 0;
+  virtual void play() = 0;
+  virtual void setCurrentTime(double t) = 0;
+};

@@ -1,0 +1,73 @@
+// One tile of the home page's song strip: the song's screenshot with a shadow,
+// a lock icon over a menu button, and a full-size button that opens the song
+// ("SONG_LOAD_UPDATE" with the file name). The menu locks or unlocks,
+// duplicates ("HOME_DUPLICATESONG" 0.1 s later) or deletes
+// ("HOME_DELETESONG") the song through the song manager. The home page says
+// when the screenshot is held in memory (loadimg / unloadimg).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+
+class HomeSongView : public tarvo::View {
+ public:
+  HomeSongView(int index, const std::string& filename, const tarvo::Rect& frame, bool locked);
+  ~HomeSongView() override;
+
+  int index() const { return index_; }
+  void setIndex(int i) { index_ = i; }
+  const std::string& filename() const { return filename_; }
+  bool islocked() const { return locked_; }
+  bool imgloaded() const { return imgloaded_; }
+
+  void touchdown();
+  void touchupinside();
+  void plus();
+  void longtap();
+  // The answer to the open menu or confirmation (index as the alert gives it).
+  void alertView_clickedButtonAtIndex(int index);
+  // Runs the menu's Duplicate answer; nothing in the app calls it.
+  void lock() { duplicatesong(); }
+  void loadimg();
+  void unloadimg();
+  void imgupdate(const std::string& filename);
+  void lockupdate(const std::string& filename);
+  void unlockupdate(const std::string& filename);
+  void homenotification(const std::string& newfilename);
+
+  tarvo::ImageView* getimgview() const { return imgview_.get(); }
+  tarvo::ImageView* getswitchimgview() const { return switchimgview_.get(); }
+  tarvo::Button* getlockbutton() const { return lockbutton_.get(); }
+  tarvo::Button* getplusbutton() const { return plusbutton_.get(); }
+  tarvo::Button* getloadbutton() const { return loadbutton_.get(); }
+
+  // Documents/.data/screenshot/<name><suffix>.jpg.
+  static std::string screenshotPath(const std::string& filename, const std::string& suffix);
+  // "@2x" when the main screen's scale is exactly 2, else "".
+  static std::string screenshotSuffix();
+  // The screenshot to show: by screen scale, else the device's placeholder.
+  static tarvo::ImageRef screenshotImage(const std::string& filename);
+
+ private:
+  void showalert(std::vector<std::string> others, const std::string& title, const std::string& cancel);
+  void failurealert(const std::string& key);
+  void deletesong();
+  void duplicatesong();
+  void togglelock();
+
+  int index_;
+  std::shared_ptr<tarvo::ImageView> imgview_, switchimgview_;
+  std::string filename_;
+  std::shared_ptr<tarvo::Button> lockbutton_, plusbutton_, loadbutton_;
+  bool locked_;
+  bool doload_ = false;
+  bool deleteconfirm_ = false;
+  double lockalpha_ = 1.0;
+  bool imgloaded_ = false;
+  std::vector<tarvo::ObserverToken> observers_;
+};

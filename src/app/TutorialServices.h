@@ -1,0 +1,12 @@
+// What the controls use of the tutorial: whether it runs, its gate on tool
+// actions and its report of tool actions. Without a tutorial every action is
+// allowed.
+#pragma once
+
+class TutorialServices {
+ public:
+  virtual ~TutorialServices() = default;
+  virtual bool active() const = 0;
+  virtual bool toolsactionenabled(int action) const = 0;
+  virtual void checktoolsaction(int action) = 0;
+};
