@@ -3,10 +3,12 @@
 #include "audioengine/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audioengine/AEAudioChannel.h"
 #include "audioengine/AEAuxChannel.h"
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/Session.h"
 #include "audioengine/VUMeterFilter.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -46,6 +48,7 @@ AudioEngine::AudioEngine() {
 }
 
 AudioEngine::~AudioEngine() {
+  stopBackgroundTimer();
   if (queue_) queue_->waitIdle();  // its tasks may still use the engine
   if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
   // Collaborators may be gone already: only the engine's own parts are dismantled here.
@@ -168,6 +171,8 @@ void AudioEngine::buildAAE() {
   sequencerChannel_ = sequencerChannelFactory_ ? sequencerChannelFactory_() : nullptr;
   if (sequencerChannel_) c.addTimingReceiver(sequencerChannel_);
   addVUMeterFilter();
+  // A pitch filter that was on stays on across a rebuild.
+  if (pitchFilter_) c.addGroupFilter(*audioChannelsGroup_, pitchFilter_);
 }
 
 void AudioEngine::teardownAAE() {
@@ -257,8 +262,28 @@ void AudioEngine::checkStartStopEngine() {
     setAudioSessionInactive();
   } else {
     startEngine();
-    // The background idle timer is never started, so there is nothing to stop.
+    stopBackgroundTimer();
   }
+}
+
+void AudioEngine::startBackgroundTimer() {
+  stopBackgroundTimer();  // one timer at a time
+  backgroundTimerIndex_ = 0;
+  backgroundTimer_ = tarvo::RunLoop::main().scheduleTimer(1.0, true, [this] { backgroundTimerTick(); });
+}
+
+void AudioEngine::stopBackgroundTimer() {
+  if (!backgroundTimer_) return;
+  tarvo::RunLoop::main().cancelTimer(backgroundTimer_);
+  backgroundTimer_ = 0;
+}
+
+void AudioEngine::backgroundTimerTick() {
+  backgroundTimerIndex_ += 1;
+  if (backgroundTimerIndex_ < kBackgroundIdleTicks) return;
+  stopBackgroundTimer();
+  stopEngine();
+  setAudioSessionInactive();
 }
 
 void AudioEngine::didEnterBackground() {
@@ -394,6 +419,69 @@ void AudioEngine::pauseFromSession() {
 void AudioEngine::resumeFromSession() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   sessionIsLoading_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Track mixer
+
+SessionTrack* AudioEngine::sessionTrack(int64_t track) const {
+  if (!currentSession_ || track < 0 || track >= Session::kTrackCount) return nullptr;
+  return &currentSession_->getTrack(static_cast<int>(track));
+}
+
+void AudioEngine::setTrackWithVolume(int64_t track, float v) {
+  if (sessionTrack(track)) currentSession_->setTrackWithVolume(static_cast<int>(track), v);
+}
+
+void AudioEngine::setTrackWithPitch(int64_t track, float v) {
+  if (sessionTrack(track)) currentSession_->setTrackWithPitch(static_cast<int>(track), v);
+}
+
+void AudioEngine::setTrackWithLength(int64_t track, float v) {
+  if (sessionTrack(track)) currentSession_->setTrackWithLength(static_cast<int>(track), v);
+}
+
+void AudioEngine::setTrackWithPan(int64_t track, float v) {
+  if (sessionTrack(track)) currentSession_->setTrackWithPan(static_cast<int>(track), v);
+}
+
+void AudioEngine::setTrackWithStatus(int64_t track, int status) {
+  if (sessionTrack(track)) currentSession_->setTrackWithStatus(static_cast<int>(track), status);
+}
+
+void AudioEngine::setTrackWithChoke(int64_t track, bool on) {
+  if (sessionTrack(track)) currentSession_->setTrackWithChoke(static_cast<long>(track), on);
+}
+
+void AudioEngine::setTrackWithEffectAndOn(int64_t track, int64_t effect, bool on) {
+  if (sessionTrack(track)) currentSession_->setTrackWithEffectAndOn(static_cast<long>(track), static_cast<long>(effect), on);
+}
+
+void AudioEngine::reverseTrack(int64_t track) {
+  if (SessionTrack* t = sessionTrack(track)) t->setIsReversed(!t->isReversed());
+}
+
+// ---------------------------------------------------------------------------
+// Pitch filter
+
+void AudioEngine::setPitchFX(bool on) {
+  if (on) {
+    if (pitchFilter_ || !audioController_ || !audioChannelsGroup_) return;
+    pitchFilter_ = std::make_shared<tarvo::VarispeedFilter>();
+    audioController_->addGroupFilter(*audioChannelsGroup_, pitchFilter_);
+  } else {
+    if (!pitchFilter_) return;
+    if (audioController_ && audioChannelsGroup_) audioController_->removeGroupFilter(*audioChannelsGroup_, pitchFilter_);
+    pitchFilter_.reset();
+  }
+}
+
+void AudioEngine::setPitchFXVal(float v) {
+  if (!pitchFilter_) return;
+  if (collaborators_->sequencerRecordMode() == 1)
+    pitchFilter_->setPlaybackRate(static_cast<float>(std::exp2(2.0 * v - 1.0)));
+  else
+    pitchFilter_->setPlaybackCents((4800.0f * v - 2400.0f) * 0.5f);
 }
 
 // ---------------------------------------------------------------------------

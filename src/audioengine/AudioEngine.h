@@ -3,7 +3,9 @@
 // and a level meter), the audio session, the note ring of 30 voices, the 24 sample
 // slots plus the metronome, and the 2 x 4 effect send buffers. Starts, stops, tears
 // down and rebuilds the graph on background changes, interruptions (device lost and
-// back) and audio-system resets.
+// back) and audio-system resets. Also holds the forwarders of the track mixer
+// to the current Session, the background idle timer and the pitch filter (a
+// varispeed on the voice group); nothing in the app starts the last two.
 //
 // Threads: every method runs on the main thread, except the ones marked "render
 // thread" which the graph's nodes call. Fields the render thread reads are atomics.
@@ -34,6 +36,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/audio/VarispeedFilter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
@@ -43,6 +46,7 @@ class AEAudioChannel;
 class AEAuxChannel;
 class VUMeterFilter;
 class Session;
+class SessionTrack;
 
 class AudioEngine {
  public:
@@ -105,6 +109,15 @@ class AudioEngine {
   void willEnterForeground();
   void updateIsRunning();
 
+  // --- background idle timer (main run loop; nothing in the app starts it) ---
+  // A repeating 1 s timer; its kBackgroundIdleTicks-th tick stops it, the engine
+  // and the audio session. Starting again restarts the count.
+  static constexpr int64_t kBackgroundIdleTicks = 1200;
+  void startBackgroundTimer();
+  void stopBackgroundTimer();
+  bool backgroundTimerIsRunning() const { return backgroundTimer_ != 0; }
+  int64_t backgroundTimerIndex() const { return backgroundTimerIndex_; }
+
   // --- audio session ---
   void initAudioSession();
   bool setAudioSessionActive();
@@ -132,6 +145,25 @@ class AudioEngine {
   void resume() {}
   void notifySubStep() {}
 
+  // --- track mixer, forwarded to the current Session (no Session or a track
+  // outside the Session's tracks: nothing) ---
+  void setTrackWithVolume(int64_t track, float v);
+  void setTrackWithPitch(int64_t track, float v);
+  void setTrackWithLength(int64_t track, float v);
+  void setTrackWithPan(int64_t track, float v);
+  void setTrackWithStatus(int64_t track, int status);
+  void setTrackWithChoke(int64_t track, bool on);
+  void setTrackWithEffectAndOn(int64_t track, int64_t effect, bool on);
+  // Toggles whether the track plays its samples reversed.
+  void reverseTrack(int64_t track);
+
+  // --- pitch filter: a varispeed on the voice group (nothing in the app switches it on) ---
+  void setPitchFX(bool on);
+  // v in 0..1, when the filter exists: in step-recording mode 1 the rate 2^(2v - 1)
+  // (0.5..2), otherwise (4800 v - 2400) / 2 cents (-1200..1200).
+  void setPitchFXVal(float v);
+  tarvo::VarispeedFilter* pitchFilter() const { return pitchFilter_.get(); }
+
   // --- transport hooks (filled in by the transport) ---
   void playPause() { collaborators_->playPause(); }
   void play() { collaborators_->play(); }
@@ -155,6 +187,8 @@ class AudioEngine {
   tarvo::DispatchQueue* queue() const { return queue_.get(); }
   // The main group of the graph (its volume is the master volume); null while torn down.
   tarvo::ChannelGroup* mainGroup() const { return mainGroup_.get(); }
+  // The voice group (the 30 voices); null while torn down.
+  tarvo::ChannelGroup* audioChannelsGroup() const { return audioChannelsGroup_.get(); }
   // The offline back end when the controller uses one (tests, export render), else null.
   tarvo::OfflineAudioBackend* offlineBackend();
   const std::string& lastStartError() const { return lastStartError_; }
@@ -202,6 +236,9 @@ class AudioEngine {
   // Only instance() makes the engine: its nodes reach it through the singleton.
   AudioEngine();
   void rebuild();
+  void backgroundTimerTick();
+  // The current Session's track `track`, or null.
+  SessionTrack* sessionTrack(int64_t track) const;
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
 
   // Collaborators.
@@ -234,6 +271,9 @@ class AudioEngine {
   std::shared_ptr<tarvo::OutputReceiver> exportChannel_;
   std::shared_ptr<tarvo::TimingReceiver> sequencerChannel_;
   std::shared_ptr<VUMeterFilter> vuMeterFilter_;
+  std::shared_ptr<tarvo::VarispeedFilter> pitchFilter_;
+  tarvo::RunLoop::TimerId backgroundTimer_ = 0;
+  int64_t backgroundTimerIndex_ = 0;
   std::string lastStartError_;
 
   // State.

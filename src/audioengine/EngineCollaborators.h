@@ -5,6 +5,7 @@
 // subclass in with AudioEngine::setCollaborators() before initEngine().
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +20,7 @@ class EngineCollaborators {
   virtual bool sequencerIsPlaying() const { return false; }  // also read on the render thread
   virtual void playPause() {}  // toggles playback
   virtual void play() {}       // starts playback when stopped
+  virtual int64_t sequencerRecordMode() const { return 0; }  // step-recording mode
 
   // Session manager: start-up, and the document the engine should use.
   virtual void sessionManagerInitEngine() {}

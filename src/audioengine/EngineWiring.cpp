@@ -75,6 +75,10 @@ bool EngineWiring::sequencerIsPlaying() const {
   return sequencer_.isPlaying();
 }
 
+int64_t EngineWiring::sequencerRecordMode() const {
+  return sequencer_.recordMode();
+}
+
 void EngineWiring::sessionManagerInitEngine() {
   SessionManager::instance().initEngine();
 }
@@ -168,6 +172,9 @@ void EngineWiring::engineSetMixerVolume(float value, int track) {
 }
 void EngineWiring::engineSetMixerPan(float value, int track) {
   engine_.setMixerPan(value, track);
+}
+void EngineWiring::engineSetPitchFXVal(float v) {
+  engine_.setPitchFXVal(v);
 }
 void EngineWiring::enginePauseFromSession() {
   engine_.pauseFromSession();

@@ -54,6 +54,7 @@ class EngineWiring : public EngineCollaborators,
   bool sequencerIsPlaying() const override;
   void playPause() override { transport_.playPause(); }
   void play() override { transport_.play(); }
+  int64_t sequencerRecordMode() const override;
   void sessionManagerInitEngine() override;
   std::shared_ptr<Session> sessionManagerCurrentSession(
       const std::shared_ptr<Session>& engineSession) override;
@@ -91,6 +92,7 @@ class EngineWiring : public EngineCollaborators,
   void sequencerStopAndResetSong() override;
   void engineSetMixerVolume(float value, int track) override;
   void engineSetMixerPan(float value, int track) override;
+  void engineSetPitchFXVal(float v) override;
   void enginePauseFromSession() override;
   void engineResumeFromSession() override;
   void enginePause() override;

@@ -399,6 +399,7 @@ void Session::muteTrack(int t) {
 
 void Session::setPitchFXVal(float v) {
   for (SessionTrack* t : tracks_) t->setPitchFXVal(v);
+  if (auto* host = SessionHost::current()) host->engineSetPitchFXVal(v);
 }
 
 void Session::setPitchFXFlag(bool on) {

@@ -31,6 +31,8 @@ class SessionHost {
   // Sound engine.
   virtual void engineSetMixerVolume(float value, int track) = 0;
   virtual void engineSetMixerPan(float value, int track) = 0;
+  // The value of the Session's pitch effect, for the engine's pitch filter.
+  virtual void engineSetPitchFXVal(float) {}
   virtual void enginePauseFromSession() = 0;
   virtual void engineResumeFromSession() = 0;
   virtual void enginePause() = 0;

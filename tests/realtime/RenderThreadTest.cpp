@@ -1,7 +1,8 @@
 // Proves the render path neither allocates, frees nor locks while 30 voices play
 // with both sends, a timing receiver, an output receiver and an effect-return
 // renderer attached, and while the main thread keeps sending notes and reloading
-// samples.
+// samples; and while the main thread switches the pitch filter of the voice
+// group on and off and moves its rate.
 //
 // How: this executable replaces the global operator new/delete and the pthread
 // mutex and rwlock entry points with counting versions that forward to the real
@@ -197,4 +198,42 @@ TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
   EXPECT_EQ(timing.calls.load(), 400);
   EXPECT_GT(output.peak.load(), 0.0f);
   e.setEffectReturnRenderer(nullptr);
+}
+
+TEST_F(RenderThread, ThePitchFilterSwitchedAndMovedWhileRenderingNeitherAllocatesNorLocks) {
+  writeSample(bundle / "tone_1.caf", 44100, [](int, int i) { return 0.01f * static_cast<float>(i % 100); });
+  AudioEngine& e = startEngine();
+  for (int s = 0; s < 24; ++s) e.loadAudioData(s, "tone_1", {});
+  for (int v = 0; v < 30; ++v) e.playSound(v % 24, 0.5f, 1.0f, 1.0f, 0.5f, true, false);
+  e.setPitchFX(true);
+  e.setPitchFXVal(1.0f);
+  renderAllocations = 0;
+  renderFrees = 0;
+  renderLocks = 0;
+
+  tarvo::OfflineAudioBackend* backend = e.offlineBackend();
+  std::atomic<bool> done{false};
+  std::thread render([&] {
+    std::vector<float> l(4096), r(4096);
+    inRender = true;
+    for (int i = 0; i < 300; ++i) backend->pull(l.data(), r.data(), i % 5 == 0 ? 4096 : 256);
+    inRender = false;
+    done = true;
+  });
+  // The filter comes and goes under the render thread; a removed one is freed
+  // from the main loop once no render cycle can reach it.
+  int step = 0;
+  while (!done.load()) {
+    if (step % 7 == 0) e.setPitchFX(step % 14 != 0);
+    e.setPitchFXVal(static_cast<float>(step % 11) / 10.0f);
+    if (step % 3 == 0) e.playSound(step % 24, 0.5f, 1.0f, 1.0f, 0.5f, false, true);
+    e.pollRenderNews();
+    ++step;
+    std::this_thread::yield();
+  }
+  render.join();
+  EXPECT_EQ(renderAllocations.load(), 0);
+  EXPECT_EQ(renderFrees.load(), 0);
+  EXPECT_EQ(renderLocks.load(), 0);
+  EXPECT_GT(step, 0);
 }

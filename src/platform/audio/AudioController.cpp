@@ -15,15 +15,19 @@
 namespace tarvo {
 
 // A flat copy of the tree: node 0 is the root group; a group's children are the
-// `count` nodes from `first`, in render order.
+// `count` nodes from `first`, in render order; its filters are the `filterCount`
+// entries of groupFilters from `firstFilter`.
 struct AudioController::Plan {
   struct Node {
     AudioChannel* channel = nullptr;
     ChannelGroup* group = nullptr;
     uint32_t first = 0;
     uint32_t count = 0;
+    uint32_t firstFilter = 0;
+    uint32_t filterCount = 0;
   };
   std::vector<Node> nodes;
+  std::vector<GroupFilter*> groupFilters;
   std::vector<BlockFilter*> filters;
   std::vector<OutputReceiver*> outputs;
   std::vector<TimingReceiver*> timings;
@@ -66,6 +70,41 @@ void eraseOne(std::vector<std::shared_ptr<T>>& v, const std::shared_ptr<T>& item
 }
 
 }  // namespace
+
+// What filter `level` of a group pulls from: the filter below it, or the
+// children's mix for the first filter (level 0). Lives on the render thread's
+// stack for one filter call; host time advances with the frames pulled.
+class AudioController::GroupSource final : public AudioSource {
+ public:
+  GroupSource(AudioController& controller, const Plan& plan, uint32_t index, uint32_t level, uint64_t hostTime)
+      : controller_(controller), plan_(plan), index_(index), level_(level), hostTime_(hostTime) {}
+
+  void pull(float* left, float* right, uint32_t frames) override {
+    while (frames > 0) {
+      const uint32_t n = std::min(frames, kMaxRenderBlockFrames);
+      const uint64_t t = hostTime_ + HostClock::framesToNanos(pulled_);
+      if (level_ == 0) {
+        controller_.mixChildren(plan_, index_, t, left, right, n);
+      } else {
+        const Plan::Node& node = plan_.nodes[index_];
+        GroupSource below(controller_, plan_, index_, level_ - 1, t);
+        plan_.groupFilters[node.firstFilter + level_ - 1]->filter(below, t, left, right, n);
+      }
+      pulled_ += n;
+      left += n;
+      right += n;
+      frames -= n;
+    }
+  }
+
+ private:
+  AudioController& controller_;
+  const Plan& plan_;
+  uint32_t index_;
+  uint32_t level_;
+  uint64_t hostTime_;
+  uint64_t pulled_ = 0;
+};
 
 AudioController::AudioController(std::unique_ptr<AudioBackend> backend)
     : backend_(std::move(backend)), root_(std::make_shared<ChannelGroup>()) {
@@ -113,6 +152,20 @@ void AudioController::removeChannel(ChannelGroup& group, const std::shared_ptr<A
   retire(channel);
 }
 
+void AudioController::addGroupFilter(ChannelGroup& group, std::shared_ptr<GroupFilter> filter) {
+  if (!filter) return;
+  group.filters_.push_back(std::move(filter));
+  publish();
+}
+
+void AudioController::removeGroupFilter(ChannelGroup& group, const std::shared_ptr<GroupFilter>& filter) {
+  auto it = std::find(group.filters_.begin(), group.filters_.end(), filter);
+  if (it == group.filters_.end()) return;
+  group.filters_.erase(it);
+  publish();
+  retire(filter);
+}
+
 void AudioController::addFilter(std::shared_ptr<BlockFilter> filter) {
   if (!filter) return;
   filters_.push_back(std::move(filter));
@@ -152,13 +205,16 @@ void AudioController::removeTimingReceiver(const std::shared_ptr<TimingReceiver>
 void AudioController::publish() {
   auto plan = std::make_shared<Plan>();
   // Breadth-first, so that each group's children sit next to each other.
-  plan->nodes.push_back({nullptr, root_.get(), 0, 0});
+  plan->nodes.push_back({nullptr, root_.get()});
   for (size_t i = 0; i < plan->nodes.size(); ++i) {
     ChannelGroup* g = plan->nodes[i].group;
     if (!g) continue;
     plan->nodes[i].first = static_cast<uint32_t>(plan->nodes.size());
     plan->nodes[i].count = static_cast<uint32_t>(g->children_.size());
-    for (const auto& c : g->children_) plan->nodes.push_back({c.channel.get(), c.group.get(), 0, 0});
+    plan->nodes[i].firstFilter = static_cast<uint32_t>(plan->groupFilters.size());
+    plan->nodes[i].filterCount = static_cast<uint32_t>(g->filters_.size());
+    for (const auto& f : g->filters_) plan->groupFilters.push_back(f.get());
+    for (const auto& c : g->children_) plan->nodes.push_back({c.channel.get(), c.group.get()});
   }
   for (const auto& f : filters_) plan->filters.push_back(f.get());
   for (const auto& o : outputs_) plan->outputs.push_back(o.get());
@@ -195,8 +251,19 @@ void AudioController::stop() {
 void AudioController::renderGroup(const Plan& plan, uint32_t index, uint64_t hostTime, uint32_t frames) {
   const Plan::Node& node = plan.nodes[index];
   ChannelGroup* g = node.group;
-  float* mixL = g->mix_.left();
-  float* mixR = g->mix_.right();
+  if (node.filterCount == 0) {
+    mixChildren(plan, index, hostTime, g->mix_.left(), g->mix_.right(), frames);
+    return;
+  }
+  const uint32_t last = node.filterCount - 1;
+  GroupSource source(*this, plan, index, last, hostTime);
+  plan.groupFilters[node.firstFilter + last]->filter(source, hostTime, g->mix_.left(), g->mix_.right(), frames);
+}
+
+void AudioController::mixChildren(const Plan& plan, uint32_t index, uint64_t hostTime, float* mixL, float* mixR,
+                                  uint32_t frames) {
+  const Plan::Node& node = plan.nodes[index];
+  ChannelGroup* g = node.group;
   std::memset(mixL, 0, frames * sizeof(float));
   std::memset(mixR, 0, frames * sizeof(float));
   for (uint32_t c = node.first; c < node.first + node.count; ++c) {

@@ -3,7 +3,11 @@
 //
 // The graph is a tree of channel groups under a root group (the main output).
 // Children render in the order they were added; a group mixes its children and is
-// added to its parent scaled by its volume, pan and mute. After the tree, the block
+// added to its parent scaled by its volume, pan and mute. A group's filters sit
+// between its children's mix and its volume: the last one added writes the
+// group's output and pulls its input from the one before, the first pulls the
+// children's mix (so a filter may consume more or fewer frames than it writes).
+// After the tree, the block
 // filters run over the main output in order, then the output receivers see it.
 // Timing receivers are called once per device buffer before it is rendered.
 // Buffers longer than kMaxRenderBlockFrames are rendered in blocks of at most that.
@@ -40,6 +44,9 @@ class AudioController {
   void removeGroup(const std::shared_ptr<ChannelGroup>& group);
   void addChannel(ChannelGroup& group, std::shared_ptr<AudioChannel> channel);
   void removeChannel(ChannelGroup& group, const std::shared_ptr<AudioChannel>& channel);
+  // Appends `filter` to the filters of `group`.
+  void addGroupFilter(ChannelGroup& group, std::shared_ptr<GroupFilter> filter);
+  void removeGroupFilter(ChannelGroup& group, const std::shared_ptr<GroupFilter>& filter);
   void addFilter(std::shared_ptr<BlockFilter> filter);
   void removeFilter(const std::shared_ptr<BlockFilter>& filter);
   void addOutputReceiver(std::shared_ptr<OutputReceiver> receiver);
@@ -75,8 +82,13 @@ class AudioController {
 
  private:
   struct Plan;
+  class GroupSource;
   void publish();
+  // Renders the group of node `index` into its mix buffer.
   void renderGroup(const Plan& plan, uint32_t index, uint64_t hostTime, uint32_t frames);
+  // Renders the mix of that group's children into left/right (frames <= kMaxRenderBlockFrames).
+  void mixChildren(const Plan& plan, uint32_t index, uint64_t hostTime, float* left, float* right,
+                   uint32_t frames);
 
   std::unique_ptr<AudioBackend> backend_;
   std::shared_ptr<ChannelGroup> root_;

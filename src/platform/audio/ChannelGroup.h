@@ -1,5 +1,6 @@
-// A group of channels and sub-groups, mixed together, then scaled by the group's
-// volume, pan and mute as it is added to its parent. Volume, pan and mute may be
+// A group of channels and sub-groups, mixed together, passed through the group's
+// filters (in the order added, each pulling from the one before), then scaled by
+// the group's volume, pan and mute as it is added to its parent. Volume, pan and mute may be
 // changed from any thread (atomics); the structure changes only through the
 // AudioController, which publishes a new render plan.
 // Pan is -1 (left) .. 1 (right); at 0 both sides keep full level, otherwise the far
@@ -31,6 +32,7 @@ class ChannelGroup {
 
   size_t channelCount() const;
   size_t groupCount() const;
+  size_t filterCount() const { return filters_.size(); }
 
  private:
   friend class AudioController;
@@ -39,6 +41,7 @@ class ChannelGroup {
     std::shared_ptr<ChannelGroup> group;
   };
   std::vector<Child> children_;
+  std::vector<std::shared_ptr<GroupFilter>> filters_;
   ChannelGroup* parent_ = nullptr;
   AudioBuffers mix_;
   AudioBuffers scratch_;

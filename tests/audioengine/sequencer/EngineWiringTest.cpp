@@ -206,3 +206,19 @@ TEST_F(EngineWiringTest, EffectReturnsPlayTheSessionsEffectOnTheSends) {
   EXPECT_GT(tailEnergy(true), 1e-6);
   unsetenv("TARVO_RESOURCES");
 }
+
+TEST_F(EngineWiringTest, TheRibbonMovesThePitchFilterInTheSequencersRecordMode) {
+  AudioEngine& engine = AudioEngine::instance();
+  Sequencer& seq = Sequencer::instance();
+  seq.setRibbonVal(1.0f);  // no filter: only the tracks follow
+  EXPECT_EQ(engine.pitchFilter(), nullptr);
+  engine.setPitchFX(true);
+  seq.setRibbonVal(0.0f);  // record mode 0: cents, -1200
+  EXPECT_FLOAT_EQ(engine.pitchFilter()->playbackRate(), 0.5f);
+  seq.setRecordMode(1);
+  seq.setRibbonVal(0.75f);  // record mode 1: rate 2^(2v - 1)
+  EXPECT_NEAR(engine.pitchFilter()->playbackRate(), 1.41421356f, 1e-5);
+  session->setPitchFXVal(1.0f);
+  EXPECT_FLOAT_EQ(engine.pitchFilter()->playbackRate(), 2.0f);
+  engine.setPitchFX(false);
+}

@@ -1,0 +1,222 @@
+// One stage frame (physics step plus render pass, no compositing) at the tablet
+// ball limit with 60 lines, 10 ropes, 2 planets and 5 bumpers, and at four times
+// that. Counters: "frame_ratio" = frame time / 16.7 ms (goals 0.05 and 0.2);
+// "overhead_ratio" = frame time / the bare Chipmunk step of the same scene built
+// without any stage code, measured in the same run (goal 1.5).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "audioengine/MScale.h"
+#include "audioengine/MScaleManager.h"
+#include "stage/MObjectBasic.h"
+#include "stage/MObjectLine.h"
+#include "stage/MStage.h"
+#include "stage/StageCollisionTypes.h"
+
+extern "C" {
+#include <chipmunk/cpHastySpace.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Shell : StageShellServices {
+  int limit = 45;
+  int shapecountmax() const override { return limit; }
+};
+
+// A planet, bumper or other round object made from the object base.
+class Round : public MObject {
+ public:
+  Round(MStage* s, int code, cpVect view, float ratio) : MObject(s, 1, code) {
+    transform_ratio = ratio;
+    body = getbody(1, code);
+    cpBodySetPosition(body, cpv(view.x, 768 - view.y));
+    cpSpaceAddBody(s->space(), body);
+    shape = getshape(code);
+    cpSpaceAddShape(s->space(), shape);
+  }
+};
+
+struct Layout {
+  std::vector<cpVect> balls;                 // view points
+  std::vector<std::pair<cpVect, cpVect>> lines;
+  std::vector<cpVect> planets, bumpers;
+  std::vector<std::pair<int, int>> ropes;    // ball indices
+};
+
+// `scale` copies of the scene side by side, each 1024 points wide.
+Layout makeLayout(int scale) {
+  Layout l;
+  for (int c = 0; c < scale; ++c) {
+    const double ox = c * 1100.0;
+    l.lines.push_back({cpv(ox, 760), cpv(ox + 1024, 760)});
+    l.lines.push_back({cpv(ox, 0), cpv(ox, 760)});
+    l.lines.push_back({cpv(ox + 1024, 0), cpv(ox + 1024, 760)});
+    for (int i = 0; l.lines.size() < static_cast<size_t>(60 * (c + 1)); ++i) {
+      const double x = ox + 40 + (i % 9) * 110, y = 250 + (i / 9) * 70;
+      l.lines.push_back({cpv(x, y), cpv(x + 70, y + ((i % 2) ? 15 : -15))});
+    }
+    for (int i = 0; i < 45; ++i) l.balls.push_back(cpv(ox + 30 + (i % 15) * 65, 30 + (i / 15) * 60));
+    for (int i = 0; i < 10; ++i) l.ropes.push_back({c * 45 + i * 2, c * 45 + i * 2 + 1});
+    l.planets.push_back(cpv(ox + 300, 200));
+    l.planets.push_back(cpv(ox + 700, 200));
+    for (int i = 0; i < 5; ++i) l.bumpers.push_back(cpv(ox + 150 + i * 180, 700));
+  }
+  return l;
+}
+
+struct StageScene {
+  Shell shell;
+  std::unique_ptr<MStage> stage;
+  explicit StageScene(const Layout& l) {
+    shell.limit = static_cast<int>(l.balls.size());
+    MStage::setShellServices(&shell);
+    MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(0, 0));
+    stage = std::make_unique<MStage>(0);
+    stage->resetvalues();
+    stage->paused = false;
+    for (auto& [a, b] : l.lines) stage->objectsadd(MObjectLine::make(stage.get(), a, b, 1));
+    std::vector<std::shared_ptr<MObjectBasic>> balls;
+    for (size_t i = 0; i < l.balls.size(); ++i) {
+      balls.push_back(MObjectBasic::make(stage.get(), static_cast<int>(i % 4), 0, l.balls[i], 0.3f));
+      stage->objectsadd(balls.back());
+    }
+    for (auto [a, b] : l.ropes) stage->jointsadd(MJoint::make(stage.get(), 0, balls[a]->body, balls[b]->body, cpvzero, cpvzero));
+    for (cpVect p : l.planets) {
+      auto planet = std::make_shared<Round>(stage.get(), 21, p, 1.5f);
+      stage->objectsadd(planet);
+      stage->physic_planets_add(planet);
+    }
+    for (cpVect p : l.bumpers) stage->objectsadd(std::make_shared<Round>(stage.get(), 23, p, 0.4f));
+    stage->physic_planet_updateobjects();
+    stage->physic_gravity_update();
+  }
+  ~StageScene() {
+    stage.reset();
+    MStage::setShellServices(nullptr);
+  }
+};
+
+// Planet pull written directly against Chipmunk, as the stage's velocity function does it.
+struct BarePlanets {
+  std::vector<cpVect> centres;
+  double k = 1e9;  // strength of a planet of ratio 1.5
+};
+
+void barePlanetVelocity(cpBody* body, cpVect, cpFloat damping, cpFloat dt) {
+  const auto* planets = static_cast<const BarePlanets*>(cpBodyGetUserData(body));
+  cpVect g = cpvzero;
+  const cpVect p = cpBodyGetPosition(body);
+  for (cpVect c : planets->centres) {
+    const cpVect d = cpvsub(p, c);
+    const double r = cpvlength(d);
+    if (r > 1e-6 && r * r < planets->k * planets->k) g = cpvadd(g, cpvmult(d, -planets->k / (r * r * r)));
+  }
+  cpBodyUpdateVelocity(body, g, damping, dt);
+  const cpVect v = cpBodyGetVelocity(body);
+  if (cpvlength(v) > 5000) cpBodySetVelocity(body, cpvmult(cpvnormalize(v), 5000));
+}
+
+// The same bodies, shapes and joints made with Chipmunk alone.
+struct BareScene {
+  BarePlanets planets;
+  cpSpace* space = cpHastySpaceNew();
+  std::vector<cpBody*> bodies;
+  std::vector<cpShape*> shapes;
+  std::vector<cpConstraint*> joints;
+  explicit BareScene(const Layout& l) {
+    cpSpaceSetGravity(space, cpvzero);  // planets pull instead
+    for (cpVect p : l.planets) planets.centres.push_back(cpv(p.x, 768 - p.y));
+    cpSpaceSetDamping(space, 1);
+    auto addShape = [&](cpShape* s) {
+      cpShapeSetElasticity(s, 1);
+      cpSpaceAddShape(space, s);
+      shapes.push_back(s);
+    };
+    for (auto& [a, b] : l.lines) {
+      cpBody* body = cpBodyNewStatic();
+      const double len = std::max(1.0, cpvdist(a, b));  // as the stage's lines
+      cpBodySetPosition(body, cpv((a.x + b.x) / 2, 768 - (a.y + b.y) / 2));
+      cpBodySetAngle(body, std::atan2(b.y - a.y, a.x - b.x));
+      cpSpaceAddBody(space, body);
+      bodies.push_back(body);
+      addShape(cpBoxShapeNew(body, len, 30, 0));
+      cpShapeSetFriction(shapes.back(), 1);
+    }
+    for (size_t i = 0; i < l.balls.size(); ++i) {
+      const cpVect p = l.balls[i];
+      cpBody* body = cpBodyNew(0.1, cpMomentForCircle(0.3, 0, 15, cpvzero));
+      cpBodySetPosition(body, cpv(p.x, 768 - p.y));
+      cpBodySetUserData(body, &planets);
+      cpBodySetVelocityUpdateFunc(body, barePlanetVelocity);
+      cpSpaceAddBody(space, body);
+      bodies.push_back(body);
+      // The four families at ratio 0.3: circle r 15, square 30, triangle, rectangle 30 x 15.
+      const double h = 15;
+      const cpVect tri[3] = {cpv(-h, -h), cpv(0, h), cpv(h, -h)};
+      switch (i % 4) {
+        case 0: addShape(cpCircleShapeNew(body, h, cpvzero)); break;
+        case 1: addShape(cpBoxShapeNew(body, 2 * h, 2 * h, 0)); break;
+        case 2: addShape(cpPolyShapeNew(body, 3, tri, cpTransformIdentity, 0)); break;
+        default: addShape(cpBoxShapeNew(body, 2 * h, h, 0));
+      }
+    }
+    const size_t firstBall = l.lines.size();
+    for (auto [a, b] : l.ropes) {
+      cpBody* A = bodies[firstBall + a];
+      cpBody* B = bodies[firstBall + b];
+      cpConstraint* c = cpSlideJointNew(A, B, cpvzero, cpvzero, 0, cpvdist(cpBodyGetPosition(A), cpBodyGetPosition(B)));
+      cpSpaceAddConstraint(space, c);
+      joints.push_back(c);
+    }
+    for (auto [list, radius] : {std::pair{&l.planets, 75.0}, std::pair{&l.bumpers, 20.0}})
+      for (cpVect p : *list) {
+        cpBody* body = cpBodyNewStatic();
+        cpBodySetPosition(body, cpv(p.x, 768 - p.y));
+        cpSpaceAddBody(space, body);
+        bodies.push_back(body);
+        addShape(cpCircleShapeNew(body, radius, cpvzero));
+      }
+  }
+  ~BareScene() {
+    for (auto* c : joints) cpSpaceRemoveConstraint(space, c), cpConstraintFree(c);
+    for (auto* s : shapes) cpSpaceRemoveShape(space, s), cpShapeFree(s);
+    for (auto* b : bodies) cpSpaceRemoveBody(space, b), cpBodyFree(b);
+    cpHastySpaceFree(space);
+  }
+};
+
+void BM_StageFrame(benchmark::State& state) {
+  const Layout layout = makeLayout(static_cast<int>(state.range(0)));
+  StageScene scene(layout);
+  BareScene bare(layout);
+  const double dt = 0.8 / 60;
+  for (int i = 0; i < 60; ++i) scene.stage->physic_loop_step(), cpHastySpaceStep(bare.space, dt);
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    scene.stage->physic_loop_step();
+    auto t1 = Clock::now();
+    cpHastySpaceStep(bare.space, dt);
+    auto t2 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    reference += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_ratio"] = ours / n / (1.0 / 60);
+  state.counters["overhead_ratio"] = reference > 0 ? ours / reference : 0;
+  state.counters["objects"] = static_cast<double>(scene.stage->objects().size());
+}
+
+BENCHMARK(BM_StageFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+// MObject: base of every object on the stage. Ties one Chipmunk body and one
+// shape to the state every object shares: identity, static or dynamic type,
+// size ratio, life count, per-object sound overrides, active and muted flags,
+// motion path, dragging, and planet gravity (a velocity function that replaces
+// the stage gravity while planets exist).
+//
+// The drawn state (image centre, rotation, scale, alphas, picture names) is kept
+// as plain values that a view layer reads; the model runs without any view.
+// The object holds its stage by a plain pointer: the stage owns its objects and
+// outlives them. An object leaves the physics space when the stage removes it
+// (leavespace) and, at the latest, when it is destroyed.
+#pragma once
+
+#include <chipmunk/chipmunk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+class MStage;
+
+// A tarvo::Object, so that notifications can carry it.
+class MObject : public tarvo::Object, public std::enable_shared_from_this<MObject> {
+ public:
+  static constexpr unsigned kLayerNormal = 0x80000000u;
+  static constexpr unsigned kLayerDragged = 0x7fffffffu;
+  static constexpr float kVelocityLimit = 5000.0f;
+
+  MObject(MStage* stage, int type, int shape_type);
+  virtual ~MObject();
+  MObject(const MObject&) = delete;
+  MObject& operator=(const MObject&) = delete;
+
+  static int getnextbasicshape(int code) { return code < 3 ? code + 1 : 0; }
+
+  // Physics factories: a body for the type and code (not added to the space) and
+  // a shape on the current body (nullptr for codes that build their own).
+  cpBody* getbody(int type, int shapetype);
+  cpShape* getshape(int shapetype);
+  // Adds body and shape to the stage's space (when not there yet).
+  void enterspace();
+  // Removes shape and body from the space when it holds them.
+  void leavespace();
+  // Replaces the body or shape (freeing the old one, leaving the space first).
+  void replacebody(cpBody* b);
+  void replaceshape(cpShape* s);
+
+  // --- rendering ---
+  virtual void updaterender();
+  virtual void activeupdate();
+  virtual void skinupdate();
+  virtual void imgupdate() {}
+  virtual void updatelayer() {}
+  int getimgsize() const;
+  void imgviewtransformupdate();
+  void imgviewtransformupdate(float ratio);
+  virtual void shapetransformupdate(float ratio);
+  virtual void shapeshapetypeupdate(int code);
+  virtual void typeupdate(int newtype);
+  void velocityfuncupdate();
+  cpVect addbodyimpulse(cpVect impulse);
+
+  // --- dragging (view coordinates, y down) ---
+  virtual void mouse_start(cpVect p);
+  virtual void mouse_update(cpVect p);
+  void mouse_updatewithmagetism(cpVect p);
+  virtual void mouse_end();
+
+  // --- motion path ---
+  void autopath_rec();
+  void autopath_play();
+  void autopath_stop() { autopath_state = 0; }
+  void autopath_step();
+  void autopath_setpoints(const std::vector<cpVect>& pts) { autopath_points = pts; }
+
+  // --- hooks of the object kinds ---
+  virtual void collanimation() {}
+  virtual void collanimation(float /*duration*/) {}
+  virtual void collision() {}
+  virtual void step() {}
+  virtual void pauseanimation() {}
+  virtual void resumeanimation() {}
+  virtual void updatevellimit() {}
+  virtual void updateangvel(float /*v*/) {}
+  // The family whose knobs and slots the object's notes use (a source answers the family it emits).
+  virtual int soundfamily() const { return shape_type; }
+
+  MStage* stage() const { return stage_; }
+  bool hasplanetgravity() const { return planetgravity_; }
+
+  // --- fields ---
+  int ID = 0;
+  int type = 0;        // 0 dynamic, 1 static
+  int shape_type = 0;  // shape code
+  float transform_ratio = 1;
+  cpBody* body = nullptr;
+  cpShape* shape = nullptr;
+  int collcountbeforedie = -1;  // negative: immortal
+  bool fromsource = false;
+  int fromsourceID = 0;
+  bool active = true;
+  bool muted = false;
+  float volume = -1, pitch = -1, length = -1, pan = -1;  // -1: the family's knob applies
+  float angvel = 0;
+  int imgsize = 0;
+  int autopath_state = 0;  // 0 stopped, 1 recording, 2 playing
+  std::vector<cpVect> autopath_points;
+  int autopath_index = 0;
+  bool dragging = false;
+  bool rendered = false;
+  bool reindexshapeneeded = false;
+
+  // Drawn state, world-view coordinates (y down).
+  bool hasimgview = false, hasshadow = false, hashighlight = false;
+  cpVect imgcenter = cpvzero, shadowcenter = cpvzero;
+  float imgrotation = 0, imgscale = 1;
+  float imgalpha = 1, shadowalpha = 0.6f, layeropacity = 1, highlightalpha = 0;
+  float flashduration = 0;  // length of the last hit flash
+  std::string imgname, shadowimgname, highlightimgname;
+
+ protected:
+  MStage* stage_;  // not owned
+  cpVect touches_gap_ = cpvzero;
+  bool planetgravity_ = false;
+};

@@ -1,0 +1,144 @@
+// StageRenderer: a fresh layer tree per call, in stage-view coordinates (y down).
+#include "stage/StageRenderer.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "audioengine/MKitManager.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Path.h"
+#include "stage/MObjectLine.h"
+#include "stage/MStage.h"
+
+using tarvo::AffineTransform;
+using tarvo::Color;
+using tarvo::Layer;
+using tarvo::Point;
+using tarvo::Rect;
+
+namespace {
+
+// Plain stand-in drawing of an object without a picture: its outline filled in white.
+void drawFallback(cairo_t* cr, const MObject& o, const Rect& r) {
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+  const double w = r.size.width, h = r.size.height;
+  switch (o.shape_type) {
+    case 1: cairo_rectangle(cr, 0, 0, w, h); break;
+    case 2:
+      cairo_move_to(cr, 0, h);
+      cairo_line_to(cr, w / 2, 0);
+      cairo_line_to(cr, w, h);
+      cairo_close_path(cr);
+      break;
+    case 3: cairo_rectangle(cr, 0, h / 4, w, h / 2); break;
+    case 10: cairo_rectangle(cr, 0, 0, w, h); break;
+    default: cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
+  }
+  cairo_fill(cr);
+}
+
+std::shared_ptr<Layer> pictureLayer(const MObject& o, const std::string& name, tarvo::Size size, Point centre,
+                                    double opacity, const AffineTransform& t) {
+  auto l = Layer::create();
+  l->setBounds(Rect(0, 0, size.width, size.height));
+  l->setPosition(centre);
+  l->setTransform(t);
+  l->setOpacity(opacity);
+  tarvo::ImageRef img = name.empty() ? nullptr : MStage::shell().getcommonimg(name);
+  if (img) {
+    l->setContents(img);
+  } else {
+    const MObject* obj = &o;
+    l->setDrawHandler([obj](cairo_t* cr, const Rect& r) { drawFallback(cr, *obj, r); });
+  }
+  return l;
+}
+
+void addObject(Layer& camera, const MObject& o, bool shadows) {
+  auto* line = dynamic_cast<const MObjectLine*>(&o);
+  const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
+  const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);
+  const tarvo::Size size = line ? tarvo::Size(line->barlength, 30) : tarvo::Size(100, 100);
+  if (shadows && o.hasshadow && !o.shadowimgname.empty()) {
+    const tarvo::Size ss = line ? tarvo::Size(line->barlength, 62) : tarvo::Size(150, 150);
+    if (auto img = MStage::shell().getcommonimg(o.shadowimgname)) {
+      auto l = Layer::create();
+      l->setBounds(Rect(0, 0, ss.width, ss.height));
+      l->setPosition(Point(o.shadowcenter.x, o.shadowcenter.y));
+      l->setTransform(t);
+      l->setOpacity(o.shadowalpha);
+      l->setContents(img);
+      camera.addSublayer(l);
+    }
+  }
+  camera.addSublayer(pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t));
+}
+
+}  // namespace
+
+std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
+  auto root = Layer::create();
+  root->setBounds(Rect(0, 0, 1024, 768));
+  root->setPosition(Point(512, 384));
+  root->setBackgroundColor(Color::black());
+  if (s.currentskin == 0 && s.mode != 1) {
+    MKitManager& km = MKitManager::instance();
+    int index = km.setkitindex();
+    if (index < 0 || index >= km.getsetscount()) index = 0;
+    if (index < km.getsetscount()) {
+      const std::string name = km.kitssets()[index].stringFor("bgfilename");
+      if (auto img = name.empty() ? nullptr : MStage::shell().getcommonimg(name + ".jpg")) {
+        auto bg = Layer::create();
+        bg->setBounds(Rect(0, 0, 1024, 768));
+        bg->setPosition(Point(512, 384));
+        bg->setContents(img);
+        root->addSublayer(bg);
+      } else {
+        root->setBackgroundColor(Color::rgb(0x393a87));
+      }
+    }
+  }
+  if (s.showgrid && !s.gridhidden()) {
+    for (const auto& g : s.gridlines()) {
+      if (g->alpha() <= 0) continue;
+      auto l = Layer::create();
+      const cpBB b = g->bounds();
+      l->setBounds(Rect(0, 0, b.r - b.l, b.t - b.b));
+      l->setPosition(Point(g->getpos().x, g->getpos().y));
+      l->setBackgroundColor(Color::gray(1, g->alpha()));
+      root->addSublayer(l);
+    }
+  }
+  for (const auto& j : s.joints()) {
+    if (!j->joint()) continue;
+    auto l = Layer::create();
+    l->setBounds(Rect(0, 0, 1024, 768));
+    l->setPosition(Point(512, 384));
+    tarvo::Path path;
+    path.moveTo(Point(j->drawA.x, j->drawA.y));
+    path.lineTo(Point(j->drawB.x, j->drawB.y));
+    l->setPath(path);
+    l->setFillColor(Color::clear());
+    l->setStrokeColor(Color{j->color[0], j->color[1], j->color[2], j->color[3]});
+    l->setLineWidth(j->linewidth);
+    root->addSublayer(l);
+  }
+  auto camera = Layer::create();
+  camera->setBounds(Rect(0, 0, 1024, 768));
+  camera->setPosition(Point(s.physic_view_center.x, s.physic_view_center.y));
+  camera->setTransform(AffineTransform::scale(s.zoom_ratio, s.zoom_ratio));
+  for (const auto& o : s.objects()) addObject(*camera, *o, s.objectshadow);
+  root->addSublayer(camera);
+  return root;
+}
+
+tarvo::ImageRef StageRenderer::renderImage(const MStage& s) {
+  auto img = tarvo::Image::blank(1024, 768);
+  cairo_t* cr = cairo_create(img->surface());
+  tarvo::LayerRenderer::render(cr, *buildLayers(s));
+  cairo_destroy(cr);
+  return img;
+}
+
+bool StageRenderer::writePNG(const MStage& s, const std::string& path) { return renderImage(s)->writePNG(path); }

@@ -1,0 +1,22 @@
+// StageRenderer: draws a stage through the view layer: background (kit-set
+// picture, or black on other skins), grid lines, ropes, then the camera layer
+// (scaled by the zoom around its centre) with each object's shadow and picture
+// at its render state. Objects whose picture is missing are drawn as plain
+// shapes so that a headless render always shows them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
+
+class MStage;
+
+class StageRenderer {
+ public:
+  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage);
+  // The 1024 x 768 stage as a picture.
+  static tarvo::ImageRef renderImage(const MStage& stage);
+  static bool writePNG(const MStage& stage, const std::string& path);
+};

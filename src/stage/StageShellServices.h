@@ -1,0 +1,27 @@
+// StageShellServices: what the stage asks of the app shell (device class,
+// ball limit, skin prefix, toolbar and full-screen state). The shell implements
+// it and wires it in with MStage::setShellServices(); until then the tablet
+// defaults below answer.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Image.h"
+
+class StageShellServices {
+ public:
+  virtual ~StageShellServices() = default;
+  virtual bool lightrender() const { return false; }
+  // 0 tablet (1024 x 768 layout), 1 phone.
+  virtual int plateform() const { return 0; }
+  virtual std::string model() const { return ""; }
+  virtual bool isiPhoneX() const { return false; }
+  virtual float stageratio() const { return 1.0f; }
+  // How many balls (shape codes 0..3) the stage keeps.
+  virtual int shapecountmax() const { return 45; }
+  virtual int currentshapetoolbar() const { return 0; }
+  virtual bool stagefullscreen() const { return false; }
+  virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
+  // A picture of the shared image cache; by default read from the bundle.
+  virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
+};

@@ -1,0 +1,175 @@
+// Test rig for the stage: a fresh sound engine on the offline back end, the
+// scale and kit managers reset (default scale: five notes 0 3 5 7 10), a manual
+// stage clock, and small helpers to place objects and step frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audioengine/AudioEngine.h"
+#include "audioengine/MKitManager.h"
+#include "audioengine/MScale.h"
+#include "audioengine/MScaleManager.h"
+#include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/AppPaths.h"
+#include "stage/MObjectBasic.h"
+#include "stage/MObjectLine.h"
+#include "stage/MStage.h"
+#include "stage/StageCollisionTypes.h"
+
+namespace stagetest {
+
+namespace fs = std::filesystem;
+
+// Stand-in for the object kinds built elsewhere (planets, black holes, bumpers,
+// sources, fx pads, LFOs ...): the base body and shape of its code; a source
+// (code 20) gets a circle typed "source" and sounds as `family`.
+class Thing : public MObject {
+ public:
+  Thing(MStage* s, int type, int code, cpVect viewCenter, float ratio, int family = 0)
+      : MObject(s, type, code), family_(family) {
+    transform_ratio = ratio;
+    body = getbody(type, code);
+    cpBodySetPosition(body, cpv(viewCenter.x, MStage::kWorldHeight - viewCenter.y));
+    cpSpaceAddBody(s->space(), body);
+    shape = getshape(code);
+    if (!shape) {
+      shape = cpCircleShapeNew(body, 50 * ratio, cpvzero);
+      cpShapeSetElasticity(shape, 1);
+      cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
+      cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(code == 20 ? "source" : "cross"));
+      cpShapeSetUserData(shape, this);
+    }
+    cpSpaceAddShape(s->space(), shape);
+    if (type == 0) velocityfuncupdate();
+  }
+  int soundfamily() const override { return shape_type == 20 ? family_ : shape_type; }
+  void collanimation() override { ++animations; }
+  int animations = 0;
+
+ private:
+  int family_;
+};
+
+struct FakeTutorial : TutorialServices {
+  std::vector<int> actions;
+  int boundsRemoves = 0;
+  bool active() const override { return false; }
+  void checktoolsaction(int a) override { actions.push_back(a); }
+  void shapes_boundsremove() override { ++boundsRemoves; }
+};
+
+struct FakeShell : StageShellServices {
+  int limit = 45;
+  bool fullscreen = false;
+  int shapecountmax() const override { return limit; }
+  bool stagefullscreen() const override { return fullscreen; }
+};
+
+struct FakeTouches : StageTouchServices {
+  const MObject* held = nullptr;
+  bool checkiftapobject(const MObject& o) const override { return &o == held; }
+};
+
+class StageTest : public ::testing::Test {
+ protected:
+  fs::path root;
+  FakeTutorial tutorial;
+  FakeShell shell;
+  FakeTouches touches;
+  double clock = 1000.0;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() /
+           ("tarvo_stage_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "home" / "Documents");
+    fs::create_directories(root / "resources");
+    setenv("TARVO_HOME", (root / "home").c_str(), 1);
+    setenv("TARVO_RESOURCES", (root / "resources").c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    AudioEngine::resetForTests();
+    MScaleManager::resetForTests();
+    MKitManager::resetForTests();
+    AudioEngine& e = AudioEngine::instance();
+    e.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+    e.initEngine();
+    MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(0, 0));
+    MStage::setTutorialServices(&tutorial);
+    MStage::setShellServices(&shell);
+  }
+
+  void TearDown() override {
+    MStage::setTutorialServices(nullptr);
+    MStage::setShellServices(nullptr);
+    AudioEngine::resetForTests();
+    MScaleManager::resetForTests();
+    MKitManager::resetForTests();
+    fs::remove_all(root);
+    tarvo::AppPaths::resetForTests();
+  }
+
+  std::unique_ptr<MStage> makeStage(int mode = 0) {
+    auto s = std::make_unique<MStage>(mode);
+    s->setClock([this] { return clock; });
+    s->setTouchServices(&touches);
+    s->resetvalues();
+    s->zoom_ratio = 1.0f;
+    s->physic_gravity_update();
+    s->paused = false;
+    return s;
+  }
+
+  // One frame: the clock moves by 1/60 s and the stage steps.
+  void frames(MStage& s, int n) {
+    for (int i = 0; i < n; ++i) {
+      clock += 1.0 / 60.0;
+      s.physic_loop_step();
+    }
+  }
+
+  // Kit of the wanted kind for a family (melodic or "rythmic").
+  static void setFamilyKit(int family, bool melodic) {
+    MKitManager& k = MKitManager::instance();
+    for (int i = 0; i < k.getkitscount(); ++i) {
+      if (k.kitismelodic(i) == melodic) {
+        if (family == 0) k.setCirclekitindex(i);
+        if (family == 1) k.setSquarekitindex(i);
+        if (family == 2) k.setTrianglekitindex(i);
+        if (family == 3) k.setRectanglekitindex(i);
+        return;
+      }
+    }
+    FAIL() << "no kit of that kind";
+  }
+
+  // Notes the engine was asked to play since it started (voices taken).
+  static std::vector<SoundInstanceStruct*> notes() {
+    std::vector<SoundInstanceStruct*> out;
+    AudioEngine& e = AudioEngine::instance();
+    for (int v = 0; v < AudioEngine::kVoiceChannels; ++v)
+      if (e.soundInstance(v).isRunning.load()) out.push_back(&e.soundInstance(v));
+    return out;
+  }
+  static void clearNotes() { AudioEngine::instance().initSoundInstances(); }
+
+  static std::shared_ptr<MObjectBasic> ball(MStage& s, int code, int type, double x, double viewY, float r = 0.5f) {
+    auto b = MObjectBasic::make(&s, code, type, cpv(x, viewY), r);
+    s.objectsadd(b);
+    return b;
+  }
+  static std::shared_ptr<Thing> thing(MStage& s, int code, int type, double x, double viewY, float r = 0.5f,
+                                      int family = 0) {
+    auto t = std::make_shared<Thing>(&s, type, code, cpv(x, viewY), r, family);
+    s.objectsadd(t);
+    return t;
+  }
+};
+
+}  // namespace stagetest
