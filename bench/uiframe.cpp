@@ -8,12 +8,12 @@
 // fills such as grid lines and backgrounds); everything else goes through
 // Cairo. SDL textures were not adopted: headless snapshots need the frame as
 // an image anyway, and the blit loops are the cost either way.
-// Figures (release build, same loaded 8-core machine, interleaved runs,
-// frame instructions from callgrind, CPU time per frame from this bench):
-//   before: scale 1  83.5 M instructions, 7.2-7.7 ms CPU (ratio 0.42-0.55
-//           when the machine was quieter); scale 2 296 M, 24-29 ms (1.6-2.8)
-//   after:  scale 1  37.1 M instructions, 5.0-6.0 ms CPU (ratio 0.32-0.47
-//           under load 8-12); scale 2 ~125 M, 15.5-17.3 ms (0.95-1.7)
+// Figures (release build, same 8-core machine at load ~7, interleaved runs;
+// frame instructions from callgrind):
+//   before: scale 1 ratio 0.48-0.49 (8.0-8.3 ms CPU, 83.5 M instructions),
+//           scale 2 ratio 1.77-1.81 (30 ms, 296 M)
+//   after:  scale 1 ratio 0.32-0.33 (5.4-5.5 ms CPU, 37.1 M instructions),
+//           scale 2 ratio 0.97-0.98 (16.3 ms, ~125 M)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
