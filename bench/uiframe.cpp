@@ -6,8 +6,8 @@
 // Compositing path: Cairo image surface, with ImageBlitter's SSE2 loops for
 // the two dominant cases (transformed image layers; axis-aligned rectangle
 // fills such as grid lines and backgrounds); everything else goes through
-// Cairo. SDL textures were not adopted: headless snapshots need the frame as
-// an image anyway, and the blit loops are the cost either way.
+// Cairo. An SDL-texture path was not built or measured: headless snapshots
+// need the frame as an image anyway, and every layer moves in this scene.
 // Figures (release build, same 8-core machine at load ~7, interleaved runs;
 // frame instructions from callgrind):
 //   before: scale 1 ratio 0.48-0.49 (8.0-8.3 ms CPU, 83.5 M instructions),
