@@ -46,7 +46,8 @@ struct Diff {
   int max = 0;
 };
 
-Diff compare(cairo_surface_t* a, cairo_surface_t* b) {
+// With ignoreAlpha (RGB24 surfaces) the unused alpha byte is skipped.
+Diff compare(cairo_surface_t* a, cairo_surface_t* b, bool ignoreAlpha = false) {
   cairo_surface_flush(a);
   cairo_surface_flush(b);
   int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a),
@@ -57,6 +58,7 @@ Diff compare(cairo_surface_t* a, cairo_surface_t* b) {
   double sum = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w * 4; ++x) {
+      if (ignoreAlpha && x % 4 == 3) continue;
       int v = std::abs(int(pa[y * st + x]) - int(pb[y * st + x]));
       sum += v;
       d.max = std::max(d.max, v);
@@ -65,10 +67,18 @@ Diff compare(cairo_surface_t* a, cairo_surface_t* b) {
   return d;
 }
 
-cairo_surface_t* whiteCanvas() {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+// Canvases the image is composited over: opaque white, translucent blue
+// (the destination's own alpha takes part), and an RGB24 target.
+enum class Canvas { White, Translucent, Rgb24 };
+
+cairo_surface_t* makeCanvas(Canvas kind = Canvas::White) {
+  cairo_surface_t* s =
+      cairo_image_surface_create(kind == Canvas::Rgb24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, 160, 120);
   cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 1, 1, 1);
+  if (kind == Canvas::Translucent)
+    cairo_set_source_rgba(cr, 0.1, 0.2, 0.9, 0.5);
+  else
+    cairo_set_source_rgb(cr, kind == Canvas::Rgb24 ? 0.3 : 1, 1, 1);
   cairo_paint(cr);
   cairo_destroy(cr);
   return s;
@@ -84,10 +94,11 @@ TEST(ImageBlitter, MatchesCairoTable) {
       {0, 1, 1, false},     {0.7, 1, 1, false},         {2.0, 0.6, 0.5, false},
       {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
   };
-  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50)})
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50)}) {
+    for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
     for (const auto& c : cases) {
-      cairo_surface_t* want = whiteCanvas();
-      cairo_surface_t* got = whiteCanvas();
+      cairo_surface_t* want = makeCanvas(canvas);
+      cairo_surface_t* got = makeCanvas(canvas);
       for (int fast = 0; fast < 2; ++fast) {
         cairo_t* cr = cairo_create(fast ? got : want);
         if (c.clip) {
@@ -113,13 +124,14 @@ TEST(ImageBlitter, MatchesCairoTable) {
         }
         cairo_destroy(cr);
       }
-      Diff d = compare(want, got);
-      EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale;
-      EXPECT_LT(d.max, 100) << c.angle << " " << c.scale;  // edge pixels only
+      Diff d = compare(want, got, canvas == Canvas::Rgb24);
+      EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale << " canvas " << int(canvas);
+      EXPECT_LT(d.max, 100) << c.angle << " " << c.scale << " canvas " << int(canvas);  // edge pixels only
       cairo_surface_destroy(want);
       cairo_surface_destroy(got);
-      if (&c == &cases[std::size(cases) - 1]) cairo_surface_destroy(img);
     }
+    cairo_surface_destroy(img);
+  }
 }
 
 TEST(ImageBlitter, FillMatchesCairo) {
@@ -136,8 +148,8 @@ TEST(ImageBlitter, FillMatchesCairo) {
       {{7.5, 60.25, 3, 10.5}, 1, 1},  // opaque with blended edges
   };
   for (const auto& c : cases) {
-    cairo_surface_t* want = whiteCanvas();
-    cairo_surface_t* got = whiteCanvas();
+    cairo_surface_t* want = makeCanvas();
+    cairo_surface_t* got = makeCanvas();
     for (int fast = 0; fast < 2; ++fast) {
       cairo_t* cr = cairo_create(fast ? got : want);
       cairo_scale(cr, c.scale, c.scale);
@@ -158,7 +170,7 @@ TEST(ImageBlitter, FillMatchesCairo) {
 }
 
 TEST(ImageBlitter, DeclinesWhatItCannotDraw) {
-  cairo_surface_t* canvas = whiteCanvas();
+  cairo_surface_t* canvas = makeCanvas();
   cairo_surface_t* img = gradientImage(10, 10);
   cairo_t* cr = cairo_create(canvas);
   cairo_save(cr);
