@@ -2,6 +2,18 @@
 // 400 grid-line layers, drawn by the Cairo compositor. Reported as the ratio
 // of the frame time to a 60 Hz frame (16.7 ms); the goal is below 0.25 on one
 // core. A second figure is the memory of the full shape picture cache.
+//
+// Compositing path: Cairo image surface, with ImageBlitter's SSE2 loops for
+// the two dominant cases (transformed image layers; axis-aligned rectangle
+// fills such as grid lines and backgrounds); everything else goes through
+// Cairo. An SDL-texture path was not built or measured: headless snapshots
+// need the frame as an image anyway, and every layer moves in this scene.
+// Figures (release build, same 8-core machine at load ~7, interleaved runs;
+// frame instructions from callgrind):
+//   before: scale 1 ratio 0.48-0.49 (8.0-8.3 ms CPU, 83.5 M instructions),
+//           scale 2 ratio 1.77-1.81 (30 ms, 296 M)
+//   after:  scale 1 ratio 0.32-0.33 (5.4-5.5 ms CPU, 37.1 M instructions),
+//           scale 2 ratio 0.97-0.98 (16.3 ms, ~125 M)
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -9,17 +9,17 @@
 #include "app/ControlsLook.h"
 #include "app/HomeLayout.h"
 #include "app/UIController.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Strings.h"
+#include "platform/ui/URLOpener.h"
 
 using namespace tarvo;
 
 namespace {
 std::function<void(const std::string&)>& opener() {
   static std::function<void(const std::string&)> f = [](const std::string& url) {
-    TLOG("open link=%s", url.c_str());
+    URLOpener::shared().open(url);
   };
   return f;
 }

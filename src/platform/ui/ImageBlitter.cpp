@@ -2,9 +2,12 @@
 // transformed rectangle (and the clip), the inverse transform gives a source
 // position, sampled bilinearly in 16.16 fixed point with transparent texels
 // outside the image (which also antialiases the edges), scaled by the opacity
-// and composited with the premultiplied "over" operator. Interior samples use
-// SSE2. Rectangle fills write whole pixels directly and give edge pixels
-// their fractional coverage.
+// and composited with the premultiplied "over" operator, with SSE2. Sources
+// are read from a copy with a transparent one-pixel border (made once and kept
+// on the source surface, which is therefore taken as unchanging once drawn),
+// so edge samples need no bounds checks; samples of four transparent texels
+// are skipped. Rectangle fills write whole pixels directly, blend the partly
+// covered edge pixels, and compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
 
 #include <cairo.h>
@@ -13,29 +16,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvo {
 namespace {
 
-inline uint32_t texel(const uint8_t* data, int stride, int w, int h, int x, int y) {
-  if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-  return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
-}
-
-// Two channels at a time: red and blue in one word, alpha and green in another.
-inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {  // w in 0..256
-  uint32_t rb = (((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
-  uint32_t ag = (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
-  return rb | ag;
-}
-
 inline uint32_t scale(uint32_t c, uint32_t w) {  // w in 0..256
   return ((((c & 0xFF00FFu) * w) >> 8) & 0xFF00FFu) | ((((c >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u);
-}
-
-// Bilinear mix of four premultiplied pixels, weights in 0..256.
-inline uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t fx, uint32_t fy) {
-  return lerp(lerp(tl, tr, fx), lerp(bl, br, fx), fy);
 }
 
 inline uint32_t over(uint32_t src, uint32_t dst, uint32_t alpha256) {
@@ -46,28 +33,119 @@ inline uint32_t over(uint32_t src, uint32_t dst, uint32_t alpha256) {
   return src + scale(dst, 256 - (sa + (sa >> 7)));
 }
 
-// The interior case with SSE2: the 2x2 texels are adjacent pairs in two rows.
-inline uint32_t sampleOver(const uint32_t* s0, const uint32_t* s1, uint32_t wx, uint32_t wy, uint32_t dst,
-                           uint32_t alpha256) {
+// Weight pairs for the SSE2 sampler: row w holds 256 - w in lanes 0..3 and w
+// in lanes 4..7 (w in 0..256), so one load gives the horizontal weights and
+// two shuffles the vertical ones.
+struct WeightTable {
+  alignas(16) int16_t lanes[257][8];
+  WeightTable() {
+    for (int w = 0; w <= 256; ++w)
+      for (int i = 0; i < 8; ++i) lanes[w][i] = int16_t(i < 4 ? 256 - w : w);
+  }
+};
+const WeightTable kWeights;
+
+inline __m128i weightPair(uint32_t w) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
+}
+
+// The interior case with SSE2: the 2x2 texels are adjacent pairs in two rows
+// (t0 = top-left and top-right, t1 = the pair below).
+template <bool kAlpha>
+inline uint32_t sampleOver(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, uint32_t dst, __m128i alpha) {
   const __m128i zero = _mm_setzero_si128();
-  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0)), zero);
-  __m128i bot = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1)), zero);
-  __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
-                                           _mm_mullo_epi16(bot, _mm_set1_epi16(short(wy)))),
+  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(t0)), zero);
+  __m128i bot = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(t1)), zero);
+  __m128i wv = weightPair(wy);
+  __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_shuffle_epi32(wv, 0x00)),
+                                           _mm_mullo_epi16(bot, _mm_shuffle_epi32(wv, 0xFF))),
                              8);
-  __m128i wh = _mm_set_epi16(short(wx), short(wx), short(wx), short(wx), short(256 - wx), short(256 - wx),
-                             short(256 - wx), short(256 - wx));
-  __m128i m = _mm_mullo_epi16(v, wh);
+  __m128i m = _mm_mullo_epi16(v, weightPair(wx));
   __m128i h = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
-  if (alpha256 < 256) h = _mm_srli_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(alpha256))), 8);
+  if (kAlpha) h = _mm_srli_epi16(_mm_mullo_epi16(h, alpha), 8);
   uint32_t sa = uint32_t(_mm_extract_epi16(h, 3));
   if (sa == 0) return dst;
   if (sa < 255) {
     __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
-    d = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(short(256 - (sa + (sa >> 7))))), 8);
+    d = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_shuffle_epi32(weightPair(sa + (sa >> 7)), 0x00)), 8);
     h = _mm_add_epi16(h, d);
   }
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+}
+
+struct Source {
+  const uint8_t* data;  // the padded copy's pixel (0, 0), i.e. the image's (-1, -1)
+  int stride, w, h;     // w and h of the image itself
+};
+
+// The image with a one-pixel transparent border, kept on the surface itself
+// so it lives exactly as long: every bilinear sample that touches the image
+// then reads four valid texels and the edges need no special case.
+const cairo_user_data_key_t kPaddedKey{};
+
+cairo_surface_t* paddedCopy(cairo_surface_t* src) {
+  auto* padded = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(src, &kPaddedKey));
+  if (padded) return padded;
+  int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+  padded = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2, h + 2);
+  if (cairo_surface_status(padded) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(padded);
+    return nullptr;
+  }
+  cairo_surface_flush(padded);
+  uint8_t* dst = cairo_image_surface_get_data(padded);
+  int dstride = cairo_image_surface_get_stride(padded);
+  const uint8_t* sdata = cairo_image_surface_get_data(src);
+  int sstride = cairo_image_surface_get_stride(src);
+  std::memset(dst, 0, size_t(dstride) * size_t(h + 2));
+  for (int y = 0; y < h; ++y)
+    std::memcpy(dst + size_t(y + 1) * dstride + 4, sdata + size_t(y) * sstride, size_t(w) * 4);
+  cairo_surface_mark_dirty(padded);
+  if (cairo_surface_set_user_data(src, &kPaddedKey, padded, [](void* p) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(padded);
+    return nullptr;
+  }
+  return padded;
+}
+
+// One destination row from x to xend, the source position starting at
+// (fx, fy) and stepping (dx, dy), all 16.16 fixed point.
+template <bool kAlpha, bool kOpaqueTarget>
+void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
+              const Source& src, uint32_t a256) {
+  const __m128i alpha = _mm_set1_epi16(short(a256));
+  const unsigned sw = unsigned(src.w), sh = unsigned(src.h);
+  const size_t stride = size_t(src.stride);
+  for (; x < xend; ++x, fx += dx, fy += dy) {
+    // Padded coordinates: the image's -1 is 0, so valid samples are 0..size.
+    unsigned px = unsigned(int(fx >> 16) + 1), py = unsigned(int(fy >> 16) + 1);
+    if (px > sw || py > sh) continue;
+    const uint8_t* p = src.data + size_t(py) * stride + size_t(px) * 4;
+    uint64_t t0, t1;
+    std::memcpy(&t0, p, 8);
+    std::memcpy(&t1, p + stride, 8);
+    if ((t0 | t1) == 0) continue;  // transparent texels leave the pixel as it is
+    uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
+    uint32_t out = sampleOver<kAlpha>(t0, t1, wx, wy, row[x], alpha);
+    row[x] = kOpaqueTarget ? (out | 0xFF000000u) : out;
+  }
+}
+
+// dst = src + dst * keep / 256 over a run of pixels, four at a time.
+void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k = _mm_set1_epi16(short(keep));
+  const __m128i s4 = _mm_set1_epi32(int(src));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), k), 8);
+    __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), k), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), s4));
+  }
+  for (; i < n; ++i) dst[i] = src + scale(dst[i], keep);
 }
 
 // The clip as device rectangles, or nullptr when it is not made of rectangles.
@@ -130,10 +208,14 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   cairo_surface_flush(src);
   uint8_t* tdata = cairo_image_surface_get_data(target);
   int tstride = cairo_image_surface_get_stride(target);
-  const uint8_t* sdata = cairo_image_surface_get_data(src);
-  int sstride = cairo_image_surface_get_stride(src);
   uint32_t a256 = uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
   bool opaqueTarget = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
+  cairo_surface_t* padded = paddedCopy(src);
+  if (!padded) {
+    cairo_rectangle_list_destroy(clips);
+    return false;
+  }
+  const Source source{cairo_image_surface_get_data(padded), cairo_image_surface_get_stride(padded), sw, sh};
   // Steps of the source position per destination pixel, 16.16 fixed point.
   const int64_t dxx = int64_t(std::llround(inv.xx * 65536)), dyx = int64_t(std::llround(inv.yx * 65536));
 
@@ -165,26 +247,12 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
       int64_t fx = int64_t(std::llround(sx0 * 65536)) + dxx * int64_t(kmin);
       int64_t fy = int64_t(std::llround(sy0 * 65536)) + dyx * int64_t(kmin);
       auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);
-      for (int x = xbeg; x < xend; ++x, fx += dxx, fy += dyx) {
-        int ix = int(fx >> 16), iy = int(fy >> 16);
-        if (ix < -1 || iy < -1 || ix >= sw || iy >= sh) continue;
-        uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
-        uint32_t out;
-        if (ix >= 0 && iy >= 0 && ix + 1 < sw && iy + 1 < sh) {
-          const uint32_t* s0 =
-              reinterpret_cast<const uint32_t*>(sdata + static_cast<size_t>(iy) * sstride) + ix;
-          const uint32_t* s1 =
-              reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(s0) + sstride);
-          out = sampleOver(s0, s1, wx, wy, row[x], a256);
-        } else {
-          uint32_t p =
-              bilinear(texel(sdata, sstride, sw, sh, ix, iy), texel(sdata, sstride, sw, sh, ix + 1, iy),
-                       texel(sdata, sstride, sw, sh, ix, iy + 1),
-                       texel(sdata, sstride, sw, sh, ix + 1, iy + 1), wx, wy);
-          out = over(p, row[x], a256);
-        }
-        row[x] = opaqueTarget ? (out | 0xFF000000u) : out;
-      }
+      if (a256 >= 256)
+        (opaqueTarget ? blendRow<false, true> : blendRow<false, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
+                                                                        source, a256);
+      else
+        (opaqueTarget ? blendRow<true, true> : blendRow<true, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
+                                                                      source, a256);
     }
   }
   cairo_rectangle_list_destroy(clips);
@@ -217,6 +285,7 @@ bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, doubl
     double k = a * cov;
     return (byte(k) << 24) | (byte(r * k) << 16) | (byte(g * k) << 8) | byte(b * k);
   };
+  const uint32_t forceAlpha = opaqueTarget ? 0xFF000000u : 0u;
   for (int k = 0; k < clips->num_rectangles; ++k) {
     const cairo_rectangle_t& c = clips->rectangles[k];
     double fx0 = std::max({x0 + ox, c.x + ox, 0.0}), fy0 = std::max({y0 + oy, c.y + oy, 0.0});
@@ -225,31 +294,51 @@ bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, doubl
     if (fx1 <= fx0 || fy1 <= fy0) continue;
     int xa = int(std::floor(fx0)), xb = int(std::ceil(fx1));
     int ya = int(std::floor(fy0)), yb = int(std::ceil(fy1));
-    for (int y = ya; y < yb; ++y) {
-      double cy = std::min(fy1, y + 1.0) - std::max(fy0, double(y));
+    // Columns: a partly covered left one, a run of full ones, a partly covered
+    // right one (a single column carries both edges).
+    bool single = xb - xa == 1;
+    double covL = std::min(fx1, xa + 1.0) - fx0;
+    double covR = single ? covL : fx1 - (xb - 1.0);
+    bool leftEdge = covL < 1, rightEdge = !single && covR < 1;
+    int runA = leftEdge ? xa + 1 : xa;
+    int runB = single ? (leftEdge ? xa + 1 : xb) : (rightEdge ? xb - 1 : xb);
+    // Rows share their colours: the first, the last, and every full one between.
+    struct RowColours {
+      uint32_t left, inner, right, keep;
+    };
+    auto coloursFor = [&](double cy) {
+      RowColours c{pixel(covL * cy), pixel(cy), pixel(covR * cy), 0};
+      uint32_t sa = c.inner >> 24;
+      c.keep = 256 - (sa + (sa >> 7));
+      return c;
+    };
+    auto paintRow = [&](int y, const RowColours& c) {
       auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-      uint32_t inner = pixel(cy);  // one colour for the fully covered columns
-      if ((inner >> 24) == 255) {
-        // Opaque: edges blended, the fully covered run stored as is.
-        int ia = int(std::ceil(fx0)), ib = int(std::floor(fx1));
-        if (ib > ia) {
-          std::fill_n(row + ia, ib - ia, opaqueTarget ? (inner | 0xFF000000u) : inner);
-          for (int x : {xa, ib}) {
-            if (x < xa || x >= xb || (x >= ia && x < ib)) continue;
-            double cx = std::min(fx1, x + 1.0) - std::max(fx0, double(x));
-            uint32_t out = over(pixel(cx * cy), row[x], 256);
-            row[x] = opaqueTarget ? (out | 0xFF000000u) : out;
-          }
-          continue;
-        }
-      }
-      for (int x = xa; x < xb; ++x) {
-        double cx = std::min(fx1, x + 1.0) - std::max(fx0, double(x));
-        uint32_t src = cx >= 1 ? inner : pixel(cx * cy);
-        uint32_t out = (src >> 24) == 255 ? src : over(src, row[x], 256);
-        row[x] = opaqueTarget ? (out | 0xFF000000u) : out;
-      }
+      if (leftEdge) row[xa] = over(c.left, row[xa], 256) | forceAlpha;
+      if (rightEdge) row[xb - 1] = over(c.right, row[xb - 1], 256) | forceAlpha;
+      if (c.keep == 0)
+        std::fill_n(row + runA, std::max(0, runB - runA), c.inner);
+      else if (c.keep < 256)
+        blendRun(row + runA, runB - runA, c.inner | forceAlpha, c.keep);
+    };
+    int fullA = int(std::ceil(fy0)), fullB = int(std::floor(fy1));
+    if (fullB <= fullA) {  // one row, or two partial ones
+      for (int y = ya; y < yb; ++y)
+        paintRow(y, coloursFor(std::min(fy1, y + 1.0) - std::max(fy0, double(y))));
+      continue;
     }
+    if (ya < fullA) paintRow(ya, coloursFor(fullA - fy0));
+    const RowColours full = coloursFor(1);
+    if (!leftEdge && !rightEdge && full.keep > 0 && full.keep < 256 && runB - runA < 4) {
+      // A narrow translucent column (a vertical grid line): straight down.
+      for (int y = fullA; y < fullB; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = runA; x < runB; ++x) row[x] = (full.inner + scale(row[x], full.keep)) | forceAlpha;
+      }
+    } else {
+      for (int y = fullA; y < fullB; ++y) paintRow(y, full);
+    }
+    if (fullB < yb) paintRow(fullB, coloursFor(fy1 - fullB));
   }
   cairo_rectangle_list_destroy(clips);
   cairo_surface_mark_dirty(target);

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -239,8 +240,21 @@ ImageRef Window::render() {
   if (!frame_) return nullptr;
   root_->layoutIfNeeded();
   cairo_t* cr = cairo_create(frame_->surface());
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
+  // The letterbox black is only needed where an opaque root does not cover.
+  const Layer& rootLayer = root_->layer();
+  Layer::State rs = rootLayer.presentation();
+  AffineTransform toFrame = rootLayer.toSuperlayer(true);
+  Rect covered{toFrame.tx + rs.bounds.origin.x, toFrame.ty + rs.bounds.origin.y, rs.bounds.size.width,
+               rs.bounds.size.height};
+  bool rootCovers = !rootLayer.isHidden() && rs.opacity >= 1 && rs.background.a >= 1 &&
+                    rootLayer.cornerRadius() <= 0 && toFrame.a == 1 && toFrame.b == 0 && toFrame.c == 0 &&
+                    toFrame.d == 1 && covered.minX() <= 0 && covered.minY() <= 0 &&
+                    covered.maxX() >= size_.width && covered.maxY() >= size_.height &&
+                    toFrame.tx == std::floor(toFrame.tx) && toFrame.ty == std::floor(toFrame.ty);
+  if (!rootCovers) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
   cairo_scale(cr, scale_, scale_);
   LayerRenderer::render(cr, root_->layer());
   cairo_destroy(cr);

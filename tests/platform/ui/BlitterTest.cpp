@@ -27,6 +27,20 @@ cairo_surface_t* gradientImage(int w, int h) {
   return s;
 }
 
+// Opaque up to its edges, so the blit's antialiased rim is exercised.
+cairo_surface_t* checkerImage(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  for (int y = 0; y < h; y += 5)
+    for (int x = 0; x < w; x += 5) {
+      cairo_set_source_rgba(cr, (x / 5) % 2, 0.5, (y / 5) % 2, ((x + y) / 5) % 3 ? 1 : 0.4);
+      cairo_rectangle(cr, x, y, 5, 5);
+      cairo_fill(cr);
+    }
+  cairo_destroy(cr);
+  return s;
+}
+
 struct Diff {
   double mean = 0;
   int max = 0;
@@ -70,42 +84,42 @@ TEST(ImageBlitter, MatchesCairoTable) {
       {0, 1, 1, false},     {0.7, 1, 1, false},         {2.0, 0.6, 0.5, false},
       {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
   };
-  cairo_surface_t* img = gradientImage(50, 50);
-  for (const auto& c : cases) {
-    cairo_surface_t* want = whiteCanvas();
-    cairo_surface_t* got = whiteCanvas();
-    for (int fast = 0; fast < 2; ++fast) {
-      cairo_t* cr = cairo_create(fast ? got : want);
-      if (c.clip) {
-        cairo_rectangle(cr, 20, 10, 100, 60);
-        cairo_clip(cr);
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50)})
+    for (const auto& c : cases) {
+      cairo_surface_t* want = whiteCanvas();
+      cairo_surface_t* got = whiteCanvas();
+      for (int fast = 0; fast < 2; ++fast) {
+        cairo_t* cr = cairo_create(fast ? got : want);
+        if (c.clip) {
+          cairo_rectangle(cr, 20, 10, 100, 60);
+          cairo_clip(cr);
+        }
+        cairo_translate(cr, 80.3, 60.6);
+        cairo_rotate(cr, c.angle);
+        cairo_scale(cr, c.scale, c.scale);
+        Rect dest{-30, -20, 60, 40};  // stretched, not square
+        if (fast) {
+          EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
+        } else {
+          cairo_save(cr);
+          cairo_translate(cr, dest.origin.x, dest.origin.y);
+          cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
+          cairo_set_source_surface(cr, img, 0, 0);
+          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+          cairo_rectangle(cr, 0, 0, 50, 50);
+          cairo_clip(cr);
+          cairo_paint_with_alpha(cr, c.alpha);
+          cairo_restore(cr);
+        }
+        cairo_destroy(cr);
       }
-      cairo_translate(cr, 80.3, 60.6);
-      cairo_rotate(cr, c.angle);
-      cairo_scale(cr, c.scale, c.scale);
-      Rect dest{-30, -20, 60, 40};  // stretched, not square
-      if (fast) {
-        EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
-      } else {
-        cairo_save(cr);
-        cairo_translate(cr, dest.origin.x, dest.origin.y);
-        cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
-        cairo_set_source_surface(cr, img, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_rectangle(cr, 0, 0, 50, 50);
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, c.alpha);
-        cairo_restore(cr);
-      }
-      cairo_destroy(cr);
+      Diff d = compare(want, got);
+      EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale;
+      EXPECT_LT(d.max, 100) << c.angle << " " << c.scale;  // edge pixels only
+      cairo_surface_destroy(want);
+      cairo_surface_destroy(got);
+      if (&c == &cases[std::size(cases) - 1]) cairo_surface_destroy(img);
     }
-    Diff d = compare(want, got);
-    EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale;
-    EXPECT_LT(d.max, 100) << c.angle << " " << c.scale;  // edge pixels only
-    cairo_surface_destroy(want);
-    cairo_surface_destroy(got);
-  }
-  cairo_surface_destroy(img);
 }
 
 TEST(ImageBlitter, FillMatchesCairo) {
@@ -113,10 +127,13 @@ TEST(ImageBlitter, FillMatchesCairo) {
     Rect r;
     double scale, alpha;
   } cases[] = {
-      {{10.25, 5.5, 30.5, 1}, 1, 0.5},
-      {{0, 0, 1, 200}, 1, 0.08},
-      {{-10, 20, 300, 30.3}, 2, 1},
-      {{50.5, 50.5, 0.25, 0.25}, 1, 1},
+      {{10.25, 5.5, 30.5, 1}, 1, 0.5},  {{0, 0, 1, 200}, 1, 0.08},        {{-10, 20, 300, 30.3}, 2, 1},
+      {{50.5, 50.5, 0.25, 0.25}, 1, 1}, {{10.3, 5.6, 0.5, 20.7}, 1, 0.7},  // one partial column, partial
+                                                                           // first and last rows
+      {{3.3, 7.7, 40.4, 9.9}, 1, 0.3},                                     // partial columns on both sides
+      {{20.4, 30.2, 0.4, 0.3}, 2, 0.9},                                    // inside one pixel
+      {{5, 40, 150, 1}, 1, 0.08},     // a grid line across, blended four pixels at a time
+      {{7.5, 60.25, 3, 10.5}, 1, 1},  // opaque with blended edges
   };
   for (const auto& c : cases) {
     cairo_surface_t* want = whiteCanvas();

@@ -201,3 +201,29 @@ TEST_F(RenderFixture, AlertSnapshotDimsTheWindowAndShowsTheBox) {
   if (!std::getenv("TARVO_KEEP_SNAPSHOTS")) std::remove(out.c_str());
   AlertView::resetForTests();
 }
+
+// Frames are drawn into the same buffer; whatever an opaque root leaves
+// uncovered must come out black, never the previous frame.
+TEST_F(RenderFixture, UncoveredAreasAreBlackAgainAfterAnOpaqueFrame) {
+  struct Case {
+    Rect frame;
+    double alpha;
+    uint32_t corner;  // pixel (2, 2) of the second frame
+  } cases[] = {
+      {{0, 0, 60, 40}, 1, 0xFF0000FFu},    // covers: the root's blue
+      {{10, 0, 60, 40}, 1, 0xFF000000u},   // moved right
+      {{0, 0, 60, 40}, 0.5, 0xFF00007Fu},  // translucent: blue over black
+      {{0.5, 0, 60, 40}, 1, 0xFF000080u},  // a half-covered column is blended with black
+  };
+  for (const auto& c : cases) {
+    Window window(Window::Options{{60, 40}, 1, true, ""});
+    window.rootView().setBackgroundColor(Color::rgb(0xFF0000));
+    window.render();  // a red frame first
+    window.rootView().setBackgroundColor(Color::rgb(0x0000FF));
+    window.rootView().setFrame(c.frame);
+    window.rootView().setAlpha(c.alpha);
+    auto frame = window.render();
+    uint32_t px = c.frame.origin.x == 0.5 ? frame->pixel(0, 2) : frame->pixel(2, 2);
+    EXPECT_TRUE(near(px, c.corner)) << c.frame.origin.x << " " << c.alpha << " " << std::hex << px;
+  }
+}

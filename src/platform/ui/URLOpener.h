@@ -1,0 +1,36 @@
+// Opens web and mail links in the desktop's handler: "http", "https" and
+// "mailto" URLs (scheme in any case, no spaces or control characters) are
+// handed to `xdg-open` as one argument, started with posix_spawnp from an argv
+// array so no shell ever parses the text. Anything else is refused and logged.
+// Tests replace the launcher to see what would have been started.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+
+class URLOpener {
+ public:
+  // Starts a program from an argv array; true when it was started.
+  using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+
+  static URLOpener& shared();
+
+  // True when the link was accepted and its handler started.
+  bool open(const std::string& url);
+  // Whether `url` is a link this helper will open.
+  static bool isAllowed(const std::string& url);
+  // Replaces how the handler is started; an empty function restores spawning.
+  void setLauncher(Launcher launcher);
+
+  // Starts argv[0] (looked up on PATH) without a shell and reaps it in the
+  // background; false when it could not be started.
+  static bool spawn(const std::vector<std::string>& argv);
+
+ private:
+  Launcher launcher_;
+};
+
+}  // namespace tarvo
