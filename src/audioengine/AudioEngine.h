@@ -167,6 +167,8 @@ class AudioEngine {
   // --- transport hooks (filled in by the transport) ---
   void playPause() { collaborators_->playPause(); }
   void play() { collaborators_->play(); }
+  void playFromMidi() { collaborators_->playFromMidi(); }
+  void stopFromMidi() { collaborators_->stopFromMidi(); }
 
   // --- state ---
   bool isRunning() const { return isRunning_.load(std::memory_order_relaxed); }

@@ -20,6 +20,8 @@ class EngineCollaborators {
   virtual bool sequencerIsPlaying() const { return false; }  // also read on the render thread
   virtual void playPause() {}  // toggles playback
   virtual void play() {}       // starts playback when stopped
+  virtual void playFromMidi() {}  // a start received from MIDI
+  virtual void stopFromMidi() {}  // a stop received from MIDI
   virtual int64_t sequencerRecordMode() const { return 0; }  // step-recording mode
 
   // Session manager: start-up, and the document the engine should use.

@@ -54,6 +54,8 @@ class EngineWiring : public EngineCollaborators,
   bool sequencerIsPlaying() const override;
   void playPause() override { transport_.playPause(); }
   void play() override { transport_.play(); }
+  void playFromMidi() override { transport_.playFromMidi(); }
+  void stopFromMidi() override { transport_.stopFromMidi(); }
   int64_t sequencerRecordMode() const override;
   void sessionManagerInitEngine() override;
   std::shared_ptr<Session> sessionManagerCurrentSession(

@@ -187,6 +187,17 @@ void MObject::activeupdate() {
   layeropacity = full ? 1.0f : 0.3f;
 }
 
+void MObject::elasticityupdate() {
+  if (shape_type == 10 || !shape) return;
+  cpShapeSetElasticity(shape, stage_->physic_elasticity_ratio);
+}
+
+void MObject::frictionupdate() {
+  if (shape_type == 10 || !shape) return;
+  TLOG("frictionupdate shape_type=%i physic_friction_ratio=%f", shape_type, double(stage_->physic_friction_ratio));
+  cpShapeSetFriction(shape, stage_->physic_friction_ratio);
+}
+
 void MObject::skinupdate() {
   imgsize = 0;
   imgupdate();

@@ -51,6 +51,9 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   virtual void updaterender();
   virtual void activeupdate();
   virtual void skinupdate();
+  // Copy the stage's elasticity / friction ratio into the shape (lines keep theirs).
+  void elasticityupdate();
+  void frictionupdate();
   virtual void imgupdate() {}
   virtual void updatelayer() {}
   int getimgsize() const;

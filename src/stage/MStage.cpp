@@ -18,6 +18,8 @@
 #include "audioengine/MScaleManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animator.h"
+#include "stage/MFrames.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -102,6 +104,13 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   }
   objectselectionview.hidden = tutorial().active();
   mixerinit();
+
+  for (auto* l : {&bgimgview_, &bgfadeimgview_}) {
+    *l = tarvo::Layer::create();
+    (*l)->setBounds(tarvo::Rect(0, 0, kWorldWidth, kWorldHeight));
+    (*l)->setPosition(tarvo::Point(kWorldWidth / 2, kWorldHeight / 2));
+  }
+  tarvo::Animator::shared().performWithoutAnimation([this] { bgfadeimgview_->setOpacity(0); });
 }
 
 MStage::~MStage() {
@@ -117,6 +126,7 @@ MStage::~MStage() {
 }
 
 void MStage::releaseprepare() {
+  bgimgview_->setContents(nullptr);
   removeallobjects();
   if (displaylink_) {
     tarvo::RunLoop::main().removeFrameObserver(displaylink_);
@@ -162,6 +172,7 @@ void MStage::physic_loop_step() {
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
   physic_loop_updaterender();
   objectselectionview.updatecenter();
+  MFrames::instance().recording_addframe();
 }
 
 void MStage::physic_loop_updaterender() {
@@ -198,9 +209,63 @@ void MStage::pause() {
   }
 }
 
+void MStage::playFromMidi() {
+  if (!paused) return;
+  paused = false;
+  if (mode == 0) {
+    AudioEngine::instance().playFromMidi();
+    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+  }
+}
+
+void MStage::pauseFromMidi() {
+  if (paused) return;
+  paused = true;
+  if (mode == 0) {
+    AudioEngine::instance().stopFromMidi();
+    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+  }
+}
+
+void MStage::updatebackground() {
+  if (mode == 1) return;
+  backgroundupdated_ = true;
+  tarvo::Animator& animator = tarvo::Animator::shared();
+  if (currentskin != 0) {
+    bgimgview_->setContents(nullptr);
+    animator.performWithoutAnimation([this] { bgimgview_->setBackgroundColor(tarvo::Color::black()); });
+    return;
+  }
+  bgfadeimgview_->setContents(bgimgview_->contents());
+  animator.performWithoutAnimation([this] { bgfadeimgview_->setOpacity(1); });
+  MKitManager& km = MKitManager::instance();
+  if (km.setkitindex() >= km.getsetscount()) km.setSetkitindex(0);
+  const int index = km.setkitindex();
+  std::string name;
+  if (index >= 0 && index < km.getsetscount()) name = km.kitssets()[index].stringFor("bgfilename");
+  bgimgview_->setContents(name.empty() ? nullptr : shell().getcommonimg(name + ".jpg"));
+  // A fade replaced by a newer one completes unfinished: the newer fade's picture stays.
+  std::weak_ptr<tarvo::Layer> fade = bgfadeimgview_;
+  animator.animate(
+      tarvo::AnimationOptions{0.25, 0.2, tarvo::AnimationCurve::EaseOut, "backgroundFadeBlock"},
+      [this] { bgfadeimgview_->setOpacity(0); },
+      [fade](bool finished) {
+        if (auto l = fade.lock(); l && finished) l->setContents(nullptr);
+      });
+}
+
+void MStage::physic_elasticity_update() {
+  for (const auto& o : objects_) o->elasticityupdate();
+}
+
+void MStage::physic_friction_update() {
+  for (const auto& o : objects_) o->frictionupdate();
+}
+
 void MStage::updateskin() {
   for (const auto& o : objects_) o->skinupdate();
   for (const auto& j : joints_) j->updatecolor();
+  updatebackground();
   objectselectionview.updateimage();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Layer.h"
 #include "stage/MGridLine.h"
 #include "stage/MJoint.h"
 #include "stage/MObject.h"
@@ -59,7 +60,13 @@ class MStage {
   void physic_loop_updaterender();
   void play();
   void pause();
+  // Start and stop received from MIDI: the same flag change without the black-hole animations.
+  void playFromMidi();
+  void pauseFromMidi();
   void physic_gravity_update();
+  // Every object takes the stage's elasticity / friction ratio into its shape.
+  void physic_elasticity_update();
+  void physic_friction_update();
   void resetvalues();
 
   // --- population ---
@@ -90,6 +97,14 @@ class MStage {
   void zoomupdate() {}
   // After currentskin changed: objects, ropes and the selection frame take the new skin.
   void updateskin();
+  // Shows the current kit set's background, cross-fading from the previous one
+  // (black, with no picture, on any skin but the default).
+  void updatebackground();
+  // The background layers: the picture and the fading copy of the previous one.
+  // Until the first updatebackground the renderer picks the background itself.
+  const std::shared_ptr<tarvo::Layer>& bgimgview() const { return bgimgview_; }
+  const std::shared_ptr<tarvo::Layer>& bgfadeimgview() const { return bgfadeimgview_; }
+  bool backgroundupdated() const { return backgroundupdated_; }
   int getscaleindex() const;
   void scale_update();
   // Camera conversions between the world view (physic_view, y down) and the
@@ -177,6 +192,8 @@ class MStage {
   MStageFxTracks fxtracks_;
   std::vector<std::unique_ptr<MGridLine>> gridlines_;
   bool gridhidden_ = false;
+  std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
+  bool backgroundupdated_ = false;
   tarvo::RunLoop::ObserverId displaylink_ = 0;
   StageTouchServices* touches_;
   std::function<double()> clock_;

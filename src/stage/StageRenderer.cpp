@@ -75,6 +75,23 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
   camera.addSublayer(pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t));
 }
 
+// The stage's background layers as they show now: the picture, then the
+// previous picture fading out over it.
+void addBackground(Layer& root, const MStage& s) {
+  for (const auto* src : {s.bgimgview().get(), s.bgfadeimgview().get()}) {
+    const Layer::State shown = src->presentation();
+    if (!src->contents() && shown.background.a <= 0) continue;
+    if (shown.opacity <= 0) continue;
+    auto l = Layer::create();
+    l->setBounds(Rect(0, 0, 1024, 768));
+    l->setPosition(Point(512, 384));
+    l->setOpacity(shown.opacity);
+    l->setBackgroundColor(shown.background);
+    l->setContents(src->contents());
+    root.addSublayer(l);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
@@ -82,7 +99,9 @@ std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
   root->setBounds(Rect(0, 0, 1024, 768));
   root->setPosition(Point(512, 384));
   root->setBackgroundColor(Color::black());
-  if (s.currentskin == 0 && s.mode != 1) {
+  if (s.backgroundupdated()) {
+    addBackground(*root, s);
+  } else if (s.currentskin == 0 && s.mode != 1) {
     MKitManager& km = MKitManager::instance();
     int index = km.setkitindex();
     if (index < 0 || index >= km.getsetscount()) index = 0;

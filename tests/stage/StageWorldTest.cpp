@@ -372,6 +372,73 @@ TEST_F(StageTest, TransportPostsOnlyWhenTheStateChanges) {
   EXPECT_FALSE(home.paused);
 }
 
+// Counts the transport calls the stage makes into the sound engine.
+struct TransportCalls : EngineCollaborators {
+  int playPauses = 0, midiPlays = 0, midiStops = 0;
+  void playPause() override { ++playPauses; }
+  void playFromMidi() override { ++midiPlays; }
+  void stopFromMidi() override { ++midiStops; }
+};
+
+TEST_F(StageTest, MidiTransportChangesTheFlagWithoutBlackHoleAnimations) {
+  TransportCalls calls;
+  AudioEngine::instance().setCollaborators(&calls);
+  auto s = makeStage();
+  s->paused = true;
+  int posts = 0;
+  auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      "STAGETOOLS_PLAYPAUSE_UPDATE", [&](const tarvo::Notification&) { ++posts; });
+  struct Hole : Thing {
+    using Thing::Thing;
+    int pauses = 0, resumes = 0;
+    void pauseanimation() override { ++pauses; }
+    void resumeanimation() override { ++resumes; }
+  };
+  auto hole = std::make_shared<Hole>(s.get(), 1, 22, cpv(500, 300), 0.5f);
+  s->objectsadd(hole);
+  s->playFromMidi();
+  s->playFromMidi();
+  EXPECT_FALSE(s->paused);
+  s->pauseFromMidi();
+  s->pauseFromMidi();
+  EXPECT_TRUE(s->paused);
+  EXPECT_EQ(posts, 2);
+  EXPECT_EQ(calls.midiPlays, 1);
+  EXPECT_EQ(calls.midiStops, 1);
+  EXPECT_EQ(calls.playPauses, 0);
+  EXPECT_EQ(hole->pauses + hole->resumes, 0);
+  // A home stage changes its flag only.
+  MStage home(1);
+  home.playFromMidi();
+  EXPECT_FALSE(home.paused);
+  EXPECT_EQ(posts, 2);
+  EXPECT_EQ(calls.midiPlays, 1);
+  AudioEngine::instance().setCollaborators(nullptr);
+}
+
+TEST_F(StageTest, ElasticityAndFrictionReachEveryShapeButLines) {
+  auto s = makeStage();
+  auto line = MObjectLine::make(s.get(), cpv(0, 600), cpv(1024, 600), 1);
+  s->objectsadd(line);
+  auto a = ball(*s, 0, 0, 300, 300);
+  auto b = ball(*s, 3, 1, 700, 300);
+  auto t = thing(*s, 23, 1, 500, 100);
+  for (auto* o : {static_cast<MObject*>(a.get()), static_cast<MObject*>(b.get()), static_cast<MObject*>(t.get())}) {
+    EXPECT_EQ(cpShapeGetElasticity(o->shape), 1);
+    EXPECT_EQ(cpShapeGetFriction(o->shape), 0);
+  }
+  s->physic_elasticity_ratio = 0.25f;
+  s->physic_friction_ratio = 0.5f;
+  s->physic_elasticity_update();
+  s->physic_friction_update();
+  for (auto* o : {static_cast<MObject*>(a.get()), static_cast<MObject*>(b.get()), static_cast<MObject*>(t.get())}) {
+    EXPECT_FLOAT_EQ(cpShapeGetElasticity(o->shape), 0.25f);
+    EXPECT_FLOAT_EQ(cpShapeGetFriction(o->shape), 0.5f);
+  }
+  EXPECT_EQ(cpShapeGetElasticity(line->shape), 1);
+  EXPECT_EQ(cpShapeGetFriction(line->shape), 1);
+}
+
 TEST_F(StageTest, PictureNamesFollowModeTypeSizeAndSkin) {
   auto s = makeStage();
   auto moving = ball(*s, 1, 0, 300, 300, 0.8f);  // 80 points on screen: size index 100
