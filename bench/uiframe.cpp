@@ -14,12 +14,10 @@
 //           scale 2 ratio 1.77-1.81 (30 ms, 296 M)
 //   after:  scale 1 ratio 0.32-0.33 (5.4-5.5 ms CPU, 37.1 M instructions),
 //           scale 2 ratio 0.97-0.98 (16.3 ms, ~125 M)
-//   then, two destination pixels per step in the image blend loop (two
-//   independent chains, one shared blend and store), interleaved with the
-//   previous build: scale 1 ratio 0.316-0.335 -> 0.254-0.256 (5.3-5.6 ms ->
-//   4.3 ms CPU). Instructions rise slightly (37.1 M -> 40.2 M per frame: the
-//   pair step blends a pixel whose partner is transparent instead of
-//   skipping it); the gain is in instruction-level parallelism.
+// Tried and not kept: two destination pixels per step in the image blend
+// loop (bit-identical output). Ten interleaved runs against the one-pixel
+// loop gave medians of 5.05 vs 5.08 ms CPU at scale 1, i.e. no gain, for
+// 8% more instructions per frame (40.2 M vs 37.1 M).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -6,9 +6,7 @@
 // are read from a copy with a transparent one-pixel border (made once and kept
 // on the source surface, which is therefore taken as unchanging once drawn),
 // so edge samples need no bounds checks; samples of four transparent texels
-// are skipped. Rows are walked two destination pixels per step (two
-// independent sampling chains, one blend and one 8-byte store), falling back
-// to one pixel at a time where a sample leaves the image. Rectangle fills write whole pixels directly, blend the partly
+// are skipped. Rectangle fills write whole pixels directly, blend the partly
 // covered edge pixels, and compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
 
@@ -112,10 +110,11 @@ cairo_surface_t* paddedCopy(cairo_surface_t* src) {
   return padded;
 }
 
-// Destination pixels x to xend one at a time (see blendRow).
+// One destination row from x to xend, the source position starting at
+// (fx, fy) and stepping (dx, dy), all 16.16 fixed point.
 template <bool kAlpha, bool kOpaqueTarget>
-void blendPixels(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
-                 const Source& src, uint32_t a256) {
+void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
+              const Source& src, uint32_t a256) {
   const __m128i alpha = _mm_set1_epi16(short(a256));
   const unsigned sw = unsigned(src.w), sh = unsigned(src.h);
   const size_t stride = size_t(src.stride);
@@ -132,66 +131,6 @@ void blendPixels(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t
     uint32_t out = sampleOver<kAlpha>(t0, t1, wx, wy, row[x], alpha);
     row[x] = kOpaqueTarget ? (out | 0xFF000000u) : out;
   }
-}
-
-// One destination row from x to xend, the source position starting at
-// (fx, fy) and stepping (dx, dy), all 16.16 fixed point.
-template <bool kAlpha, bool kOpaqueTarget>
-void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
-              const Source& src, uint32_t a256) {
-  const __m128i alpha = _mm_set1_epi16(short(a256));
-  const unsigned sw = unsigned(src.w), sh = unsigned(src.h);
-  const size_t stride = size_t(src.stride);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i w256 = _mm_set1_epi16(256);
-  const __m128i forceAlpha = _mm_set1_epi32(kOpaqueTarget ? int(0xFF000000u) : 0);
-  // Two pixels per step while both samples fall inside the padded image.
-  for (; x + 1 < xend; x += 2, fx += 2 * dx, fy += 2 * dy) {
-    unsigned pxa = unsigned(int(fx >> 16) + 1), pya = unsigned(int(fy >> 16) + 1);
-    unsigned pxb = unsigned(int((fx + dx) >> 16) + 1), pyb = unsigned(int((fy + dy) >> 16) + 1);
-    if (pxa > sw || pya > sh || pxb > sw || pyb > sh) {
-      blendPixels<kAlpha, kOpaqueTarget>(row, x, x + 2, fx, fy, dx, dy, src, a256);
-      continue;
-    }
-    const uint8_t* pa = src.data + size_t(pya) * stride + size_t(pxa) * 4;
-    const uint8_t* pb = src.data + size_t(pyb) * stride + size_t(pxb) * 4;
-    uint64_t ta0, ta1, tb0, tb1;
-    std::memcpy(&ta0, pa, 8);
-    std::memcpy(&ta1, pa + stride, 8);
-    std::memcpy(&tb0, pb, 8);
-    std::memcpy(&tb1, pb + stride, 8);
-    if ((ta0 | ta1 | tb0 | tb1) == 0) continue;
-    // Vertical then horizontal interpolation of each pixel, as sampleOver.
-    __m128i wva = weightPair(uint32_t((fy >> 8) & 0xFF)), wvb = weightPair(uint32_t(((fy + dy) >> 8) & 0xFF));
-    __m128i va = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(ta0)), zero),
-                                      _mm_shuffle_epi32(wva, 0x00)),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(ta1)), zero),
-                                      _mm_shuffle_epi32(wva, 0xFF))),
-        8);
-    __m128i vb = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(tb0)), zero),
-                                      _mm_shuffle_epi32(wvb, 0x00)),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(tb1)), zero),
-                                      _mm_shuffle_epi32(wvb, 0xFF))),
-        8);
-    __m128i ma = _mm_mullo_epi16(va, weightPair(uint32_t((fx >> 8) & 0xFF)));
-    __m128i mb = _mm_mullo_epi16(vb, weightPair(uint32_t(((fx + dx) >> 8) & 0xFF)));
-    // Lanes 0..3: pixel a, lanes 4..7: pixel b.
-    __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ma, mb), _mm_unpackhi_epi64(ma, mb)), 8);
-    if (kAlpha) h = _mm_srli_epi16(_mm_mullo_epi16(h, alpha), 8);
-    // keep = 256 - (sa + sa / 128) broadcast over each pixel's lanes; a
-    // transparent sample keeps the pixel exactly (d * 256 >> 8 = d).
-    __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(h, 0xFF), 0xFF);
-    __m128i keep = _mm_sub_epi16(w256, _mm_add_epi16(sa, _mm_srli_epi16(sa, 7)));
-    uint64_t dst;
-    std::memcpy(&dst, row + x, 8);
-    __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), zero);
-    d = _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8);
-    __m128i out = _mm_or_si128(_mm_packus_epi16(_mm_add_epi16(h, d), zero), forceAlpha);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), out);
-  }
-  blendPixels<kAlpha, kOpaqueTarget>(row, x, xend, fx, fy, dx, dy, src, a256);
 }
 
 // dst = src + dst * keep / 256 over a run of pixels, four at a time.
