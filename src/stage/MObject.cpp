@@ -389,3 +389,8 @@ void MObject::autopath_step() {
     if (++autopath_index >= static_cast<int>(autopath_points.size())) autopath_index = 0;
   }
 }
+
+tarvo::Value MObject::object2dict() const {
+  // Filled by the song format; until then an object writes no keys.
+  return tarvo::Value::dictionary();
+}
