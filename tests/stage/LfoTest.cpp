@@ -10,24 +10,16 @@
 #include "audioengine/SessionEffectSlots.h"
 #include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
+#include "stage/MObjectCross.h"
 #include "stage/MObjectFx.h"
 #include "stage/MObjectLfo.h"
 #include "stage/MObjectSource.h"
+#include "stage/MObjectWheel.h"
 
 namespace stagetest {
 namespace {
 
 constexpr float kPi = static_cast<float>(M_PI);
-
-// A turning object standing in for a cross or a wheel: takes its spin at once.
-class Spinner : public Thing {
- public:
-  Spinner(MStage* s, cpVect c) : Thing(s, 0, 27, c, 0.5f) { cpBodySetType(body, CP_BODY_TYPE_KINEMATIC); }
-  void updateangvel(float v) override {
-    angvel = v;
-    cpBodySetAngularVelocity(body, v);
-  }
-};
 
 class LfoTest : public StageTest {
  protected:
@@ -205,7 +197,7 @@ struct TargetCase {
   const char* name;
   int param;
   int wave;
-  // The target: 0 none, 1 ball, 2 source, 3 spinner, 4 fx pad.
+  // The target: 0 none, 1 ball, 2 source, 3 wheel, 4 fx pad.
   int kind;
   double lo, hi;
 };
@@ -221,9 +213,9 @@ class LfoTargetTest : public LfoTest, public ::testing::WithParamInterface<Targe
         return src;
       }
       case 3: {
-        auto sp = std::make_shared<Spinner>(&s, cpv(500, 300));
-        s.objectsadd(sp);
-        return sp;
+        auto w = MObjectWheel::make(&s, 27, 0, cpv(500, 300), 0.5f);
+        s.objectsadd(w);
+        return w;
       }
       case 4: {
         auto pad = MObjectFx::make(&s, 1, cpv(500, 300), 0.5f, 1);
@@ -387,16 +379,21 @@ TEST_F(LfoTest, NeverAttachesToItselfALineOrAnotherLfo) {
 
 TEST_F(LfoTest, SpinRestoredThroughTheObjectSoItStopsTurning) {
   auto s = makeStage();
-  auto sp = std::make_shared<Spinner>(s.get(), cpv(500, 300));
-  s->objectsadd(sp);
+  auto cross = MObjectCross::make(s.get(), 26, 0, cpv(500, 300), 0.5f);
+  s->objectsadd(cross);
   auto l = lfo(*s);
-  l->lfoattachobject(sp, true);
+  l->lfoattachobject(cross, true);
   l->updatelfoparam(10, true);
-  trace(*l, 60);
-  EXPECT_GT(cpBodyGetAngularVelocity(sp->body), 0);
+  for (int i = 0; i < 60; ++i) {
+    frames(*s, 1);
+    EXPECT_LE(cpBodyGetAngularVelocity(cross->body), 7.5 * M_PI + 1e-3);
+  }
+  EXPECT_GT(cpBodyGetAngularVelocity(cross->body), 1.0);
   l->updatelfoparam(3, true);
-  EXPECT_EQ(sp->angvel, 0.0f);
-  EXPECT_EQ(cpBodyGetAngularVelocity(sp->body), 0.0);
+  EXPECT_EQ(cross->angvel, 0.0f);
+  EXPECT_EQ(cpBodyGetAngularVelocity(cross->body), 0.0);
+  frames(*s, 30);
+  EXPECT_NEAR(cpBodyGetAngularVelocity(cross->body), 0.0, 0.05);  // pivot solver noise only
 }
 
 TEST_F(LfoTest, ParametersTheObjectLacksWriteNothing) {
