@@ -21,6 +21,7 @@
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
 #include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
 #include "stage/StageCollisionTypes.h"
 
@@ -299,6 +300,12 @@ void MStage::resetvalues() {
   locked = false;
 }
 
+void MStage::left() { post("CAR_LEFT"); }
+void MStage::right() { post("CAR_RIGHT"); }
+void MStage::jump() {
+  // The timeline is inert: seeking it to the start changes nothing.
+}
+
 // ---------------------------------------------------------------------------
 // Population
 
@@ -409,6 +416,15 @@ void MStage::jointremoved(MJoint* j) {
 MStage::ObjectPtr MStage::getobjectwithID(int id) const {
   for (const auto& o : objects_)
     if (o->ID == id) return o;
+  return nullptr;
+}
+
+MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
+  for (const auto& o : objects_) {
+    if (o->shape_type != MObjectFx::kShapeType) continue;
+    auto* pad = dynamic_cast<MObjectFx*>(o.get());
+    if (pad && pad->effectindex() == effectindex) return o;
+  }
   return nullptr;
 }
 
