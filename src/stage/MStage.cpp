@@ -378,6 +378,8 @@ void MStage::removeallobjects() {
   joints_.clear();
   for (const auto& o : old) {
     post("LFO_DETACH_OBJECT", o);
+    // Switchers let go too, so that two linked to each other do not keep each other alive.
+    post("SWITCHER_DETACH_OBJECT", o);
     o->leavespace();
   }
   selection_object_.reset();
