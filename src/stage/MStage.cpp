@@ -302,9 +302,7 @@ void MStage::resetvalues() {
 
 void MStage::left() { post("CAR_LEFT"); }
 void MStage::right() { post("CAR_RIGHT"); }
-void MStage::jump() {
-  // The timeline is inert: seeking it to the start changes nothing.
-}
+void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
 // Population
