@@ -20,6 +20,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
+#include "stage/MSampler.h"
+#include "stage/MUndoManager.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -104,6 +106,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   }
   objectselectionview.hidden = tutorial().active();
   mixerinit();
+  undomanager_ = std::make_unique<MUndoManager>(this);
+  sampler_ = std::make_unique<MSampler>(this);
 
   for (auto* l : {&bgimgview_, &bgfadeimgview_}) {
     *l = tarvo::Layer::create();
@@ -290,6 +294,7 @@ void MStage::resetvalues() {
   physic_sourcecollcountbeforedie = 4.0f;
   physic_lfo_type = 0;
   physic_view_center = cpv(512, 384);
+  physic_view_anchorpoint = cpv(0.5, 0.5);
   zoom_ratio = 0.25f;
   eraser = false;
   mixersettings_reset();
