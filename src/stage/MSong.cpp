@@ -189,10 +189,11 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
   coder.encodeBool("recording", recording);
   if (!recording) {
     coder.encodeString("name", name);
+    // A data object (a UID into "$objects"), as an object value is stored.
     if (session) {
-      coder.encodeBytes("session", session->archivedData());
+      coder.encodeValue("session", Value(session->archivedData()));
     } else if (!sessiondata.empty()) {
-      coder.encodeBytes("session", sessiondata);
+      coder.encodeValue("session", Value(sessiondata));
     }
   }
   coder.encodeString("stageviewcenter", MPointValue::format(stageviewcenter));
