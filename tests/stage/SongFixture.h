@@ -13,6 +13,7 @@
 #include "StageFixture.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
+#include "audioengine/SessionEffectSlots.h"
 #include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
 #include "platform/foundation/Archivable.h"
@@ -92,6 +93,7 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 class SongTest : public stagetest::StageTest {
  protected:
   FakeSongShell songshell;
+  std::unique_ptr<SessionEffectSlots> effectslots;
 
   void SetUp() override {
     tarvo::NotificationCenter::defaultCenter().resetForTests();
@@ -104,9 +106,12 @@ class SongTest : public stagetest::StageTest {
     StageTest::SetUp();
     tarvo::UserDefaults::resetForTests();
     MSongManager::setShellServices(&songshell);
+    effectslots = std::make_unique<SessionEffectSlots>(SessionManager::instance());
+    EffectController::instance().setSlotSource(effectslots.get());
   }
 
   void TearDown() override {
+    EffectController::instance().setSlotSource(nullptr);
     MSongManager::resetForTests();
     MSongManager::setShellServices(nullptr);
     StageTest::TearDown();
