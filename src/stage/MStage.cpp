@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
+#include "stage/MTouches.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -87,6 +88,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   if (model == "iPad 3" || model == "iPad 2" || model == "iPad Mini") useshapelayer = dorasterize = false;
   if (shell().plateform() == 1) dorasterize = false;
   soundscolltime_.fill(now());
+  touchhandler_ = std::make_unique<MTouches>(this);
+  touches_ = touchhandler_.get();
 
   physic_space_ = cpHastySpaceNew();
   cpSpaceSetGravity(physic_space_, physic_init_gravity);
@@ -114,6 +117,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
 }
 
 MStage::~MStage() {
+  touches_ = &gDefaultTouches;
+  touchhandler_.reset();
   releaseprepare();
   selection_object_.reset();
   camera_object_.reset();
@@ -810,4 +815,6 @@ void MStage::setClock(std::function<double()> clock) {
   soundscolltime_.fill(now());
 }
 
-void MStage::setTouchServices(StageTouchServices* t) { touches_ = t ? t : &gDefaultTouches; }
+void MStage::setTouchServices(StageTouchServices* t) {
+  touches_ = t ? t : touchhandler_ ? static_cast<StageTouchServices*>(touchhandler_.get()) : &gDefaultTouches;
+}
