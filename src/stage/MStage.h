@@ -33,6 +33,8 @@
 #include "stage/StageTouchServices.h"
 #include "stage/TutorialServices.h"
 
+class MUndoManager;
+class MSampler;
 class MTouches;
 
 class MStage {
@@ -172,6 +174,10 @@ class MStage {
   cpSpace* space() const { return physic_space_; }
   MTimeline& timeline() { return timeline_; }
 
+  // --- undo and the snapshot sampler (one of each per stage) ---
+  MUndoManager& undomanager() { return *undomanager_; }
+  MSampler& sampler() { return *sampler_; }
+
   // --- fields ---
   int mode;
   bool objectshadow = true, objecthighlight = true, showgrid = true, dorasterize = true, useshapelayer = true;
@@ -188,6 +194,7 @@ class MStage {
   int currentID = 0;
   float zoom_ratio = 1.0f, zoom_ratiolast = 1.0f;
   cpVect physic_view_center = cpv(512, 384);  // camera centre in stage-view coordinates
+  cpVect physic_view_anchorpoint = cpv(0.5, 0.5);  // stored with songs
   double objectselectiontime = 0;
   int fxcurrenteffectindex = 0;
   float scaletimescale = 0.25f;
@@ -220,4 +227,6 @@ class MStage {
   std::function<double()> clock_;
   ContactObserver contactObserver_;
   std::mt19937 random_{0x5eed};
+  std::unique_ptr<MUndoManager> undomanager_;
+  std::unique_ptr<MSampler> sampler_;
 };

@@ -83,6 +83,8 @@ void addInnerObject(Layer& camera, const MObject& o, const StageInnerPicture& in
   tarvo::ImageRef img = inner.imgname.empty() ? nullptr : MStage::shell().getcommonimg(inner.imgname);
   if (img)
     l->setContents(img);
+  else if (inner.fallbackcode >= 0)
+    l->setDrawHandler([code = inner.fallbackcode](cairo_t* cr, const Rect& r) { drawFallback(cr, code, r); });
   else
     l->setDrawHandler([](cairo_t* cr, const Rect& r) { drawInnerFallback(cr, r); });
   main->addSublayer(l);
