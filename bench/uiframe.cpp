@@ -38,6 +38,13 @@ void useBundle() {
   AppPaths::resetForTests();
 }
 
+// Kept out of line so that an instruction profile can select the timed frames
+// (valgrind --tool=callgrind --toggle-collect='*timedRender*').
+[[gnu::noinline]] void timedRender(Window& window) {
+  auto img = window.render();
+  benchmark::DoNotOptimize(img);
+}
+
 void frame(benchmark::State& state) {
   useBundle();
   double scale = double(state.range(0));
@@ -75,7 +82,7 @@ void frame(benchmark::State& state) {
   }
   double t = 0, total = 0;
   int frames = 0;
-  for (auto _ : state) {
+  auto move = [&] {
     t += 1.0 / 60;
     for (size_t i = 0; i < objects.size(); ++i) {
       double a = t + double(i) * 0.37;
@@ -83,13 +90,25 @@ void frame(benchmark::State& state) {
           {512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
       objects[i]->setTransform(AffineTransform::rotation(a));
     }
+  };
+  // The first frames make the pictures' drawing copies and the underlay: the
+  // figure is the steady state.
+  for (int i = 0; i < 4; ++i) {
+    move();
+    window.render();
+  }
+  for (auto _ : state) {
+    move();
     auto start = std::chrono::steady_clock::now();
-    auto img = window.render();
-    benchmark::DoNotOptimize(img);
+    timedRender(window);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++frames;
   }
   state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+  const UnderlayCache& u = window.underlayCache();
+  state.counters["underlay_MB"] = double(u.memoryBytes()) / (1 << 20);
+  state.counters["underlay_reused"] = double(u.reuseCount()) / frames;
+  state.counters["underlay_steps"] = double(u.keptSteps());
 }
 BENCHMARK(frame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

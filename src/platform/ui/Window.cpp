@@ -24,7 +24,7 @@ std::vector<Window*>& openWindows() {
 }
 }  // namespace
 
-Window::Window(const Options& options) : size_(options.size) {
+Window::Window(const Options& options) : size_(options.size), underlay_(std::make_unique<UnderlayCache>()) {
   root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
   root_->setRootWindow(this);
   scale_ = options.scale > 0 ? (options.scale >= 2 ? 2 : 1) : 1;
@@ -256,7 +256,7 @@ ImageRef Window::render() {
     cairo_paint(cr);
   }
   cairo_scale(cr, scale_, scale_);
-  LayerRenderer::render(cr, root_->layer());
+  LayerRenderer::render(cr, root_->layer(), *underlay_);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   return frame_;

@@ -1,7 +1,8 @@
 // The window: the root view over a logical space of points (1024 x 768 for the
 // tablet layout), drawn with Cairo into one frame surface at the screen scale
-// and shown in an SDL2 window, letterboxed, or kept headless for tests. Routes
-// touches (SDL fingers, the mouse as finger 0, or synthetic ones) to the view
+// (starting from a copy of its unchanging underlay when there is one, see
+// UnderlayCache) and shown in an SDL2 window, letterboxed, or kept headless
+// for tests. Routes touches (SDL fingers, the mouse as finger 0, or synthetic ones) to the view
 // hit when each touch began and to the gesture recognizers of that view and
 // its ancestors; routes text input to the focused text field.
 #pragma once
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/UnderlayCache.h"
 #include "platform/ui/View.h"
 
 struct SDL_Window;
@@ -73,6 +75,8 @@ class Window {
   // layout. `render` draws the tree into the frame surface.
   void advance(double dt);
   ImageRef render();
+  // The copy of the frame's unchanging underlay that render() starts from.
+  const UnderlayCache& underlayCache() const { return *underlay_; }
   bool snapshotPNG(const std::string& path);
 
   // Drives the window from a run loop: each frame advances the UI clock and,
@@ -110,6 +114,7 @@ class Window {
   ViewRef root_;
   std::map<long, TouchRecord> touches_;
   ImageRef frame_;
+  std::unique_ptr<UnderlayCache> underlay_;
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
   int ticker_ = 0;
