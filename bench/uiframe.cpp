@@ -52,6 +52,9 @@ void useBundle() {
 void frame(benchmark::State& state) {
   useBundle();
   double scale = double(state.range(0));
+  // range(1) = 1: the objects move upright at their pictures' size on whole
+  // points (the blit's plain-copy case at scale 1) instead of turning.
+  const bool upright = state.range(1) != 0;
   Window window(Window::Options{{1024, 768}, scale, true, ""});
   window.rootView().setBackgroundColor(Color::rgb(0x2B3140));
   // The scene's size can be changed to split the cost (UIFRAME_OBJECTS, UIFRAME_LINES).
@@ -79,7 +82,8 @@ void frame(benchmark::State& state) {
   for (int i = 0; i < objectCount; ++i) {
     auto img = pictures[size_t(i) % pictures.size()];
     auto l = Layer::create();
-    l->setBounds({0, 0, 40 + (i % 5) * 6.0, 40 + (i % 5) * 6.0});
+    double side = upright ? img->size().width : 40 + (i % 5) * 6.0;
+    l->setBounds({0, 0, side, side});
     l->setContents(img);
     stageLayer->addSublayer(l);
     objects.push_back(l);
@@ -90,9 +94,13 @@ void frame(benchmark::State& state) {
     t += 1.0 / 60;
     for (size_t i = 0; i < objects.size(); ++i) {
       double a = t + double(i) * 0.37;
-      objects[i]->setPosition(
-          {512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
-      objects[i]->setTransform(AffineTransform::rotation(a));
+      Point p{512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)};
+      if (upright) {
+        objects[i]->setPosition({std::round(p.x), std::round(p.y)});
+      } else {
+        objects[i]->setPosition(p);
+        objects[i]->setTransform(AffineTransform::rotation(a));
+      }
     }
   };
   // The first frames make the pictures' drawing copies and the underlay: the
@@ -114,7 +122,7 @@ void frame(benchmark::State& state) {
   state.counters["underlay_reused"] = double(u.reuseCount()) / frames;
   state.counters["underlay_steps"] = double(u.keptSteps());
 }
-BENCHMARK(frame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The other compositing path: the same scene through SDL's renderer, each
 // picture uploaded once as a texture and drawn turned and stretched by

@@ -8,7 +8,8 @@
 // so edge samples need no bounds checks; only the pixels whose samples reach
 // the box of the image's visible texels (found with the copy) are visited;
 // samples of four transparent texels are skipped, and four equal texels are
-// taken as they are (they interpolate to themselves). Rectangle fills write whole pixels directly, blend the partly
+// taken as they are (they interpolate to themselves). An image placed 1:1 on
+// whole pixels is composited row by row without sampling. Rectangle fills write whole pixels directly, blend the partly
 // covered edge pixels, and compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
 
@@ -156,6 +157,19 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
   }
 }
 
+// n texels over n destination pixels (whole-pixel placement at 1:1).
+template <bool kAlpha, bool kOpaqueTarget>
+void overRow(uint32_t* dst, const uint32_t* texels, int n, uint32_t a256) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = texels[i];
+    if (c == 0) continue;
+    if (!kAlpha && (c >> 24) == 0xFF)
+      dst[i] = c;
+    else
+      dst[i] = over(c, dst[i], kAlpha ? a256 : 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
+  }
+}
+
 // dst = src + dst * keep / 256 over a run of pixels, four at a time.
 void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
   const __m128i zero = _mm_setzero_si128();
@@ -248,6 +262,35 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   bool opaqueTarget = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
   const Source source{cairo_image_surface_get_data(padded->surface),
                       cairo_image_surface_get_stride(padded->surface), sw, sh};
+  // Placed on whole pixels at 1:1, every sample falls on one texel: the blend
+  // is a plain "over" of the image rows, the same pixels as the bilinear loop
+  // gives with its weights all zero.
+  const double tx = std::round(toDevice.x0), ty = std::round(toDevice.y0);
+  if (std::fabs(toDevice.xx - 1) < 1e-9 && std::fabs(toDevice.yy - 1) < 1e-9 && std::fabs(toDevice.xy) < 1e-9 &&
+      std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.x0 - tx) < 1e-6 && std::fabs(toDevice.y0 - ty) < 1e-6) {
+    const int ix = int(tx), iy = int(ty);
+    for (int r = 0; r < clips->num_rectangles; ++r) {
+      const cairo_rectangle_t& c = clips->rectangles[r];
+      int xa = std::max({0, ix + padded->x0, int(std::floor(c.x + ox))});
+      int xb = std::min({tw, ix + padded->x1, int(std::ceil(c.x + ox + c.width))});
+      int ya = std::max({0, iy + padded->y0, int(std::floor(c.y + oy))});
+      int yb = std::min({th, iy + padded->y1, int(std::ceil(c.y + oy + c.height))});
+      for (int y = ya; y < yb; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
+        // The padded copy's texel (x + 1, y + 1) is the image's (x, y).
+        const auto* texels = reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy + 1) * source.stride) +
+                             (xa - ix + 1);
+        if (a256 >= 256)
+          (opaqueTarget ? overRow<false, true> : overRow<false, false>)(dst, texels, xb - xa, a256);
+        else
+          (opaqueTarget ? overRow<true, true> : overRow<true, false>)(dst, texels, xb - xa, a256);
+      }
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_surface_mark_dirty(target);
+    return true;
+  }
+
   // Steps of the source position per destination pixel, 16.16 fixed point.
   const int64_t dxx = int64_t(std::llround(inv.xx * 65536)), dyx = int64_t(std::llround(inv.yx * 65536));
 
@@ -279,6 +322,9 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
       int64_t fx = int64_t(std::llround(sx0 * 65536)) + dxx * int64_t(kmin);
       int64_t fy = int64_t(std::llround(sy0 * 65536)) + dyx * int64_t(kmin);
       auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);
+      if (y + 1 < cy1)  // the next row's span is close to this one's
+        for (int px = xbeg; px < xend + 16; px += 16)
+          _mm_prefetch(reinterpret_cast<const char*>(row + px) + tstride, _MM_HINT_T0);
       if (a256 >= 256)
         (opaqueTarget ? blendRow<false, true> : blendRow<false, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
                                                                         source, a256);

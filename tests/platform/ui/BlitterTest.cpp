@@ -183,6 +183,36 @@ TEST(ImageBlitter, FillMatchesCairo) {
   }
 }
 
+// At 1:1 on whole pixels the blit copies the texels over; a thousandth of a
+// pixel off, the bilinear loop runs with all weights zero: the same pixels.
+TEST(ImageBlitter, WholePixelPlacementGivesTheBilinearPixels) {
+  struct Case {
+    double x, y, alpha;
+    bool clip;
+  } cases[] = {{37, 21, 1, false}, {37, 21, 0.5, false}, {-10, 90, 1, false}, {120, -15, 0.7, true}, {30, 40, 1, true}};
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
+    for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
+      for (const auto& c : cases) {
+        cairo_surface_t* whole = makeCanvas(canvas);
+        cairo_surface_t* nudged = makeCanvas(canvas);
+        for (cairo_surface_t* target : {whole, nudged}) {
+          cairo_t* cr = cairo_create(target);
+          if (c.clip) {
+            cairo_rectangle(cr, 20, 10, 100, 61);
+            cairo_clip(cr);
+          }
+          double d = target == nudged ? -1e-3 : 0;
+          EXPECT_TRUE(ImageBlitter::draw(cr, img, {c.x + d, c.y + d, 50, 50}, c.alpha));
+          cairo_destroy(cr);
+        }
+        EXPECT_EQ(compare(whole, nudged).max, 0) << c.x << "," << c.y << " canvas " << int(canvas);
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(nudged);
+      }
+    cairo_surface_destroy(img);
+  }
+}
+
 TEST(ImageBlitter, AFullyTransparentImageLeavesTheCanvas) {
   cairo_surface_t* canvas = makeCanvas(Canvas::Translucent);
   cairo_surface_t* before = makeCanvas(Canvas::Translucent);
