@@ -185,6 +185,41 @@ void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
   for (; i < n; ++i) dst[i] = src + scale(dst[i], keep);
 }
 
+// 16.16 fixed point, rounded.
+inline int64_t fixed(double v) {
+  return int64_t(std::floor(v * 65536 + 0.5));
+}
+
+// On one source axis, the pixels k of row y whose sample position
+// s = base + perRow * y + k * step lies in [lo, hi): solved once per draw as
+// bounds linear in y, so a row costs no division.
+class Slab {
+ public:
+  Slab(double base, double perRow, double step, double lo, double hi) {
+    flat_ = std::fabs(step) < 1e-12;
+    if (flat_) {  // the same position along the whole row
+      base_ = base, perRow_ = perRow, lo_ = lo, hi_ = hi;
+      return;
+    }
+    double inv = 1 / step;
+    a0_ = (lo - base) * inv, b0_ = (hi - base) * inv, slope_ = -perRow * inv;
+    if (inv < 0) std::swap(a0_, b0_);
+  }
+  void narrow(int y, double& kmin, double& kmax) const {
+    if (flat_) {
+      double s = base_ + perRow_ * y;
+      if (s < lo_ || s >= hi_) kmax = -1;
+      return;
+    }
+    double a = a0_ + slope_ * y, b = b0_ + slope_ * y;
+    kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
+  }
+
+ private:
+  bool flat_ = false;
+  double a0_ = 0, b0_ = 0, slope_ = 0, base_ = 0, perRow_ = 0, lo_ = 0, hi_ = 0;
+};
+
 // The clip as device rectangles, or nullptr when it is not made of rectangles.
 cairo_rectangle_list_t* deviceClip(cairo_t* cr) {
   cairo_save(cr);
@@ -292,7 +327,7 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   }
 
   // Steps of the source position per destination pixel, 16.16 fixed point.
-  const int64_t dxx = int64_t(std::llround(inv.xx * 65536)), dyx = int64_t(std::llround(inv.yx * 65536));
+  const int64_t dxx = fixed(inv.xx), dyx = fixed(inv.yx);
 
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
@@ -300,27 +335,20 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     int cy0 = std::max({0, int(std::floor(y0)), int(std::floor(c.y + oy))});
     int cx1 = std::min({tw, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
     int cy1 = std::min({th, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
+    // Source position of row y's first pixel: base + perRow * y on each axis.
+    const double baseX = inv.xx * (cx0 + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
+    const double baseY = inv.yx * (cx0 + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
+    const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
+    const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
     for (int y = cy0; y < cy1; ++y) {
-      double sx0 = inv.xx * (cx0 + 0.5) + inv.xy * (y + 0.5) + inv.x0 - 0.5;
-      double sy0 = inv.yx * (cx0 + 0.5) + inv.yy * (y + 0.5) + inv.y0 - 0.5;
-      // Only the pixels whose samples reach a visible texel: solve
-      // first - 1 <= s0 + k * ds < end for k on each axis.
+      // Only the pixels whose samples reach a visible texel.
       double kmin = 0, kmax = cx1 - cx0;
-      auto span = [&](double s0, double ds, double first, double end) {
-        if (std::fabs(ds) < 1e-12) {
-          if (s0 < first - 1 || s0 >= end) kmax = -1;
-          return;
-        }
-        double a = (first - 1 - s0) / ds, b = (end - s0) / ds;
-        if (a > b) std::swap(a, b);
-        kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
-      };
-      span(sx0, inv.xx, padded->x0, padded->x1);
-      span(sy0, inv.yx, padded->y0, padded->y1);
+      slabX.narrow(y, kmin, kmax);
+      slabY.narrow(y, kmin, kmax);
       if (kmax <= kmin) continue;
       int xbeg = cx0 + int(kmin), xend = std::min(cx1, cx0 + int(kmax));
-      int64_t fx = int64_t(std::llround(sx0 * 65536)) + dxx * int64_t(kmin);
-      int64_t fy = int64_t(std::llround(sy0 * 65536)) + dyx * int64_t(kmin);
+      int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);
+      int64_t fy = fixed(baseY + perRowY * y) + dyx * int64_t(kmin);
       auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);
       if (y + 1 < cy1)  // the next row's span is close to this one's
         for (int px = xbeg; px < xend + 16; px += 16)
