@@ -160,7 +160,22 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
 // n texels over n destination pixels (whole-pixel placement at 1:1).
 template <bool kAlpha, bool kOpaqueTarget>
 void overRow(uint32_t* dst, const uint32_t* texels, int n, uint32_t a256) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  if (!kAlpha) {  // four at a time where they are all clear or all opaque
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+      __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+      int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(c, opaque), opaque));
+      if (alphas == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int j = i; j < i + 4; ++j)
+        if (texels[j] != 0) dst[j] = over(texels[j], dst[j], 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
+    }
+  }
+  for (; i < n; ++i) {
     uint32_t c = texels[i];
     if (c == 0) continue;
     if (!kAlpha && (c >> 24) == 0xFF)
