@@ -85,3 +85,17 @@ tarvo::Value MJoint::joint2dict() const {
   d.set("anchr2.y", Value(static_cast<float>(r2.y)));
   return d;
 }
+
+void MJoint::parkifunsolvable(cpSpace* space) {
+  if (!joint_ || !space || cpSpaceIsLocked(space)) return;
+  const bool solvable = cpBodyGetType(cpConstraintGetBodyA(joint_)) == CP_BODY_TYPE_DYNAMIC ||
+                        cpBodyGetType(cpConstraintGetBodyB(joint_)) == CP_BODY_TYPE_DYNAMIC;
+  const bool inspace = cpSpaceContainsConstraint(space, joint_);
+  if (inspace && !solvable) {
+    cpSpaceRemoveConstraint(space, joint_);
+    parked_ = true;
+  } else if (!inspace && parked_ && solvable) {
+    cpSpaceAddConstraint(space, joint_);
+    parked_ = false;
+  }
+}

@@ -31,6 +31,10 @@ class MJoint {
 
   cpConstraint* joint() const { return joint_; }
   int shape_type() const { return shape_type_; }
+  // A rope between two bodies that can't move has nothing to solve, and
+  // Chipmunk aborts on it ("Unsolvable collision or constraint"): such a rope
+  // waits outside the space until one of its ends can move again.
+  void parkifunsolvable(cpSpace* space);
 
   cpVect drawA = cpvzero, drawB = cpvzero;
   float linewidth = 3;
@@ -41,4 +45,5 @@ class MJoint {
   MStage* stage_;  // not owned
   int shape_type_;
   cpConstraint* joint_ = nullptr;
+  bool parked_ = false;
 };

@@ -296,16 +296,12 @@ void MObject::typeupdate(int newtype) {
     cpVect anchorA, anchorB;
   };
   std::vector<Rope> ropes;
-  cpBodyEachConstraint(
-      body,
-      [](cpBody* b, cpConstraint* c, void* data) {
-        auto* list = static_cast<std::vector<Rope>*>(data);
-        auto* j = static_cast<MJoint*>(cpConstraintGetUserData(c));
-        cpBody* a = cpConstraintGetBodyA(c);
-        cpBody* o = a == b ? cpConstraintGetBodyB(c) : a;
-        list->push_back({j ? j->shape_type() : 0, o, a != b, cpSlideJointGetAnchorA(c), cpSlideJointGetAnchorB(c)});
-      },
-      &ropes);
+  for (MJoint* j : stage_->jointsofbody(body)) {
+    cpConstraint* c = j->joint();
+    cpBody* a = cpConstraintGetBodyA(c);
+    cpBody* o = a == body ? cpConstraintGetBodyB(c) : a;
+    ropes.push_back({j->shape_type(), o, a != body, cpSlideJointGetAnchorA(c), cpSlideJointGetAnchorB(c)});
+  }
   stage_->removejointsforobject(*this);
   cpBody* nb = type == 1 ? cpBodyNewStatic() : getbody(0, shape_type);
   replacebody(nb);

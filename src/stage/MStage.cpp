@@ -180,6 +180,7 @@ void MStage::physic_loop_step() {
     if (o->shape_type == 29) o->step();
     if (mode == 0) o->autopath_step();
   }
+  for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
   physic_loop_updaterender();
@@ -399,19 +400,24 @@ void MStage::removeallobjects() {
 }
 
 void MStage::removejointsforobject(MObject& o) {
-  if (!o.body) return;
+  // From the rope list, not the body's constraint list: a rope waiting outside
+  // the space (held object, two static ends) is not on the body's list.
   std::vector<MJoint*> found;
-  cpBodyEachConstraint(
-      o.body,
-      [](cpBody*, cpConstraint* c, void* data) {
-        if (auto* j = static_cast<MJoint*>(cpConstraintGetUserData(c)))
-          static_cast<std::vector<MJoint*>*>(data)->push_back(j);
-      },
-      &found);
+  for (MJoint* j : jointsofbody(o.body)) found.push_back(j);
   for (MJoint* j : found) {
     j->remove();
     jointremoved(j);
   }
+}
+
+std::vector<MJoint*> MStage::jointsofbody(cpBody* body) const {
+  std::vector<MJoint*> found;
+  if (!body) return found;
+  for (const auto& j : joints_) {
+    cpConstraint* c = j->joint();
+    if (c && (cpConstraintGetBodyA(c) == body || cpConstraintGetBodyB(c) == body)) found.push_back(j.get());
+  }
+  return found;
 }
 
 void MStage::jointsadd(const std::shared_ptr<MJoint>& j) {

@@ -85,6 +85,8 @@ class MStage {
   void removeobject(MObject* o);
   void removeallobjects();
   void removejointsforobject(MObject& o);
+  // The ropes with an end on that body, in rope order.
+  std::vector<MJoint*> jointsofbody(cpBody* body) const;
   void jointsadd(const std::shared_ptr<MJoint>& j);
   void jointremoved(MJoint* j);
   ObjectPtr getobjectwithID(int id) const;

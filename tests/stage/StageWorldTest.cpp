@@ -502,5 +502,26 @@ TEST_F(StageTest, SameSceneTwiceGivesTheSameHash) {
   EXPECT_EQ(contacts[0], contacts[1]);
 }
 
+TEST_F(StageTest, RopeBetweenTwoStaticObjectsWaitsOutsideTheSpace) {
+  // Chipmunk aborts on a constraint between two bodies that can't move.
+  auto s = makeStage();
+  auto a = ball(*s, 0, 1, 300, 300);
+  auto b = ball(*s, 0, 0, 500, 300);
+  s->jointsadd(MJoint::make(s.get(), 0, a->body, b->body, cpvzero, cpvzero));
+  ASSERT_EQ(s->joints().size(), 1u);
+  auto ropeInSpace = [&] { return cpSpaceContainsConstraint(s->space(), s->joints().front()->joint()); };
+  s->physic_loop_step();
+  EXPECT_TRUE(ropeInSpace());
+  b->typeupdate(1);
+  for (int i = 0; i < 10; ++i) s->physic_loop_step();
+  ASSERT_EQ(s->joints().size(), 1u);
+  EXPECT_FALSE(ropeInSpace());
+  b->typeupdate(0);
+  for (int i = 0; i < 10; ++i) s->physic_loop_step();
+  ASSERT_EQ(s->joints().size(), 1u);
+  EXPECT_TRUE(ropeInSpace());
+  s->releaseprepare();
+}
+
 }  // namespace
 }  // namespace stagetest
