@@ -17,7 +17,9 @@ namespace {
 
 using SpinnersTest = StageTest;
 
-cpVect pos(const MObject& o) { return cpBodyGetPosition(o.body); }
+cpVect pos(const MObject& o) {
+  return cpBodyGetPosition(o.body);
+}
 
 TEST_F(SpinnersTest, CrossIsTwoBarsOfFixedMass) {
   auto s = makeStage();
