@@ -124,16 +124,17 @@ void drawConstraint(cpConstraint* c, void* data) {
     point(cr, cpBodyLocalToWorld(B, cpPivotJointGetAnchorB(c)));
   } else if (cpConstraintIsGrooveJoint(c)) {
     point(cr, cpBodyLocalToWorld(B, cpGrooveJointGetAnchorB(c)));
-    line(cr, cpBodyLocalToWorld(A, cpGrooveJointGetGrooveA(c)), cpBodyLocalToWorld(A, cpGrooveJointGetGrooveB(c)));
+    line(cr, cpBodyLocalToWorld(A, cpGrooveJointGetGrooveA(c)),
+         cpBodyLocalToWorld(A, cpGrooveJointGetGrooveB(c)));
   } else if (cpConstraintIsDampedSpring(c)) {
     const cpVect a = cpBodyLocalToWorld(A, cpDampedSpringGetAnchorA(c));
     const cpVect b = cpBodyLocalToWorld(B, cpDampedSpringGetAnchorB(c));
     point(cr, a);
     point(cr, b);
     // The zig-zag: x runs from a to b, y is points across the spring.
-    static const double kSpring[15][2] = {{0, 0},     {0.2, 0},   {0.25, 3},  {0.3, -6}, {0.35, 6},
-                                          {0.4, -6},  {0.45, 6},  {0.5, -6},  {0.55, 6}, {0.6, -6},
-                                          {0.65, 6},  {0.7, -3},  {0.75, 6},  {0.8, 0},  {1, 0}};
+    static const double kSpring[15][2] = {{0, 0},    {0.2, 0},  {0.25, 3}, {0.3, -6}, {0.35, 6},
+                                          {0.4, -6}, {0.45, 6}, {0.5, -6}, {0.55, 6}, {0.6, -6},
+                                          {0.65, 6}, {0.7, -3}, {0.75, 6}, {0.8, 0},  {1, 0}};
     const cpVect d = cpvsub(b, a);
     const cpVect n = cpvnormalize(cpvperp(d));
     cairo_new_path(cr);
@@ -152,7 +153,9 @@ ChipmunkDrawView::ChipmunkDrawView(const tarvo::Rect& frame) : View(frame) {
   setDrawsContent(true);
 }
 
-void ChipmunkDrawView::render(cpSpace* space) { space_ = space; }
+void ChipmunkDrawView::render(cpSpace* space) {
+  space_ = space;
+}
 
 void ChipmunkDrawView::drawRect(cairo_t* cr, const tarvo::Rect&) {
   const tarvo::Rect b = bounds();

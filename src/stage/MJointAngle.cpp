@@ -8,8 +8,12 @@
 #include "stage/MStage.h"
 
 namespace {
-cpVect worldAnchor(cpBody* b, cpVect anchor) { return cpvadd(cpBodyGetPosition(b), cpvrotate(anchor, cpBodyGetRotation(b))); }
-bool finite(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+cpVect worldAnchor(cpBody* b, cpVect anchor) {
+  return cpvadd(cpBodyGetPosition(b), cpvrotate(anchor, cpBodyGetRotation(b)));
+}
+bool finite(cpVect v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 }  // namespace
 
 std::shared_ptr<MJointAngle> MJointAngle::make(MStage* stage, cpBody* bodyA, cpBody* bodyB, cpVect anchr1,

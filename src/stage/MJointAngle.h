@@ -17,7 +17,8 @@ class MJointAngle {
  public:
   // nullptr (logged) when a body is missing, both are the same body, or an
   // anchor is not a number.
-  static std::shared_ptr<MJointAngle> make(MStage* stage, cpBody* bodyA, cpBody* bodyB, cpVect anchr1, cpVect anchr2);
+  static std::shared_ptr<MJointAngle> make(MStage* stage, cpBody* bodyA, cpBody* bodyB, cpVect anchr1,
+                                           cpVect anchr2);
   ~MJointAngle();
   MJointAngle(const MJointAngle&) = delete;
   MJointAngle& operator=(const MJointAngle&) = delete;

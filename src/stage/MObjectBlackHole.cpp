@@ -6,7 +6,8 @@
 
 #include "stage/MStage.h"
 
-std::shared_ptr<MObjectBlackHole> MObjectBlackHole::make(MStage* stage, int, int type, cpVect center, float ratio) {
+std::shared_ptr<MObjectBlackHole> MObjectBlackHole::make(MStage* stage, int, int type, cpVect center,
+                                                         float ratio) {
   if (!validplacement(stage, center, ratio)) return nullptr;
   return std::make_shared<MObjectBlackHole>(stage, type == 0 ? 0 : 1, center, ratio);
 }
@@ -27,9 +28,14 @@ void MObjectBlackHole::imgupdate() {
   const int size = getimgsize();
   if (size == imgsize) return;
   imgsize = size;
-  blackholeimgview.imgname = MStage::shell().getskinprefix(stage_->currentskin) + "eraser_" + std::to_string(size);
+  blackholeimgview.imgname =
+      MStage::shell().getskinprefix(stage_->currentskin) + "eraser_" + std::to_string(size);
 }
 
-void MObjectBlackHole::pauseanimation() { blackholeimgview.stopturning(); }
+void MObjectBlackHole::pauseanimation() {
+  blackholeimgview.stopturning();
+}
 
-void MObjectBlackHole::resumeanimation() { blackholeimgview.startturning(2 * static_cast<float>(M_PI), 0.3); }
+void MObjectBlackHole::resumeanimation() {
+  blackholeimgview.startturning(2 * static_cast<float>(M_PI), 0.3);
+}

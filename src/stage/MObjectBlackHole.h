@@ -10,7 +10,8 @@
 
 class MObjectBlackHole : public MObject {
  public:
-  static std::shared_ptr<MObjectBlackHole> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectBlackHole> make(MStage* stage, int shape_type, int type, cpVect center,
+                                                float ratio);
   MObjectBlackHole(MStage* stage, int type, cpVect center, float ratio);
   void imgupdate() override;
   void pauseanimation() override;

@@ -9,7 +9,8 @@ std::shared_ptr<MObjectBumper> MObjectBumper::make(MStage* stage, int, int type,
   return std::make_shared<MObjectBumper>(stage, type == 0 ? 0 : 1, center, ratio);
 }
 
-MObjectBumper::MObjectBumper(MStage* stage, int type_, cpVect center, float ratio) : MObject(stage, type_, 23) {
+MObjectBumper::MObjectBumper(MStage* stage, int type_, cpVect center, float ratio)
+    : MObject(stage, type_, 23) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;
@@ -24,7 +25,10 @@ void MObjectBumper::imgupdate() {
   if (size == imgsize) return;
   imgsize = size;
   if (stage_->mode == 1) return;
-  bumperimgview.imgname = MStage::shell().getskinprefix(stage_->currentskin) + "bumper_" + std::to_string(size);
+  bumperimgview.imgname =
+      MStage::shell().getskinprefix(stage_->currentskin) + "bumper_" + std::to_string(size);
 }
 
-void MObjectBumper::collanimation() { bumperimgview.pulse(1.4, 0.25); }
+void MObjectBumper::collanimation() {
+  bumperimgview.pulse(1.4, 0.25);
+}

@@ -10,7 +10,8 @@
 
 class MObjectBumper : public MObject {
  public:
-  static std::shared_ptr<MObjectBumper> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectBumper> make(MStage* stage, int shape_type, int type, cpVect center,
+                                             float ratio);
   MObjectBumper(MStage* stage, int type, cpVect center, float ratio);
   void imgupdate() override;
   void collanimation() override;

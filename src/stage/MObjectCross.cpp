@@ -71,7 +71,8 @@ void MObjectCross::createshapes() {
   if (!body) return;
   cpVect h[4], v[4];
   barVerts(transform_ratio, h, v);
-  cpShape* bars[2] = {cpPolyShapeNew(body, 4, h, cpTransformIdentity, 0), cpPolyShapeNew(body, 4, v, cpTransformIdentity, 0)};
+  cpShape* bars[2] = {cpPolyShapeNew(body, 4, h, cpTransformIdentity, 0),
+                      cpPolyShapeNew(body, 4, v, cpTransformIdentity, 0)};
   for (cpShape* s : bars) {
     cpShapeSetCollisionType(s, StageCollisionTypes::typeFor("cross"));
     cpShapeSetUserData(s, this);

@@ -15,7 +15,8 @@ class MObjectCross : public MObject {
  public:
   static constexpr float kAngularVelocityLimit = 7.5f * static_cast<float>(M_PI);
 
-  static std::shared_ptr<MObjectCross> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectCross> make(MStage* stage, int shape_type, int type, cpVect center,
+                                            float ratio);
   MObjectCross(MStage* stage, int type, cpVect center, float ratio);
   ~MObjectCross() override;
 

@@ -10,7 +10,8 @@ std::shared_ptr<MObjectPlanet> MObjectPlanet::make(MStage* stage, int, int type,
   return std::make_shared<MObjectPlanet>(stage, type == 0 ? 0 : 1, center, ratio);
 }
 
-MObjectPlanet::MObjectPlanet(MStage* stage, int type_, cpVect center, float ratio) : MObject(stage, type_, 21) {
+MObjectPlanet::MObjectPlanet(MStage* stage, int type_, cpVect center, float ratio)
+    : MObject(stage, type_, 21) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;
@@ -26,5 +27,6 @@ void MObjectPlanet::imgupdate() {
   const int size = getimgsize();
   if (size == imgsize) return;
   imgsize = size;
-  planetimgview.imgname = MStage::shell().getskinprefix(stage_->currentskin) + "planet_" + std::to_string(size);
+  planetimgview.imgname =
+      MStage::shell().getskinprefix(stage_->currentskin) + "planet_" + std::to_string(size);
 }

@@ -13,7 +13,8 @@ class MObjectPlanet : public MObject {
  public:
   // The planet is always code 21, whatever `shape_type` says. nullptr for a
   // missing stage or a centre or ratio that is not usable.
-  static std::shared_ptr<MObjectPlanet> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectPlanet> make(MStage* stage, int shape_type, int type, cpVect center,
+                                             float ratio);
   MObjectPlanet(MStage* stage, int type, cpVect center, float ratio);
   void imgupdate() override;
   const StageInnerPicture* innerview() const override { return &planetimgview; }

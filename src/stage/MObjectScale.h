@@ -11,7 +11,8 @@
 
 class MObjectScale : public MObject {
  public:
-  static std::shared_ptr<MObjectScale> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectScale> make(MStage* stage, int shape_type, int type, cpVect center,
+                                            float ratio);
   MObjectScale(MStage* stage, int type, cpVect center, float ratio);
 
   void imgupdate() override;

@@ -14,16 +14,20 @@
 #include "stage/StageCollisionTypes.h"
 
 namespace {
-int clampshape(int code) { return std::clamp(code, 0, 3); }
+int clampshape(int code) {
+  return std::clamp(code, 0, 3);
+}
 }  // namespace
 
-std::shared_ptr<MObjectSource> MObjectSource::make(MStage* stage, int type, int shapetype, cpVect center, float ratio,
-                                                   int sourcecollcountbeforedie) {
-  if (!stage || !std::isfinite(center.x) || !std::isfinite(center.y) || !(ratio > 0) || !std::isfinite(ratio)) {
+std::shared_ptr<MObjectSource> MObjectSource::make(MStage* stage, int type, int shapetype, cpVect center,
+                                                   float ratio, int sourcecollcountbeforedie) {
+  if (!stage || !std::isfinite(center.x) || !std::isfinite(center.y) || !(ratio > 0) ||
+      !std::isfinite(ratio)) {
     TLOG("MObjectSource: refused centre or ratio");
     return nullptr;
   }
-  return std::make_shared<MObjectSource>(stage, type == 0 ? 0 : 1, shapetype, center, ratio, sourcecollcountbeforedie);
+  return std::make_shared<MObjectSource>(stage, type == 0 ? 0 : 1, shapetype, center, ratio,
+                                         sourcecollcountbeforedie);
 }
 
 MObjectSource::MObjectSource(MStage* stage, int type_, int shapetype, cpVect center, float ratio,
@@ -71,7 +75,8 @@ void MObjectSource::sequencertimer() {
   Sequencer& seq = Sequencer::instance();
   if (!seq.getStepEvent(seq.currentStepIndex(), trackindex_)) return;
   const cpVect p = cpBodyGetPosition(body);
-  auto ball = MObjectBasic::make(stage_, sourceshapetype_, 0, cpv(p.x, MStage::kWorldHeight - p.y), transform_ratio);
+  auto ball =
+      MObjectBasic::make(stage_, sourceshapetype_, 0, cpv(p.x, MStage::kWorldHeight - p.y), transform_ratio);
   if (!ball) return;
   ball->collcountbeforedie = sourcecollcountbeforedie_;
   ball->fromsource = true;
@@ -105,8 +110,7 @@ void MObjectSource::imgupdate() {
 }
 
 void MObjectSource::activeupdate() {
-  const bool dim =
-      !active || static_cast<int>(stage_->mixersettings_get(sourceshapetype_, 4)) == 3 || muted;
+  const bool dim = !active || static_cast<int>(stage_->mixersettings_get(sourceshapetype_, 4)) == 3 || muted;
   imgalpha = dim ? 0.3f : 1.0f;
   shadowalpha = dim ? 0.3f : 0.6f;
   layeropacity = dim ? 0.3f : 1.0f;
@@ -145,7 +149,9 @@ void MObjectSource::shapetransformupdate(float ratio) {
   buildshape();
 }
 
-void MObjectSource::setSourceshapetype(int code) { sourceshapetype_ = clampshape(code); }
+void MObjectSource::setSourceshapetype(int code) {
+  sourceshapetype_ = clampshape(code);
+}
 
 tarvo::Value MObjectSource::object2dict() const {
   tarvo::Value d = MObject::object2dict();

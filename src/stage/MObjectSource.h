@@ -19,9 +19,10 @@ class MObjectSource : public MObject {
   // centre in view points (y down). nullptr for a missing stage, a centre or
   // ratio that is not a finite number, or a ratio of 0 or less. A ball shape
   // outside 0..3 is clamped into that range.
-  static std::shared_ptr<MObjectSource> make(MStage* stage, int type, int shapetype, cpVect center, float ratio,
-                                             int sourcecollcountbeforedie);
-  MObjectSource(MStage* stage, int type, int shapetype, cpVect center, float ratio, int sourcecollcountbeforedie);
+  static std::shared_ptr<MObjectSource> make(MStage* stage, int type, int shapetype, cpVect center,
+                                             float ratio, int sourcecollcountbeforedie);
+  MObjectSource(MStage* stage, int type, int shapetype, cpVect center, float ratio,
+                int sourcecollcountbeforedie);
   ~MObjectSource() override;
 
   // Observer of "UPDATE_SEQUENCER_TIMER": releases a ball when due.

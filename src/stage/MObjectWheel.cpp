@@ -23,7 +23,9 @@ MObjectWheel::MObjectWheel(MStage* stage, int type_, cpVect center, float ratio)
   pivot_.pin(stage_->space(), body);
 }
 
-MObjectWheel::~MObjectWheel() { pivot_.release(); }
+MObjectWheel::~MObjectWheel() {
+  pivot_.release();
+}
 
 void MObjectWheel::imgupdate() {
   const int size = getimgsize();

@@ -10,7 +10,8 @@
 
 class MObjectWheel : public MObject {
  public:
-  static std::shared_ptr<MObjectWheel> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
+  static std::shared_ptr<MObjectWheel> make(MStage* stage, int shape_type, int type, cpVect center,
+                                            float ratio);
   MObjectWheel(MStage* stage, int type, cpVect center, float ratio);
   ~MObjectWheel() override;
 

@@ -12,8 +12,12 @@ MTimeline::Rebuilder& rebuilderSlot() {
 }
 }  // namespace
 
-void MTimeline::setRebuilder(Rebuilder fn) { rebuilderSlot() = std::move(fn); }
-const MTimeline::Rebuilder& MTimeline::rebuilder() { return rebuilderSlot(); }
+void MTimeline::setRebuilder(Rebuilder fn) {
+  rebuilderSlot() = std::move(fn);
+}
+const MTimeline::Rebuilder& MTimeline::rebuilder() {
+  return rebuilderSlot();
+}
 
 void MTimeline::registerArchiveClasses() {
   tarvo::ArchiveRegistry::registerClass<MTimelineFrame>("MTimelineFrame");

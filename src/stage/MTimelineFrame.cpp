@@ -44,7 +44,8 @@ MTimelineFrame::MTimelineFrame(const MStage& stage) {
         auto* j = static_cast<MJoint*>(cpConstraintGetUserData(k));
         if (!j || j->joint() != k) return;
         tarvo::Value d = tarvo::Value::dictionary();
-        const cpVect a = cpBodyGetPosition(cpConstraintGetBodyA(k)), b = cpBodyGetPosition(cpConstraintGetBodyB(k));
+        const cpVect a = cpBodyGetPosition(cpConstraintGetBodyA(k)),
+                     b = cpBodyGetPosition(cpConstraintGetBodyB(k));
         const cpVect a1 = cpSlideJointGetAnchorA(k), a2 = cpSlideJointGetAnchorB(k);
         d.set("shape_type", j->shape_type());
         d.set("bodyA.pos.x", static_cast<float>(a.x));

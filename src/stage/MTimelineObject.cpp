@@ -14,15 +14,18 @@
 #include "stage/MTimeline.h"
 
 namespace {
-const char* const kNames[] = {"CREATION", "CREATIONANDDRAG", "DRAG_START", "DRAG",   "DRAG_STOP",  "DELETE",
-                              "JOINT",    "SIZE",            "SHAPETYPE",  "TYPE",   "ANGVELOCITY"};
+const char* const kNames[] = {"CREATION",   "CREATIONANDDRAG", "DRAG_START", "DRAG",      "DRAG_STOP",
+                              "DELETE",     "JOINT",           "SIZE",       "SHAPETYPE", "TYPE",
+                              "ANGVELOCITY"};
 }
 
 const char* MTimelineObject::actionname(int action) {
   return action >= 0 && action <= 10 ? kNames[action] : "";
 }
 
-int MTimelineObject::currentframe() const { return timeline_ ? timeline_->currentframe() : 0; }
+int MTimelineObject::currentframe() const {
+  return timeline_ ? timeline_->currentframe() : 0;
+}
 
 void MTimelineObject::addevent(int action, const tarvo::Value& data) {
   TLOG("addevent action=%i objectID=%i", action, objectID_);
@@ -61,7 +64,9 @@ void MTimelineObject::step() {
   for (const tarvo::Value& e : eventactions[static_cast<size_t>(currentindex_)])
     perform(static_cast<int>(e.intFor("action", -1)), e["data"]);
   ++currentindex_;
-  nexteventtime_ = currentindex_ < static_cast<int>(eventtimes.size()) ? eventtimes[static_cast<size_t>(currentindex_)] : -1;
+  nexteventtime_ = currentindex_ < static_cast<int>(eventtimes.size())
+                       ? eventtimes[static_cast<size_t>(currentindex_)]
+                       : -1;
 }
 
 void MTimelineObject::perform(int action, const tarvo::Value& data) {
@@ -94,14 +99,13 @@ void MTimelineObject::perform(int action, const tarvo::Value& data) {
       if (!object_) return;
       if (object_->dragging) object_->mouse_end();
       if (object_->type == 0 && object_->body)
-        cpBodyApplyImpulseAtLocalPoint(object_->body, cpv(data.realFor("impulse.x"), data.realFor("impulse.y")), cpvzero);
+        cpBodyApplyImpulseAtLocalPoint(object_->body,
+                                       cpv(data.realFor("impulse.x"), data.realFor("impulse.y")), cpvzero);
       break;
     case 5:
       if (object_) stage->removeobject(object_);
       break;
-    case 6:
-      dict2joint(data);
-      break;
+    case 6: dict2joint(data); break;
     case 7:
       if (!object_) return;
       object_->imgviewtransformupdate(static_cast<float>(data.realFor("transform_ratio")));
@@ -119,8 +123,7 @@ void MTimelineObject::perform(int action, const tarvo::Value& data) {
         object_->typeupdate(1);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

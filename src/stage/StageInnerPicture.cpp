@@ -13,7 +13,9 @@ StageInnerPicture::StageInnerPicture(double size) : size_(size), layer_(tarvo::L
   layer_->setPosition(tarvo::Point(size / 2, size / 2));
 }
 
-StageInnerPicture::~StageInnerPicture() { stopturning(); }
+StageInnerPicture::~StageInnerPicture() {
+  stopturning();
+}
 
 void StageInnerPicture::pulse(double scale, double duration) {
   Animator& a = Animator::shared();

@@ -91,7 +91,8 @@ TEST_F(DebugViewTest, DrawsASmallStageScene) {
   Pixels p(path);
   ASSERT_TRUE(p.ok());
   EXPECT_GT(p.nonwhite(), 20000);
-  if (const char* keep = std::getenv("TARVO_KEEP_PNG")) std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("TARVO_KEEP_PNG"))
+    std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
 
   ChipmunkDrawView view(tarvo::Rect(0, 0, 1024, 768));
   EXPECT_FALSE(view.isUserInteractionEnabled());

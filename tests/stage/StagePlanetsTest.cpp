@@ -49,7 +49,8 @@ TEST_F(PlanetsTest, PlanetIsAStaticDiscOfCode21AndTurnsGravityOff) {
   s->physic_planets_add(p);
   s->physic_gravity_update();
   EXPECT_EQ(cpSpaceGetGravity(s->space()).y, 0);
-  for (float bad : {0.0f, -1.0f, NAN, INFINITY}) EXPECT_EQ(MObjectPlanet::make(s.get(), 21, 1, cpv(0, 0), bad), nullptr);
+  for (float bad : {0.0f, -1.0f, NAN, INFINITY})
+    EXPECT_EQ(MObjectPlanet::make(s.get(), 21, 1, cpv(0, 0), bad), nullptr);
 }
 
 TEST_F(PlanetsTest, PlanetHoldsABallInOrbitAndItsRemovalRestoresGravity) {
@@ -181,15 +182,17 @@ TEST_F(PlanetsTest, PicturesFollowSkinAndHomeStage) {
 
 TEST_F(PlanetsTest, MovingKindsClampTheirSpeed) {
   auto s = makeStage();
-  for (auto o : std::vector<std::shared_ptr<MObject>>{MObjectPlanet::make(s.get(), 21, 0, cpv(100, 100), 1.0f),
-                                                      MObjectBlackHole::make(s.get(), 22, 0, cpv(400, 100), 1.0f),
-                                                      MObjectBumper::make(s.get(), 23, 0, cpv(700, 100), 1.0f)}) {
+  for (auto o :
+       std::vector<std::shared_ptr<MObject>>{MObjectPlanet::make(s.get(), 21, 0, cpv(100, 100), 1.0f),
+                                             MObjectBlackHole::make(s.get(), 22, 0, cpv(400, 100), 1.0f),
+                                             MObjectBumper::make(s.get(), 23, 0, cpv(700, 100), 1.0f)}) {
     s->objectsadd(o);
     EXPECT_DOUBLE_EQ(cpBodyGetMass(o->body), 0.1);
     cpBodySetVelocity(o->body, cpv(90000, 0));
   }
   frames(*s, 1);
-  for (const auto& o : s->objects()) EXPECT_LE(cpvlength(cpBodyGetVelocity(o->body)), 5000 + 1e-6) << o->shape_type;
+  for (const auto& o : s->objects())
+    EXPECT_LE(cpvlength(cpBodyGetVelocity(o->body)), 5000 + 1e-6) << o->shape_type;
 }
 
 }  // namespace

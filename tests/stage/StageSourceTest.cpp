@@ -154,7 +154,9 @@ TEST_F(SourceTest, PushFollowsAngleAndRatio) {
     float angle, ratio;
     double vx, vy;
   };
-  const Case cases[] = {{0, 1, -5000, 0}, {static_cast<float>(M_PI / 2), 0.5f, 0, -2500}, {static_cast<float>(M_PI), 0.2f, 1000, 0}};
+  const Case cases[] = {{0, 1, -5000, 0},
+                        {static_cast<float>(M_PI / 2), 0.5f, 0, -2500},
+                        {static_cast<float>(M_PI), 0.2f, 1000, 0}};
   for (const Case& c : cases) {
     auto s = makeStage();
     session->setStepEvent(0, 0, 0, true, 1.0f);

@@ -17,7 +17,9 @@ namespace {
 
 using SpinnersTest = StageTest;
 
-cpVect pos(const MObject& o) { return cpBodyGetPosition(o.body); }
+cpVect pos(const MObject& o) {
+  return cpBodyGetPosition(o.body);
+}
 
 TEST_F(SpinnersTest, CrossIsTwoBarsOfFixedMass) {
   auto s = makeStage();
@@ -213,6 +215,51 @@ TEST_F(SpinnersTest, AngleJointHoldsDistanceAndHalfTurn) {
   EXPECT_FLOAT_EQ(j->color[3], 1.0f);
   j.reset();
   frames(*s, 5);
+}
+
+}  // namespace
+}  // namespace stagetest
+
+namespace stagetest {
+namespace {
+
+int constraintsIn(cpSpace* space) {
+  int n = 0;
+  cpSpaceEachConstraint(space, [](cpConstraint*, void* d) { ++*static_cast<int*>(d); }, &n);
+  return n;
+}
+int bodiesIn(cpSpace* space) {
+  int n = 0;
+  cpSpaceEachBody(space, [](cpBody*, void* d) { ++*static_cast<int*>(d); }, &n);
+  return n;
+}
+
+// Every kind, static and moving: dragged, dropped, stepped, then removed,
+// leaves nothing of itself in the space.
+TEST_F(SpinnersTest, EveryKindLeavesTheSpaceWhole) {
+  for (int code : {20, 21, 22, 23, 26, 27, 28}) {
+    for (int type : {0, 1}) {
+      auto s = makeStage();
+      const int shapes0 = static_cast<int>(s->physic_get_shapes().size()), bodies0 = bodiesIn(s->space());
+      auto o = object(*s, code, type, 400, 300, 0.6f);
+      ASSERT_NE(o, nullptr) << code;
+      auto b = ball(*s, 0, 0, 400, 100, 0.3f);
+      frames(*s, 10);
+      o->mouse_start(cpv(400, 300));
+      o->mouse_update(cpv(500, 250));
+      frames(*s, 2);
+      o->mouse_end();
+      frames(*s, 10);
+      o->typeupdate(1 - type);
+      frames(*s, 5);
+      s->removeobject(o);
+      s->removeobject(b);
+      EXPECT_EQ(static_cast<int>(s->physic_get_shapes().size()), shapes0) << code << " type " << type;
+      EXPECT_EQ(constraintsIn(s->space()), 0) << code << " type " << type;
+      EXPECT_EQ(bodiesIn(s->space()), bodies0) << code << " type " << type;
+      frames(*s, 2);
+    }
+  }
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST_F(TimelineTest, FrameShowsTheCapturedStage) {
   EXPECT_EQ(s->objects()[0]->ID, 0) << "IDs start again from 0";
   EXPECT_EQ(s->joints().size(), 1u);
   frames(*s, 30);
-  EXPECT_LE(cpvdist(cpBodyGetPosition(s->objects()[0]->body), cpBodyGetPosition(s->objects()[1]->body)), 220) << "held by the rope";
+  EXPECT_LE(cpvdist(cpBodyGetPosition(s->objects()[0]->body), cpBodyGetPosition(s->objects()[1]->body)), 220)
+      << "held by the rope";
 }
 
 }  // namespace
