@@ -36,6 +36,10 @@ void drawFallback(cairo_t* cr, int code, const Rect& r) {
       cairo_close_path(cr);
       break;
     case 3: cairo_rectangle(cr, 0, h / 4, w, h / 2); break;
+    case 26:  // two bars 200 x 25
+      cairo_rectangle(cr, 0, h * 7 / 16, w, h / 8);
+      cairo_rectangle(cr, w * 7 / 16, 0, w / 8, h);
+      break;
     case 10: cairo_rectangle(cr, 0, 0, w, h); break;
     default: cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
   }
@@ -103,9 +107,10 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
   auto* car = dynamic_cast<const MObjectCar*>(&o);
   const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
   const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);
+  const double side = o.shape_type == 26 ? 200 : 100;  // a cross's view is twice a ball's
   const tarvo::Size size = line  ? tarvo::Size(line->barlength, 30)
                            : car ? tarvo::Size(50, 40)
-                                 : tarvo::Size(100, 100);
+                                 : tarvo::Size(side, side);
   if (shadows && o.hasshadow && !o.shadowimgname.empty()) {
     const tarvo::Size ss = line ? tarvo::Size(line->barlength, 62) : tarvo::Size(150, 150);
     if (auto img = MStage::shell().getcommonimg(o.shadowimgname)) {
