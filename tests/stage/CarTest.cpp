@@ -121,6 +121,7 @@ struct JumpCase {
   double gap;
   int jumps;
 };
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.gap << " s apart"; }
 class CarJumpTest : public CarTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(CarJumpTest, JumpsAreAtLeastAHalfSecondApart) {
@@ -144,7 +145,8 @@ TEST_P(CarJumpTest, JumpsAreAtLeastAHalfSecondApart) {
   EXPECT_EQ(jumps, c.jumps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CarJumpTest, ::testing::Values(JumpCase{0.3, 1}, JumpCase{0.54, 1}, JumpCase{0.6, 2}));
+INSTANTIATE_TEST_SUITE_P(Table, CarJumpTest, ::testing::Values(JumpCase{0.3, 1}, JumpCase{0.54, 1}, JumpCase{0.6, 2}),
+                         [](const auto& info) { return "gap" + std::to_string(info.index); });
 
 TEST_F(CarTest, SettlesHalfASecondAfterAJump) {
   auto s = loopStage();

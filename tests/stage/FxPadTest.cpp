@@ -54,6 +54,7 @@ struct MapCase {
   double x, y;
   float X, Y;
 };
+void PrintTo(const MapCase& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
 class FxMapTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(FxMapTest, PositionGivesParameters) {

@@ -85,6 +85,7 @@ struct RateCase {
   float frequency;
   int n;
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << "frequency " << c.frequency; }
 class LfoRateTest : public LfoTest, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(LfoRateTest, StepIsAQuarterOverN) {
@@ -201,6 +202,7 @@ struct TargetCase {
   int kind;
   double lo, hi;
 };
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class LfoTargetTest : public LfoTest, public ::testing::WithParamInterface<TargetCase> {
  protected:

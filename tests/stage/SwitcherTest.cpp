@@ -49,6 +49,7 @@ struct CountCase {
   bool on;
   int count;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << "threshold " << c.threshold << ", " << c.hits << " hits"; }
 class SwitcherCountTest : public SwitcherTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(SwitcherCountTest, HitsToggleEveryThreshold) {
@@ -68,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SwitcherCountTest,
                          ::testing::Values(CountCase{1, 0, true, 0}, CountCase{1, 1, false, 0},
                                            CountCase{1, 2, true, 0}, CountCase{3, 2, true, 2},
                                            CountCase{3, 3, false, 0}, CountCase{3, 5, false, 2},
-                                           CountCase{3, 6, true, 0}, CountCase{4, 9, true, 1}));
+                                           CountCase{3, 6, true, 0}, CountCase{4, 9, true, 1}),
+                         [](const auto& info) {
+                           return "threshold" + std::to_string(info.param.threshold) + "_hits" +
+                                  std::to_string(info.param.hits);
+                         });
 
 TEST_F(SwitcherTest, UnattachedHitsAreNotCounted) {
   auto s = makeStage();
