@@ -378,7 +378,18 @@ MTouches::ObjectPtr MTouches::object_create(int type, int shapetype, cpVect cent
   return o;
 }
 
+bool MTouches::onstage(const MObject& o) const {
+  for (const auto& x : stage_->objects())
+    if (x.get() == &o) return true;
+  return false;
+}
+
 void MTouches::drag(const Points& p) {
+  if (!onstage(*tap_object)) {
+    // Taken off the stage under the finger (an undo, a sampler recall): let go.
+    tap_object.reset();
+    return;
+  }
   book_->touchesundo_doaddundo();
   tap_object->mouse_update(p.world);
   tap_velocity = cpv(p.screen.x - tap_globalpoint.x, tap_globalpoint.y - p.screen.y);
@@ -417,6 +428,7 @@ void MTouches::reattachropes(MObject& o) {
 
 void MTouches::release(const Points& p) {
   ObjectPtr o = tap_object;
+  if (o && !onstage(*o)) o.reset();  // gone meanwhile: nothing to put back into the space
   if (tapnswipe_touch.set) {
     tapnswipe_touch.clear();
     if (o) {

@@ -146,6 +146,7 @@ class MTouches : public StageTouchServices {
   void setbodyposition(MObject& o, cpVect world);
   void reattachropes(MObject& o);
   ObjectPtr objectat(cpVect world);
+  bool onstage(const MObject& o) const;
   cpVect magnetized(cpVect p) const;
 
   // Lines, ropes, multi-finger edits.

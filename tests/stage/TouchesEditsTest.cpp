@@ -174,7 +174,9 @@ TEST_F(TouchTest, TwoFingerSwipesResizeWithinLimits) {
     up(2);
     EXPECT_NEAR(stage->physic_transform_ratio, c.ratio, 1e-4);
     // The physics shape takes the size when the finger lifts after a swipe.
-    if (c.xs.size() > 1) EXPECT_NEAR(cpCircleShapeGetRadius(b->shape), 50 * c.ratio, 1e-3);
+    if (c.xs.size() > 1) {
+      EXPECT_NEAR(cpCircleShapeGetRadius(b->shape), 50 * c.ratio, 1e-3);
+    }
     up(1);
   }
 }

@@ -226,6 +226,18 @@ TEST_F(TouchTest, DeferredTapAfterResetPlacesAtTheLastPoint) {
   EXPECT_EQ(touches->mode, MTouches::kIdle);
 }
 
+TEST_F(TouchTest, ObjectTakenAwayUnderTheFingerStaysOutOfTheSpace) {
+  auto b = ball(*stage, 0, 0, 400, 400);
+  down(1, 400, 400);
+  ASSERT_EQ(touches->tap_object, b);
+  stage->removeobject(b);
+  move(1, 450, 400);
+  up(1);
+  EXPECT_FALSE(cpSpaceContainsBody(stage->space(), b->body));
+  EXPECT_FALSE(cpSpaceContainsShape(stage->space(), b->shape));
+  EXPECT_EQ(touches->mode, MTouches::kIdle);
+}
+
 TEST_F(TouchTest, GettouchposFollowsTheFirstFinger) {
   EXPECT_EQ(touches->gettouchpos(), tarvo::Point(0, 0));
   stage->physic_shape_type = 10;
