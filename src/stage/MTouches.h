@@ -38,7 +38,15 @@ class MTouches : public StageTouchServices {
   using ObjectPtr = std::shared_ptr<MObject>;
 
   // Gesture states.
-  enum Mode { kIdle = 0, kPendingTap = 1, kHolding = 2, kDrawLine = 4, kZoom = 12, kSpeed = 13, kStretch = 14 };
+  enum Mode {
+    kIdle = 0,
+    kPendingTap = 1,
+    kHolding = 2,
+    kDrawLine = 4,
+    kZoom = 12,
+    kSpeed = 13,
+    kStretch = 14
+  };
   static constexpr double kTapWindow = 0.15;
   static constexpr double kLongPress = 1.0;
   static constexpr double kThrowWindow = 0.1;

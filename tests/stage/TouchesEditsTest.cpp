@@ -8,7 +8,9 @@
 namespace stagetest {
 namespace {
 
-MObjectLine* asLine(const std::shared_ptr<MObject>& o) { return dynamic_cast<MObjectLine*>(o.get()); }
+MObjectLine* asLine(const std::shared_ptr<MObject>& o) {
+  return dynamic_cast<MObjectLine*>(o.get());
+}
 
 TEST_F(TouchTest, LineStartsOnlyAfterAOnePointMove) {
   struct Case {
@@ -335,7 +337,8 @@ TEST_F(TouchTest, RopeMadeWhileHoldingWorksOnceLetGoWhilePlaying) {
   advance(0.1);
   up(1);
   advance(1.0);  // the ball hangs from the static one instead of falling away
-  EXPECT_LT(cpvdist(cpBodyGetPosition(a->body), cpBodyGetPosition(b->body)), 315);  // rope 300 long, a little give
+  EXPECT_LT(cpvdist(cpBodyGetPosition(a->body), cpBodyGetPosition(b->body)),
+            315);  // rope 300 long, a little give
 }
 
 TEST_F(TouchTest, TapAndSwipeFingerWaitsForTheTutorialGate) {

@@ -38,9 +38,9 @@ struct ToolCase {
 };
 
 TEST_F(RealTouchTest, TapPlacesTheObjectOfTheTool) {
-  const ToolCase cases[] = {{0, 0},   {3, 3},   {20, 20}, {21, 21}, {22, 22}, {23, 23}, {24, 24},
-                            {25, 25}, {26, 26}, {27, 27}, {28, 28}, {29, 29}, {30, 30}, {4, -1},
-                            {19, -1}, {31, -1}, {-1, -1}};
+  const ToolCase cases[] = {{0, 0},   {3, 3},   {20, 20}, {21, 21}, {22, 22}, {23, 23},
+                            {24, 24}, {25, 25}, {26, 26}, {27, 27}, {28, 28}, {29, 29},
+                            {30, 30}, {4, -1},  {19, -1}, {31, -1}, {-1, -1}};
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.tool);
     stage->removeallobjects();

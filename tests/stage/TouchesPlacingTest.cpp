@@ -192,8 +192,10 @@ TEST_F(TouchTest, OpenPopupSwallowsTouchesAndTheCountReturnsToZero) {
 TEST_F(TouchTest, GrabPostsShowAndSelectsASourceTrack) {
   std::vector<std::string> posted;
   auto& nc = tarvo::NotificationCenter::defaultCenter();
-  auto t1 = nc.addObserver("STAGETOOLS_SHAPE_SHOW", [&](const tarvo::Notification&) { posted.push_back("show"); });
-  auto t2 = nc.addObserver("UPDATE_CURRENT_PATTERN", [&](const tarvo::Notification&) { posted.push_back("pattern"); });
+  auto t1 =
+      nc.addObserver("STAGETOOLS_SHAPE_SHOW", [&](const tarvo::Notification&) { posted.push_back("show"); });
+  auto t2 = nc.addObserver("UPDATE_CURRENT_PATTERN",
+                           [&](const tarvo::Notification&) { posted.push_back("pattern"); });
   auto src = thing(*stage, 20, 1, 300, 300);
   auto car = thing(*stage, 25, 0, 700, 300);
   down(1, 300, 300);
