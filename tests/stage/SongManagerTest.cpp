@@ -267,7 +267,8 @@ TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithT
     const char* suffix;
     int width, height;
   };
-  for (const Case& c : {Case{1, ".jpg", 470, 353}, Case{2, "@2x.jpg", 940, 706}, Case{3, ".jpg", 1410, 1059}}) {
+  for (const Case& c :
+       {Case{1, ".jpg", 470, 353}, Case{2, "@2x.jpg", 940, 706}, Case{3, ".jpg", 1410, 1059}}) {
     songshell.scale = c.scale;
     ASSERT_TRUE(songs().song_screenshot(*s, name, false));
     auto img = tarvo::Image::fromFile(shots + c.suffix);

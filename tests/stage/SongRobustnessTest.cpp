@@ -20,10 +20,20 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // Values of every kind, and every number that must not reach the physics.
 std::vector<Value> wrongValues() {
-  return {Value("text"),        Value(Value::DataType{1, 2, 3}), Value(Value::ArrayType{Value(1), Value(2)}),
-          Value(Value::DictionaryType{{"a", Value(1)}}), Value(true), Value(kNaN), Value(kInf), Value(-kInf),
-          Value(1e300),          Value(-1e300), Value(static_cast<long long>(std::numeric_limits<int64_t>::max())),
-          Value(static_cast<long long>(std::numeric_limits<int64_t>::min())), Value(0), Value(-1)};
+  return {Value("text"),
+          Value(Value::DataType{1, 2, 3}),
+          Value(Value::ArrayType{Value(1), Value(2)}),
+          Value(Value::DictionaryType{{"a", Value(1)}}),
+          Value(true),
+          Value(kNaN),
+          Value(kInf),
+          Value(-kInf),
+          Value(1e300),
+          Value(-1e300),
+          Value(static_cast<long long>(std::numeric_limits<int64_t>::max())),
+          Value(static_cast<long long>(std::numeric_limits<int64_t>::min())),
+          Value(0),
+          Value(-1)};
 }
 
 // The keys our writer stores for a song, as plain values and objects.
@@ -43,13 +53,14 @@ Value::DictionaryType rawKeys(const MSong& s) {
   k["mjoints"] = Value(s.mjoints);
   Value::ArrayType knobs;
   for (const auto& row : *s.mixersettings)
-    knobs.push_back(Value(Value::ArrayType{Value(row[0]), Value(row[1]), Value(row[2]), Value(row[3]), Value(int(row[4]))}));
+    knobs.push_back(Value(
+        Value::ArrayType{Value(row[0]), Value(row[1]), Value(row[2]), Value(row[3]), Value(int(row[4]))}));
   k["mixersettings"] = Value(knobs);
   Value::ArrayType scales;
   for (const auto& c : *s.customscales) scales.push_back(Value(Value::ObjectRef(c)));
   k["customscales"] = Value(scales);
-  for (const char* key : {"setkitindex", "circlekitindex", "squarekitindex", "trianglekitindex", "rectanglekitindex",
-                          "currentskin", "sequencerindex"})
+  for (const char* key : {"setkitindex", "circlekitindex", "squarekitindex", "trianglekitindex",
+                          "rectanglekitindex", "currentskin", "sequencerindex"})
     k[key] = Value(0);
   k["magnetism"] = Value(true);
   k["timelineframes"] = Value::array();
@@ -97,7 +108,8 @@ class SongRobustnessTest : public SongTest {
       EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y));
       EXPECT_LE(std::fabs(p.x), 1e5);
       EXPECT_TRUE(o->transform_ratio > 0 && o->transform_ratio <= 50);
-      EXPECT_TRUE(o->autopath_points.empty() || (o->autopath_index >= 0 && o->autopath_index < int(o->autopath_points.size())));
+      EXPECT_TRUE(o->autopath_points.empty() ||
+                  (o->autopath_index >= 0 && o->autopath_index < int(o->autopath_points.size())));
       EXPECT_LE(o->autopath_points.size(), 1801u);
       for (float x : {o->volume, o->pitch, o->length, o->pan}) EXPECT_TRUE(x == -1 || (x >= 0 && x <= 1));
     }
@@ -215,6 +227,30 @@ TEST_F(SongRobustnessTest, EveryObjectKeyOfEveryWrongKindIsSkippedOrClamped) {
   }
 }
 
+TEST_F(SongRobustnessTest, EveryKeyOfEveryKindOfObjectTakesEveryWrongValue) {
+  auto s = newSongStage();
+  addEveryKind(*s);
+  auto song = songs().songforsave(*s);
+  auto t = makeStage(2);
+  size_t cases = 0;
+  for (const Value& original : song->mobjects) {
+    for (const auto& [key, v] : original.asDictionary()) {
+      for (const Value& wrong : wrongValues()) {
+        Value d = original;
+        d.set(key, wrong);
+        auto damaged = std::make_shared<MSong>(*song);
+        // The damaged object with one other it may link to.
+        damaged->mobjects = {d, song->mobjects[1]};
+        songs().song_load(*t, damaged, false);
+        expectSane(*t);
+        t->physic_loop_step();
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(cases, 16u * 25u * 10u);
+}
+
 TEST_F(SongRobustnessTest, SizeRatiosAndNumbersOutOfRangeSkipTheObject) {
   Value ballDict;
   for (const Value& d : good->mobjects)
@@ -225,16 +261,26 @@ TEST_F(SongRobustnessTest, SizeRatiosAndNumbersOutOfRangeSkipTheObject) {
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"transform_ratio", Value(0), false},     {"transform_ratio", Value(-2.5), false},
-      {"transform_ratio", Value(kNaN), false},  {"transform_ratio", Value(1e30), false},
-      {"transform_ratio", Value(50.0), true},   {"pos.x", Value(kInf), false},
-      {"pos.y", Value(kNaN), false},            {"pos.x", Value(2e5), false},
-      {"vel.x", Value(kNaN), false},            {"vel.y", Value(1e30), true},
-      {"angle", Value(kInf), false},            {"angle", Value(1e12), true},
-      {"shape_type", Value(5), false},          {"shape_type", Value(2.5), false},
-      {"shape_type", Value(-1), false},         {"type", Value(7), true},
-      {"autopath_index", Value(99999), true},   {"autopath_state", Value(1), true},
-      {"ID", Value(1e12), true},                {"volume", Value(3.0), true},
+      {"transform_ratio", Value(0), false},
+      {"transform_ratio", Value(-2.5), false},
+      {"transform_ratio", Value(kNaN), false},
+      {"transform_ratio", Value(1e30), false},
+      {"transform_ratio", Value(50.0), true},
+      {"pos.x", Value(kInf), false},
+      {"pos.y", Value(kNaN), false},
+      {"pos.x", Value(2e5), false},
+      {"vel.x", Value(kNaN), false},
+      {"vel.y", Value(1e30), true},
+      {"angle", Value(kInf), false},
+      {"angle", Value(1e12), true},
+      {"shape_type", Value(5), false},
+      {"shape_type", Value(2.5), false},
+      {"shape_type", Value(-1), false},
+      {"type", Value(7), true},
+      {"autopath_index", Value(99999), true},
+      {"autopath_state", Value(1), true},
+      {"ID", Value(1e12), true},
+      {"volume", Value(3.0), true},
   };
   for (const Case& c : cases) {
     Value d = ballDict;
@@ -270,7 +316,8 @@ TEST_F(SongRobustnessTest, UidsOutOfRangeOrInACycleAreRefused) {
   EXPECT_FALSE(attempt(tarvo::BinaryPlist::write(p), "root out of range"));
   // An array that holds itself.
   Value q = *plist;
-  const int64_t mobjects = (*plist)["$objects"][static_cast<size_t>(rootUid)]["mobjects"][tarvo::BinaryPlist::uidKey].asInt();
+  const int64_t mobjects =
+      (*plist)["$objects"][static_cast<size_t>(rootUid)]["mobjects"][tarvo::BinaryPlist::uidKey].asInt();
   Value& arr = q.mutableDictionary()["$objects"].mutableArray()[static_cast<size_t>(mobjects)];
   arr.set("NS.objects", Value(Value::ArrayType{uid(mobjects)}));
   EXPECT_FALSE(attempt(tarvo::BinaryPlist::write(q), "array inside itself"));
@@ -306,7 +353,8 @@ TEST_F(SongRobustnessTest, HundredThousandDeepNestingIsRefused) {
     Ref tk[1] = {w.addString("root")};
     Ref tv[1] = {w.addUid(1)};
     Ref top = w.addDict(tk, tv, 1);
-    Ref keys[4] = {w.addString("$version"), w.addString("$archiver"), w.addString("$top"), w.addString("$objects")};
+    Ref keys[4] = {w.addString("$version"), w.addString("$archiver"), w.addString("$top"),
+                   w.addString("$objects")};
     Ref values[4] = {w.addInt(100000), w.addString("NSKeyedArchiver"), top, w.addArray(objects)};
     EXPECT_FALSE(attempt(w.finish(w.addDict(keys, values, 4)), "100,000 arrays nested through UIDs"));
   }
@@ -327,11 +375,16 @@ TEST_F(SongRobustnessTest, HundredThousandLinesLoadTheFirstOnesOnly) {
   lines.reserve(100000);
   for (int i = 0; i < 100000; ++i) {
     const float y = static_cast<float>(i % 700);
-    lines.push_back(Value(Value::DictionaryType{{"shape_type", Value(10)},      {"type", Value(1)},
-                                                {"transform_ratio", Value(1.0f)}, {"ID", Value(i)},
-                                                {"pos.x", Value(250.0f)},       {"pos.y", Value(768.0f - y)},
-                                                {"from.x", Value(100.0f)},      {"from.y", Value(y)},
-                                                {"to.x", Value(400.0f)},        {"to.y", Value(y)}}));
+    lines.push_back(Value(Value::DictionaryType{{"shape_type", Value(10)},
+                                                {"type", Value(1)},
+                                                {"transform_ratio", Value(1.0f)},
+                                                {"ID", Value(i)},
+                                                {"pos.x", Value(250.0f)},
+                                                {"pos.y", Value(768.0f - y)},
+                                                {"from.x", Value(100.0f)},
+                                                {"from.y", Value(y)},
+                                                {"to.x", Value(400.0f)},
+                                                {"to.y", Value(y)}}));
   }
   Value::DictionaryType keys = rawKeys(*good);
   keys.erase("session");

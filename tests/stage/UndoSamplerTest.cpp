@@ -27,7 +27,7 @@ TEST_F(UndoSamplerTest, ElevenEditsKeepTenAndElevenUndosRestoreThem) {
     ball(*s, i % 4, 1, 100 + 50 * i, 300);
   }
   EXPECT_EQ(undo.count(), 10u);
-  EXPECT_EQ(updates, 1);  // the first kept snapshot
+  EXPECT_EQ(updates, 1);                // the first kept snapshot
   ASSERT_EQ(s->objects().size(), 12u);  // floor and 11 balls
   for (int i = 10; i >= 1; --i) {
     undo.doundo();
