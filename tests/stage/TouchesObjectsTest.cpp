@@ -125,6 +125,30 @@ TEST_F(RealTouchTest, LfoHeldAndTappedOntoABallAttachesToIt) {
   EXPECT_EQ(lfo->getobject(), target);
 }
 
+TEST_F(RealTouchTest, ThrownScaleObjectRecordsAScaledImpulse) {
+  struct Recorder : TouchesBookkeeping {
+    tarvo::Value last;
+    void addobjectevent(int code, const tarvo::Value& d) override {
+      if (code == 4) last = d;
+    }
+  } rec;
+  touches->setBookkeeping(&rec);
+  stage->paused = false;
+  stage->scaletimescale = 0.25f;
+  stage->physic_shape_type = 28;
+  tap(500, 400);
+  auto scale = first(28);
+  ASSERT_TRUE(scale);
+  scale->vellimit = 5000;
+  down(1, 500, 400);
+  advance(0.05);
+  move(1, 510, 395);
+  up(1);
+  EXPECT_NEAR(rec.last["impulse.x"].asReal(), 50 * 0.25, 1e-3);
+  EXPECT_NEAR(rec.last["impulse.y"].asReal(), 25 * 0.25, 1e-3);
+  EXPECT_NEAR(scale->vellimit, 0.25f * 5000, 1e-3);
+}
+
 TEST_F(RealTouchTest, GesturesLeaveUndoStepsAndTheSaveMark) {
   MUndoManager& undo = stage->undomanager();
   stage->zoom_ratio = 0.25f;
