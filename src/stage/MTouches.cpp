@@ -20,12 +20,18 @@ namespace {
 
 TouchObjectKinds gDefaultKinds;
 
-constexpr int kLine = 10, kSource = 20, kPlanet = 21, kFx = 24, kCar = 25, kWheel = 27, kScale = 28, kLfo = 29,
-              kSwitcher = 30;
+constexpr int kLine = 10, kSource = 20, kPlanet = 21, kFx = 24, kCar = 25, kWheel = 27, kScale = 28,
+              kLfo = 29, kSwitcher = 30;
 
-float distance(cpVect a, cpVect b) { return static_cast<float>(cpvdist(a, b)); }
-cpVect toPhysics(cpVect world) { return cpv(world.x, MStage::kWorldHeight - world.y); }
-bool isBall(int code) { return code >= 0 && code <= 3; }
+float distance(cpVect a, cpVect b) {
+  return static_cast<float>(cpvdist(a, b));
+}
+cpVect toPhysics(cpVect world) {
+  return cpv(world.x, MStage::kWorldHeight - world.y);
+}
+bool isBall(int code) {
+  return code >= 0 && code <= 3;
+}
 
 // A physics point in a body's own frame.
 cpVect localAnchor(cpBody* body, cpVect physicsPoint) {
@@ -49,8 +55,12 @@ MTouches::~MTouches() {
   cancellongtap();
 }
 
-void MTouches::setBookkeeping(TouchesBookkeeping* b) { book_ = b ? b : &stagebook_; }
-void MTouches::setObjectKinds(TouchObjectKinds* k) { kinds_ = k ? k : &gDefaultKinds; }
+void MTouches::setBookkeeping(TouchesBookkeeping* b) {
+  book_ = b ? b : &stagebook_;
+}
+void MTouches::setObjectKinds(TouchObjectKinds* k) {
+  kinds_ = k ? k : &gDefaultKinds;
+}
 
 void MTouches::resettouches() {
   tap_touch.clear();
@@ -62,7 +72,9 @@ void MTouches::resettouches() {
   mode = kIdle;
 }
 
-double MTouches::now() const { return stage_->now(); }
+double MTouches::now() const {
+  return stage_->now();
+}
 
 MTouches::Points MTouches::pointsOf(tarvo::Point window) const {
   Points p;
@@ -78,17 +90,26 @@ void MTouches::track(const tarvo::Touch* t) {
     if (f->is(t)) f->window = t->windowLocation;
 }
 
-tarvo::Point MTouches::gettouchpos() const { return tap_touch.set ? tap_touch.window : tarvo::Point(0, 0); }
+tarvo::Point MTouches::gettouchpos() const {
+  return tap_touch.set ? tap_touch.window : tarvo::Point(0, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Bookkeeping
 
-void MTouches::save() { book_->saveneeded(); }
-void MTouches::report(int action) { MStage::tutorial().checktouchesaction(action); }
-bool MTouches::allowed(int gesture) const { return MStage::tutorial().touchesactionenabled(gesture); }
+void MTouches::save() {
+  book_->saveneeded();
+}
+void MTouches::report(int action) {
+  MStage::tutorial().checktouchesaction(action);
+}
+bool MTouches::allowed(int gesture) const {
+  return MStage::tutorial().touchesactionenabled(gesture);
+}
 
 void MTouches::post(const char* name, const ObjectPtr& o) {
-  tarvo::NotificationCenter::defaultCenter().post(name, o ? tarvo::Value(tarvo::Value::ObjectRef(o)) : tarvo::Value());
+  tarvo::NotificationCenter::defaultCenter().post(
+      name, o ? tarvo::Value(tarvo::Value::ObjectRef(o)) : tarvo::Value());
 }
 
 void MTouches::postshow(const ObjectPtr& o) {
@@ -107,7 +128,9 @@ cpShape* MTouches::touches_shape(cpVect world, float) {
   return StageProbe::shapeat(*stage_, world, MStage::shell().screenratio());
 }
 
-MJoint* MTouches::touches_joint(cpVect world, float) { return StageProbe::jointat(*stage_, world); }
+MJoint* MTouches::touches_joint(cpVect world, float) {
+  return StageProbe::jointat(*stage_, world);
+}
 
 MTouches::ObjectPtr MTouches::objectat(cpVect world) {
   return StageProbe::objectat(*stage_, world, MStage::shell().screenratio());
@@ -378,7 +401,18 @@ MTouches::ObjectPtr MTouches::object_create(int type, int shapetype, cpVect cent
   return o;
 }
 
+bool MTouches::onstage(const MObject& o) const {
+  for (const auto& x : stage_->objects())
+    if (x.get() == &o) return true;
+  return false;
+}
+
 void MTouches::drag(const Points& p) {
+  if (!onstage(*tap_object)) {
+    // Taken off the stage under the finger (an undo, a sampler recall): let go.
+    tap_object.reset();
+    return;
+  }
   book_->touchesundo_doaddundo();
   tap_object->mouse_update(p.world);
   tap_velocity = cpv(p.screen.x - tap_globalpoint.x, tap_globalpoint.y - p.screen.y);
@@ -394,7 +428,8 @@ void MTouches::afterdrag_paused(MObject& o) {
   stage_->objectselectionview.updatecenter();
   for (const auto& j : stage_->joints()) {
     cpConstraint* c = j->joint();
-    if (c && o.body && (cpConstraintGetBodyA(c) == o.body || cpConstraintGetBodyB(c) == o.body)) j->updatelayer();
+    if (c && o.body && (cpConstraintGetBodyA(c) == o.body || cpConstraintGetBodyB(c) == o.body))
+      j->updatelayer();
   }
   for (const auto& l : stage_->objects())
     if (l->shape_type == kLfo && kinds_->lfo_getobject(*l) == &o) l->updatelayer();
@@ -411,12 +446,14 @@ void MTouches::reattachropes(MObject& o) {
   for (const auto& j : stage_->joints()) {
     cpConstraint* c = j->joint();
     if (!c || cpSpaceContainsConstraint(space, c)) continue;
-    if (cpConstraintGetBodyA(c) == o.body || cpConstraintGetBodyB(c) == o.body) cpSpaceAddConstraint(space, c);
+    if (cpConstraintGetBodyA(c) == o.body || cpConstraintGetBodyB(c) == o.body)
+      cpSpaceAddConstraint(space, c);
   }
 }
 
 void MTouches::release(const Points& p) {
   ObjectPtr o = tap_object;
+  if (o && !onstage(*o)) o.reset();  // gone meanwhile: nothing to put back into the space
   if (tapnswipe_touch.set) {
     tapnswipe_touch.clear();
     if (o) {
@@ -754,14 +791,15 @@ cpVect MTouches::touches_smooth_move(cpVect p) {
 }
 
 float MTouches::touches_smooth_zoom(float z) {
-  tap_zoom_zoomsmoothlastvalue =
-      static_cast<float>(static_cast<double>(0.25f * z) + 0.75 * static_cast<double>(tap_zoom_zoomsmoothlastvalue));
+  tap_zoom_zoomsmoothlastvalue = static_cast<float>(static_cast<double>(0.25f * z) +
+                                                    0.75 * static_cast<double>(tap_zoom_zoomsmoothlastvalue));
   return tap_zoom_zoomsmoothlastvalue;
 }
 
 void MTouches::applycamera() {
   const double z = stage_->zoom_ratio;
-  stage_->physic_view_center = cpv(viewposition_.x - (anchor_.x - 512) * z, viewposition_.y - (anchor_.y - 384) * z);
+  stage_->physic_view_center =
+      cpv(viewposition_.x - (anchor_.x - 512) * z, viewposition_.y - (anchor_.y - 384) * z);
 }
 
 void MTouches::pinch_start() {
@@ -783,7 +821,8 @@ void MTouches::pinch_move() {
   const cpVect M = cpv(A.x - static_cast<float>(0.5 * dx), A.y - static_cast<float>(0.5 * dy));
   if (tap_zoomupdateanchor) {
     const cpVect P = pointsOf(tap_touch).world, Q = pointsOf(tap_zoomtouch).world;
-    const cpVect Wm = cpv(P.x - static_cast<float>(0.5 * (P.x - Q.x)), P.y - static_cast<float>(0.5 * (P.y - Q.y)));
+    const cpVect Wm =
+        cpv(P.x - static_cast<float>(0.5 * (P.x - Q.x)), P.y - static_cast<float>(0.5 * (P.y - Q.y)));
     // The picture stays put but now scales about the fingers.
     anchor_ = Wm;
     viewposition_ = M;

@@ -38,7 +38,15 @@ class MTouches : public StageTouchServices {
   using ObjectPtr = std::shared_ptr<MObject>;
 
   // Gesture states.
-  enum Mode { kIdle = 0, kPendingTap = 1, kHolding = 2, kDrawLine = 4, kZoom = 12, kSpeed = 13, kStretch = 14 };
+  enum Mode {
+    kIdle = 0,
+    kPendingTap = 1,
+    kHolding = 2,
+    kDrawLine = 4,
+    kZoom = 12,
+    kSpeed = 13,
+    kStretch = 14
+  };
   static constexpr double kTapWindow = 0.15;
   static constexpr double kLongPress = 1.0;
   static constexpr double kThrowWindow = 0.1;
@@ -146,6 +154,7 @@ class MTouches : public StageTouchServices {
   void setbodyposition(MObject& o, cpVect world);
   void reattachropes(MObject& o);
   ObjectPtr objectat(cpVect world);
+  bool onstage(const MObject& o) const;
   cpVect magnetized(cpVect p) const;
 
   // Lines, ropes, multi-finger edits.

@@ -31,7 +31,9 @@ struct Probe {
   Probe& operator=(const Probe&) = delete;
 };
 
-bool finite(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(cpVect v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 }  // namespace
 
@@ -39,7 +41,9 @@ float StageProbe::objectradius(const MStage& stage, float screenratio) {
   return 15.0f / (stage.zoom_ratio * screenratio);
 }
 
-float StageProbe::roperadius(const MStage& stage) { return 15.0f / stage.zoom_ratio; }
+float StageProbe::roperadius(const MStage& stage) {
+  return 15.0f / stage.zoom_ratio;
+}
 
 cpShape* StageProbe::shapeat(const MStage& stage, cpVect world, float screenratio) {
   const float r = objectradius(stage, screenratio);
@@ -48,7 +52,9 @@ cpShape* StageProbe::shapeat(const MStage& stage, cpVect world, float screenrati
   std::vector<cpShape*> found;
   cpSpaceShapeQuery(
       stage.space(), probe.shape,
-      [](cpShape* s, cpContactPointSet*, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(s); },
+      [](cpShape* s, cpContactPointSet*, void* data) {
+        static_cast<std::vector<cpShape*>*>(data)->push_back(s);
+      },
       &found);
   // A held moving body is outside the space with its shape.
   for (const auto& o : stage.objects()) {

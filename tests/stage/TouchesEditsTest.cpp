@@ -8,7 +8,9 @@
 namespace stagetest {
 namespace {
 
-MObjectLine* asLine(const std::shared_ptr<MObject>& o) { return dynamic_cast<MObjectLine*>(o.get()); }
+MObjectLine* asLine(const std::shared_ptr<MObject>& o) {
+  return dynamic_cast<MObjectLine*>(o.get());
+}
 
 TEST_F(TouchTest, LineStartsOnlyAfterAOnePointMove) {
   struct Case {
@@ -174,7 +176,9 @@ TEST_F(TouchTest, TwoFingerSwipesResizeWithinLimits) {
     up(2);
     EXPECT_NEAR(stage->physic_transform_ratio, c.ratio, 1e-4);
     // The physics shape takes the size when the finger lifts after a swipe.
-    if (c.xs.size() > 1) EXPECT_NEAR(cpCircleShapeGetRadius(b->shape), 50 * c.ratio, 1e-3);
+    if (c.xs.size() > 1) {
+      EXPECT_NEAR(cpCircleShapeGetRadius(b->shape), 50 * c.ratio, 1e-3);
+    }
     up(1);
   }
 }
@@ -333,7 +337,8 @@ TEST_F(TouchTest, RopeMadeWhileHoldingWorksOnceLetGoWhilePlaying) {
   advance(0.1);
   up(1);
   advance(1.0);  // the ball hangs from the static one instead of falling away
-  EXPECT_LT(cpvdist(cpBodyGetPosition(a->body), cpBodyGetPosition(b->body)), 315);  // rope 300 long, a little give
+  EXPECT_LT(cpvdist(cpBodyGetPosition(a->body), cpBodyGetPosition(b->body)),
+            315);  // rope 300 long, a little give
 }
 
 TEST_F(TouchTest, TapAndSwipeFingerWaitsForTheTutorialGate) {

@@ -38,9 +38,9 @@ struct ToolCase {
 };
 
 TEST_F(RealTouchTest, TapPlacesTheObjectOfTheTool) {
-  const ToolCase cases[] = {{0, 0},   {3, 3},   {20, 20}, {21, 21}, {22, 22}, {23, 23}, {24, 24},
-                            {25, 25}, {26, 26}, {27, 27}, {28, 28}, {29, 29}, {30, 30}, {4, -1},
-                            {19, -1}, {31, -1}, {-1, -1}};
+  const ToolCase cases[] = {{0, 0},   {3, 3},   {20, 20}, {21, 21}, {22, 22}, {23, 23},
+                            {24, 24}, {25, 25}, {26, 26}, {27, 27}, {28, 28}, {29, 29},
+                            {30, 30}, {4, -1},  {19, -1}, {31, -1}, {-1, -1}};
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.tool);
     stage->removeallobjects();
@@ -123,6 +123,30 @@ TEST_F(RealTouchTest, LfoHeldAndTappedOntoABallAttachesToIt) {
   up(2);
   up(1);
   EXPECT_EQ(lfo->getobject(), target);
+}
+
+TEST_F(RealTouchTest, ThrownScaleObjectRecordsAScaledImpulse) {
+  struct Recorder : TouchesBookkeeping {
+    tarvo::Value last;
+    void addobjectevent(int code, const tarvo::Value& d) override {
+      if (code == 4) last = d;
+    }
+  } rec;
+  touches->setBookkeeping(&rec);
+  stage->paused = false;
+  stage->scaletimescale = 0.25f;
+  stage->physic_shape_type = 28;
+  tap(500, 400);
+  auto scale = first(28);
+  ASSERT_TRUE(scale);
+  scale->vellimit = 5000;
+  down(1, 500, 400);
+  advance(0.05);
+  move(1, 510, 395);
+  up(1);
+  EXPECT_NEAR(rec.last["impulse.x"].asReal(), 50 * 0.25, 1e-3);
+  EXPECT_NEAR(rec.last["impulse.y"].asReal(), 25 * 0.25, 1e-3);
+  EXPECT_NEAR(scale->vellimit, 0.25f * 5000, 1e-3);
 }
 
 TEST_F(RealTouchTest, GesturesLeaveUndoStepsAndTheSaveMark) {

@@ -192,8 +192,10 @@ TEST_F(TouchTest, OpenPopupSwallowsTouchesAndTheCountReturnsToZero) {
 TEST_F(TouchTest, GrabPostsShowAndSelectsASourceTrack) {
   std::vector<std::string> posted;
   auto& nc = tarvo::NotificationCenter::defaultCenter();
-  auto t1 = nc.addObserver("STAGETOOLS_SHAPE_SHOW", [&](const tarvo::Notification&) { posted.push_back("show"); });
-  auto t2 = nc.addObserver("UPDATE_CURRENT_PATTERN", [&](const tarvo::Notification&) { posted.push_back("pattern"); });
+  auto t1 =
+      nc.addObserver("STAGETOOLS_SHAPE_SHOW", [&](const tarvo::Notification&) { posted.push_back("show"); });
+  auto t2 = nc.addObserver("UPDATE_CURRENT_PATTERN",
+                           [&](const tarvo::Notification&) { posted.push_back("pattern"); });
   auto src = thing(*stage, 20, 1, 300, 300);
   auto car = thing(*stage, 25, 0, 700, 300);
   down(1, 300, 300);
@@ -223,6 +225,18 @@ TEST_F(TouchTest, DeferredTapAfterResetPlacesAtTheLastPoint) {
   advance(0.2);
   ASSERT_EQ(stage->objects().size(), 1u);
   EXPECT_NEAR(viewpos(*stage->objects()[0]).x, 250, 1e-9);
+  EXPECT_EQ(touches->mode, MTouches::kIdle);
+}
+
+TEST_F(TouchTest, ObjectTakenAwayUnderTheFingerStaysOutOfTheSpace) {
+  auto b = ball(*stage, 0, 0, 400, 400);
+  down(1, 400, 400);
+  ASSERT_EQ(touches->tap_object, b);
+  stage->removeobject(b);
+  move(1, 450, 400);
+  up(1);
+  EXPECT_FALSE(cpSpaceContainsBody(stage->space(), b->body));
+  EXPECT_FALSE(cpSpaceContainsShape(stage->space(), b->shape));
   EXPECT_EQ(touches->mode, MTouches::kIdle);
 }
 

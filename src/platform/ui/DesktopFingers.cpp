@@ -66,7 +66,8 @@ void DesktopFingers::modifiers(unsigned modifiers) {
   modifiers_ = modifiers;
   if ((pressed & kCtrl) && first_.down && !pair_) pinned_ = true;
   if ((released & kCtrl) && pinned_) pinned_ = false;
-  if ((pressed & kShift) && !pair_ && second_.down && !third_.down) put(kThird, TouchPhase::Began, second_.at);
+  if ((pressed & kShift) && !pair_ && second_.down && !third_.down)
+    put(kThird, TouchPhase::Began, second_.at);
   if ((released & kShift) && !pair_ && third_.down) put(kThird, TouchPhase::Ended, third_.at);
 }
 
