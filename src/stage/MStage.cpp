@@ -23,6 +23,9 @@
 #include "stage/MObjectCross.h"
 #include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
+#include "stage/MSampler.h"
+#include "stage/MUndoManager.h"
+#include "stage/MTouches.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -90,6 +93,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   if (model == "iPad 3" || model == "iPad 2" || model == "iPad Mini") useshapelayer = dorasterize = false;
   if (shell().plateform() == 1) dorasterize = false;
   soundscolltime_.fill(now());
+  touchhandler_ = std::make_unique<MTouches>(this);
+  touches_ = touchhandler_.get();
 
   physic_space_ = cpHastySpaceNew();
   cpSpaceSetGravity(physic_space_, physic_init_gravity);
@@ -107,6 +112,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   }
   objectselectionview.hidden = tutorial().active();
   mixerinit();
+  undomanager_ = std::make_unique<MUndoManager>(this);
+  sampler_ = std::make_unique<MSampler>(this);
 
   for (auto* l : {&bgimgview_, &bgfadeimgview_}) {
     *l = tarvo::Layer::create();
@@ -117,6 +124,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
 }
 
 MStage::~MStage() {
+  touches_ = &gDefaultTouches;
+  touchhandler_.reset();
   releaseprepare();
   selection_object_.reset();
   camera_object_.reset();
@@ -293,6 +302,7 @@ void MStage::resetvalues() {
   physic_sourcecollcountbeforedie = 4.0f;
   physic_lfo_type = 0;
   physic_view_center = cpv(512, 384);
+  physic_view_anchorpoint = cpv(0.5, 0.5);
   zoom_ratio = 0.25f;
   eraser = false;
   mixersettings_reset();
@@ -302,9 +312,7 @@ void MStage::resetvalues() {
 
 void MStage::left() { post("CAR_LEFT"); }
 void MStage::right() { post("CAR_RIGHT"); }
-void MStage::jump() {
-  // The timeline is inert: seeking it to the start changes nothing.
-}
+void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
 // Population
@@ -378,6 +386,8 @@ void MStage::removeallobjects() {
   joints_.clear();
   for (const auto& o : old) {
     post("LFO_DETACH_OBJECT", o);
+    // Switchers let go too, so that two linked to each other do not keep each other alive.
+    post("SWITCHER_DETACH_OBJECT", o);
     o->leavespace();
   }
   selection_object_.reset();
@@ -847,4 +857,6 @@ void MStage::setClock(std::function<double()> clock) {
   soundscolltime_.fill(now());
 }
 
-void MStage::setTouchServices(StageTouchServices* t) { touches_ = t ? t : &gDefaultTouches; }
+void MStage::setTouchServices(StageTouchServices* t) {
+  touches_ = t ? t : touchhandler_ ? static_cast<StageTouchServices*>(touchhandler_.get()) : &gDefaultTouches;
+}

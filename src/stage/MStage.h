@@ -33,6 +33,10 @@
 #include "stage/StageTouchServices.h"
 #include "stage/TutorialServices.h"
 
+class MUndoManager;
+class MSampler;
+class MTouches;
+
 class MStage {
  public:
   using ObjectPtr = std::shared_ptr<MObject>;
@@ -154,6 +158,9 @@ class MStage {
   double soundscolltime(int slot) const { return soundscolltime_[slot]; }
 
   // --- services of this stage ---
+  // The stage's own touch handler, which answers touches() unless another
+  // handler is set (null restores it).
+  MTouches* touchhandler() const { return touchhandler_.get(); }
   void setTouchServices(StageTouchServices* t);
   StageTouchServices& touches() const { return *touches_; }
   // Seconds on the stage clock (the retrigger guard, the selection time stamp).
@@ -166,6 +173,10 @@ class MStage {
 
   cpSpace* space() const { return physic_space_; }
   MTimeline& timeline() { return timeline_; }
+
+  // --- undo and the snapshot sampler (one of each per stage) ---
+  MUndoManager& undomanager() { return *undomanager_; }
+  MSampler& sampler() { return *sampler_; }
 
   // --- fields ---
   int mode;
@@ -183,6 +194,7 @@ class MStage {
   int currentID = 0;
   float zoom_ratio = 1.0f, zoom_ratiolast = 1.0f;
   cpVect physic_view_center = cpv(512, 384);  // camera centre in stage-view coordinates
+  cpVect physic_view_anchorpoint = cpv(0.5, 0.5);  // stored with songs
   double objectselectiontime = 0;
   int fxcurrenteffectindex = 0;
   float scaletimescale = 0.25f;
@@ -210,8 +222,11 @@ class MStage {
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
   bool backgroundupdated_ = false;
   tarvo::RunLoop::ObserverId displaylink_ = 0;
+  std::unique_ptr<MTouches> touchhandler_;
   StageTouchServices* touches_;
   std::function<double()> clock_;
   ContactObserver contactObserver_;
   std::mt19937 random_{0x5eed};
+  std::unique_ptr<MUndoManager> undomanager_;
+  std::unique_ptr<MSampler> sampler_;
 };
