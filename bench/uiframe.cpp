@@ -1,23 +1,46 @@
 // One 1024 x 768 frame of a busy stage: 200 moving, turning image layers over
-// 400 grid-line layers, drawn by the Cairo compositor. Reported as the ratio
-// of the frame time to a 60 Hz frame (16.7 ms); the goal is below 0.25 on one
-// core. A second figure is the memory of the full shape picture cache.
+// 400 grid-line layers, drawn by Window::render. Reported as the ratio of the
+// frame time to a 60 Hz frame (16.7 ms); the goal is below 0.25 on one core.
+// Also: the same objects upright at their pictures' size on whole points, the
+// same scene through SDL's software renderer, and the memory of the full shape
+// picture cache and of the window's underlay copy.
 //
-// Compositing path: Cairo image surface, with ImageBlitter's SSE2 loops for
-// the two dominant cases (transformed image layers; axis-aligned rectangle
-// fills such as grid lines and backgrounds); everything else goes through
-// Cairo. An SDL-texture path was not built or measured: headless snapshots
-// need the frame as an image anyway, and every layer moves in this scene.
-// Figures (release build, same 8-core machine at load ~7, interleaved runs;
-// frame instructions from callgrind):
-//   before: scale 1 ratio 0.48-0.49 (8.0-8.3 ms CPU, 83.5 M instructions),
-//           scale 2 ratio 1.77-1.81 (30 ms, 296 M)
-//   after:  scale 1 ratio 0.32-0.33 (5.4-5.5 ms CPU, 37.1 M instructions),
-//           scale 2 ratio 0.97-0.98 (16.3 ms, ~125 M)
-// Tried and not kept: two destination pixels per step in the image blend
-// loop (bit-identical output). Ten interleaved runs against the one-pixel
-// loop gave medians of 5.05 vs 5.08 ms CPU at scale 1, i.e. no gain, for
-// 8% more instructions per frame (40.2 M vs 37.1 M).
+// Compositing path, chosen by these figures: Cairo image surface with
+// ImageBlitter's SSE2 loops for images and rectangle fills, and the window's
+// underlay cache (the background and grid kept as one copy of the frame,
+// redrawn only when they change). The frame is uploaded to SDL as one
+// streaming texture. SDL textures per layer through the software renderer
+// (what headless runs and CI have) cost 0.8-1.8 at scale 1 and 1.9-2.6 at
+// scale 2 (three runs; 0.8-1.3 and 2.2-2.3 with the grid kept as one texture),
+// about four times the Cairo path, the turned copies being the cost. A GPU
+// renderer could composite faster on a desktop, but windowed frames would
+// then differ from the headless snapshots that tests compare, and everything
+// drawn with Cairo (text, shapes, shadows) would still need a surface and an
+// upload.
+//
+// Figures (release build, 8-core machine shared with other builds at load
+// 10-17; times are the best / median of 7 interleaved runs; instructions per
+// steady-state frame from callgrind):
+//   before: scale 1: 0.32 / 0.42, 37.1 M instructions
+//           scale 2: 0.88 / 1.09, 124.9 M
+//   after:  scale 1: 0.20 / 0.27, 24.2 M instructions
+//           scale 2: 0.58 / 0.73, 82.0 M
+//   upright objects at their pictures' size on whole points (plain
+//   copy-over): scale 1: 0.06 / 0.09, 11.1 M (71.3 M through the bilinear loop)
+// Memory: the underlay copy is one frame, 3 MB at scale 1 and 12 MB at
+// scale 2; the full shape picture cache (pictureCacheMemory) is 130.6 MB in
+// 291 pictures at scale 1 and 98.6 MB in 171 at scale 2.
+// What each change gave, in instructions per frame at scale 1 (scale 2):
+//   underlay cache: 37.1 M -> 29.8 M (124.9 M -> 104.2 M); the grid alone was
+//     1.8 ms of the frame at scale 1
+//   four equal texels taken as they are: -> 27.2 M (92.8 M)
+//   only the pixels that reach the picture's visible texels: -> 24.8 M (82.8 M)
+//   per-row spans without divisions: -> 24.2 M (82.0 M)
+// Tried and not kept: two destination pixels per step in the image blend loop
+// (bit-identical output, no gain in time for 8% more instructions); skipping
+// runs of transparent samples with a per-picture distance map (more
+// instructions, 24.8 M: the runs inside a turned picture's box are short).
+// Prefetching the next destination row was kept on the best times only.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -122,7 +145,13 @@ void frame(benchmark::State& state) {
   state.counters["underlay_reused"] = double(u.reuseCount()) / frames;
   state.counters["underlay_steps"] = double(u.keptSteps());
 }
-BENCHMARK(frame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The other compositing path: the same scene through SDL's renderer, each
 // picture uploaded once as a texture and drawn turned and stretched by
@@ -154,7 +183,8 @@ void frameSdlSoftware(benchmark::State& state) {
   const int scale = int(state.range(0));
   const bool keptGrid = state.range(1) != 0;
   Screen::setScale(scale);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1024 * scale, 768 * scale, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, 1024 * scale, 768 * scale, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   if (!r) {
     state.SkipWithError(SDL_GetError());
@@ -199,7 +229,8 @@ void frameSdlSoftware(benchmark::State& state) {
     }
     for (int i = 0; i < 200; ++i) {
       double a = t + double(i) * 0.37, side = 40 + (i % 5) * 6.0;
-      double x = 512 + 420 * std::sin(a * 0.7 + double(i)), y = 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3);
+      double x = 512 + 420 * std::sin(a * 0.7 + double(i)),
+             y = 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3);
       SDL_FRect dst{float(x - side / 2), float(y - side / 2), float(side), float(side)};
       SDL_RenderCopyExF(r, textures[size_t(i) % textures.size()], nullptr, &dst, a * 180 / M_PI, nullptr,
                         SDL_FLIP_NONE);

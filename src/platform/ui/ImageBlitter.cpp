@@ -9,8 +9,9 @@
 // the box of the image's visible texels (found with the copy) are visited;
 // samples of four transparent texels are skipped, and four equal texels are
 // taken as they are (they interpolate to themselves). An image placed 1:1 on
-// whole pixels is composited row by row without sampling. Rectangle fills write whole pixels directly, blend the partly
-// covered edge pixels, and compute each row's colours once per coverage.
+// whole pixels is composited row by row without sampling. Rectangle fills
+// write whole pixels directly, blend the partly covered edge pixels, and
+// compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
 
 #include <cairo.h>
@@ -316,8 +317,9 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   // is a plain "over" of the image rows, the same pixels as the bilinear loop
   // gives with its weights all zero.
   const double tx = std::round(toDevice.x0), ty = std::round(toDevice.y0);
-  if (std::fabs(toDevice.xx - 1) < 1e-9 && std::fabs(toDevice.yy - 1) < 1e-9 && std::fabs(toDevice.xy) < 1e-9 &&
-      std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.x0 - tx) < 1e-6 && std::fabs(toDevice.y0 - ty) < 1e-6) {
+  if (std::fabs(toDevice.xx - 1) < 1e-9 && std::fabs(toDevice.yy - 1) < 1e-9 &&
+      std::fabs(toDevice.xy) < 1e-9 && std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.x0 - tx) < 1e-6 &&
+      std::fabs(toDevice.y0 - ty) < 1e-6) {
     const int ix = int(tx), iy = int(ty);
     for (int r = 0; r < clips->num_rectangles; ++r) {
       const cairo_rectangle_t& c = clips->rectangles[r];
@@ -328,8 +330,9 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
       for (int y = ya; y < yb; ++y) {
         auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
         // The padded copy's texel (x + 1, y + 1) is the image's (x, y).
-        const auto* texels = reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy + 1) * source.stride) +
-                             (xa - ix + 1);
+        const auto* texels =
+            reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy + 1) * source.stride) +
+            (xa - ix + 1);
         if (a256 >= 256)
           (opaqueTarget ? overRow<false, true> : overRow<false, false>)(dst, texels, xb - xa, a256);
         else

@@ -14,8 +14,8 @@ bool UnderlayCache::Step::operator==(const Step& o) const {
          background == o.background && border == o.border && fill == o.fill && stroke == o.stroke &&
          shadowColor == o.shadowColor && cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
          lineWidth == o.lineWidth && shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
-         shadowOffset == o.shadowOffset && masks == o.masks && gravity == o.gravity && contents == o.contents &&
-         path == o.path;
+         shadowOffset == o.shadowOffset && masks == o.masks && gravity == o.gravity &&
+         contents == o.contents && path == o.path;
 }
 
 UnderlayCache::~UnderlayCache() = default;
@@ -39,7 +39,8 @@ UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
     width_ = w, height_ = h, stride_ = stride, format_ = format;
   }
   size_t kept = snapSteps_.size();
-  if (kept > 0 && current_.size() >= kept && std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin()))
+  if (kept > 0 && current_.size() >= kept &&
+      std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin()))
     p.reuse = kept;
   else
     snapSteps_.clear();

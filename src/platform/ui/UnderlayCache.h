@@ -11,7 +11,8 @@
 // renderer copies the frame when it reaches its end. A frame whose first steps
 // equal the copy's starts from the copy and skips drawing them. Steps with
 // custom drawing (whose output nothing here can see) and steps inside an
-// opacity group never enter the copy.
+// opacity group never enter the copy. Pictures are compared by identity: like
+// the image blit, the cache takes a picture's pixels as unchanging once shown.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,10 @@ class UnderlayCache {
   // What decides one step's pixels. Contents and path are held, so their
   // addresses cannot be reused by other pictures while the copy refers to them.
   struct Step {
-    bool close = false;      // the step after a layer's sublayers (border, group end)
-    bool cacheable = true;   // false for custom drawing
-    bool boundary = true;    // no opacity group is open once this step is done
-    double matrix[6] = {};   // user to device
+    bool close = false;     // the step after a layer's sublayers (border, group end)
+    bool cacheable = true;  // false for custom drawing
+    bool boundary = true;   // no opacity group is open once this step is done
+    double matrix[6] = {};  // user to device
     Rect bounds;
     double opacity = 1;
     Color background, border, fill, stroke, shadowColor;

@@ -121,7 +121,10 @@ const Change kChanges[] = {
     {"line colour", [](Scene& s) { s.line->setBackgroundColor(Color(1, 0, 0, 0.5)); }},
     {"line hidden", [](Scene& s) { s.line->setHidden(true); }},
     {"line removed", [](Scene& s) { s.line->removeFromSuperlayer(); }},
-    {"line moved", [](Scene& s) { s.line->setPosition({s.line->position().x + 2, 60}); }},
+    {"line moved",
+     [](Scene& s) {
+       s.line->setPosition({s.line->position().x + 2, 60});
+     }},
     {"layer added at the bottom",
      [](Scene& s) {
        auto l = Layer::create();
@@ -138,14 +141,23 @@ const Change kChanges[] = {
        s.shape->setPath(p);
      }},
     {"fill colour", [](Scene& s) { s.shape->setFillColor(Color::rgb(0xFF00FF)); }},
-    {"shadow offset", [](Scene& s) { s.shape->setShadowOffset({4, 4}); }},
+    {"shadow offset",
+     [](Scene& s) {
+       s.shape->setShadowOffset({4, 4});
+     }},
     {"border width", [](Scene& s) { s.framed->setBorderWidth(5); }},
     {"corner radius", [](Scene& s) { s.framed->setCornerRadius(6); }},
     {"root background", [](Scene& s) { s.window->rootView().setBackgroundColor(Color::rgb(0x402010)); }},
     {"grid transform", [](Scene& s) { s.grid->setTransform(AffineTransform::scale(1.1, 1.1)); }},
-    {"anchor point", [](Scene& s) { s.picture->setAnchorPoint({0, 0}); }},
+    {"anchor point",
+     [](Scene& s) {
+       s.picture->setAnchorPoint({0, 0});
+     }},
     {"clip turned off", [](Scene& s) { s.clipper->setMasksToBounds(false); }},
-    {"clipped child moved", [](Scene& s) { s.clipped->setPosition({10, 10}); }},
+    {"clipped child moved",
+     [](Scene& s) {
+       s.clipped->setPosition({10, 10});
+     }},
     {"group opacity", [](Scene& s) { s.group->setOpacity(0.3); }},
     {"animated opacity",
      [](Scene& s) {
@@ -207,8 +219,9 @@ TEST_P(UnderlayFixture, AStillFrameIsTheKeptPicture) {
     EXPECT_EQ(frame, first);
   }
   EXPECT_GE(scene.window->underlayCache().reuseCount(), 2u);
-  EXPECT_EQ(scene.window->underlayCache().memoryBytes(),
-            size_t(cairo_image_surface_get_stride(scene.window->render()->surface())) * size_t(120 * GetParam()));
+  EXPECT_EQ(
+      scene.window->underlayCache().memoryBytes(),
+      size_t(cairo_image_surface_get_stride(scene.window->render()->surface())) * size_t(120 * GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, UnderlayFixture, ::testing::Values(1.0, 2.0));
