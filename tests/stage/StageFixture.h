@@ -21,9 +21,11 @@
 #include "stage/MObjectBlackHole.h"
 #include "stage/MObjectBumper.h"
 #include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
 #include "stage/MObjectPlanet.h"
 #include "stage/MObjectScale.h"
 #include "stage/MObjectSource.h"
+#include "stage/MObjectSwitcher.h"
 #include "stage/MObjectWheel.h"
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
@@ -191,6 +193,8 @@ class StageTest : public ::testing::Test {
       case 26: o = MObjectCross::make(&s, code, type, c, r); break;
       case 27: o = MObjectWheel::make(&s, code, type, c, r); break;
       case 28: o = MObjectScale::make(&s, code, type, c, r); break;
+      case 24: o = MObjectFx::make(&s, type, c, r, 0); break;
+      case 30: o = MObjectSwitcher::make(&s, type, c, r); break;
       default: return thing(s, code, type, x, viewY, r, family);
     }
     s.objectsadd(o);

@@ -67,6 +67,13 @@ TEST_F(StageTest, InnerPicturesShowAtTheirObjects) {
   int lit = 0;
   for (int x = 500 + 55; x <= 500 + 66; ++x) lit += brightness(pulsed->pixel(x, 300 + 8)) > brightness(bg) + 200;
   EXPECT_GT(lit, 0);
+  // A cross without its picture shows its two bars at their full 200-point length (ratio 1).
+  auto cross = object(*s, 26, 1, 300, 550, 1.0f);
+  s->physic_loop_updaterender();
+  auto withCross = StageRenderer::renderImage(*s);
+  EXPECT_GT(brightness(withCross->pixel(300 + 95, 550)), brightness(bg) + 200);
+  EXPECT_GT(brightness(withCross->pixel(300, 550 - 95)), brightness(bg) + 200);
+  EXPECT_LE(brightness(withCross->pixel(300 + 60, 550 - 60)), brightness(bg) + 50);
   StageRenderer::writePNG(*s, std::string(TARVO_BINARY_DIR) + "/stage_objects_snapshot.png");  // kept for inspection
 }
 

@@ -480,7 +480,7 @@ uint64_t runScene(MStage& s) {
   s.objectsadd(MObjectLine::make(&s, cpv(-200, 700), cpv(1200, 650), 1));
   s.objectsadd(MObjectLine::make(&s, cpv(100, 300), cpv(500, 400), 1));
   for (int i = 0; i < 20; ++i) s.objectsadd(MObjectBasic::make(&s, i % 4, 0, cpv(50 + i * 45, 50 + (i % 5) * 30), 0.3f));
-  s.objectsadd(std::make_shared<Thing>(&s, 1, 23, cpv(700, 500), 0.4f));
+  s.objectsadd(MObjectBumper::make(&s, 23, 1, cpv(700, 500), 0.4f));
   for (int i = 0; i < 600; ++i) s.physic_loop_step();
   for (const auto& o : s.objects()) {
     const cpVect p = cpBodyGetPosition(o->body);
