@@ -117,6 +117,20 @@ void BM_SongSave(benchmark::State& state) {
   state.counters["file_kb"] = static_cast<double>(bytes) / 1024;
 }
 
+// The part of a save that reads the stage: snapshot and keyed archive, no file.
+void BM_SongArchive(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  MSongManager& m = MSongManager::instance();
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    auto bytes = tarvo::KeyedArchiver::archivedData(*m.songforsave(*scene.stage));
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+}
+
 void BM_SongLoad(benchmark::State& state) {
   Scene scene(state.range(0) != 0);
   MSongManager& m = MSongManager::instance();
@@ -149,6 +163,7 @@ void BM_UndoSnapshot(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // library aborts on NaN or zero sizes and on removing what the space lacks.
 #include "stage/MObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/Log.h"
@@ -423,6 +424,16 @@ void MObject::autopath_step() {
   }
 }
 
+void MObject::autopath_setboxedpoints(const tarvo::Value& boxed) const {
+  if (!boxed.isArray() || boxed.size() != autopath_points.size()) return;
+  for (size_t i = 0; i < autopath_points.size(); ++i) {
+    auto p = boxed[i].asObjectOf<MPointValue>();
+    if (!p || !p->valid || p->point.x != autopath_points[i].x || p->point.y != autopath_points[i].y) return;
+  }
+  autopath_cachedvalue_ = boxed;
+  autopath_cachedpoints_ = autopath_points;
+}
+
 tarvo::Value MObject::object2dict() const {
   using tarvo::Value;
   Value d = Value::dictionary();
@@ -444,11 +455,18 @@ tarvo::Value MObject::object2dict() const {
   d.set("angvel", Value(angvel));
   d.set("dragged", Value(dragging));
   d.set("active", Value(active));
-  Value::ArrayType points;
-  points.reserve(autopath_points.size());
-  for (const cpVect& p : autopath_points)
-    points.push_back(Value(Value::ObjectRef(std::make_shared<MPointValue>(p))));
-  d.set("autopath_points", Value(std::move(points)));
+  const bool same = autopath_cachedpoints_.size() == autopath_points.size() &&
+                    std::equal(autopath_points.begin(), autopath_points.end(), autopath_cachedpoints_.begin(),
+                               [](cpVect a, cpVect b) { return a.x == b.x && a.y == b.y; });
+  if (!same || !autopath_cachedvalue_.isArray()) {
+    Value::ArrayType points;
+    points.reserve(autopath_points.size());
+    for (const cpVect& p : autopath_points)
+      points.push_back(Value(Value::ObjectRef(std::make_shared<MPointValue>(p))));
+    autopath_cachedvalue_ = Value(std::move(points));
+    autopath_cachedpoints_ = autopath_points;
+  }
+  d.set("autopath_points", autopath_cachedvalue_);
   d.set("autopath_index", Value(autopath_index));
   // A path still being recorded is stored as stopped, with its points so far.
   d.set("autopath_state", Value(autopath_state == 1 ? 0 : autopath_state));

@@ -83,6 +83,9 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   void autopath_stop() { autopath_state = 0; }
   void autopath_step();
   void autopath_setpoints(const std::vector<cpVect>& pts) { autopath_points = pts; }
+  // The path's points as read from a song, boxed, when they are exactly
+  // autopath_points: later snapshots share them instead of boxing them again.
+  void autopath_setboxedpoints(const tarvo::Value& boxed) const;
 
   // --- hooks of the object kinds ---
   virtual void collanimation() {}
@@ -150,4 +153,11 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   MStage* stage_;  // not owned
   cpVect touches_gap_ = cpvzero;
   bool planetgravity_ = false;
+
+ private:
+  // The motion path as boxed points, kept while the path stays the same, so
+  // that snapshots of an unchanged path share one list (and a song file
+  // holding several snapshots stores its points once).
+  mutable std::vector<cpVect> autopath_cachedpoints_;
+  mutable tarvo::Value autopath_cachedvalue_;
 };

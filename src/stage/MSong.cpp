@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "audioengine/MKitManager.h"
 #include "audioengine/Session.h"
@@ -80,6 +81,18 @@ std::optional<std::vector<MSong::Knobs>> readKnobs(const Value& v) {
     out.push_back(k);
   }
   return out;
+}
+
+// Encodes `lent` under `key` as an object value and hands it back: large lists
+// and data travel into the archive without being copied.
+template <class T>
+void encodeLent(tarvo::KeyedArchiver& coder, const std::string& key, T& lent) {
+  Value v(std::move(lent));
+  coder.encodeValue(key, v);
+  if constexpr (std::is_same_v<T, Value::ArrayType>)
+    lent = std::move(v.mutableArray());
+  else
+    lent = std::move(v.mutableData());
 }
 
 std::shared_ptr<MStageFxTracks> copyFxtracks(MStageFxTracks& from) {
@@ -201,7 +214,7 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
     if (session) {
       coder.encodeValue("session", Value(session->archivedData()));
     } else if (!sessiondata.empty()) {
-      coder.encodeValue("session", Value(sessiondata));
+      encodeLent(coder, "session", sessiondata);
     }
   }
   coder.encodeString("stageviewcenter", MPointValue::format(stageviewcenter));
@@ -211,8 +224,8 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
   coder.encodeValue("transform_ratio", Value(transform_ratio));
   coder.encodeValue("shape_type", Value(shape_type));
   coder.encodeValue("zoom_ratio", Value(zoom_ratio));
-  coder.encodeValue("mobjects", Value(mobjects));
-  coder.encodeValue("mjoints", Value(mjoints));
+  encodeLent(coder, "mobjects", mobjects);
+  encodeLent(coder, "mjoints", mjoints);
   if (!recording) {
     Value::ArrayType knobs;
     for (const Knobs& k : mixersettings.value_or(std::vector<Knobs>(4, kDefaultKnobs)))
@@ -241,7 +254,7 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
   coder.encodeValue("scaletimescale", Value(scaletimescale));
   coder.encodeValue("sequencerindex", Value(sequencerindex));
   coder.encodeValue("locked", Value(locked));
-  if (samples) coder.encodeValue("samples", Value(*samples));
+  if (samples) encodeLent(coder, "samples", *samples);
   if (!recording && fxtracks) coder.encodeObject("fxtracks", fxtracks.get());
 }
 
@@ -255,7 +268,7 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
   recording = coder.decodeBool("recording");
   if (!recording) {
     name = coder.decodeValue("name").asString();
-    const Value data = coder.decodeValue("session");
+    Value data = coder.decodeValue("session");
     if (data.isData() && !data.asData().empty()) {
       std::string error;
       if (!Session::unarchive(data.asData(), &error)) {
@@ -263,7 +276,7 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
         if (!nested) return false;
         usable = false;
       } else {
-        sessiondata = data.asData();
+        sessiondata = std::move(data.mutableData());
       }
     }
   }

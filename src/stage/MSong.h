@@ -76,12 +76,14 @@ class MSong : public tarvo::Archivable {
   MStage* stage = nullptr;  // memory only
   std::string name;
   std::shared_ptr<Session> session;  // a live Session (the current song's, when saving)
-  std::vector<uint8_t> sessiondata;  // or the Session frozen as its archive
+  // Or the Session frozen as its archive. Mutable, like the object lists and
+  // the slots, only so that writing can lend them to the archiver without a copy.
+  mutable std::vector<uint8_t> sessiondata;
   float speed_ratio = 0, gravity_ratio = 0, transform_ratio = 0, zoom_ratio = 0;
   int shape_type = 0;
   cpVect stageviewcenter = cpvzero, stageviewanchorpoint = cpvzero;
   bool magnetism = false;
-  tarvo::Value::ArrayType mobjects, mjoints;
+  mutable tarvo::Value::ArrayType mobjects, mjoints;
   std::optional<std::vector<Knobs>> mixersettings;  // none: the file had none
   tarvo::Value::ArrayType timelineframes, timelineobjects;
   float scaletimescale = 0;
@@ -91,7 +93,7 @@ class MSong : public tarvo::Archivable {
   bool locked = false;
   int setkitindex = 0, circlekitindex = 0, squarekitindex = 0, trianglekitindex = 0, rectanglekitindex = 0;
   int currentskin = 0;
-  std::optional<tarvo::Value::ArrayType> samples;
+  mutable std::optional<tarvo::Value::ArrayType> samples;
   std::shared_ptr<MStageFxTracks> fxtracks;  // none: the file had none
   // False for a song read inside another (a sampler slot) whose Session
   // could not be read: the slot is then treated as empty.

@@ -456,6 +456,7 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   o->autopath_state = rec->autopath_state;
   o->autopath_index = rec->autopath_index;
   o->autopath_setpoints(rec->autopath_points);
+  o->autopath_setboxedpoints(dict["autopath_points"]);
   o->volume = rec->volume;
   o->pitch = rec->pitch;
   o->length = rec->length;

@@ -288,6 +288,30 @@ TEST_F(SongFormatTest, AFileWithOnlyRecordingLoadsWithDefaults) {
   EXPECT_EQ(songs().getsongname(), "");
 }
 
+TEST_F(SongFormatTest, TheRecordingFormCarriesOnlyTheScene) {
+  auto s = newSongStage();
+  fillStage(*s);
+  MSong recording(*s, "ignored", SessionManager::instance().currentSession(), true);
+  recording.addstagecontents(*s);
+  auto read = MSongManager::songfromdata(tarvo::KeyedArchiver::archivedData(recording));
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->recording);
+  EXPECT_TRUE(read->name.empty());
+  EXPECT_FALSE(read->hassession());
+  EXPECT_FALSE(read->mixersettings.has_value());
+  EXPECT_FALSE(read->fxtracks);
+  EXPECT_EQ(read->mobjects.size(), s->objects().size());
+  // Applying it rebuilds the scene and leaves the knobs and the Session alone.
+  s->mixersettings_set(0, 0, 0.33f);
+  auto session = SessionManager::instance().currentSession();
+  auto t = makeStage(0);
+  t->mixersettings_set(0, 0, 0.33f);
+  songs().song_load(*t, read, false);
+  EXPECT_EQ(t->objects().size(), s->objects().size());
+  EXPECT_FLOAT_EQ(t->mixersettings_get(0, 0), 0.33f);
+  EXPECT_EQ(SessionManager::instance().currentSession(), session);
+}
+
 TEST_F(SongFormatTest, UnknownKindsAreSkippedAndALineComesBackExactly) {
   auto s = newSongStage();
   s->removeallobjects();
