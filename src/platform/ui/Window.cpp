@@ -227,6 +227,14 @@ void Window::sendKey(Key k) {
   if (auto h = keyHandler_) h(k);
 }
 
+void Window::sendKeyEvent(const std::string& name, bool down) {
+  if (auto h = keyObserver_) h(name, down);
+}
+
+void Window::sendVisibility(bool minimized) {
+  if (auto h = visibilityObserver_) h(minimized);
+}
+
 void Window::advance(double dt) {
   Animator::shared().advance(dt);
   arbitrate();  // also when the Animator's tickers were reset under us
@@ -313,7 +321,17 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;
+    case SDL_KEYUP:
+      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        sendVisibility(true);
+      else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+        sendVisibility(false);
+      break;
     case SDL_KEYDOWN:
+      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true);
       if (e.key.keysym.sym == SDLK_BACKSPACE)
         sendKey(Key::Backspace);
       else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
@@ -393,6 +411,7 @@ void Window::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  ++presentedFrames_;
 }
 
 }  // namespace tarvo
