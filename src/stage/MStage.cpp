@@ -20,6 +20,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
+#include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
+#include "stage/MObjectSource.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -297,6 +300,12 @@ void MStage::resetvalues() {
   locked = false;
 }
 
+void MStage::left() { post("CAR_LEFT"); }
+void MStage::right() { post("CAR_RIGHT"); }
+void MStage::jump() {
+  // The timeline is inert: seeking it to the start changes nothing.
+}
+
 // ---------------------------------------------------------------------------
 // Population
 
@@ -410,6 +419,22 @@ MStage::ObjectPtr MStage::getobjectwithID(int id) const {
   return nullptr;
 }
 
+MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
+  for (const auto& o : objects_) {
+    if (o->shape_type != MObjectFx::kShapeType) continue;
+    auto* pad = dynamic_cast<MObjectFx*>(o.get());
+    if (pad && pad->effectindex() == effectindex) return o;
+  }
+  return nullptr;
+}
+
+int MStage::getnewsourcetrackindex() const {
+  int highest = -1;
+  for (const auto& o : objects_)
+    if (auto* src = dynamic_cast<const MObjectSource*>(o.get())) highest = std::max(highest, src->trackindex());
+  return std::clamp(highest + 1, 0, 39);
+}
+
 MStage::ObjectPtr MStage::getscaleobject() const {
   for (const auto& o : objects_)
     if (o->shape_type == 28) return o;
@@ -419,7 +444,14 @@ MStage::ObjectPtr MStage::getscaleobject() const {
 std::vector<cpShape*> MStage::physic_get_shapes() const {
   std::vector<cpShape*> out;
   cpSpaceEachShape(
-      physic_space_, [](cpShape* s, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(s); }, &out);
+      physic_space_,
+      [](cpShape* s, void* data) {
+        // A cross answers once, by its first bar.
+        if (auto* c = dynamic_cast<MObjectCross*>(static_cast<MObject*>(cpShapeGetUserData(s))); c && c->getshape2() == s)
+          return;
+        static_cast<std::vector<cpShape*>*>(data)->push_back(s);
+      },
+      &out);
   return out;
 }
 
@@ -465,6 +497,11 @@ int MStage::getscaleindex() const {
   const auto& list = MScaleManager::instance().customscales();
   const int64_t n = list ? static_cast<int64_t>(list->size()) : 0;
   return static_cast<int>(m * n / 3072);
+}
+
+void MStage::scaletimeupdate() {
+  for (const auto& o : objects_)
+    if (o->shape_type == 28) o->updatevellimit();
 }
 
 void MStage::scale_update() {

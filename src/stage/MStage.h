@@ -28,6 +28,7 @@
 #include "stage/MObject.h"
 #include "stage/MObjectSelection.h"
 #include "stage/MStageFxTracks.h"
+#include "stage/MTimeline.h"
 #include "stage/StageShellServices.h"
 #include "stage/StageTouchServices.h"
 #include "stage/TutorialServices.h"
@@ -68,6 +69,11 @@ class MStage {
   void physic_elasticity_update();
   void physic_friction_update();
   void resetvalues();
+  // Car commands: left and right post "CAR_LEFT" / "CAR_RIGHT" to every car;
+  // jump seeks the timeline to its start. Nothing in the app calls them.
+  void left();
+  void right();
+  void jump();
 
   // --- population ---
   void objectsadd(const ObjectPtr& o);
@@ -79,6 +85,8 @@ class MStage {
   void jointremoved(MJoint* j);
   ObjectPtr getobjectwithID(int id) const;
   ObjectPtr getscaleobject() const;
+  // The first effect pad driving the given slot, nullptr when none.
+  ObjectPtr getfxobject(int effectindex) const;
   std::vector<cpShape*> physic_get_shapes() const;
   void physic_planets_add(const ObjectPtr& p);
   void physic_planets_remove(MObject* p);
@@ -87,6 +95,9 @@ class MStage {
   const std::vector<ObjectPtr>& objects() const { return objects_; }
   const std::vector<std::shared_ptr<MJoint>>& joints() const { return joints_; }
   int takeNextID() { return currentID++; }
+  // Track for a new source: one above the highest track of the sources on the
+  // stage, at most 39; 0 when there is none.
+  int getnewsourcetrackindex() const;
 
   // --- selection, camera, zoom ---
   void setselectionobject(const ObjectPtr& o);
@@ -107,6 +118,8 @@ class MStage {
   bool backgroundupdated() const { return backgroundupdated_; }
   int getscaleindex() const;
   void scale_update();
+  // The scale objects take the velocity limit of the current scaletimescale.
+  void scaletimeupdate();
   // Camera conversions between the world view (physic_view, y down) and the
   // untransformed stage views (grid view, physic_bgview, stage view).
   cpVect worldToStageView(cpVect w) const;
@@ -152,6 +165,7 @@ class MStage {
   void setContactObserver(ContactObserver fn) { contactObserver_ = std::move(fn); }
 
   cpSpace* space() const { return physic_space_; }
+  MTimeline& timeline() { return timeline_; }
 
   // --- fields ---
   int mode;
@@ -190,6 +204,7 @@ class MStage {
   std::array<double, 24> soundscolltime_{};
   std::vector<std::shared_ptr<Knobs>> mixersettings_;
   MStageFxTracks fxtracks_;
+  MTimeline timeline_{this};
   std::vector<std::unique_ptr<MGridLine>> gridlines_;
   bool gridhidden_ = false;
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
