@@ -65,3 +65,23 @@ void MJoint::remove() {
   cpConstraintFree(joint_);
   joint_ = nullptr;
 }
+
+tarvo::Value MJoint::joint2dict() const {
+  using tarvo::Value;
+  Value d = Value::dictionary();
+  if (!joint_) return d;
+  const cpVect a = cpBodyGetPosition(cpConstraintGetBodyA(joint_));
+  const cpVect b = cpBodyGetPosition(cpConstraintGetBodyB(joint_));
+  const cpVect r1 = cpSlideJointGetAnchorA(joint_);
+  const cpVect r2 = cpSlideJointGetAnchorB(joint_);
+  d.set("shape_type", Value(shape_type_));
+  d.set("bodyA.pos.x", Value(static_cast<float>(a.x)));
+  d.set("bodyA.pos.y", Value(static_cast<float>(a.y)));
+  d.set("bodyB.pos.x", Value(static_cast<float>(b.x)));
+  d.set("bodyB.pos.y", Value(static_cast<float>(b.y)));
+  d.set("anchr1.x", Value(static_cast<float>(r1.x)));
+  d.set("anchr1.y", Value(static_cast<float>(r1.y)));
+  d.set("anchr2.x", Value(static_cast<float>(r2.x)));
+  d.set("anchr2.y", Value(static_cast<float>(r2.y)));
+  return d;
+}

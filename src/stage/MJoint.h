@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+#include "platform/foundation/Value.h"
+
 class MStage;
 
 class MJoint {
@@ -23,6 +25,9 @@ class MJoint {
   void updatecolor();
   // Takes the rope off the stage: the constraint leaves the space and is freed.
   void remove();
+  // The rope's song dictionary: its kind, both body positions and both
+  // anchors (body coordinates). Empty when the rope is gone.
+  tarvo::Value joint2dict() const;
 
   cpConstraint* joint() const { return joint_; }
   int shape_type() const { return shape_type_; }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/foundation/Log.h"
+#include "stage/MPointValue.h"
 #include "stage/MStage.h"
 #include "stage/StageCollisionTypes.h"
 
@@ -427,6 +428,40 @@ void MObject::autopath_step() {
 }
 
 tarvo::Value MObject::object2dict() const {
-  // Filled by the song format; until then an object writes no keys.
-  return tarvo::Value::dictionary();
+  using tarvo::Value;
+  Value d = Value::dictionary();
+  const cpVect pos = body ? cpBodyGetPosition(body) : cpvzero;
+  const cpVect vel = body ? cpBodyGetVelocity(body) : cpvzero;
+  d.set("ID", Value(ID));
+  d.set("type", Value(type));
+  d.set("shape_type", Value(shape_type));
+  d.set("transform_ratio", Value(transform_ratio));
+  d.set("fromsource", Value(fromsource));
+  d.set("fromsourceID", Value(fromsourceID));
+  d.set("collcountbeforedie", Value(collcountbeforedie));
+  d.set("pos.x", Value(static_cast<float>(pos.x)));
+  d.set("pos.y", Value(static_cast<float>(pos.y)));
+  d.set("vel.x", Value(static_cast<float>(vel.x)));
+  d.set("vel.y", Value(static_cast<float>(vel.y)));
+  d.set("angle", Value(static_cast<float>(body ? cpBodyGetAngle(body) : 0)));
+  d.set("angleVel", Value(static_cast<float>(body ? cpBodyGetAngularVelocity(body) : 0)));
+  d.set("angvel", Value(angvel));
+  d.set("dragged", Value(dragging));
+  d.set("active", Value(active));
+  Value::ArrayType points;
+  points.reserve(autopath_points.size());
+  for (const cpVect& p : autopath_points)
+    points.push_back(Value(Value::ObjectRef(std::make_shared<MPointValue>(p))));
+  d.set("autopath_points", Value(std::move(points)));
+  d.set("autopath_index", Value(autopath_index));
+  // A path still being recorded is stored as stopped, with its points so far.
+  d.set("autopath_state", Value(autopath_state == 1 ? 0 : autopath_state));
+  d.set("dragging", Value(dragging));
+  // The object's own sound values (-1: the family's knob) and its mute.
+  d.set("volume", Value(volume));
+  d.set("pitch", Value(pitch));
+  d.set("length", Value(length));
+  d.set("pan", Value(pan));
+  d.set("muted", Value(muted));
+  return d;
 }

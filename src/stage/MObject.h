@@ -95,8 +95,9 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   virtual void updateangvel(float /*v*/) {}
   // The family whose knobs and slots the object's notes use (a source answers the family it emits).
   virtual int soundfamily() const { return shape_type; }
-  // The object's song dictionary: the base keys; kinds with keys of their own
-  // take this dictionary first and add theirs.
+  // The object's song dictionary: the keys every object writes (identity,
+  // body state, motion path, its own sound values); kinds with keys of their
+  // own take this dictionary first and add theirs.
   virtual tarvo::Value object2dict() const;
   // The inner picture view of kinds that draw one inside their main view.
   virtual const StageInnerPicture* innerview() const { return nullptr; }

@@ -86,3 +86,13 @@ void MObjectLine::imgupdate() {
   const float zoom = stage_->zoom_ratio;
   if (hasimgview && std::fabs(lastrasterizationscale - zoom) > 0.25f * zoom) lastrasterizationscale = zoom;
 }
+
+tarvo::Value MObjectLine::object2dict() const {
+  tarvo::Value d = MObject::object2dict();
+  d.set("from.x", tarvo::Value(static_cast<float>(from.x)));
+  d.set("from.y", tarvo::Value(static_cast<float>(from.y)));
+  d.set("to.x", tarvo::Value(static_cast<float>(to.x)));
+  d.set("to.y", tarvo::Value(static_cast<float>(to.y)));
+  d.set("initlength", tarvo::Value(initlength));
+  return d;
+}

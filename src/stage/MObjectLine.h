@@ -11,6 +11,8 @@ class MObjectLine : public MObject {
   void createphysics(cpVect end, int t, bool normalize = false);
   void skinupdate() override;
   void imgupdate() override;
+  // The base keys plus the end points ("from.x" ... "to.y") and "initlength".
+  tarvo::Value object2dict() const override;
   static float normalizeimageangle(float a);
   static float normalizephysicangle(float a);
 

@@ -23,6 +23,8 @@
 #include "stage/MObjectCross.h"
 #include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
+#include "stage/MSampler.h"
+#include "stage/MUndoManager.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -107,6 +109,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   }
   objectselectionview.hidden = tutorial().active();
   mixerinit();
+  undomanager_ = std::make_unique<MUndoManager>(this);
+  sampler_ = std::make_unique<MSampler>(this);
 
   for (auto* l : {&bgimgview_, &bgfadeimgview_}) {
     *l = tarvo::Layer::create();
@@ -293,6 +297,7 @@ void MStage::resetvalues() {
   physic_sourcecollcountbeforedie = 4.0f;
   physic_lfo_type = 0;
   physic_view_center = cpv(512, 384);
+  physic_view_anchorpoint = cpv(0.5, 0.5);
   zoom_ratio = 0.25f;
   eraser = false;
   mixersettings_reset();

@@ -33,6 +33,9 @@
 #include "stage/StageTouchServices.h"
 #include "stage/TutorialServices.h"
 
+class MUndoManager;
+class MSampler;
+
 class MStage {
  public:
   using ObjectPtr = std::shared_ptr<MObject>;
@@ -167,6 +170,10 @@ class MStage {
   cpSpace* space() const { return physic_space_; }
   MTimeline& timeline() { return timeline_; }
 
+  // --- undo and the snapshot sampler (one of each per stage) ---
+  MUndoManager& undomanager() { return *undomanager_; }
+  MSampler& sampler() { return *sampler_; }
+
   // --- fields ---
   int mode;
   bool objectshadow = true, objecthighlight = true, showgrid = true, dorasterize = true, useshapelayer = true;
@@ -183,6 +190,7 @@ class MStage {
   int currentID = 0;
   float zoom_ratio = 1.0f, zoom_ratiolast = 1.0f;
   cpVect physic_view_center = cpv(512, 384);  // camera centre in stage-view coordinates
+  cpVect physic_view_anchorpoint = cpv(0.5, 0.5);  // stored with songs
   double objectselectiontime = 0;
   int fxcurrenteffectindex = 0;
   float scaletimescale = 0.25f;
@@ -214,4 +222,6 @@ class MStage {
   std::function<double()> clock_;
   ContactObserver contactObserver_;
   std::mt19937 random_{0x5eed};
+  std::unique_ptr<MUndoManager> undomanager_;
+  std::unique_ptr<MSampler> sampler_;
 };
