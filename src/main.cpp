@@ -2,7 +2,7 @@
 // together, runs the application delegate's launch in the SDL window and the
 // main run loop until the window closes, then saves and ends cleanly.
 //   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]
-// --quit-after ends the run after that many seconds (with --snapshot, the
+// --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/EngineServicesAdapter.h"
+#include "app/SongManagerAdapter.h"
 #include "app/UIController.h"
 #include "app/UIStateAdapter.h"
 #include "audioengine/AudioEngine.h"
@@ -26,6 +27,7 @@
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "stage/MSongManager.h"
 #include "stage/MStage.h"
 
 namespace {
@@ -83,8 +85,11 @@ int main(int argc, char** argv) {
   UIStateAdapter uistate;
   engine.setAppShellServices(&uistate);
   MStage::setShellServices(&uistate);
+  MSongManager::setShellServices(&uistate);
   EngineServicesAdapter engineServices;
   AppServices::setEngine(&engineServices);
+  SongManagerAdapter songs;
+  AppServices::setSongs(&songs);
 
   int status = 0;
   {
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
     AppDelegate::LaunchOptions options;
     options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo"};
     options.useSensor = !headless;
+    options.services.songs = &songs;
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();
@@ -114,12 +120,12 @@ int main(int argc, char** argv) {
         shown = true;
         std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
         std::fflush(stdout);
+        if (quitAfter >= 0)
+          loop.performAfterDelay(quitAfter, [&] {
+            if (!snapshot.empty() && !window->snapshotPNG(snapshot)) TLOG("Could not write %s", snapshot.c_str());
+            loop.stop();
+          });
       });
-      if (quitAfter >= 0)
-        loop.performAfterDelay(quitAfter, [&] {
-          if (!snapshot.empty() && !window->snapshotPNG(snapshot)) TLOG("Could not write %s", snapshot.c_str());
-          loop.stop();
-        });
       loop.run();
       loop.removeFrameObserver(firstFrame);
       app.applicationWillTerminate();
@@ -128,6 +134,8 @@ int main(int argc, char** argv) {
     engine.stopEngine();
   }
   AppServices::resetForTests();
+  MSongManager::resetForTests();
+  MSongManager::setShellServices(nullptr);
   MStage::setShellServices(nullptr);
   engine.setAppShellServices(nullptr);
   wiring.detach();

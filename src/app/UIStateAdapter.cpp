@@ -2,6 +2,8 @@
 #include "app/UIStateAdapter.h"
 
 #include "app/UIController.h"
+#include "app/ViewController.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 UIController& ui() {
@@ -23,3 +25,20 @@ tarvo::ImageRef UIStateAdapter::getcommonimg(const std::string& name) const {
   if (auto img = ui().getcommonimg(name)) return img;
   return tarvo::Image::named(name);
 }
+
+int UIStateAdapter::currentpage() const { return ui().currentpage; }
+int UIStateAdapter::currentpopup() const { return ui().currentpopup; }
+bool UIStateAdapter::hascurrentstage() const { return ui().stage != nullptr; }
+tarvo::Size UIStateAdapter::screensize() const { return ui().screensize; }
+tarvo::Size UIStateAdapter::realscreensize() const { return ui().realscreensize; }
+float UIStateAdapter::screenratio() const { return ui().screenratio; }
+
+tarvo::Point UIStateAdapter::rootToStageView(tarvo::Point p) const {
+  ViewController* c = ui().controller;
+  if (!c || !c->stageview()) return p;
+  return c->stageview()->convertPointFrom(p, nullptr);
+}
+
+MStage* UIStateAdapter::currentstage() const { return ui().stage.get(); }
+double UIStateAdapter::screenscale() const { return tarvo::Screen::scale(); }
+double UIStateAdapter::screenheight() const { return ui().screensize.height; }

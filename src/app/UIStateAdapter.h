@@ -1,12 +1,14 @@
-// The UI state as the sound engine and the stage ask for it: the device class,
-// ball limit, skins, picture cache, toolbar and full-screen state of
-// UIController, behind the engine's and the stage's own interfaces.
+// The UI state as the sound engine, the stage and the song manager ask for it:
+// the device class, ball limit, skins, picture cache, page, popup, toolbar and
+// full-screen state of UIController, the screen, and where the stage page's
+// stage view lies, behind those subsystems' own interfaces.
 #pragma once
 
 #include "audioengine/AppShellServices.h"
+#include "stage/SongShellServices.h"
 #include "stage/StageShellServices.h"
 
-class UIStateAdapter : public AppShellServices, public StageShellServices {
+class UIStateAdapter : public AppShellServices, public StageShellServices, public SongShellServices {
  public:
   bool lightrender() const override;
   int plateform() const override;
@@ -18,4 +20,16 @@ class UIStateAdapter : public AppShellServices, public StageShellServices {
   bool stagefullscreen() const override;
   std::string getskinprefix(int skin) const override;
   tarvo::ImageRef getcommonimg(const std::string& name) const override;
+  int currentpage() const override;
+  int currentpopup() const override;
+  bool hascurrentstage() const override;
+  tarvo::Size screensize() const override;
+  tarvo::Size realscreensize() const override;
+  float screenratio() const override;
+  tarvo::Point rootToStageView(tarvo::Point p) const override;
+
+  // SongShellServices
+  MStage* currentstage() const override;
+  double screenscale() const override;
+  double screenheight() const override;
 };

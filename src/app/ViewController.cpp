@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "app/AppServices.h"
 #include "app/BackupExclusion.h"
 #include "app/DemoSongsInstaller.h"
 #include "app/HomeAboutView.h"
@@ -17,7 +16,6 @@
 #include "app/PopupBgView.h"
 #include "app/ShellSettings.h"
 #include "app/SongManagerServices.h"
-#include "app/StageServices.h"
 #include "app/StageHostView.h"
 #include "app/TutorialManagerServices.h"
 #include "app/UIController.h"
@@ -34,6 +32,7 @@
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/Window.h"
 #include "stage/MStage.h"
+#include "stage/MTouches.h"
 
 using namespace tarvo;
 
@@ -472,24 +471,26 @@ void ViewController::didReceiveMemoryWarning() {
 
 // --- touches ---
 
+MTouches* ViewController::stagetouches() const {
+  auto& ui = UIController::instance();
+  return ui.currentpage == 1 && ui.stage ? ui.stage->touchhandler() : nullptr;
+}
+
 void ViewController::touchesBegan(const TouchSet& touches) {
-  if (UIController::instance().currentpage != 1) return;
-  if (StageServices* s = AppServices::stage()) s->touches_began(touches);
+  if (MTouches* t = stagetouches()) t->touches_began(touches);
 }
 
 void ViewController::touchesMoved(const TouchSet& touches) {
-  if (UIController::instance().currentpage != 1) return;
-  if (StageServices* s = AppServices::stage()) s->touches_moved(touches);
+  if (MTouches* t = stagetouches()) t->touches_moved(touches);
 }
 
 void ViewController::touchesEnded(const TouchSet& touches) {
-  if (UIController::instance().currentpage != 1) return;
-  if (StageServices* s = AppServices::stage()) s->touches_ended(touches);
+  if (MTouches* t = stagetouches()) t->touches_ended(touches);
 }
 
+// A cancelled touch ends the gesture like a lifted finger.
 void ViewController::touchesCancelled(const TouchSet& touches) {
-  if (UIController::instance().currentpage != 1) return;
-  if (StageServices* s = AppServices::stage()) s->touches_ended(touches);
+  if (MTouches* t = stagetouches()) t->touches_ended(touches);
 }
 
 bool ViewController::shouldAutorotate() {

@@ -26,6 +26,7 @@ class Window;
 class HomeView;
 class InterAppHostServices;
 class MStage;
+class MTouches;
 class SongManagerServices;
 class StageHostView;
 class TutorialManagerServices;
@@ -121,6 +122,8 @@ class ViewController {
   void showrateprompt();
   void setvisiblestagegravity(double gx, double gy);
   MStage* visiblestage() const;
+  // The current stage's touch handler while the stage page shows.
+  MTouches* stagetouches() const;
 
   tarvo::Window& window_;
   Services services_;

@@ -1,7 +1,8 @@
 // The window: the root view over a logical space of points (1024 x 768 for the
 // tablet layout), drawn with Cairo into one frame surface at the screen scale
 // and shown in an SDL2 window, letterboxed, or kept headless for tests. Routes
-// touches (SDL fingers, the mouse as finger 0, or synthetic ones) to the view
+// touches (SDL fingers, the mouse as finger 0 with the extra fingers that
+// DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the view
 // hit when each touch began and to the gesture recognizers of that view and
 // its ancestors; routes text input to the focused text field.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/DesktopFingers.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
@@ -134,6 +136,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool mouseDown_ = false;
+  DesktopFingers fingers_;
 };
 
 }  // namespace tarvo

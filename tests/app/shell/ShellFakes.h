@@ -16,6 +16,7 @@
 #include "app/InterAppHostServices.h"
 #include "app/SongManagerServices.h"
 #include "app/TutorialManagerServices.h"
+#include "app/UIStateAdapter.h"
 #include "app/ViewController.h"
 #include "app/home/HomeFakes.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Image.h"
 #include "stage/MStage.h"
+#include "stage/MTouches.h"
 
 // Records the song manager calls; a loaded song's lock state comes from `locked`.
 struct FakeSongManager : SongManagerServices {
@@ -83,6 +85,7 @@ struct ShellFixture : HomeFixture {
   FakeHost host;
   std::unique_ptr<tarvo::Accelerometer> accel;
   std::unique_ptr<ViewController> vc;
+  UIStateAdapter uistate;
 
   void SetUp() override {
     HomeFixture::SetUp();
@@ -106,9 +109,11 @@ struct ShellFixture : HomeFixture {
     tarvo::UserDefaults::resetForTests();
     accel = std::make_unique<tarvo::Accelerometer>(false);
     accel->attachToRunLoop(tarvo::RunLoop::main());
+    MStage::setShellServices(&uistate);
   }
   void TearDown() override {
     vc.reset();
+    MStage::setShellServices(nullptr);
     tarvo::DispatchQueue::global().waitIdle();
     accel.reset();
     HomeFixture::TearDown();

@@ -268,15 +268,24 @@ TEST_F(ViewControllerTest, ArrowKeysTiltThroughTheAccelerometer) {
 TEST_F(ViewControllerTest, TouchesReachTheStageOnlyOnTheStagePage) {
   launch();
   advance(2.0);
-  window->touchBegan(1, {5, 5});
-  window->touchEnded(1, {5, 5});
-  EXPECT_TRUE(stage.calls.empty());
+  const size_t homeobjects = vc->homestage()->objects().size();
+  window->tap({5, 5});
+  advance(0.5);
+  EXPECT_EQ(vc->homestage()->objects().size(), homeobjects);
   openTile("0001");
   advance(0.5);
-  window->touchBegan(1, {500, 400});
-  window->touchMoved(1, {520, 400});
-  window->touchCancelled(1);
-  EXPECT_EQ(stage.calls, (std::vector<std::string>{"began", "moved", "ended"}));
+  MStage& stage = *ui().stage;
+  stage.physic_shape_type = 0;
+  const size_t before = stage.objects().size();
+  window->tap({500, 400});
+  advance(0.5);
+  ASSERT_EQ(stage.objects().size(), before + 1);
+  EXPECT_EQ(stage.objects().back()->shape_type, 0);
+  // A cancelled touch ends the gesture: no finger stays on the stage.
+  window->touchBegan(2, {300, 300});
+  window->touchCancelled(2);
+  advance(0.5);
+  EXPECT_FALSE(stage.touchhandler()->checkiftapobject(*stage.objects().back()));
 }
 
 TEST_F(ViewControllerTest, HostIconShowsOnlyWithAnIcon) {
