@@ -28,11 +28,12 @@ std::string dataFolder(const std::string& name) {
   return AppPaths::documents() + "/.data/" + name;
 }
 
-// Copies unless the target exists; the existing file then stays.
-void copyKeeping(const std::string& from, const std::string& to) {
+// Copies the bundle resource unless the target exists; the existing file then stays.
+void copyKeeping(const std::string& name, const std::string& type, const std::string& to) {
   std::error_code ec;
+  const std::string from = AppPaths::bundlePath(name, type);
   if (from.empty()) {
-    TLOG("Missing demo resource for %s", fs::path(to).filename().c_str());
+    TLOG("Missing demo resource %s%s%s", name.c_str(), type.empty() ? "" : ".", type.c_str());
     return;
   }
   if (fs::exists(to, ec)) return;
@@ -123,10 +124,10 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
     const std::string& r = list[i];
     const std::string n = formatimgname(int(i));
     const std::string song = songs + "/" + n, shot = shots + "/" + n + "@2x.jpg";
-    copyKeeping(AppPaths::bundlePath(r, ""), song);
+    copyKeeping(r, "", song);
     if (fs::exists(song)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
+    copyKeeping(r + "@2x", "jpg", shot);
     const std::string shotSource = AppPaths::bundlePath(r + "@2x", "jpg");
-    copyKeeping(shotSource, shot);
     if (fs::exists(shot)) BackupExclusion::addSkipBackupAttributeToItemAtURL(shot);
     if (SongServices* s = AppServices::songs()) s->songslockedupdate(n, true);
     if (smallScreen && !shotSource.empty()) {

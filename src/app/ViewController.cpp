@@ -14,6 +14,7 @@
 #include "app/HomeView.h"
 #include "app/InterAppHostServices.h"
 #include "app/PopupBgView.h"
+#include "app/ShapeImageCacheLoader.h"
 #include "app/ShellSettings.h"
 #include "app/SongManagerServices.h"
 #include "app/StageHostView.h"
@@ -133,7 +134,7 @@ void ViewController::viewDidLoad() {
   currentorientation_ = ShellSettings::orientation();
   if (services_.accelerometer) services_.accelerometer->setOrientationSign(currentorientation_ == 3 ? -1 : 1);
   // 10. Shape image cache.
-  if (services_.fillimagecache) ui.initshapescommonimg();
+  if (services_.fillimagecache) ShapeImageCacheLoader::start();
   // 11. Song tiles.
   homeview_->updatesongs();
   homeview_->updatescrolloffset(false);
