@@ -64,9 +64,12 @@ int main(int argc, char** argv) {
   std::string snapshot;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--headless") headless = true;
-    else if (a == "--quit-after" && i + 1 < argc) quitAfter = std::atof(argv[++i]);
-    else if (a == "--snapshot" && i + 1 < argc) snapshot = argv[++i];
+    if (a == "--headless")
+      headless = true;
+    else if (a == "--quit-after" && i + 1 < argc)
+      quitAfter = std::atof(argv[++i]);
+    else if (a == "--snapshot" && i + 1 < argc)
+      snapshot = argv[++i];
     else {
       std::fprintf(stderr, "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]\n");
       return 2;
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();
-      if (!engine.audioController()->running()) TLOG("Sound could not start (%s)", engine.lastStartError().c_str());
+      if (!engine.audioController()->running())
+        TLOG("Sound could not start (%s)", engine.lastStartError().c_str());
     };
     options.engineBackground = [&engine](bool background) {
       if (background)
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (quitAfter >= 0)
           loop.performAfterDelay(quitAfter, [&] {
-            if (!snapshot.empty() && !window->snapshotPNG(snapshot)) TLOG("Could not write %s", snapshot.c_str());
+            if (!snapshot.empty() && !window->snapshotPNG(snapshot))
+              TLOG("Could not write %s", snapshot.c_str());
             loop.stop();
           });
       });

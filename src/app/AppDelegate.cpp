@@ -21,7 +21,8 @@ void post(const std::string& name) {
 }  // namespace
 
 void AppDelegate::initialize() {
-  const std::string id = ShellSettings::soundsharingclientid(), secret = ShellSettings::soundsharingclientsecret();
+  const std::string id = ShellSettings::soundsharingclientid(),
+                    secret = ShellSettings::soundsharingclientsecret();
   SoundSharingClient::shared().configure(id, secret, "tarvo://oauth2");
   if (!SoundSharingClient::shared().enabled()) TLOG("Sound sharing off: no client identifier or secret set");
 }
@@ -40,12 +41,14 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   // 1.
-  readyObserver_ = NotificationCenter::defaultCenter().addObserver("SOUND_ENGINE_IS_READY", [](const Notification&) {});
+  readyObserver_ =
+      NotificationCenter::defaultCenter().addObserver("SOUND_ENGINE_IS_READY", [](const Notification&) {});
   // 2. A scheme still holding a template placeholder means an unconfigured build.
   const std::string scheme = ShellSettings::urlscheme();
   if (scheme.find('<') != std::string::npos) {
-    TLOG("Set the cloud-storage app key in the settings (\"cloudstorageappkey\") and our URL scheme "
-         "(\"urlscheme\") to \"db-\" followed by it");
+    TLOG(
+        "Set the cloud-storage app key in the settings (\"cloudstorageappkey\") and our URL scheme "
+        "(\"urlscheme\") to \"db-\" followed by it");
     TLOG("Terminating...");
     return false;
   }

@@ -11,7 +11,8 @@ void CloudStorageSession::setup(const std::string& appKey) {
   linked_ = false;
 }
 
-std::optional<CloudStorageSession::AuthResult> CloudStorageSession::handleRedirectURL(const std::string& url) {
+std::optional<CloudStorageSession::AuthResult> CloudStorageSession::handleRedirectURL(
+    const std::string& url) {
   if (!enabled()) return std::nullopt;
   const std::string prefix = scheme() + "://";
   if (url.compare(0, prefix.size(), prefix) != 0) return std::nullopt;

@@ -137,7 +137,8 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
           TLOG("Error writing screenshot:%s", small.c_str());
           return;
         }
-        RunLoop::main().performOnMain([n] { NotificationCenter::defaultCenter().post("SCREENSHOT_CREATED", n); });
+        RunLoop::main().performOnMain(
+            [n] { NotificationCenter::defaultCenter().post("SCREENSHOT_CREATED", n); });
       });
     }
   }

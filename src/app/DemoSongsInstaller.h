@@ -33,4 +33,3 @@ class DemoSongsInstaller {
   static bool installneeded();
   static void markinstalled();
 };
-

@@ -7,12 +7,24 @@
 #include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
 
-bool EngineServicesAdapter::getAudioBackgroundOn() const { return BackgroundModeSetting::getAudioBackgroundOn(); }
-void EngineServicesAdapter::setAudioBackgroundOn() { BackgroundModeSetting::setAudioBackgroundOn(); }
-void EngineServicesAdapter::setAudioBackgroundOff() { BackgroundModeSetting::setAudioBackgroundOff(); }
-float EngineServicesAdapter::bpm() const { return Sequencer::instance().bpm(); }
-float EngineServicesAdapter::getBpmUnitVal() const { return Sequencer::instance().getBpmUnitVal(); }
-void EngineServicesAdapter::setBpmUnitVal(float v) { Sequencer::instance().setBpmUnitVal(v); }
+bool EngineServicesAdapter::getAudioBackgroundOn() const {
+  return BackgroundModeSetting::getAudioBackgroundOn();
+}
+void EngineServicesAdapter::setAudioBackgroundOn() {
+  BackgroundModeSetting::setAudioBackgroundOn();
+}
+void EngineServicesAdapter::setAudioBackgroundOff() {
+  BackgroundModeSetting::setAudioBackgroundOff();
+}
+float EngineServicesAdapter::bpm() const {
+  return Sequencer::instance().bpm();
+}
+float EngineServicesAdapter::getBpmUnitVal() const {
+  return Sequencer::instance().getBpmUnitVal();
+}
+void EngineServicesAdapter::setBpmUnitVal(float v) {
+  Sequencer::instance().setBpmUnitVal(v);
+}
 
 float EngineServicesAdapter::getEffectDryWet(int slot) const {
   auto session = SessionManager::instance().currentSession();

@@ -10,26 +10,46 @@ MSongManager& songs() {
 }
 }  // namespace
 
-void SongManagerAdapter::song_new(MStage& stage) { songs().song_new(stage); }
-void SongManagerAdapter::song_load(MStage& stage, const std::string& filename) { songs().song_load(stage, filename); }
-void SongManagerAdapter::song_save(MStage& stage) { songs().song_save(&stage); }
+void SongManagerAdapter::song_new(MStage& stage) {
+  songs().song_new(stage);
+}
+void SongManagerAdapter::song_load(MStage& stage, const std::string& filename) {
+  songs().song_load(stage, filename);
+}
+void SongManagerAdapter::song_save(MStage& stage) {
+  songs().song_save(&stage);
+}
 void SongManagerAdapter::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
   songs().song_screenshot(stage, filename, cleanstage);
 }
-void SongManagerAdapter::song_autosave_start() { songs().song_autosave_start(); }
-void SongManagerAdapter::song_autosave_stop() { songs().song_autosave_stop(); }
-std::string SongManagerAdapter::currentsongfilename() const { return songs().currentsongfilename(); }
+void SongManagerAdapter::song_autosave_start() {
+  songs().song_autosave_start();
+}
+void SongManagerAdapter::song_autosave_stop() {
+  songs().song_autosave_stop();
+}
+std::string SongManagerAdapter::currentsongfilename() const {
+  return songs().currentsongfilename();
+}
 
 std::string SongManagerAdapter::getFilePath(const std::string& filename) const {
   return MSongManager::getFilePath(filename);
 }
-std::string SongManagerAdapter::getInstantDateFileName() const { return songs().getInstantDateFileName(); }
-bool SongManagerAdapter::songsislocked(const std::string& filename) const { return songs().songsislocked(filename); }
+std::string SongManagerAdapter::getInstantDateFileName() const {
+  return songs().getInstantDateFileName();
+}
+bool SongManagerAdapter::songsislocked(const std::string& filename) const {
+  return songs().songsislocked(filename);
+}
 void SongManagerAdapter::songslockedupdate(const std::string& filename, bool locked) {
   songs().songslockedupdate(filename, locked);
 }
-void SongManagerAdapter::songslockedremove(const std::string& filename) { songs().songslockedremove(filename); }
+void SongManagerAdapter::songslockedremove(const std::string& filename) {
+  songs().songslockedremove(filename);
+}
 bool SongManagerAdapter::song_setlocked(const std::string& path, bool locked) {
   return songs().song_setlocked(path, locked);
 }
-void SongManagerAdapter::saveneeded() { songs().saveneeded(); }
+void SongManagerAdapter::saveneeded() {
+  songs().saveneeded();
+}

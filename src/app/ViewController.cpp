@@ -42,7 +42,9 @@ namespace {
 // The root view: touches that reach it go to the controller.
 class RootView : public View {
  public:
-  RootView(const Rect& frame, ViewController& c) : View(frame), controller_(c) { setMultipleTouchEnabled(true); }
+  RootView(const Rect& frame, ViewController& c) : View(frame), controller_(c) {
+    setMultipleTouchEnabled(true);
+  }
   void touchesBegan(const TouchSet& t, const Event&) override { controller_.touchesBegan(t); }
   void touchesMoved(const TouchSet& t, const Event&) override { controller_.touchesMoved(t); }
   void touchesEnded(const TouchSet& t, const Event&) override { controller_.touchesEnded(t); }
@@ -128,7 +130,8 @@ void ViewController::viewDidLoad() {
   // 5.
   homeview_->initoverlay();
   // 6, 7. Rate counter and the demo songs at first launch.
-  DemoSongsInstaller::firstlaunchcheck(ui.lightrender(), [] { BackgroundModeSetting::setAudioBackgroundOff(); });
+  DemoSongsInstaller::firstlaunchcheck(ui.lightrender(),
+                                       [] { BackgroundModeSetting::setAudioBackgroundOff(); });
   // 8. Tilt off.
   if (services_.accelerometer) services_.accelerometer->clearDelegate();
   currentorientation_ = ShellSettings::orientation();
@@ -446,9 +449,9 @@ void ViewController::showrateprompt() {
   std::vector<std::string> others;
   if (rateprompthasstore_) others.push_back(Strings::localized("Rate it - Yes"));
   others.push_back(Strings::localized("Rate it - No thanks"));
-  auto alert = std::make_shared<AlertView>("", Strings::localized("Rate it - Text"),
-                                           Strings::localized("Rate it - Remind me later"), others,
-                                           [this](AlertView&, int index) { alertView_clickedButtonAtIndex(index); });
+  auto alert = std::make_shared<AlertView>(
+      "", Strings::localized("Rate it - Text"), Strings::localized("Rate it - Remind me later"), others,
+      [this](AlertView&, int index) { alertView_clickedButtonAtIndex(index); });
   alert->show(window_);
 }
 

@@ -35,7 +35,8 @@ struct AppDelegateTest : ShellFixture {
     o.initEngine = [this] {
       // The home stage already plays when the engine starts.
       auto* vc = app->viewController();
-      order.push_back(vc && vc->homestage() && !vc->homestage()->paused ? "engine after home stage" : "engine");
+      order.push_back(vc && vc->homestage() && !vc->homestage()->paused ? "engine after home stage"
+                                                                        : "engine");
     };
     o.engineBackground = [this](bool bg) { order.push_back(bg ? "background" : "foreground"); };
     return app->didFinishLaunching(o);
@@ -114,8 +115,8 @@ TEST_F(AppDelegateTest, BackgroundStopsARecordingOnlyOnTheStagePage) {
   EXPECT_EQ(notes.names(), std::vector<std::string>{"STAGE_TOOLS_REC_STOP"});
   EXPECT_TRUE(app->inBackground());
   app->window()->sendVisibility(false);
-  EXPECT_EQ(order, (std::vector<std::string>{"engine after home stage", "background", "foreground", "background",
-                                             "foreground"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"engine after home stage", "background", "foreground",
+                                             "background", "foreground"}));
 }
 
 TEST_F(AppDelegateTest, EscapeGoesHomeAndClosingSavesTheSong) {

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 using tarvo::UserDefaults;
 
 TEST(DemoSongsNames, FourDigitNames) {
-  const std::pair<int, const char*> cases[] = {{0, "0000"}, {7, "0007"}, {12, "0012"}, {99, "0099"},
+  const std::pair<int, const char*> cases[] = {{0, "0000"},   {7, "0007"},   {12, "0012"},  {99, "0099"},
                                                {123, "0123"}, {999, "0999"}, {1234, "1234"}};
   for (const auto& [n, want] : cases) EXPECT_EQ(DemoSongsInstaller::formatimgname(n), want) << n;
 }

@@ -83,8 +83,8 @@ TEST_F(ViewControllerTest, TapOnLockedTileOpensFullScreenWithoutAutosave) {
   EXPECT_FALSE(accel->hasDelegate());
   EXPECT_TRUE(manager.called("load 0003"));
   EXPECT_FALSE(manager.called("autosave start"));
-  EXPECT_EQ(notes.names(),
-            (std::vector<std::string>{"STAGETOOLSETS_UPDATESET", "STAGETOOLS_SHOW", "STAGETOOLS_FULLSCREEN"}));
+  EXPECT_EQ(notes.names(), (std::vector<std::string>{"STAGETOOLSETS_UPDATESET", "STAGETOOLS_SHOW",
+                                                     "STAGETOOLS_FULLSCREEN"}));
   advance(0.5);
   EXPECT_DOUBLE_EQ(vc->stageview()->alpha(), 1);
   EXPECT_DOUBLE_EQ(vc->homeview()->alpha(), 0);

@@ -62,7 +62,9 @@ struct WholeAppTest : ShellFixture {
       ASSERT_TRUE(m.song_save(&stage)) << r;
       const std::string saved = m.getFilePath(m.currentsongfilename());
       // Demo songs travel locked, as the demo generator writes them.
-      if (i < 20) ASSERT_TRUE(m.song_setlocked(saved, true)) << r;
+      if (i < 20) {
+        ASSERT_TRUE(m.song_setlocked(saved, true)) << r;
+      }
       fs::remove(bundle / r);
       fs::copy_file(saved, bundle / r);
       fs::remove(saved);
@@ -141,6 +143,8 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   }
   ASSERT_NE(vc().homestage(), nullptr);
   EXPECT_FALSE(vc().homestage()->objects().empty());
+  // Pictures of the two pages for a person to look at (build folder).
+  EXPECT_TRUE(app->window()->snapshotPNG(std::string(TARVO_BINARY_DIR) + "/shell_home.png"));
 
   // A tap on a tile opens that song playing on the stage page.
   tapTile("0007");
@@ -171,6 +175,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(vc().homeview()->tiles().back()->filename(), name);
   EXPECT_GT(placeBallAndListen(fresh), 0.001f);
+  EXPECT_TRUE(app->window()->snapshotPNG(std::string(TARVO_BINARY_DIR) + "/shell_stage.png"));
   fs::remove(MSongManager::screenshotpath(name));
   NotificationCenter::defaultCenter().post("HOME_SHOW");
   advance(0.5);
