@@ -1,28 +1,32 @@
-// What the root view controller uses of the song manager: a new song on a
-// stage, loading and saving the current song, its screenshot and the
-// autosave. The song manager's adapter implements it; tests use fakes.
+// SongManagerServices: the song manager as the interface sees it (the home
+// page's SongServices) and the app shell as the song manager sees it (the
+// current stage, the screen, the tutorial's step). install() registers it
+// with AppServices and MSongManager; uninstall() takes it out again. Main
+// thread only.
 #pragma once
 
 #include <string>
 
-class MStage;
+#include "app/SongServices.h"
+#include "stage/SongShellServices.h"
 
-class SongManagerServices {
+class SongManagerServices : public SongServices, public SongShellServices {
  public:
-  virtual ~SongManagerServices() = default;
+  void install();
+  void uninstall();
 
-  // Empties the stage and gives it a fresh song (floor line, new Session).
-  virtual void song_new(MStage& stage) = 0;
-  // Loads Documents/.data/tarvo/<filename> (the bundle's song for "homestage")
-  // onto the stage and makes it the current song, lock state included.
-  virtual void song_load(MStage& stage, const std::string& filename) = 0;
-  // Saves the current song, naming it first when it has no file name yet.
-  virtual void song_save(MStage& stage) = 0;
-  // Writes the stage's picture as the song's screenshot; with cleanstage the
-  // stage is prepared for release afterwards.
-  virtual void song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) = 0;
-  virtual void song_autosave_start() = 0;
-  virtual void song_autosave_stop() = 0;
-  // "" when the current song has never been saved.
-  virtual std::string currentsongfilename() const = 0;
+  // SongServices
+  std::string getFilePath(const std::string& filename) const override;
+  std::string getInstantDateFileName() const override;
+  bool songsislocked(const std::string& filename) const override;
+  void songslockedupdate(const std::string& filename, bool locked) override;
+  void songslockedremove(const std::string& filename) override;
+  bool song_setlocked(const std::string& path, bool locked) override;
+  void saveneeded() override;
+
+  // SongShellServices
+  MStage* currentstage() const override;
+  double screenscale() const override;
+  double screenheight() const override;
+  float screenratio() const override;
 };

@@ -312,9 +312,7 @@ void MStage::resetvalues() {
 
 void MStage::left() { post("CAR_LEFT"); }
 void MStage::right() { post("CAR_RIGHT"); }
-void MStage::jump() {
-  // The timeline is inert: seeking it to the start changes nothing.
-}
+void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
 // Population
@@ -388,6 +386,8 @@ void MStage::removeallobjects() {
   joints_.clear();
   for (const auto& o : old) {
     post("LFO_DETACH_OBJECT", o);
+    // Switchers let go too, so that two linked to each other do not keep each other alive.
+    post("SWITCHER_DETACH_OBJECT", o);
     o->leavespace();
   }
   selection_object_.reset();

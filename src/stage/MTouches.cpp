@@ -18,7 +18,6 @@
 
 namespace {
 
-TouchesBookkeeping gNoBookkeeping;
 TouchObjectKinds gDefaultKinds;
 
 constexpr int kLine = 10, kSource = 20, kPlanet = 21, kFx = 24, kCar = 25, kWheel = 27, kScale = 28, kLfo = 29,
@@ -27,25 +26,6 @@ constexpr int kLine = 10, kSource = 20, kPlanet = 21, kFx = 24, kCar = 25, kWhee
 float distance(cpVect a, cpVect b) { return static_cast<float>(cpvdist(a, b)); }
 cpVect toPhysics(cpVect world) { return cpv(world.x, MStage::kWorldHeight - world.y); }
 bool isBall(int code) { return code >= 0 && code <= 3; }
-
-// The rope's dictionary as the timeline and the song store it.
-tarvo::Value ropedict(const MJoint& j) {
-  tarvo::Value d = tarvo::Value::dictionary();
-  cpConstraint* c = j.joint();
-  if (!c) return d;
-  const cpVect a = cpBodyGetPosition(cpConstraintGetBodyA(c)), b = cpBodyGetPosition(cpConstraintGetBodyB(c));
-  const cpVect a1 = cpSlideJointGetAnchorA(c), a2 = cpSlideJointGetAnchorB(c);
-  d.set("shape_type", tarvo::Value(static_cast<int64_t>(j.shape_type())));
-  d.set("bodyA.pos.x", tarvo::Value(static_cast<double>(static_cast<float>(a.x))));
-  d.set("bodyA.pos.y", tarvo::Value(static_cast<double>(static_cast<float>(a.y))));
-  d.set("bodyB.pos.x", tarvo::Value(static_cast<double>(static_cast<float>(b.x))));
-  d.set("bodyB.pos.y", tarvo::Value(static_cast<double>(static_cast<float>(b.y))));
-  d.set("anchr1.x", tarvo::Value(static_cast<double>(static_cast<float>(a1.x))));
-  d.set("anchr1.y", tarvo::Value(static_cast<double>(static_cast<float>(a1.y))));
-  d.set("anchr2.x", tarvo::Value(static_cast<double>(static_cast<float>(a2.x))));
-  d.set("anchr2.y", tarvo::Value(static_cast<double>(static_cast<float>(a2.y))));
-  return d;
-}
 
 // A physics point in a body's own frame.
 cpVect localAnchor(cpBody* body, cpVect physicsPoint) {
@@ -57,7 +37,8 @@ cpVect localAnchor(cpBody* body, cpVect physicsPoint) {
 
 }  // namespace
 
-MTouches::MTouches(MStage* stage) : stage_(stage), book_(&gNoBookkeeping), kinds_(&gDefaultKinds), slide_(stage) {
+MTouches::MTouches(MStage* stage)
+    : stage_(stage), stagebook_(stage), book_(&stagebook_), kinds_(&gDefaultKinds), slide_(stage) {
   resettouches();
   swipe_threshold = 25.0f;
   line_threshold = 1.0f;
@@ -68,7 +49,7 @@ MTouches::~MTouches() {
   cancellongtap();
 }
 
-void MTouches::setBookkeeping(TouchesBookkeeping* b) { book_ = b ? b : &gNoBookkeeping; }
+void MTouches::setBookkeeping(TouchesBookkeeping* b) { book_ = b ? b : &stagebook_; }
 void MTouches::setObjectKinds(TouchObjectKinds* k) { kinds_ = k ? k : &gDefaultKinds; }
 
 void MTouches::resettouches() {
@@ -718,7 +699,8 @@ void MTouches::link(const ObjectPtr& held, const ObjectPtr& other, cpVect otherW
   if (!rope) return;
   if (!wheels) report(9);
   stage_->jointsadd(rope);
-  tarvo::Value d = ropedict(*rope);
+  tarvo::Value d = rope->joint2dict();
+  if (!d.isDictionary()) d = tarvo::Value::dictionary();
   d.set("objectIDA", tarvo::Value(static_cast<int64_t>(held->ID)));
   d.set("objectIDB", tarvo::Value(static_cast<int64_t>(other->ID)));
   book_->addobjectevent(6, d);

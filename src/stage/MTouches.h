@@ -58,7 +58,8 @@ class MTouches : public StageTouchServices {
   MTouches(const MTouches&) = delete;
   MTouches& operator=(const MTouches&) = delete;
 
-  // Not owned; null restores the defaults (no bookkeeping; balls only).
+  // Not owned; null restores the defaults (the stage's undo manager, song
+  // save mark and timeline; the stage's object classes).
   void setBookkeeping(TouchesBookkeeping* b);
   void setObjectKinds(TouchObjectKinds* k);
   TouchObjectKinds& kinds() const { return *kinds_; }
@@ -170,6 +171,7 @@ class MTouches : public StageTouchServices {
   void applycamera();
 
   MStage* stage_;  // not owned; owns this handler
+  TouchesBookkeeping stagebook_;
   TouchesBookkeeping* book_;
   TouchObjectKinds* kinds_;
   tarvo::RunLoop::TimerId taptimer_ = 0, longtaptimer_ = 0;

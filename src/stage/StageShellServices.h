@@ -23,9 +23,8 @@ class StageShellServices {
   virtual int currentshapetoolbar() const { return 0; }
   virtual bool stagefullscreen() const { return false; }
   virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
-  // The page and popup showing and whether a stage is current (the touch
-  // handler acts only on the stage page without a popup).
-  virtual int currentpage() const { return 1; }
+  // The popup showing (0 none) and whether a stage is current: the touch
+  // handler acts only on the stage page of a current stage without a popup.
   virtual int currentpopup() const { return 0; }
   virtual bool hascurrentstage() const { return true; }
   // The logical screen (1024 x 768 on tablets), the device screen in points,

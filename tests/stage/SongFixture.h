@@ -13,6 +13,7 @@
 #include "StageFixture.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
+#include "audioengine/SessionEffectSlots.h"
 #include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
 #include "platform/foundation/Archivable.h"
@@ -22,6 +23,17 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/MJoint.h"
+#include "stage/MObjectBlackHole.h"
+#include "stage/MObjectBumper.h"
+#include "stage/MObjectCar.h"
+#include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
+#include "stage/MObjectLfo.h"
+#include "stage/MObjectPlanet.h"
+#include "stage/MObjectScale.h"
+#include "stage/MObjectSource.h"
+#include "stage/MObjectSwitcher.h"
+#include "stage/MObjectWheel.h"
 #include "stage/MPointValue.h"
 #include "stage/MSampler.h"
 #include "stage/MSong.h"
@@ -92,6 +104,7 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 class SongTest : public stagetest::StageTest {
  protected:
   FakeSongShell songshell;
+  std::unique_ptr<SessionEffectSlots> effectslots;
 
   void SetUp() override {
     tarvo::NotificationCenter::defaultCenter().resetForTests();
@@ -104,9 +117,12 @@ class SongTest : public stagetest::StageTest {
     StageTest::SetUp();
     tarvo::UserDefaults::resetForTests();
     MSongManager::setShellServices(&songshell);
+    effectslots = std::make_unique<SessionEffectSlots>(SessionManager::instance());
+    EffectController::instance().setSlotSource(effectslots.get());
   }
 
   void TearDown() override {
+    EffectController::instance().setSlotSource(nullptr);
     MSongManager::resetForTests();
     MSongManager::setShellServices(nullptr);
     StageTest::TearDown();
@@ -127,6 +143,56 @@ class SongTest : public stagetest::StageTest {
     s->paused = false;
     songshell.stage = s.get();
     return s;
+  }
+
+  struct EveryKind {
+    std::shared_ptr<MObject> target, switched;
+    std::shared_ptr<MObjectSource> source;
+    std::shared_ptr<MObjectCross> cross;
+    std::shared_ptr<MObjectLfo> lfo;
+    std::shared_ptr<MObjectSwitcher> sw;
+  };
+  // One object of every kind: balls of the four families, a source, planet,
+  // black hole, bumper, effect pad, car, cross and wheel (spinning), scale
+  // object, an LFO on a ball and a switcher that has switched another ball
+  // off (threshold 3), and a rope between those two balls.
+  EveryKind addEveryKind(MStage& s) {
+    auto target = ball(s, 0, 0, 150, 300);
+    auto switched = ball(s, 1, 1, 250, 300);
+    ball(s, 2, 0, 150, 100);
+    ball(s, 3, 1, 250, 100);
+    auto source = MObjectSource::make(&s, 1, 2, cpv(350, 200), 1.2f, 5);
+    source->setTrackindex(3);
+    source->setImpulseangle(1.0f);
+    source->setImpulseratio(0.8f);
+    source->updateimpulse();
+    s.objectsadd(source);
+    auto planet = MObjectPlanet::make(&s, 21, 1, cpv(450, 500), 2.0f);
+    s.objectsadd(planet);
+    s.physic_planets_add(planet);
+    s.objectsadd(MObjectBlackHole::make(&s, 22, 1, cpv(550, 500), 1.0f));
+    s.objectsadd(MObjectBumper::make(&s, 23, 1, cpv(650, 500), 1.0f));
+    s.objectsadd(MObjectFx::make(&s, 1, cpv(750, 500), 1.0f, 1));
+    s.objectsadd(MObjectCar::make(&s, 0, cpv(850, 200), 1.25f));
+    auto cross = MObjectCross::make(&s, 26, 1, cpv(150, 600), 1.0f);
+    s.objectsadd(cross);
+    cross->updateangvel(4.0f);
+    auto wheel = MObjectWheel::make(&s, 27, 1, cpv(300, 600), 1.0f);
+    s.objectsadd(wheel);
+    wheel->updateangvel(2.0f);
+    s.objectsadd(MObjectScale::make(&s, 28, 1, cpv(450, 650), 1.0f));
+    auto lfo = MObjectLfo::make(&s, 1, cpv(600, 650), 4.0f, MObjectLfo::kSine, MObjectLfo::kSpeed);
+    s.objectsadd(lfo);
+    lfo->lfoattachobject(target, false);
+    lfo->lfofrequency = 0.6f;
+    auto sw = MObjectSwitcher::make(&s, 1, cpv(750, 650), 1.0f);
+    s.objectsadd(sw);
+    sw->switcherattachobject(switched);
+    sw->collthreshold = 3;
+    sw->on = false;
+    switched->active = false;
+    s.jointsadd(MJoint::make(&s, 0, target->body, switched->body, cpvzero, cpvzero));
+    return {target, switched, source, cross, lfo, sw};
   }
 
   // Balls of every family (one static, one from a source with a motion path

@@ -4,10 +4,15 @@
 // scale written with the file.
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "SongFixture.h"
 #include "audioengine/MScaleManager.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "stage/MObjectFx.h"
+#include "stage/MObjectLfo.h"
+#include "stage/MObjectSource.h"
+#include "stage/MObjectSwitcher.h"
 
 namespace songtest {
 namespace {
@@ -52,7 +57,8 @@ TEST_F(SongFormatTest, BusyStageSavesReloadsAndSavesTheSameBytes) {
   for (int f = 0; f < 4; ++f)
     for (int k = 0; k < 5; ++k) EXPECT_EQ(b->mixersettings_get(f, k), a->mixersettings_get(f, k)) << f << k;
   for (int send = 0; send < 2; ++send)
-    for (int f = 0; f < 4; ++f) EXPECT_EQ(b->fxtracks().getfxtrack(send, f), a->fxtracks().getfxtrack(send, f));
+    for (int f = 0; f < 4; ++f)
+      EXPECT_EQ(b->fxtracks().getfxtrack(send, f), a->fxtracks().getfxtrack(send, f));
   EXPECT_FALSE(b->fxtracks().getfxtrack(0, 2));
   EXPECT_EQ(b->physic_view_center.x, 500.5);
   EXPECT_FLOAT_EQ(b->zoom_ratio, 0.75f);
@@ -76,6 +82,77 @@ TEST_F(SongFormatTest, BusyStageSavesReloadsAndSavesTheSameBytes) {
   ASSERT_TRUE(songs().song_save(c.get()));
   EXPECT_TRUE(readBytes(MSongManager::getFilePath(name)) == second);
   EXPECT_EQ(second.size(), first.size());
+}
+
+// The dictionaries of a stage, without the wave state an LFO advances by one
+// step when it is loaded.
+Value stableDicts(const MSong& song) {
+  Value::ArrayType out;
+  for (const Value& d : song.mobjects) {
+    Value p = plain(d);
+    if (p.intFor("shape_type") == 29)
+      for (const char* k : {"curvevalue", "sineparam", "squareparam", "direction"})
+        p.mutableDictionary().erase(k);
+    out.push_back(p);
+  }
+  return Value(out);
+}
+
+TEST_F(SongFormatTest, OneObjectOfEveryKindComesBackWithItsSettingsAndLinks) {
+  auto a = newSongStage();
+  a->paused = true;
+  MStage* s = a.get();
+  const EveryKind e = addEveryKind(*a);
+  auto target = e.target;
+  auto switched = e.switched;
+  auto source = e.source;
+  auto cross = e.cross;
+  auto lfo = e.lfo;
+  auto sw = e.sw;
+  a->physic_planet_updateobjects();  // moving bodies take their orbits, as loading does
+  ASSERT_TRUE(songs().song_save(s));
+  const auto before = songs().songforsave(*a);
+  std::set<int> kinds;
+  for (const auto& o : a->objects()) kinds.insert(o->shape_type);
+  EXPECT_EQ(kinds.size(), 16u);
+
+  auto b = makeStage(0);
+  b->paused = true;
+  songshell.stage = b.get();
+  ASSERT_TRUE(songs().song_load(*b, songs().currentsongfilename()));
+  const auto after = songs().songforsave(*b);
+  const Value x = stableDicts(*before), y = stableDicts(*after);
+  ASSERT_EQ(x.size(), y.size());
+  for (size_t i = 0; i < x.size(); ++i)
+    for (const auto& [k, v] : x[i].asDictionary())
+      EXPECT_EQ(v, y[i][k]) << "object " << i << " kind " << x[i].intFor("shape_type") << " key " << k << ": "
+                            << v.describe() << " / " << y[i][k].describe();
+  EXPECT_EQ(plain(Value(before->mjoints)), plain(Value(after->mjoints)));
+  ASSERT_EQ(b->objects().size(), a->objects().size());
+
+  auto lfo2 = std::dynamic_pointer_cast<MObjectLfo>(b->getobjectwithID(lfo->ID));
+  ASSERT_TRUE(lfo2);
+  ASSERT_FALSE(lfo2->objectisnil());
+  EXPECT_EQ(lfo2->getobject()->ID, target->ID);
+  EXPECT_FLOAT_EQ(lfo2->lfofrequency, 0.6f);
+  auto sw2 = std::dynamic_pointer_cast<MObjectSwitcher>(b->getobjectwithID(sw->ID));
+  ASSERT_TRUE(sw2 && !sw2->objectisnil());
+  EXPECT_EQ(sw2->getobject()->ID, switched->ID);
+  EXPECT_EQ(sw2->collthreshold, 3);
+  EXPECT_FALSE(sw2->on);
+  EXPECT_FALSE(b->getobjectwithID(switched->ID)->active);
+  auto source2 = std::dynamic_pointer_cast<MObjectSource>(b->getobjectwithID(source->ID));
+  ASSERT_TRUE(source2);
+  EXPECT_EQ(source2->trackindex(), 3);
+  EXPECT_EQ(source2->sourceshapetype(), 2);
+  EXPECT_FLOAT_EQ(source2->impulseratio(), 0.8f);
+  EXPECT_EQ(source2->sourcecollcountbeforedie(), 5);
+  EXPECT_FLOAT_EQ(b->getobjectwithID(cross->ID)->angvel, 4.0f);
+  EXPECT_TRUE(b->physic_planetexists);
+  auto fx = std::dynamic_pointer_cast<MObjectFx>(b->objects()[9]);
+  ASSERT_TRUE(fx);
+  EXPECT_EQ(fx->effectindex(), 1);
+  frames(*b, 30);  // and it runs
 }
 
 TEST_F(SongFormatTest, PythonReadsTheKeyedArchiveLayoutAndKeys) {
@@ -162,11 +239,31 @@ TEST_F(SongFormatTest, ALoneBallWritesTheCommonKeysAndItsSoundValues) {
   const Value d = b->object2dict();
   std::vector<std::string> keys;
   for (const auto& [k, v] : d.asDictionary()) keys.push_back(k);
-  const std::vector<std::string> want = {"ID", "active", "angle", "angleVel", "angvel", "autopath_index",
-                                         "autopath_points", "autopath_state", "collcountbeforedie", "dragged",
-                                         "dragging", "fromsource", "fromsourceID", "length", "muted", "pan",
-                                         "pitch", "pos.x", "pos.y", "shape_type", "transform_ratio", "type",
-                                         "vel.x", "vel.y", "volume"};
+  const std::vector<std::string> want = {"ID",
+                                         "active",
+                                         "angle",
+                                         "angleVel",
+                                         "angvel",
+                                         "autopath_index",
+                                         "autopath_points",
+                                         "autopath_state",
+                                         "collcountbeforedie",
+                                         "dragged",
+                                         "dragging",
+                                         "fromsource",
+                                         "fromsourceID",
+                                         "length",
+                                         "muted",
+                                         "pan",
+                                         "pitch",
+                                         "pos.x",
+                                         "pos.y",
+                                         "shape_type",
+                                         "transform_ratio",
+                                         "type",
+                                         "vel.x",
+                                         "vel.y",
+                                         "volume"};
   EXPECT_EQ(keys, want);
   b->autopath_rec();
   frames(*s, 3);

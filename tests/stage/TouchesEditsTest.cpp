@@ -320,6 +320,22 @@ TEST_F(TouchTest, LfoAndSwitcherAttachToTheOtherObject) {
   EXPECT_TRUE(stage->joints().empty());
 }
 
+TEST_F(TouchTest, RopeMadeWhileHoldingWorksOnceLetGoWhilePlaying) {
+  stage->paused = false;
+  auto a = ball(*stage, 0, 0, 300, 300);
+  auto b = ball(*stage, 1, 1, 600, 300);
+  down(1, 300, 300);
+  advance(0.2);
+  down(2, 600, 300);
+  up(2);
+  ASSERT_EQ(stage->joints().size(), 1u);
+  move(1, 320, 320);
+  advance(0.1);
+  up(1);
+  advance(1.0);  // the ball hangs from the static one instead of falling away
+  EXPECT_LT(cpvdist(cpBodyGetPosition(a->body), cpBodyGetPosition(b->body)), 315);  // rope 300 long, a little give
+}
+
 TEST_F(TouchTest, TapAndSwipeFingerWaitsForTheTutorialGate) {
   auto b = ball(*stage, 0, 0, 400, 400);
   tut.gates[1] = false;

@@ -32,6 +32,7 @@ unsigned sdlModifiers() {
 
 Window::Window(const Options& options)
     : size_(options.size),
+      underlay_(std::make_unique<UnderlayCache>()),
       fingers_({options.size.width / 2, options.size.height / 2},
                [this](long id, TouchPhase phase, Point p) { sendTouch(id, phase, p); }) {
   root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
@@ -273,7 +274,7 @@ ImageRef Window::render() {
     cairo_paint(cr);
   }
   cairo_scale(cr, scale_, scale_);
-  LayerRenderer::render(cr, root_->layer());
+  LayerRenderer::render(cr, root_->layer(), *underlay_);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   return frame_;
