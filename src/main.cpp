@@ -17,6 +17,7 @@
 #include "app/AppServices.h"
 #include "app/EngineServicesAdapter.h"
 #include "app/SongManagerAdapter.h"
+#include "app/SongManagerServices.h"
 #include "app/UIController.h"
 #include "app/UIStateAdapter.h"
 #include "audioengine/AudioEngine.h"
@@ -88,11 +89,11 @@ int main(int argc, char** argv) {
   UIStateAdapter uistate;
   engine.setAppShellServices(&uistate);
   MStage::setShellServices(&uistate);
-  MSongManager::setShellServices(&uistate);
   EngineServicesAdapter engineServices;
   AppServices::setEngine(&engineServices);
+  SongManagerServices songServices;
+  songServices.install();
   SongManagerAdapter songs;
-  AppServices::setSongs(&songs);
 
   int status = 0;
   {
@@ -138,9 +139,9 @@ int main(int argc, char** argv) {
     tarvo::UserDefaults::standard().synchronize();
     engine.stopEngine();
   }
+  songServices.uninstall();
   AppServices::resetForTests();
   MSongManager::resetForTests();
-  MSongManager::setShellServices(nullptr);
   MStage::setShellServices(nullptr);
   engine.setAppShellServices(nullptr);
   wiring.detach();

@@ -31,25 +31,3 @@ void SongManagerAdapter::song_autosave_stop() {
 std::string SongManagerAdapter::currentsongfilename() const {
   return songs().currentsongfilename();
 }
-
-std::string SongManagerAdapter::getFilePath(const std::string& filename) const {
-  return MSongManager::getFilePath(filename);
-}
-std::string SongManagerAdapter::getInstantDateFileName() const {
-  return songs().getInstantDateFileName();
-}
-bool SongManagerAdapter::songsislocked(const std::string& filename) const {
-  return songs().songsislocked(filename);
-}
-void SongManagerAdapter::songslockedupdate(const std::string& filename, bool locked) {
-  songs().songslockedupdate(filename, locked);
-}
-void SongManagerAdapter::songslockedremove(const std::string& filename) {
-  songs().songslockedremove(filename);
-}
-bool SongManagerAdapter::song_setlocked(const std::string& path, bool locked) {
-  return songs().song_setlocked(path, locked);
-}
-void SongManagerAdapter::saveneeded() {
-  songs().saveneeded();
-}

@@ -3,7 +3,6 @@
 
 #include "app/UIController.h"
 #include "app/ViewController.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 UIController& ui() {
@@ -67,14 +66,4 @@ tarvo::Point UIStateAdapter::rootToStageView(tarvo::Point p) const {
   ViewController* c = ui().controller;
   if (!c || !c->stageview()) return p;
   return c->stageview()->convertPointFrom(p, nullptr);
-}
-
-MStage* UIStateAdapter::currentstage() const {
-  return ui().stage.get();
-}
-double UIStateAdapter::screenscale() const {
-  return tarvo::Screen::scale();
-}
-double UIStateAdapter::screenheight() const {
-  return ui().screensize.height;
 }

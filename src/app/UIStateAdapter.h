@@ -1,14 +1,13 @@
-// The UI state as the sound engine, the stage and the song manager ask for it:
+// The UI state as the sound engine and the stage ask for it:
 // the device class, ball limit, skins, picture cache, page, popup, toolbar and
 // full-screen state of UIController, the screen, and where the stage page's
 // stage view lies, behind those subsystems' own interfaces.
 #pragma once
 
 #include "audioengine/AppShellServices.h"
-#include "stage/SongShellServices.h"
 #include "stage/StageShellServices.h"
 
-class UIStateAdapter : public AppShellServices, public StageShellServices, public SongShellServices {
+class UIStateAdapter : public AppShellServices, public StageShellServices {
  public:
   bool lightrender() const override;
   int plateform() const override;
@@ -27,9 +26,4 @@ class UIStateAdapter : public AppShellServices, public StageShellServices, publi
   tarvo::Size realscreensize() const override;
   float screenratio() const override;
   tarvo::Point rootToStageView(tarvo::Point p) const override;
-
-  // SongShellServices
-  MStage* currentstage() const override;
-  double screenscale() const override;
-  double screenheight() const override;
 };

@@ -16,7 +16,7 @@
 #include "app/PopupBgView.h"
 #include "app/ShapeImageCacheLoader.h"
 #include "app/ShellSettings.h"
-#include "app/SongManagerServices.h"
+#include "app/ShellSongServices.h"
 #include "app/StageHostView.h"
 #include "app/TutorialManagerServices.h"
 #include "app/UIController.h"

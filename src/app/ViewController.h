@@ -27,7 +27,7 @@ class HomeView;
 class InterAppHostServices;
 class MStage;
 class MTouches;
-class SongManagerServices;
+class ShellSongServices;
 class StageHostView;
 class TutorialManagerServices;
 
@@ -37,7 +37,7 @@ class ViewController {
   // means stages stay empty, no tutorial means plain songs instead of it, no
   // accelerometer means no tilt.
   struct Services {
-    SongManagerServices* songs = nullptr;
+    ShellSongServices* songs = nullptr;
     TutorialManagerServices* tutorial = nullptr;
     InterAppHostServices* interapp = nullptr;
     tarvo::Accelerometer* accelerometer = nullptr;

@@ -22,6 +22,8 @@ class StageShellServices {
   virtual int shapecountmax() const { return 45; }
   virtual int currentshapetoolbar() const { return 0; }
   virtual bool stagefullscreen() const { return false; }
+  // The page shown: 0 home, 1 stage.
+  virtual int currentpage() const { return 1; }
   virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
   // The popup showing (0 none) and whether a stage is current: the touch
   // handler acts only on the stage page of a current stage without a popup.

@@ -14,7 +14,7 @@
 
 #include "app/DemoSongsInstaller.h"
 #include "app/InterAppHostServices.h"
-#include "app/SongManagerServices.h"
+#include "app/ShellSongServices.h"
 #include "app/TutorialManagerServices.h"
 #include "app/UIStateAdapter.h"
 #include "app/ViewController.h"
@@ -27,7 +27,7 @@
 #include "stage/MTouches.h"
 
 // Records the song manager calls; a loaded song's lock state comes from `locked`.
-struct FakeSongManager : SongManagerServices {
+struct FakeSongManager : ShellSongServices {
   std::vector<std::string> calls;
   std::map<std::string, bool> locked;
   std::string current;

@@ -9,6 +9,7 @@
 #include "app/HomeSongView.h"
 #include "app/HomeView.h"
 #include "app/SongManagerAdapter.h"
+#include "app/SongManagerServices.h"
 #include "app/shell/ShellFakes.h"
 #include "audioengine/AudioEngine.h"
 #include "audioengine/MKitManager.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct WholeAppTest : ShellFixture {
   SongManagerAdapter songmanager;
+  SongManagerServices songservices;
   std::unique_ptr<AppDelegate> app;
 
   void SetUp() override {
@@ -33,16 +35,14 @@ struct WholeAppTest : ShellFixture {
     MScaleManager::resetForTests();
     MKitManager::resetForTests();
     MSongManager::resetForTests();
-    MSongManager::setShellServices(&uistate);
-    AppServices::setSongs(&songmanager);
+    songservices.install();
     AudioEngine::instance().setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
     writeBundleSongs();
   }
   void TearDown() override {
     app.reset();
-    AppServices::setSongs(nullptr);
+    songservices.uninstall();
     MSongManager::resetForTests();
-    MSongManager::setShellServices(nullptr);
     AudioEngine::resetForTests();
     MScaleManager::resetForTests();
     MKitManager::resetForTests();
