@@ -1,34 +1,150 @@
-// Tarvo's entry point. Until the app shell exists it reports what it is and the
-// folders it uses, starts the sound engine with its sequencer, effects and
-// recorders wired in, reports whether sound could start, and exits.
+// Tarvo's entry point: wires the sound engine, the stage and the interface
+// together, runs the application delegate's launch in the SDL window and the
+// main run loop until the window closes, then saves and ends cleanly.
+//   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]
+// --quit-after ends the run that many seconds after the first frame (with --snapshot, the
+// window's last frame is written there first): smoke tests and screenshots.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/EngineServicesAdapter.h"
+#include "app/SongManagerAdapter.h"
+#include "app/SongManagerServices.h"
+#include "app/UIController.h"
+#include "app/UIStateAdapter.h"
 #include "audioengine/AudioEngine.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/MSongManager.h"
+#include "stage/MStage.h"
 
-int main() {
-  using tarvo::AppPaths;
+namespace {
+
+// Milliseconds since the process started (the kernel's start time, in clock ticks since boot).
+double msSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  unsigned long long start = 0;
+  for (int i = 3; i <= 22 && fields >> f; ++i)
+    if (i == 22) start = std::strtoull(f.c_str(), nullptr, 10);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double ticks = double(sysconf(_SC_CLK_TCK));
+  return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(start) / ticks) * 1000.0;
+}
+
+// The window's logical size for the device class chosen in the settings.
+tarvo::Size logicalSize() {
+  const DeviceSettings d = DeviceSettings::fromDefaults();
+  if (d.plateform != 1) return {1024, 768};
+  return d.screenBounds.width == 812 ? tarvo::Size{812, 375} : tarvo::Size{568, 320};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  double quitAfter = -1;
+  std::string snapshot;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--headless")
+      headless = true;
+    else if (a == "--quit-after" && i + 1 < argc)
+      quitAfter = std::atof(argv[++i]);
+    else if (a == "--snapshot" && i + 1 < argc)
+      snapshot = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]\n");
+      return 2;
+    }
+  }
   tarvo::MemoryPolicy::keepFreedMemory();
-  std::printf("Tarvo %s\n", TARVO_VERSION);
-  std::printf("Documents: %s\n", AppPaths::documents().c_str());
-  std::printf("Config:    %s\n", AppPaths::config().c_str());
-  std::printf("Bundle:    %s\n", AppPaths::bundle().c_str());
-  std::printf("Temporary: %s\n", AppPaths::temporary().c_str());
+  std::printf("Tarvo %s\nDocuments: %s\nConfig:    %s\nBundle:    %s\n", TARVO_VERSION,
+              tarvo::AppPaths::documents().c_str(), tarvo::AppPaths::config().c_str(),
+              tarvo::AppPaths::bundle().c_str());
+  std::fflush(stdout);
 
+  AppDelegate::initialize();
   AudioEngine& engine = AudioEngine::instance();
   EngineWiring wiring(engine, Sequencer::instance());
   wiring.attach();
-  // Without a sound device the engine reports that it could not start and the app goes on.
-  engine.initEngine();
-  const std::string sound =
-      engine.audioController()->running() ? "started" : "could not start (" + engine.lastStartError() + ")";
-  std::printf("Sound:     %s\n", sound.c_str());
-  engine.stopEngine();
+  UIStateAdapter uistate;
+  engine.setAppShellServices(&uistate);
+  MStage::setShellServices(&uistate);
+  EngineServicesAdapter engineServices;
+  AppServices::setEngine(&engineServices);
+  SongManagerServices songServices;
+  songServices.install();
+  SongManagerAdapter songs;
+
+  int status = 0;
+  {
+    AppDelegate app;
+    AppDelegate::LaunchOptions options;
+    options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo"};
+    options.useSensor = !headless;
+    options.services.songs = &songs;
+    options.initEngine = [&engine] {
+      // Without a sound device the engine reports that it could not start and the app goes on.
+      engine.initEngine();
+      if (!engine.audioController()->running())
+        TLOG("Sound could not start (%s)", engine.lastStartError().c_str());
+    };
+    options.engineBackground = [&engine](bool background) {
+      if (background)
+        engine.didEnterBackground();
+      else
+        engine.willEnterForeground();
+    };
+    if (!app.didFinishLaunching(options)) {
+      status = 1;
+    } else {
+      tarvo::RunLoop& loop = tarvo::RunLoop::main();
+      tarvo::Window* window = app.window();
+      bool shown = false;
+      const tarvo::RunLoop::ObserverId firstFrame = loop.addFrameObserver([&](double) {
+        if (shown || (window->presentedFrames() == 0 && !window->isHeadless())) return;
+        shown = true;
+        std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
+        std::fflush(stdout);
+        if (quitAfter >= 0)
+          loop.performAfterDelay(quitAfter, [&] {
+            if (!snapshot.empty() && !window->snapshotPNG(snapshot))
+              TLOG("Could not write %s", snapshot.c_str());
+            loop.stop();
+          });
+      });
+      loop.run();
+      loop.removeFrameObserver(firstFrame);
+      app.applicationWillTerminate();
+    }
+    tarvo::UserDefaults::standard().synchronize();
+    engine.stopEngine();
+  }
+  songServices.uninstall();
+  AppServices::resetForTests();
+  MSongManager::resetForTests();
+  MStage::setShellServices(nullptr);
+  engine.setAppShellServices(nullptr);
   wiring.detach();
   AudioEngine::resetForTests();
-  return 0;
+  return status;
 }

@@ -2,13 +2,13 @@
 #include "app/AppServices.h"
 
 #include "app/SongServices.h"
-#include "app/TutorialServices.h"
+#include "app/ControlsTutorialServices.h"
 
 namespace {
 StageServices* gStage = nullptr;
 SongServices* gSongs = nullptr;
 EngineServices* gEngine = nullptr;
-TutorialServices* gTutorial = nullptr;
+ControlsTutorialServices* gTutorial = nullptr;
 }  // namespace
 
 StageServices* AppServices::stage() {
@@ -20,7 +20,7 @@ SongServices* AppServices::songs() {
 EngineServices* AppServices::engine() {
   return gEngine;
 }
-TutorialServices* AppServices::tutorial() {
+ControlsTutorialServices* AppServices::tutorial() {
   return gTutorial;
 }
 void AppServices::setStage(StageServices* s) {
@@ -32,7 +32,7 @@ void AppServices::setSongs(SongServices* s) {
 void AppServices::setEngine(EngineServices* e) {
   gEngine = e;
 }
-void AppServices::setTutorial(TutorialServices* t) {
+void AppServices::setTutorial(ControlsTutorialServices* t) {
   gTutorial = t;
 }
 

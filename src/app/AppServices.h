@@ -7,18 +7,18 @@
 class StageServices;
 class SongServices;
 class EngineServices;
-class TutorialServices;
+class ControlsTutorialServices;
 
 class AppServices {
  public:
   static StageServices* stage();
   static SongServices* songs();
   static EngineServices* engine();
-  static TutorialServices* tutorial();
+  static ControlsTutorialServices* tutorial();
   static void setStage(StageServices* s);
   static void setSongs(SongServices* s);
   static void setEngine(EngineServices* e);
-  static void setTutorial(TutorialServices* t);
+  static void setTutorial(ControlsTutorialServices* t);
 
   // True when the tutorial is not running or allows the action.
   static bool toolsactionenabled(int action);

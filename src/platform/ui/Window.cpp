@@ -237,6 +237,14 @@ void Window::sendKey(Key k) {
   if (auto h = keyHandler_) h(k);
 }
 
+void Window::sendKeyEvent(const std::string& name, bool down) {
+  if (auto h = keyObserver_) h(name, down);
+}
+
+void Window::sendVisibility(bool minimized) {
+  if (auto h = visibilityObserver_) h(minimized);
+}
+
 void Window::advance(double dt) {
   Animator::shared().advance(dt);
   arbitrate();  // also when the Animator's tickers were reset under us
@@ -331,9 +339,19 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;
-    case SDL_KEYUP: fingers_.modifiers(sdlModifiers()); break;
+    case SDL_KEYUP:
+      fingers_.modifiers(sdlModifiers());
+      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        sendVisibility(true);
+      else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+        sendVisibility(false);
+      break;
     case SDL_KEYDOWN:
       fingers_.modifiers(sdlModifiers());
+      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true);
       if (e.key.keysym.sym == SDLK_BACKSPACE)
         sendKey(Key::Backspace);
       else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
@@ -413,6 +431,7 @@ void Window::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  ++presentedFrames_;
 }
 
 }  // namespace tarvo

@@ -73,6 +73,16 @@ class Window {
   void sendText(const std::string& text);
   void sendKey(Key k);
 
+  // Every key press and release, by SDL's key name ("Left", "Escape", "F1" ...),
+  // whoever has the text focus.
+  using KeyObserver = std::function<void(const std::string& name, bool down)>;
+  void setKeyObserver(KeyObserver fn) { keyObserver_ = std::move(fn); }
+  void sendKeyEvent(const std::string& name, bool down);
+  // The window was minimised (true) or restored (false).
+  using VisibilityObserver = std::function<void(bool minimized)>;
+  void setVisibilityObserver(VisibilityObserver fn) { visibilityObserver_ = std::move(fn); }
+  void sendVisibility(bool minimized);
+
   // One frame: clock, animations and tickers (through the Animator), then
   // layout. `render` draws the tree into the frame surface.
   void advance(double dt);
@@ -90,6 +100,8 @@ class Window {
   // SDL only: pumps events (false after a quit request) and shows the frame.
   bool processEvents();
   void present();
+  // Frames shown on the screen so far.
+  std::uint64_t presentedFrames() const { return presentedFrames_; }
   // Maps a point in SDL window coordinates to logical points (letterboxed).
   Point windowToLogical(Point p) const;
   static Rect letterbox(Size logical, Size target);
@@ -119,6 +131,9 @@ class Window {
   std::unique_ptr<UnderlayCache> underlay_;
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
+  KeyObserver keyObserver_;
+  VisibilityObserver visibilityObserver_;
+  std::uint64_t presentedFrames_ = 0;
   int ticker_ = 0;
   RunLoop* loop_ = nullptr;
   std::uint64_t frameObserver_ = 0;

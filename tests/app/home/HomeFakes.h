@@ -16,7 +16,7 @@
 #include "app/EngineServices.h"
 #include "app/SongServices.h"
 #include "app/StageServices.h"
-#include "app/TutorialServices.h"
+#include "app/ControlsTutorialServices.h"
 #include "app/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -149,7 +149,7 @@ struct FakeEngine : EngineServices {
   void setEffectDryWet(int slot, float v) override { drywet[slot] = v; }
 };
 
-struct FakeTutorial : TutorialServices {
+struct FakeTutorial : ControlsTutorialServices {
   bool on = false, allow = true;
   std::vector<int> reported;
   bool active() const override { return on; }

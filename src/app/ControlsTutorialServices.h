@@ -3,9 +3,9 @@
 // allowed.
 #pragma once
 
-class TutorialServices {
+class ControlsTutorialServices {
  public:
-  virtual ~TutorialServices() = default;
+  virtual ~ControlsTutorialServices() = default;
   virtual bool active() const = 0;
   virtual bool toolsactionenabled(int action) const = 0;
   virtual void checktoolsaction(int action) = 0;

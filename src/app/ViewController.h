@@ -1,0 +1,140 @@
+// The root view controller: owns the two pages and switches between them.
+// The home page (HomeView) runs a silent background stage ("homestage", mode
+// 1); the stage page shows the current MStage (UIController::stage) in
+// `stageview`, under the tool panels. It prepares the Documents folder and the
+// demo songs at load, forwards touches to the current stage on the stage page
+// and the device's tilt to the visible stage's gravity, counts new songs for
+// the store-rating prompt and shows the inter-app host's icon. Every page
+// switch releases the stage it leaves before it creates the next one.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace tarvo {
+class Accelerometer;
+class Window;
+}  // namespace tarvo
+class HomeView;
+class InterAppHostServices;
+class MStage;
+class MTouches;
+class ShellSongServices;
+class StageHostView;
+class TutorialManagerServices;
+
+class ViewController {
+ public:
+  // The neighbours it drives (not owned); any may be null: no song manager
+  // means stages stay empty, no tutorial means plain songs instead of it, no
+  // accelerometer means no tilt.
+  struct Services {
+    ShellSongServices* songs = nullptr;
+    TutorialManagerServices* tutorial = nullptr;
+    InterAppHostServices* interapp = nullptr;
+    tarvo::Accelerometer* accelerometer = nullptr;
+    // Tests skip filling the shape image cache (pictures then load on demand).
+    bool fillimagecache = true;
+  };
+
+  ViewController(tarvo::Window& window, Services services);
+  ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  // Builds the root views, prepares the disk and the home page with its stage.
+  void viewDidLoad();
+
+  tarvo::View& view() const { return *view_; }
+  tarvo::View* stageview() const { return stageview_.get(); }
+  tarvo::View* mainview() const { return mainview_.get(); }
+  HomeView* homeview() const { return homeview_.get(); }
+  MStage* homestage() const { return homestage_.get(); }
+  tarvo::View* IAAView() const { return IAAView_.get(); }
+  tarvo::ImageView* hostIconView() const { return hostIconView_.get(); }
+  int currentorientation() const { return currentorientation_; }
+  bool updatesongslistscrolloffset() const { return updatesongslistscrolloffset_; }
+
+  // Page switches.
+  void home_load(const std::string& filename);
+  void home_new();
+  void home_show();
+  void home_tutorial();
+  void stage_tutorial();
+  void tutorial_new();
+  void tutorial_load();
+  void home_addhomesong();
+
+  // Tilt.
+  void accelerometer_switch(bool on);
+  void accelerometer_didAccelerate(tarvo::Point a);
+
+  // Inter-app host icon.
+  void updateIAAHostIcon();
+  void hostIconSelected();
+
+  // Touches of the root view: handed to the current stage on the stage page only.
+  void touchesBegan(const tarvo::TouchSet& touches);
+  void touchesMoved(const tarvo::TouchSet& touches);
+  void touchesEnded(const tarvo::TouchSet& touches);
+  void touchesCancelled(const tarvo::TouchSet& touches);
+
+  // Orientation: the desktop's landscape orientation (setting), recorded here.
+  bool shouldAutorotate();
+  static bool supportsOrientation(int orientation) { return orientation == 3 || orientation == 4; }
+
+  // The rate prompt's answer by button index (0 remind later, then yes when a
+  // store page is set, then no thanks).
+  void alertView_clickedButtonAtIndex(int index);
+  void didReceiveMemoryWarning();
+
+  static std::string formatimgname(int n);
+  static bool addSkipBackupAttributeToItemAtURL(const std::string& path);
+
+  // The window is closing: an open unlocked song is saved with its screenshot.
+  void savebeforequit();
+
+  // Home stage.
+  void inithomestage();
+  void releasehomestage();
+
+ private:
+  void layoutviews();
+  void launchfade();
+  void registerobservers();
+  // A new mode-0 stage in stageview, as UIController's stage.
+  MStage& newstage();
+  // Pauses and prepares the current stage for release and drops it.
+  void releasestage();
+  void pagefade();
+  void stageopened(bool locked, bool fullscreencheck);
+  void startstage();
+  void tutorialstart(int frompage, const std::string& filename);
+  void ratecount();
+  void showrateprompt();
+  void setvisiblestagegravity(double gx, double gy);
+  MStage* visiblestage() const;
+  // The current stage's touch handler while the stage page shows.
+  MTouches* stagetouches() const;
+
+  tarvo::Window& window_;
+  Services services_;
+  std::shared_ptr<tarvo::View> view_, mainview_, stageview_, IAAView_;
+  std::shared_ptr<tarvo::ImageView> defaultimgview_, hostIconView_;
+  std::shared_ptr<HomeView> homeview_;
+  std::unique_ptr<MStage> homestage_;
+  std::shared_ptr<StageHostView> homestagehost_, stagehost_;
+  tarvo::ImageRef hostIcon_;
+  int currentorientation_ = 0;
+  bool updatesongslistscrolloffset_ = false;
+  bool rateprompthasstore_ = false;
+  std::vector<tarvo::ObserverToken> observers_;
+};
