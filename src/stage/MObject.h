@@ -42,7 +42,7 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   // Adds body and shape to the stage's space (when not there yet).
   void enterspace();
   // Removes shape and body from the space when it holds them.
-  void leavespace();
+  virtual void leavespace();
   // Replaces the body or shape (freeing the old one, leaving the space first).
   void replacebody(cpBody* b);
   void replaceshape(cpShape* s);

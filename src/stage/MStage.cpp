@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
+#include "stage/MObjectFx.h"
 #include "stage/MSampler.h"
 #include "stage/MUndoManager.h"
 #include "stage/StageCollisionTypes.h"
@@ -302,6 +303,12 @@ void MStage::resetvalues() {
   locked = false;
 }
 
+void MStage::left() { post("CAR_LEFT"); }
+void MStage::right() { post("CAR_RIGHT"); }
+void MStage::jump() {
+  // The timeline is inert: seeking it to the start changes nothing.
+}
+
 // ---------------------------------------------------------------------------
 // Population
 
@@ -412,6 +419,15 @@ void MStage::jointremoved(MJoint* j) {
 MStage::ObjectPtr MStage::getobjectwithID(int id) const {
   for (const auto& o : objects_)
     if (o->ID == id) return o;
+  return nullptr;
+}
+
+MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
+  for (const auto& o : objects_) {
+    if (o->shape_type != MObjectFx::kShapeType) continue;
+    auto* pad = dynamic_cast<MObjectFx*>(o.get());
+    if (pad && pad->effectindex() == effectindex) return o;
+  }
   return nullptr;
 }
 

@@ -71,6 +71,11 @@ class MStage {
   void physic_elasticity_update();
   void physic_friction_update();
   void resetvalues();
+  // Car commands: left and right post "CAR_LEFT" / "CAR_RIGHT" to every car;
+  // jump seeks the timeline to its start. Nothing in the app calls them.
+  void left();
+  void right();
+  void jump();
 
   // --- population ---
   void objectsadd(const ObjectPtr& o);
@@ -82,6 +87,8 @@ class MStage {
   void jointremoved(MJoint* j);
   ObjectPtr getobjectwithID(int id) const;
   ObjectPtr getscaleobject() const;
+  // The first effect pad driving the given slot, nullptr when none.
+  ObjectPtr getfxobject(int effectindex) const;
   std::vector<cpShape*> physic_get_shapes() const;
   void physic_planets_add(const ObjectPtr& p);
   void physic_planets_remove(MObject* p);

@@ -21,6 +21,8 @@ class StageShellServices {
   virtual int shapecountmax() const { return 45; }
   virtual int currentshapetoolbar() const { return 0; }
   virtual bool stagefullscreen() const { return false; }
+  // The page shown: 0 home, 1 stage.
+  virtual int currentpage() const { return 1; }
   virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
   // A picture of the shared image cache; by default read from the bundle.
   virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
