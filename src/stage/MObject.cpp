@@ -12,11 +12,7 @@
 
 namespace {
 
-void clampVelocity(cpBody* b) {
-  const cpVect v = cpBodyGetVelocity(b);
-  const cpFloat len = cpvlength(v);
-  if (len > MObject::kVelocityLimit) cpBodySetVelocity(b, cpvmult(v, MObject::kVelocityLimit / len));
-}
+void clampVelocity(cpBody* b) { MObject::clampvelocity(b); }
 
 // Default update, then the velocity limit (Chipmunk 7 has no per-body limit).
 void limitedVelocityFunc(cpBody* b, cpVect gravity, cpFloat damping, cpFloat dt) {
@@ -53,9 +49,49 @@ bool finite(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
+MObject* MObject::objectofbody(cpBody* b) {
+  MObject* found = nullptr;
+  cpBodyEachShape(
+      b,
+      [](cpBody*, cpShape* s, void* data) {
+        auto** out = static_cast<MObject**>(data);
+        if (!*out) *out = static_cast<MObject*>(cpShapeGetUserData(s));
+      },
+      &found);
+  return found;
+}
+
+void MObject::clampvelocity(cpBody* b) {
+  const MObject* o = objectofbody(b);
+  const cpFloat limit = o ? o->vellimit : kVelocityLimit;
+  const cpVect v = cpBodyGetVelocity(b);
+  const cpFloat len = cpvlength(v);
+  if (len > limit && len > 0) cpBodySetVelocity(b, cpvmult(v, limit / len));
+  if (o && o->angvellimit > 0) {
+    const cpFloat w = cpBodyGetAngularVelocity(b);
+    if (std::fabs(w) > o->angvellimit) cpBodySetAngularVelocity(b, w > 0 ? o->angvellimit : -o->angvellimit);
+  }
+}
+
 MObject::MObject(MStage* stage, int type_, int shape_type_) : type(type_), shape_type(shape_type_), stage_(stage) {
   ID = stage_->takeNextID();
   transform_ratio = stage_->physic_transform_ratio;
+}
+
+bool MObject::validplacement(const MStage* stage, cpVect c, float ratio) {
+  return stage && finite(c) && ratio > 0 && std::isfinite(ratio);
+}
+
+void MObject::buildbodyandshape(cpVect center, int code, bool withvelocityfunc) {
+  replacebody(getbody(type, code));
+  cpBodySetPosition(body, cpv(center.x, MStage::kWorldHeight - center.y));
+  if (type == 0) {
+    cpSpaceAddBody(stage_->space(), body);
+    if (withvelocityfunc) velocityfuncupdate();
+  }
+  replaceshape(getshape(code));
+  if (shape) cpSpaceAddShape(stage_->space(), shape);
+  cpSpaceReindexStatic(stage_->space());
 }
 
 MObject::~MObject() {

@@ -20,6 +20,7 @@
 #include "platform/foundation/Value.h"
 
 class MStage;
+class StageInnerPicture;
 
 // A tarvo::Object, so that notifications can carry it.
 class MObject : public tarvo::Object, public std::enable_shared_from_this<MObject> {
@@ -39,10 +40,15 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   // a shape on the current body (nullptr for codes that build their own).
   cpBody* getbody(int type, int shapetype);
   cpShape* getshape(int shapetype);
-  // Adds body and shape to the stage's space (when not there yet).
-  void enterspace();
+  // Adds body and shape to the stage's space (when not there yet). Kinds with
+  // more shapes or constraints on their body add and remove those too.
+  virtual void enterspace();
   // Removes shape and body from the space when it holds them.
   virtual void leavespace();
+  // The object whose shape on `b` carries it (nullptr when none).
+  static MObject* objectofbody(cpBody* b);
+  // Velocity update, then the object's speed limits (Chipmunk 7 keeps none).
+  static void clampvelocity(cpBody* b);
   // Replaces the body or shape (freeing the old one, leaving the space first).
   void replacebody(cpBody* b);
   void replaceshape(cpShape* s);
@@ -93,6 +99,8 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   // body state, motion path, its own sound values); kinds with keys of their
   // own take this dictionary first and add theirs.
   virtual tarvo::Value object2dict() const;
+  // The inner picture view of kinds that draw one inside their main view.
+  virtual const StageInnerPicture* innerview() const { return nullptr; }
 
   MStage* stage() const { return stage_; }
   bool hasplanetgravity() const { return planetgravity_; }
@@ -111,6 +119,10 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   bool muted = false;
   float volume = -1, pitch = -1, length = -1, pan = -1;  // -1: the family's knob applies
   float angvel = 0;
+  // Speed limits the velocity functions apply: linear (points/s) and angular
+  // (rad/s, 0 for none).
+  float vellimit = kVelocityLimit;
+  float angvellimit = 0;
   int imgsize = 0;
   int autopath_state = 0;  // 0 stopped, 1 recording, 2 playing
   std::vector<cpVect> autopath_points;
@@ -128,6 +140,13 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   std::string imgname, shadowimgname, highlightimgname;
 
  protected:
+  // A stage, a finite centre and a finite ratio above 0 (what Chipmunk accepts).
+  static bool validplacement(const MStage* stage, cpVect center, float ratio);
+  // The factories' body for `type` and `code` at the view centre, in the space
+  // when moving (then `velocityfuncupdate` when asked), and the factories'
+  // shape for `code`, in the space.
+  void buildbodyandshape(cpVect center, int code, bool withvelocityfunc);
+
   MStage* stage_;  // not owned
   cpVect touches_gap_ = cpvzero;
   bool planetgravity_ = false;

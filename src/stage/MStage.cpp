@@ -21,6 +21,7 @@
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
 #include "stage/MObjectFx.h"
+#include "stage/MObjectSource.h"
 #include "stage/MSampler.h"
 #include "stage/MUndoManager.h"
 #include "stage/StageCollisionTypes.h"
@@ -431,6 +432,13 @@ MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
   return nullptr;
 }
 
+int MStage::getnewsourcetrackindex() const {
+  int highest = -1;
+  for (const auto& o : objects_)
+    if (auto* src = dynamic_cast<const MObjectSource*>(o.get())) highest = std::max(highest, src->trackindex());
+  return std::clamp(highest + 1, 0, 39);
+}
+
 MStage::ObjectPtr MStage::getscaleobject() const {
   for (const auto& o : objects_)
     if (o->shape_type == 28) return o;
@@ -486,6 +494,11 @@ int MStage::getscaleindex() const {
   const auto& list = MScaleManager::instance().customscales();
   const int64_t n = list ? static_cast<int64_t>(list->size()) : 0;
   return static_cast<int>(m * n / 3072);
+}
+
+void MStage::scaletimeupdate() {
+  for (const auto& o : objects_)
+    if (o->shape_type == 28) o->updatevellimit();
 }
 
 void MStage::scale_update() {

@@ -97,6 +97,9 @@ class MStage {
   const std::vector<ObjectPtr>& objects() const { return objects_; }
   const std::vector<std::shared_ptr<MJoint>>& joints() const { return joints_; }
   int takeNextID() { return currentID++; }
+  // Track for a new source: one above the highest track of the sources on the
+  // stage, at most 39; 0 when there is none.
+  int getnewsourcetrackindex() const;
 
   // --- selection, camera, zoom ---
   void setselectionobject(const ObjectPtr& o);
@@ -117,6 +120,8 @@ class MStage {
   bool backgroundupdated() const { return backgroundupdated_; }
   int getscaleindex() const;
   void scale_update();
+  // The scale objects take the velocity limit of the current scaletimescale.
+  void scaletimeupdate();
   // Camera conversions between the world view (physic_view, y down) and the
   // untransformed stage views (grid view, physic_bgview, stage view).
   cpVect worldToStageView(cpVect w) const;

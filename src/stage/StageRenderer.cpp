@@ -10,6 +10,7 @@
 #include "platform/ui/Path.h"
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
+#include "stage/StageInnerPicture.h"
 
 using tarvo::AffineTransform;
 using tarvo::Color;
@@ -20,10 +21,10 @@ using tarvo::Rect;
 namespace {
 
 // Plain stand-in drawing of an object without a picture: its outline filled in white.
-void drawFallback(cairo_t* cr, const MObject& o, const Rect& r) {
+void drawFallback(cairo_t* cr, int code, const Rect& r) {
   cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
   const double w = r.size.width, h = r.size.height;
-  switch (o.shape_type) {
+  switch (code) {
     case 1: cairo_rectangle(cr, 0, 0, w, h); break;
     case 2:
       cairo_move_to(cr, 0, h);
@@ -50,12 +51,49 @@ std::shared_ptr<Layer> pictureLayer(const MObject& o, const std::string& name, t
     l->setContents(img);
   } else {
     const MObject* obj = &o;
-    l->setDrawHandler([obj](cairo_t* cr, const Rect& r) { drawFallback(cr, *obj, r); });
+    l->setDrawHandler([obj](cairo_t* cr, const Rect& r) { drawFallback(cr, obj->shape_type, r); });
   }
   return l;
 }
 
+// Stand-in for a missing inner picture: a ring, with a spoke so that turning shows.
+void drawInnerFallback(cairo_t* cr, const Rect& r) {
+  const double c = r.size.width / 2, rad = c * 0.9;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+  cairo_set_line_width(cr, std::max(1.0, rad * 0.12));
+  cairo_arc(cr, c, c, rad, 0, 2 * M_PI);
+  cairo_move_to(cr, c, c);
+  cairo_line_to(cr, c + rad, c);
+  cairo_stroke(cr);
+}
+
+// An object drawn through its inner picture: the main view (no picture of its
+// own) holding the inner layer with its presentation transform (pulse or turn).
+void addInnerObject(Layer& camera, const MObject& o, const StageInnerPicture& inner) {
+  const double size = inner.size();
+  auto main = Layer::create();
+  main->setBounds(Rect(0, 0, size, size));
+  main->setPosition(Point(o.imgcenter.x, o.imgcenter.y));
+  main->setTransform(AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation));
+  main->setOpacity(o.imgalpha);
+  auto l = Layer::create();
+  l->setBounds(Rect(0, 0, size, size));
+  l->setPosition(Point(size / 2, size / 2));
+  l->setTransform(inner.layer()->presentation().transform);
+  tarvo::ImageRef img = inner.imgname.empty() ? nullptr : MStage::shell().getcommonimg(inner.imgname);
+  if (img)
+    l->setContents(img);
+  else
+    l->setDrawHandler([](cairo_t* cr, const Rect& r) { drawInnerFallback(cr, r); });
+  main->addSublayer(l);
+  camera.addSublayer(main);
+}
+
 void addObject(Layer& camera, const MObject& o, bool shadows) {
+  if (const StageInnerPicture* inner = o.innerview()) {
+    addInnerObject(camera, o, *inner);
+    return;
+  }
   auto* line = dynamic_cast<const MObjectLine*>(&o);
   const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
   const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);

@@ -99,13 +99,19 @@ class StageTest : public ::testing::Test {
     MKitManager::resetForTests();
     AudioEngine& e = AudioEngine::instance();
     e.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+    wireEngine(e);
     e.initEngine();
     MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(0, 0));
     MStage::setTutorialServices(&tutorial);
     MStage::setShellServices(&shell);
   }
 
+  // Suites that need more of the engine (the sequencer clock) wire it here.
+  virtual void wireEngine(AudioEngine&) {}
+  virtual void unwireEngine() {}
+
   void TearDown() override {
+    unwireEngine();
     MStage::setTutorialServices(nullptr);
     MStage::setShellServices(nullptr);
     AudioEngine::resetForTests();
