@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "stage/MFrames.h"
+#include "stage/MObjectCross.h"
 #include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
 #include "stage/MSampler.h"
@@ -448,7 +449,14 @@ MStage::ObjectPtr MStage::getscaleobject() const {
 std::vector<cpShape*> MStage::physic_get_shapes() const {
   std::vector<cpShape*> out;
   cpSpaceEachShape(
-      physic_space_, [](cpShape* s, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(s); }, &out);
+      physic_space_,
+      [](cpShape* s, void* data) {
+        // A cross answers once, by its first bar.
+        if (auto* c = dynamic_cast<MObjectCross*>(static_cast<MObject*>(cpShapeGetUserData(s))); c && c->getshape2() == s)
+          return;
+        static_cast<std::vector<cpShape*>*>(data)->push_back(s);
+      },
+      &out);
   return out;
 }
 

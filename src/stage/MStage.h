@@ -28,6 +28,7 @@
 #include "stage/MObject.h"
 #include "stage/MObjectSelection.h"
 #include "stage/MStageFxTracks.h"
+#include "stage/MTimeline.h"
 #include "stage/StageShellServices.h"
 #include "stage/StageTouchServices.h"
 #include "stage/TutorialServices.h"
@@ -167,6 +168,7 @@ class MStage {
   void setContactObserver(ContactObserver fn) { contactObserver_ = std::move(fn); }
 
   cpSpace* space() const { return physic_space_; }
+  MTimeline& timeline() { return timeline_; }
 
   // --- undo and the snapshot sampler (one of each per stage) ---
   MUndoManager& undomanager() { return *undomanager_; }
@@ -210,6 +212,7 @@ class MStage {
   std::array<double, 24> soundscolltime_{};
   std::vector<std::shared_ptr<Knobs>> mixersettings_;
   MStageFxTracks fxtracks_;
+  MTimeline timeline_{this};
   std::vector<std::unique_ptr<MGridLine>> gridlines_;
   bool gridhidden_ = false;
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
