@@ -27,7 +27,18 @@
 #include "platform/ui/Image.h"
 #include "stage/MJoint.h"
 #include "stage/MObjectBasic.h"
+#include "stage/MObjectBlackHole.h"
+#include "stage/MObjectBumper.h"
+#include "stage/MObjectCar.h"
+#include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
+#include "stage/MObjectLfo.h"
 #include "stage/MObjectLine.h"
+#include "stage/MObjectPlanet.h"
+#include "stage/MObjectScale.h"
+#include "stage/MObjectSource.h"
+#include "stage/MObjectSwitcher.h"
+#include "stage/MObjectWheel.h"
 #include "stage/MObjectRecord.h"
 #include "stage/MSampler.h"
 #include "stage/MSong.h"
@@ -249,7 +260,17 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
   }
 
   for (const Value& d : song->mobjects) dict2object(d, stage);
+  // LFOs and switchers find their objects by ID once all exist; each LFO then steps once.
   int highest = -1;
+  for (size_t i = 0; i < stage.objects().size(); ++i) {
+    const auto o = stage.objects()[i];
+    if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) {
+      lfo->relinkattachedobject();
+      lfo->step();
+    } else if (auto* sw = dynamic_cast<MObjectSwitcher*>(o.get())) {
+      sw->relinkattachedobject();
+    }
+  }
   for (size_t i = 0; i < stage.objects().size(); ++i) highest = std::max(highest, stage.objects()[i]->ID);
   if (highest >= 0) stage.currentID = highest + 1;
   if (!recording) cpSpaceReindexStatic(stage.space());
@@ -328,6 +349,75 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
       o = MObjectLine::make(&stage, cpv(*fx, *fy), cpv(*tx, *ty), rec->type);
       break;
     }
+    case 20: {
+      auto src = MObjectSource::make(&stage, rec->type, rec->integer("sourceshapetype", 0, 0, 3), center,
+                                     rec->transform_ratio, rec->integer("sourcecollcountbeforedie", 4, -1, 1000000));
+      if (src) {
+        src->setTrackindex(rec->integer("trackindex", 0, 0, 39));
+        src->setImpulseangle(static_cast<float>(rec->real("impulseangle", M_PI / 2, -1000, 1000)));
+        src->setImpulseratio(static_cast<float>(rec->real("impulseratio", 0.5, 0, 100)));
+        src->updateimpulse();
+      }
+      o = src;
+      break;
+    }
+    case 21: {
+      auto planet = MObjectPlanet::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      if (planet) stage.physic_planets_add(planet);
+      o = planet;
+      break;
+    }
+    case 22:
+      o = MObjectBlackHole::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case 23:
+      o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case 24:
+      o = MObjectFx::make(&stage, rec->type, center, rec->transform_ratio, rec->integer("effectindex", 0, 0, 1));
+      break;
+    case 25:
+      o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio);
+      break;
+    case 26:
+    case 27: {
+      if (rec->shape_type == 26)
+        o = MObjectCross::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      else
+        o = MObjectWheel::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      if (o) o->updateangvel(rec->angvel);
+      break;
+    }
+    case 28:
+      o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case 29: {
+      auto lfo = MObjectLfo::make(&stage, rec->type, center, rec->transform_ratio, rec->integer("lfotype", 0, 0, 2),
+                                  rec->integer("lfoparam", 0, 0, MObjectLfo::kParamCount - 1));
+      if (lfo) {
+        lfo->lfofrequency = static_cast<float>(rec->real("lfofrequency", 0.8, 0, 1));
+        lfo->lfomin = static_cast<float>(rec->real("lfomin", 0, 0, 1));
+        lfo->lfomax = static_cast<float>(rec->real("lfomax", 1, 0, 1));
+        lfo->currentparaminitvalue = static_cast<float>(rec->real("currentparaminitvalue", 0, -1e6, 1e6));
+        lfo->direction = rec->integer("direction", 1, -1, 1) < 0 ? -1.0f : 1.0f;
+        lfo->curvevalue = static_cast<float>(rec->real("curvevalue", 0, 0, 1));
+        lfo->sineparam = static_cast<float>(rec->real("sineparam", 0, 0, 2 * M_PI));
+        lfo->squareparam = static_cast<float>(rec->real("squareparam", 0, 0, 1));
+        lfo->attachedobjectID = rec->has("attachedobjectID") ? rec->integer("attachedobjectID", -1, -1, 1 << 30) : -1;
+      }
+      o = lfo;
+      break;
+    }
+    case 30: {
+      auto sw = MObjectSwitcher::make(&stage, rec->type, center, rec->transform_ratio);
+      if (sw) {
+        sw->on = rec->boolean("on", true);
+        sw->collthreshold = rec->integer("collthreshold", 1, 1, 1000000);
+        sw->attachedobjectID = rec->has("attachedobjectID") ? rec->integer("attachedobjectID", -1, -1, 1 << 30) : -1;
+      }
+      o = sw;
+      break;
+    }
     default:
       TLOG("song object of kind %d skipped: that kind cannot be built", rec->shape_type);
       return nullptr;
@@ -353,7 +443,10 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   o->length = rec->length;
   o->pan = rec->pan;
   o->muted = rec->muted;
+  o->active = rec->boolean("active", true);
+  o->activeupdate();
   o->rendered = false;
+  if (auto* car = dynamic_cast<MObjectCar*>(o.get())) car->bodyposupdate();
   stage.objectsadd(o);
   if (rec->ID >= 0) o->ID = rec->ID;
   return o;
