@@ -76,6 +76,8 @@ int DemoBuilder::line(float x1, float y1, float x2, float y2) {
   d.set("to.x", x2);
   d.set("to.y", kViewHeight - y2);
   d.set("initlength", std::hypot(x2 - x1, y2 - y1));
+  // A line's body lies along the direction from its end point back to its start.
+  d.set("angle", static_cast<float>(std::atan2(y1 - y2, x1 - x2)));
   return static_cast<int>(d.intFor("ID"));
 }
 

@@ -159,13 +159,12 @@ void eventHorizon(B& b) {
   const int n = 5;
   // Two long lines falling gently to the right, one per octave band: a ball
   // dropped softly onto one bounces along it, one degree up at a time.
-  auto slope = [](float x0, float x) { return -100 - 0.1f * (x - x0); };
+  auto slope = [](float x0, float x) { return -100 - 0.05f * (x - x0); };
   b.line(-1000, slope(-1000, -1000), 0, slope(-1000, 0));
   b.line(1024, slope(1024, 1024), 2024, slope(1024, 2024));
-  b.blackHole(120, -600, 2.6f);
-  b.blackHole(2150, -600, 2.6f);
-  // Drums on a floor in the middle column.
-  b.line(250, kFloorY, 950, kFloorY);
+  b.blackHole(330, -520, 2.6f);
+  b.blackHole(2180, -520, 2.6f);
+  arena(b);
   DemoInstruments::Keys lo, hi;
   lo.track = 0;
   hi.track = 3;
