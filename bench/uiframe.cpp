@@ -18,15 +18,19 @@
 // loop (bit-identical output). Ten interleaved runs against the one-pixel
 // loop gave medians of 5.05 vs 5.08 ms CPU at scale 1, i.e. no gain, for
 // 8% more instructions per frame (40.2 M vs 37.1 M).
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 using namespace tarvo;
@@ -38,9 +42,19 @@ void useBundle() {
   AppPaths::resetForTests();
 }
 
+// Kept out of line so that an instruction profile can select the timed frames
+// (valgrind --tool=callgrind --toggle-collect='*timedRender*').
+[[gnu::noinline]] void timedRender(Window& window) {
+  auto img = window.render();
+  benchmark::DoNotOptimize(img);
+}
+
 void frame(benchmark::State& state) {
   useBundle();
   double scale = double(state.range(0));
+  // range(1) = 1: the objects move upright at their pictures' size on whole
+  // points (the blit's plain-copy case at scale 1) instead of turning.
+  const bool upright = state.range(1) != 0;
   Window window(Window::Options{{1024, 768}, scale, true, ""});
   window.rootView().setBackgroundColor(Color::rgb(0x2B3140));
   // The scene's size can be changed to split the cost (UIFRAME_OBJECTS, UIFRAME_LINES).
@@ -68,30 +82,145 @@ void frame(benchmark::State& state) {
   for (int i = 0; i < objectCount; ++i) {
     auto img = pictures[size_t(i) % pictures.size()];
     auto l = Layer::create();
-    l->setBounds({0, 0, 40 + (i % 5) * 6.0, 40 + (i % 5) * 6.0});
+    double side = upright ? img->size().width : 40 + (i % 5) * 6.0;
+    l->setBounds({0, 0, side, side});
     l->setContents(img);
     stageLayer->addSublayer(l);
     objects.push_back(l);
   }
   double t = 0, total = 0;
   int frames = 0;
-  for (auto _ : state) {
+  auto move = [&] {
     t += 1.0 / 60;
     for (size_t i = 0; i < objects.size(); ++i) {
       double a = t + double(i) * 0.37;
-      objects[i]->setPosition(
-          {512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)});
-      objects[i]->setTransform(AffineTransform::rotation(a));
+      Point p{512 + 420 * std::sin(a * 0.7 + double(i)), 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3)};
+      if (upright) {
+        objects[i]->setPosition({std::round(p.x), std::round(p.y)});
+      } else {
+        objects[i]->setPosition(p);
+        objects[i]->setTransform(AffineTransform::rotation(a));
+      }
     }
+  };
+  // The first frames make the pictures' drawing copies and the underlay: the
+  // figure is the steady state.
+  for (int i = 0; i < 4; ++i) {
+    move();
+    window.render();
+  }
+  for (auto _ : state) {
+    move();
     auto start = std::chrono::steady_clock::now();
-    auto img = window.render();
-    benchmark::DoNotOptimize(img);
+    timedRender(window);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++frames;
   }
   state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+  const UnderlayCache& u = window.underlayCache();
+  state.counters["underlay_MB"] = double(u.memoryBytes()) / (1 << 20);
+  state.counters["underlay_reused"] = double(u.reuseCount()) / frames;
+  state.counters["underlay_steps"] = double(u.keptSteps());
 }
-BENCHMARK(frame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The other compositing path: the same scene through SDL's renderer, each
+// picture uploaded once as a texture and drawn turned and stretched by
+// SDL_RenderCopyEx, the grid as blended rectangles (or, with range(1) = 1,
+// the background and grid kept as one texture, as the underlay cache keeps
+// them), into a frame surface through the software renderer, as headless runs
+// and CI have no GPU.
+SDL_Texture* textureOf(SDL_Renderer* r, const ImageRef& img) {
+  cairo_surface_t* s = img->surface();
+  int w = img->pixelWidth(), h = img->pixelHeight(), stride = cairo_image_surface_get_stride(s);
+  const uint8_t* src = cairo_image_surface_get_data(s);
+  // SDL blends straight alpha: undo the premultiplication.
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = reinterpret_cast<const uint32_t*>(src + size_t(y) * stride)[x], a = p >> 24;
+      auto ch = [&](int sh) { return a ? std::min(255u, (((p >> sh) & 0xFF) * 255 + a / 2) / a) : 0u; };
+      pixels[size_t(y) * w + x] = (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+    }
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return t;
+}
+
+void frameSdlSoftware(benchmark::State& state) {
+  useBundle();
+  const int scale = int(state.range(0));
+  const bool keptGrid = state.range(1) != 0;
+  Screen::setScale(scale);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1024 * scale, 768 * scale, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!r) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_RenderSetScale(r, float(scale), float(scale));
+  std::vector<SDL_FRect> lines;
+  for (int i = 0; i < 400; ++i)
+    lines.push_back(i < 200 ? SDL_FRect{float((i % 64) * 16), 0, 1, 768}
+                            : SDL_FRect{0, float(((i - 200) % 48) * 16), 1024, 1});
+  auto drawGrid = [&] {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0x2B, 0x31, 0x40, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 20);
+    SDL_RenderFillRectsF(r, lines.data(), int(lines.size()));
+  };
+  SDL_Texture* grid = nullptr;
+  if (keptGrid) {
+    drawGrid();
+    SDL_RenderFlush(r);
+    grid = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+    SDL_UpdateTexture(grid, nullptr, surface->pixels, surface->pitch);
+  }
+  const char* names[] = {"shapes_circle_100",    "shapes_square_100", "shapes_triangle_100",
+                         "shapes_rectangle_100", "bumper_100",        "planet_100",
+                         "repeater_circle_100",  "cross_100"};
+  std::vector<SDL_Texture*> textures;
+  for (const char* n : names) textures.push_back(textureOf(r, Image::named(n)));
+  double t = 0, total = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    t += 1.0 / 60;
+    auto start = std::chrono::steady_clock::now();
+    if (grid) {
+      SDL_RenderSetScale(r, 1, 1);
+      SDL_RenderCopy(r, grid, nullptr, nullptr);
+      SDL_RenderSetScale(r, float(scale), float(scale));
+    } else {
+      drawGrid();
+    }
+    for (int i = 0; i < 200; ++i) {
+      double a = t + double(i) * 0.37, side = 40 + (i % 5) * 6.0;
+      double x = 512 + 420 * std::sin(a * 0.7 + double(i)), y = 384 + 300 * std::cos(a * 0.9 + double(i) * 1.3);
+      SDL_FRect dst{float(x - side / 2), float(y - side / 2), float(side), float(side)};
+      SDL_RenderCopyExF(r, textures[size_t(i) % textures.size()], nullptr, &dst, a * 180 / M_PI, nullptr,
+                        SDL_FLIP_NONE);
+    }
+    SDL_RenderFlush(r);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++frames;
+  }
+  state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+  for (auto* tex : textures) SDL_DestroyTexture(tex);
+  if (grid) SDL_DestroyTexture(grid);
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(frameSdlSoftware)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void pictureCacheMemory(benchmark::State& state) {
   useBundle();

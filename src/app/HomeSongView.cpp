@@ -179,8 +179,11 @@ void HomeSongView::deletesong() {
     failurealert(Strings::localized("Home - Delete failed"));
     return;
   }
-  const std::string shot = screenshotPath(filename_, screenshotSuffix());
-  if (!removeFile(shot)) TLOG("Error deleting screenshot:%s", shot.c_str());
+  // Both screenshots: one may be left from a screen of the other scale.
+  for (const char* suffix : {"", "@2x"}) {
+    const std::string shot = screenshotPath(filename_, suffix);
+    if (!removeFile(shot)) TLOG("Error deleting screenshot:%s", shot.c_str());
+  }
   songs->songslockedremove(filename_);
   NotificationCenter::defaultCenter().post("HOME_DELETESONG", filename_);
 }

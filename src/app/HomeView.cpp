@@ -265,7 +265,8 @@ std::vector<std::string> HomeView::listsongfiles() {
   for (std::filesystem::directory_iterator it(AppPaths::documents() + "/.data/tarvo", ec), end;
        !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name != kSkippedEntry) names.push_back(name);
+    // Hidden names are temporaries of writes in progress (or left by a crash), not songs.
+    if (name != kSkippedEntry && !name.empty() && name[0] != '.') names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -68,12 +68,12 @@ class HomeView : public tarvo::View {
   MButton* settingsbutton() const { return settingsbutton_.get(); }
   std::vector<HomeSongView*> tiles() const;
   bool timerrunning() const { return timer_ != 0; }
+  // The song folder's file names, sorted, without the platform cache entry and hidden temporaries.
+  static std::vector<std::string> listsongfiles();
 
  private:
   void quillmarkpresents();
   void resizecontent(size_t n);
-  // The song folder's file names, sorted, without the platform cache entry.
-  static std::vector<std::string> listsongfiles();
   void starttimer();
   void stoptimer();
   void fade(const char* name, double duration, double alpha, bool logo);

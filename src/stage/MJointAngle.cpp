@@ -23,8 +23,8 @@ std::shared_ptr<MJointAngle> MJointAngle::make(MStage* stage, cpBody* bodyA, cpB
   }
   std::shared_ptr<MJointAngle> j(new MJointAngle(stage));
   cpSpace* space = stage->space();
+  // No user data: the stage reads a constraint's user data as a rope (MJoint).
   j->joint_ = cpPinJointNew(bodyA, bodyB, anchr1, anchr2);
-  cpConstraintSetUserData(j->joint_, j.get());
   j->limitjoint_ = cpRotaryLimitJointNew(bodyA, bodyB, 0, M_PI);
   cpSpaceAddConstraint(space, j->joint_);
   cpSpaceAddConstraint(space, j->limitjoint_);

@@ -9,9 +9,7 @@
 namespace {
 void wheelVelocityFunc(cpBody* b, cpVect gravity, cpFloat damping, cpFloat dt) {
   cpBodyUpdateVelocity(b, gravity, damping, dt);
-  const cpVect v = cpBodyGetVelocity(b);
-  const cpFloat len = cpvlength(v);
-  if (len > MObject::kVelocityLimit) cpBodySetVelocity(b, cpvmult(v, MObject::kVelocityLimit / len));
+  MObject::clampvelocity(b);
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
 #include "stage/MObjectFx.h"
+#include "stage/MObjectSource.h"
 #include "stage/MStage.h"
 
 namespace {
@@ -38,6 +39,7 @@ tarvo::Value objectValue(MObject* o) {
 float clamp01(float v, float def) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : def; }
 
 bool spins(const MObject& o) { return o.shape_type == 26 || o.shape_type == 27; }
+MObjectSource* source(MObject* o) { return o && o->shape_type == 20 ? dynamic_cast<MObjectSource*>(o) : nullptr; }
 MObjectFx* fxpad(MObject* o) { return o && o->shape_type == MObjectFx::kShapeType ? dynamic_cast<MObjectFx*>(o) : nullptr; }
 
 float sessionDryWet(int slot) {
@@ -185,6 +187,17 @@ void MObjectLfo::writeparam() {
     case kPitch: o->pitch = v; break;
     case kLength: o->length = v; break;
     case kPan: o->pan = v; break;
+    case kImpulseRatio:
+    case kImpulseAngle:
+      if (MObjectSource* src = source(o)) {
+        if (lfoparam == kImpulseRatio)
+          src->setImpulseratio(v);
+        else
+          src->setImpulseangle(2 * kPi * v * (lfotype == kSquare ? 0.5f : 1.0f));
+        src->updateimpulse();
+        post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", objectValue(o));
+      }
+      break;
     case kSpin:
       if (!spins(*o)) break;
       o->updateangvel(7.5f * kPi * v);
@@ -220,6 +233,8 @@ float MObjectLfo::paraminitvalue(int param) const {
     case kPitch: return o ? o->pitch : 0;
     case kLength: return o ? o->length : 0;
     case kPan: return o ? o->pan : 0;
+    case kImpulseRatio: return source(o) ? source(o)->impulseratio() : 0;
+    case kImpulseAngle: return source(o) ? source(o)->impulseangle() : 0;
     case kSpin: return o && spins(*o) ? o->angvel : 0;
     case kMute: return o && o->muted ? 0 : 1;
     case kDryWet: {
@@ -264,6 +279,13 @@ void MObjectLfo::resetparaminitvalue() {
     case kPan: o->pan = v; break;
     case kImpulseRatio:
     case kImpulseAngle:
+      if (MObjectSource* src = source(o)) {
+        if (lfoparam == kImpulseRatio)
+          src->setImpulseratio(v);
+        else
+          src->setImpulseangle(v);
+        src->updateimpulse();
+      }
       break;
     case kSpin:
       // Through updateangvel, so that the body itself stops turning too.

@@ -10,7 +10,9 @@ using tarvo::Value;
 
 namespace {
 
-bool finiteNumber(const Value& v) { return v.isNumber() && std::isfinite(v.asReal()); }
+bool finiteNumber(const Value& v) {
+  return v.isNumber() && std::isfinite(v.asReal());
+}
 
 // A sound value: -1 (the family's knob) or 0..1.
 float soundValue(const Value& v) {
@@ -31,9 +33,13 @@ std::optional<cpVect> pathPoint(const Value& v) {
 
 }  // namespace
 
-bool MObjectRecord::knownshapetype(int code) { return (code >= 0 && code <= 3) || code == 10 || (code >= 20 && code <= 30); }
+bool MObjectRecord::knownshapetype(int code) {
+  return (code >= 0 && code <= 3) || code == 10 || (code >= 20 && code <= 30);
+}
 
-bool MObjectRecord::has(const std::string& key) const { return dict_.contains(key); }
+bool MObjectRecord::has(const std::string& key) const {
+  return dict_.contains(key);
+}
 
 double MObjectRecord::real(const std::string& key, double def, double lo, double hi) const {
   const Value& v = dict_[key];
@@ -67,11 +73,13 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   MObjectRecord r;
   r.dict_ = dict;
   const Value& code = dict["shape_type"];
-  if (!finiteNumber(code) || code.asReal() != std::floor(code.asReal()) || !knownshapetype(static_cast<int>(code.asReal())))
+  if (!finiteNumber(code) || code.asReal() != std::floor(code.asReal()) ||
+      !knownshapetype(static_cast<int>(code.asReal())))
     return refuse("unknown shape code");
   r.shape_type = static_cast<int>(code.asReal());
   const Value& ratio = dict["transform_ratio"];
-  if (!finiteNumber(ratio) || !(ratio.asReal() > 0) || ratio.asReal() > kMaxRatio) return refuse("size ratio out of range");
+  if (!finiteNumber(ratio) || !(ratio.asReal() > 0) || ratio.asReal() > kMaxRatio)
+    return refuse("size ratio out of range");
   r.transform_ratio = static_cast<float>(ratio.asReal());
   if (!(r.transform_ratio > 0)) return refuse("size ratio out of range");
   auto px = r.coordinate("pos.x"), py = r.coordinate("pos.y");
@@ -79,7 +87,8 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   r.pos = cpv(static_cast<float>(*px), static_cast<float>(*py));
   for (const char* k : {"vel.x", "vel.y", "angle", "angleVel", "angvel"})
     if (dict.contains(k) && !finiteNumber(dict[k])) return refuse("a number is not finite");
-  r.vel = cpv(r.real("vel.x", 0, -kMaxCoordinate, kMaxCoordinate), r.real("vel.y", 0, -kMaxCoordinate, kMaxCoordinate));
+  r.vel = cpv(r.real("vel.x", 0, -kMaxCoordinate, kMaxCoordinate),
+              r.real("vel.y", 0, -kMaxCoordinate, kMaxCoordinate));
   r.angle = static_cast<float>(std::fmod(r.real("angle", 0, -1e9, 1e9), 2 * M_PI));
   r.angleVel = static_cast<float>(r.real("angleVel", 0, -1000, 1000));
   r.angvel = static_cast<float>(r.real("angvel", 0, -100, 100));
@@ -114,5 +123,7 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   r.length = soundValue(dict["length"]);
   r.pan = soundValue(dict["pan"]);
   r.muted = r.boolean("muted", false);
+  // Objects a switcher had switched off stay off.
+  r.active = r.boolean("active", true);
   return r;
 }

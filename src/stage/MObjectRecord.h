@@ -53,6 +53,7 @@ class MObjectRecord {
   int autopath_state = 0;
   float volume = -1, pitch = -1, length = -1, pan = -1;
   bool muted = false;
+  bool active = true;
 
  private:
   tarvo::Value dict_;

@@ -101,6 +101,7 @@ void MObjectSource::imgupdate() {
   const char* w = sourceshapetype_ >= 0 && sourceshapetype_ <= 2 ? words[sourceshapetype_] : words[3];
   sourceimgview.imgname =
       MStage::shell().getskinprefix(stage_->currentskin) + "repeater_" + w + "_" + std::to_string(size);
+  sourceimgview.fallbackcode = sourceshapetype_;
 }
 
 void MObjectSource::activeupdate() {

@@ -47,6 +47,9 @@ void MObjectWheel::typeupdate(int t) {
   if (t == type || (t != 0 && t != 1)) return;
   // The pin holds the old body: it goes first and comes back on the new one.
   pivot_.release();
+  // A static wheel keeps no ropes: a rope between two static bodies cannot be
+  // solved and stops the physics library.
+  if (t == 1) stage_->removejointsforobject(*this);
   MObject::typeupdate(t);
   if (type == 0 && !dragging) pivot_.pin(stage_->space(), body);
 }

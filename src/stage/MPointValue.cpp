@@ -37,7 +37,9 @@ void MPointValue::registerForArchiving() {
     tarvo::ArchiveRegistry::registerClass<MPointValue>(archiveClassName);
 }
 
-std::string MPointValue::format(cpVect p) { return "{" + number(p.x) + ", " + number(p.y) + "}"; }
+std::string MPointValue::format(cpVect p) {
+  return "{" + number(p.x) + ", " + number(p.y) + "}";
+}
 
 std::optional<cpVect> MPointValue::parse(const std::string& s) {
   if (s.size() < 5 || s.size() > 128 || s.front() != '{' || s.back() != '}') return std::nullopt;

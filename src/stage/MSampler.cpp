@@ -13,12 +13,14 @@ std::shared_ptr<MSong> MSampler::slot(int index) const {
   return samples_[static_cast<size_t>(index)].asObjectOf<MSong>();
 }
 
-bool MSampler::isempty(int index) const { return slot(index) == nullptr; }
+bool MSampler::isempty(int index) const {
+  return slot(index) == nullptr;
+}
 
 void MSampler::sample(int index) {
   if (index < 0 || index >= kSlots || !stage_) return;
-  samples_[static_cast<size_t>(index)] =
-      tarvo::Value(tarvo::Value::ObjectRef(MSong::snapshot(*stage_, "", SessionManager::instance().currentSession())));
+  samples_[static_cast<size_t>(index)] = tarvo::Value(
+      tarvo::Value::ObjectRef(MSong::snapshot(*stage_, "", SessionManager::instance().currentSession())));
 }
 
 void MSampler::play(int index) {

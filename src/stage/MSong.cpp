@@ -17,6 +17,7 @@
 #include "stage/MJoint.h"
 #include "stage/MPointValue.h"
 #include "stage/MStage.h"
+#include "stage/MTimeline.h"
 
 using tarvo::Value;
 
@@ -73,7 +74,8 @@ std::optional<std::vector<MSong::Knobs>> readKnobs(const Value& v) {
         if (x.isNumber()) k[i] = clampOr(static_cast<float>(x.asReal()), 0, 1, kDefaultKnobs[i]);
       }
       const Value& s = row[static_cast<size_t>(4)];
-      if (s.isNumber() && std::isfinite(s.asReal())) k[4] = static_cast<float>(std::clamp<int64_t>(s.asInt(), 0, 3));
+      if (s.isNumber() && std::isfinite(s.asReal()))
+        k[4] = static_cast<float>(std::clamp<int64_t>(s.asInt(), 0, 3));
     }
     out.push_back(k);
   }
@@ -90,10 +92,12 @@ std::shared_ptr<MStageFxTracks> copyFxtracks(MStageFxTracks& from) {
 }  // namespace
 
 void MSong::registerForArchiving() {
-  if (!tarvo::ArchiveRegistry::isRegistered(archiveClassName)) tarvo::ArchiveRegistry::registerClass<MSong>(archiveClassName);
+  if (!tarvo::ArchiveRegistry::isRegistered(archiveClassName))
+    tarvo::ArchiveRegistry::registerClass<MSong>(archiveClassName);
   MScale::registerForArchiving();
   MStageFxTracks::registerForArchiving();
   MPointValue::registerForArchiving();
+  MTimeline::registerArchiveClasses();
   Session::registerArchiveClasses();
 }
 
@@ -124,8 +128,9 @@ MSong::MSong(MStage& s, const std::string& name_, std::shared_ptr<Session> sessi
   scaletimescale = s.scaletimescale;
   sequencerindex = 0;
   MScaleManager& sm = MScaleManager::instance();
-  defaultscale = sm.defaultscale() ? std::make_shared<MScale>(sm.defaultscale()->scale(), sm.defaultscale()->rootnote())
-                                   : std::make_shared<MScale>(0, 0);
+  defaultscale = sm.defaultscale()
+                     ? std::make_shared<MScale>(sm.defaultscale()->scale(), sm.defaultscale()->rootnote())
+                     : std::make_shared<MScale>(0, 0);
   customscales = std::make_shared<MScaleManager::ScaleList>();
   if (sm.customscales())
     for (const auto& c : *sm.customscales())
@@ -140,7 +145,8 @@ MSong::MSong(MStage& s, const std::string& name_, std::shared_ptr<Session> sessi
   currentskin = s.currentskin;
 }
 
-std::shared_ptr<MSong> MSong::snapshot(MStage& s, const std::string& name, const std::shared_ptr<Session>& session) {
+std::shared_ptr<MSong> MSong::snapshot(MStage& s, const std::string& name,
+                                       const std::shared_ptr<Session>& session) {
   auto song = std::make_shared<MSong>(s, name, nullptr, false);
   if (session) song->sessiondata = session->archivedData();
   song->addstagecontents(s);
@@ -170,7 +176,9 @@ void MSong::addstagecontents(const MStage& s) {
   for (MJoint* j : ropes) addjoint(j->joint2dict());
 }
 
-void MSong::updatesamples(const Value::ArrayType& entries) { samples = entries; }
+void MSong::updatesamples(const Value::ArrayType& entries) {
+  samples = entries;
+}
 
 std::shared_ptr<Session> MSong::takesession() const {
   if (!sessiondata.empty()) {
@@ -189,10 +197,11 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
   coder.encodeBool("recording", recording);
   if (!recording) {
     coder.encodeString("name", name);
+    // A data object (a UID into "$objects"), as an object value is stored.
     if (session) {
-      coder.encodeBytes("session", session->archivedData());
+      coder.encodeValue("session", Value(session->archivedData()));
     } else if (!sessiondata.empty()) {
-      coder.encodeBytes("session", sessiondata);
+      coder.encodeValue("session", Value(sessiondata));
     }
   }
   coder.encodeString("stageviewcenter", MPointValue::format(stageviewcenter));
@@ -207,7 +216,8 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
   if (!recording) {
     Value::ArrayType knobs;
     for (const Knobs& k : mixersettings.value_or(std::vector<Knobs>(4, kDefaultKnobs)))
-      knobs.push_back(Value(Value::ArrayType{Value(k[0]), Value(k[1]), Value(k[2]), Value(k[3]), Value(static_cast<int>(k[4]))}));
+      knobs.push_back(Value(Value::ArrayType{Value(k[0]), Value(k[1]), Value(k[2]), Value(k[3]),
+                                             Value(static_cast<int>(k[4]))}));
     coder.encodeValue("mixersettings", Value(std::move(knobs)));
   }
   Value::ArrayType scales;
@@ -282,7 +292,8 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
     customscales = std::make_shared<MScaleManager::ScaleList>();
     for (const Value& v : scales.asArray()) {
       if (customscales->size() >= kMaxCustomScales) break;
-      if (auto sc = v.asObjectOf<MScale>()) customscales->push_back(std::make_shared<MScale>(sc->scale(), sc->rootnote()));
+      if (auto sc = v.asObjectOf<MScale>())
+        customscales->push_back(std::make_shared<MScale>(sc->scale(), sc->rootnote()));
     }
   }
   setkitindex = intOr(coder, "setkitindex", 0, 0, 100000);
@@ -296,7 +307,8 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
   timelineframes.clear();
   timelineobjects.clear();
   auto scale = coder.decodeObjectOf<MScale>("defaultscale");
-  defaultscale = scale ? std::make_shared<MScale>(scale->scale(), scale->rootnote()) : std::make_shared<MScale>(0, 0);
+  defaultscale =
+      scale ? std::make_shared<MScale>(scale->scale(), scale->rootnote()) : std::make_shared<MScale>(0, 0);
   scaletimescale = clampOr(numberOr(coder, "scaletimescale", 0.25f), 0.01f, 4.0f, 0.25f);
   sequencerindex = 0;
   locked = boolOr(coder, "locked", false);

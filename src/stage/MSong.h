@@ -75,8 +75,8 @@ class MSong : public tarvo::Archivable {
   bool recording = false;
   MStage* stage = nullptr;  // memory only
   std::string name;
-  std::shared_ptr<Session> session;   // a live Session (the current song's, when saving)
-  std::vector<uint8_t> sessiondata;   // or the Session frozen as its archive
+  std::shared_ptr<Session> session;  // a live Session (the current song's, when saving)
+  std::vector<uint8_t> sessiondata;  // or the Session frozen as its archive
   float speed_ratio = 0, gravity_ratio = 0, transform_ratio = 0, zoom_ratio = 0;
   int shape_type = 0;
   cpVect stageviewcenter = cpvzero, stageviewanchorpoint = cpvzero;

@@ -35,14 +35,15 @@
 #include "stage/MObjectLfo.h"
 #include "stage/MObjectLine.h"
 #include "stage/MObjectPlanet.h"
+#include "stage/MObjectRecord.h"
 #include "stage/MObjectScale.h"
 #include "stage/MObjectSource.h"
 #include "stage/MObjectSwitcher.h"
 #include "stage/MObjectWheel.h"
-#include "stage/MObjectRecord.h"
 #include "stage/MSampler.h"
 #include "stage/MSong.h"
 #include "stage/MStage.h"
+#include "stage/MTimeline.h"
 #include "stage/MUndoManager.h"
 #include "stage/StageRenderer.h"
 
@@ -82,13 +83,21 @@ MSongManager& MSongManager::instance() {
   return *gInstance;
 }
 
-void MSongManager::resetForTests() { gInstance.reset(); }
+void MSongManager::resetForTests() {
+  gInstance.reset();
+}
 
-void MSongManager::setShellServices(SongShellServices* s) { gShell = s ? s : &gDefaultShell; }
-SongShellServices& MSongManager::shell() { return *gShell; }
+void MSongManager::setShellServices(SongShellServices* s) {
+  gShell = s ? s : &gDefaultShell;
+}
+SongShellServices& MSongManager::shell() {
+  return *gShell;
+}
 
 MSongManager::MSongManager() {
   MSong::registerForArchiving();
+  MTimeline::setRebuilder(
+      [](MStage& stage, const Value& dict) { return instance().dict2object(dict, stage); });
   const Value locks = tarvo::UserDefaults::standard().objectForKey("songslocked");
   if (locks.isDictionary()) songslocked_ = locks;
   now_ = [] { return std::time(nullptr); };
@@ -138,10 +147,14 @@ void MSongManager::song_new(MStage& stage) {
   for (int s = 0; s <= 14; s += 2) seq.selectStep(s, 2);
   EffectController::instance().setEffectWithFilter(0, 3);
   EffectController::instance().setEffectWithFilter(1, 3);
+  stage.timeline().clear();
+  stage.timeline().start();
 
   if (!tutorial) {
     const double y = MStage::shell().plateform() == 1 ? 1200 : 1300;
-    stage.objectsadd(MObjectLine::make(&stage, cpv(-1000, y), cpv(2060, y), 1));
+    auto floor = MObjectLine::make(&stage, cpv(-1000, y), cpv(2060, y), 1);
+    stage.objectsadd(floor);
+    if (floor) stage.timeline().addobjectevent(0, floor->object2dict());
   }
 }
 
@@ -207,6 +220,10 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
   stage.magnetism = song->magnetism;
   stage.scaletimescale = song->scaletimescale;
   stage.currentskin = song->currentskin;
+  if (!recording) {
+    stage.timeline().settimelinframes({}, {});
+    stage.timeline().start();
+  }
   stage.zoomupdate();
 
   SongShellServices& sh = shell();
@@ -255,23 +272,24 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     MStageFxTracks::Matrix m(2);
     for (int send = 0; send < 2; ++send)
       for (int f = 0; f < 4; ++f)
-        m[send].push_back(std::make_shared<MStageFxTrack>(song->fxtracks ? song->fxtracks->getfxtrack(send, f) : true, f));
+        m[send].push_back(
+            std::make_shared<MStageFxTrack>(song->fxtracks ? song->fxtracks->getfxtrack(send, f) : true, f));
     stage.fxtracks().updatefxtracks(m);
   }
 
   for (const Value& d : song->mobjects) dict2object(d, stage);
-  // LFOs and switchers find their objects by ID once all exist; each LFO then steps once.
+  // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
   for (size_t i = 0; i < stage.objects().size(); ++i) {
-    const auto o = stage.objects()[i];
+    const std::shared_ptr<MObject> o = stage.objects()[i];
     if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) {
       lfo->relinkattachedobject();
       lfo->step();
     } else if (auto* sw = dynamic_cast<MObjectSwitcher*>(o.get())) {
       sw->relinkattachedobject();
     }
+    highest = std::max(highest, o->ID);
   }
-  for (size_t i = 0; i < stage.objects().size(); ++i) highest = std::max(highest, stage.objects()[i]->ID);
   if (highest >= 0) stage.currentID = highest + 1;
   if (!recording) cpSpaceReindexStatic(stage.space());
   for (const Value& d : song->mjoints) dict2joint(d, stage);
@@ -351,69 +369,68 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
     }
     case 20: {
       auto src = MObjectSource::make(&stage, rec->type, rec->integer("sourceshapetype", 0, 0, 3), center,
-                                     rec->transform_ratio, rec->integer("sourcecollcountbeforedie", 4, -1, 1000000));
+                                     rec->transform_ratio,
+                                     rec->integer("sourcecollcountbeforedie", -1, -1, 1000000));
       if (src) {
-        src->setTrackindex(rec->integer("trackindex", 0, 0, 39));
-        src->setImpulseangle(static_cast<float>(rec->real("impulseangle", M_PI / 2, -1000, 1000)));
-        src->setImpulseratio(static_cast<float>(rec->real("impulseratio", 0.5, 0, 100)));
+        src->setTrackindex(rec->integer("trackindex", 0, -1, MObjectSource::kTrackCount));
+        src->setImpulseangle(
+            static_cast<float>(std::fmod(rec->real("impulseangle", M_PI / 2, -1e6, 1e6), 2 * M_PI)));
+        src->setImpulseratio(static_cast<float>(rec->real("impulseratio", 0.5, 0, 1)));
         src->updateimpulse();
       }
       o = src;
       break;
     }
-    case 21: {
-      auto planet = MObjectPlanet::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
-      if (planet) stage.physic_planets_add(planet);
-      o = planet;
+    case 21:
+      o = MObjectPlanet::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      if (o) stage.physic_planets_add(o);
       break;
-    }
     case 22:
       o = MObjectBlackHole::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       break;
-    case 23:
-      o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
-      break;
+    case 23: o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio); break;
     case 24:
-      o = MObjectFx::make(&stage, rec->type, center, rec->transform_ratio, rec->integer("effectindex", 0, 0, 1));
+      o = MObjectFx::make(&stage, rec->type, center, rec->transform_ratio,
+                          rec->integer("effectindex", 0, 0, 1));
       break;
-    case 25:
-      o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio);
-      break;
+    case 25: o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio); break;
     case 26:
-    case 27: {
+    case 27:
       if (rec->shape_type == 26)
         o = MObjectCross::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       else
         o = MObjectWheel::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       if (o) o->updateangvel(rec->angvel);
       break;
-    }
-    case 28:
-      o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
-      break;
+    case 28: o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio); break;
     case 29: {
-      auto lfo = MObjectLfo::make(&stage, rec->type, center, rec->transform_ratio, rec->integer("lfotype", 0, 0, 2),
-                                  rec->integer("lfoparam", 0, 0, MObjectLfo::kParamCount - 1));
+      auto lfo = MObjectLfo::make(
+          &stage, rec->type, center, rec->transform_ratio, rec->integer("lfotype", MObjectLfo::kRamp, 0, 2),
+          rec->integer("lfoparam", MObjectLfo::kSpeed, 0, MObjectLfo::kParamCount - 1));
       if (lfo) {
         lfo->lfofrequency = static_cast<float>(rec->real("lfofrequency", 0.8, 0, 1));
         lfo->lfomin = static_cast<float>(rec->real("lfomin", 0, 0, 1));
         lfo->lfomax = static_cast<float>(rec->real("lfomax", 1, 0, 1));
         lfo->currentparaminitvalue = static_cast<float>(rec->real("currentparaminitvalue", 0, -1e6, 1e6));
         lfo->direction = rec->integer("direction", 1, -1, 1) < 0 ? -1.0f : 1.0f;
-        lfo->curvevalue = static_cast<float>(rec->real("curvevalue", 0, 0, 1));
-        lfo->sineparam = static_cast<float>(rec->real("sineparam", 0, 0, 2 * M_PI));
-        lfo->squareparam = static_cast<float>(rec->real("squareparam", 0, 0, 1));
-        lfo->attachedobjectID = rec->has("attachedobjectID") ? rec->integer("attachedobjectID", -1, -1, 1 << 30) : -1;
+        lfo->curvevalue = static_cast<float>(rec->real("curvevalue", 0, -1e6, 1e6));
+        lfo->sineparam = static_cast<float>(rec->real("sineparam", 0, -1e6, 1e6));
+        lfo->squareparam = static_cast<float>(rec->real("squareparam", 0, -1e6, 1e6));
+        if (rec->has("attachedobjectID"))
+          lfo->attachedobjectID = rec->integer("attachedobjectID", -1, -1, 10000000);
       }
       o = lfo;
       break;
     }
     case 30: {
+      // Its state, threshold and link are read back too, so that a song keeps
+      // what its switchers had switched.
       auto sw = MObjectSwitcher::make(&stage, rec->type, center, rec->transform_ratio);
       if (sw) {
         sw->on = rec->boolean("on", true);
         sw->collthreshold = rec->integer("collthreshold", 1, 1, 1000000);
-        sw->attachedobjectID = rec->has("attachedobjectID") ? rec->integer("attachedobjectID", -1, -1, 1 << 30) : -1;
+        if (rec->has("attachedobjectID"))
+          sw->attachedobjectID = rec->integer("attachedobjectID", -1, -1, 10000000);
       }
       o = sw;
       break;
@@ -433,7 +450,8 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
     cpBodySetVelocity(o->body, rec->vel);
     cpBodySetAngularVelocity(o->body, rec->angleVel);
   }
-  if (cpSpaceContainsBody(space, o->body) && !cpSpaceIsLocked(space)) cpSpaceReindexShapesForBody(space, o->body);
+  if (cpSpaceContainsBody(space, o->body) && !cpSpaceIsLocked(space))
+    cpSpaceReindexShapesForBody(space, o->body);
   o->angvel = rec->angvel;
   o->autopath_state = rec->autopath_state;
   o->autopath_index = rec->autopath_index;
@@ -443,8 +461,7 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   o->length = rec->length;
   o->pan = rec->pan;
   o->muted = rec->muted;
-  o->active = rec->boolean("active", true);
-  o->activeupdate();
+  o->active = rec->active;
   o->rendered = false;
   if (auto* car = dynamic_cast<MObjectCar*>(o.get())) car->bodyposupdate();
   stage.objectsadd(o);
@@ -501,7 +518,8 @@ std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stag
 // Saving
 
 std::shared_ptr<MSong> MSongManager::songforsave(MStage& stage) const {
-  auto song = std::make_shared<MSong>(stage, currentsongname_, SessionManager::instance().currentSession(), false);
+  auto song =
+      std::make_shared<MSong>(stage, currentsongname_, SessionManager::instance().currentSession(), false);
   song->addstagecontents(stage);
   song->updatesamples(stage.sampler().samples());
   return song;
@@ -592,10 +610,12 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   }
   screenshotmaking_ = true;
   stage.gridsethidden(true);
-  const double s = shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
+  const double s =
+      shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
   const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
   auto full = StageRenderer::renderImage(stage);
-  auto shot = tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
+  auto shot =
+      tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
   cairo_t* cr = cairo_create(shot->surface());
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
   const double k = static_cast<float>(353.0 / height);
@@ -644,7 +664,9 @@ void MSongManager::songslockedremove(const std::string& filename) {
   storelocks();
 }
 
-bool MSongManager::songsislocked(const std::string& filename) const { return songslocked_.boolFor(filename, false); }
+bool MSongManager::songsislocked(const std::string& filename) const {
+  return songslocked_.boolFor(filename, false);
+}
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   std::string error;
@@ -665,7 +687,9 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
 // ---------------------------------------------------------------------------
 // Names and paths
 
-std::string MSongManager::getInstantDateFileName() const { return dateName(now_()); }
+std::string MSongManager::getInstantDateFileName() const {
+  return dateName(now_());
+}
 
 void MSongManager::setnewcurrentsongfilename() {
   // Two songs made in the same second get the next free second.
@@ -681,9 +705,13 @@ void MSongManager::setnewcurrentsongfilename() {
   defaults.synchronize();
 }
 
-std::string MSongManager::songsfolder() { return tarvo::AppPaths::documents() + "/.data/tarvo"; }
+std::string MSongManager::songsfolder() {
+  return tarvo::AppPaths::documents() + "/.data/tarvo";
+}
 
-std::string MSongManager::getFilePath(const std::string& filename) { return songsfolder() + "/" + filename; }
+std::string MSongManager::getFilePath(const std::string& filename) {
+  return songsfolder() + "/" + filename;
+}
 
 std::string MSongManager::songgetname(const std::string& filename) const {
   auto song = readsong(getFilePath(filename));

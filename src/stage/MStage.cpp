@@ -25,6 +25,7 @@
 #include "stage/MObjectSource.h"
 #include "stage/MSampler.h"
 #include "stage/MUndoManager.h"
+#include "stage/MTouches.h"
 #include "stage/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -92,6 +93,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   if (model == "iPad 3" || model == "iPad 2" || model == "iPad Mini") useshapelayer = dorasterize = false;
   if (shell().plateform() == 1) dorasterize = false;
   soundscolltime_.fill(now());
+  touchhandler_ = std::make_unique<MTouches>(this);
+  touches_ = touchhandler_.get();
 
   physic_space_ = cpHastySpaceNew();
   cpSpaceSetGravity(physic_space_, physic_init_gravity);
@@ -121,6 +124,8 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
 }
 
 MStage::~MStage() {
+  touches_ = &gDefaultTouches;
+  touchhandler_.reset();
   releaseprepare();
   selection_object_.reset();
   camera_object_.reset();
@@ -307,9 +312,7 @@ void MStage::resetvalues() {
 
 void MStage::left() { post("CAR_LEFT"); }
 void MStage::right() { post("CAR_RIGHT"); }
-void MStage::jump() {
-  // The timeline is inert: seeking it to the start changes nothing.
-}
+void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
 // Population
@@ -383,6 +386,8 @@ void MStage::removeallobjects() {
   joints_.clear();
   for (const auto& o : old) {
     post("LFO_DETACH_OBJECT", o);
+    // Switchers let go too, so that two linked to each other do not keep each other alive.
+    post("SWITCHER_DETACH_OBJECT", o);
     o->leavespace();
   }
   selection_object_.reset();
@@ -852,4 +857,6 @@ void MStage::setClock(std::function<double()> clock) {
   soundscolltime_.fill(now());
 }
 
-void MStage::setTouchServices(StageTouchServices* t) { touches_ = t ? t : &gDefaultTouches; }
+void MStage::setTouchServices(StageTouchServices* t) {
+  touches_ = t ? t : touchhandler_ ? static_cast<StageTouchServices*>(touchhandler_.get()) : &gDefaultTouches;
+}

@@ -35,6 +35,7 @@
 
 class MUndoManager;
 class MSampler;
+class MTouches;
 
 class MStage {
  public:
@@ -157,6 +158,9 @@ class MStage {
   double soundscolltime(int slot) const { return soundscolltime_[slot]; }
 
   // --- services of this stage ---
+  // The stage's own touch handler, which answers touches() unless another
+  // handler is set (null restores it).
+  MTouches* touchhandler() const { return touchhandler_.get(); }
   void setTouchServices(StageTouchServices* t);
   StageTouchServices& touches() const { return *touches_; }
   // Seconds on the stage clock (the retrigger guard, the selection time stamp).
@@ -218,6 +222,7 @@ class MStage {
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
   bool backgroundupdated_ = false;
   tarvo::RunLoop::ObserverId displaylink_ = 0;
+  std::unique_ptr<MTouches> touchhandler_;
   StageTouchServices* touches_;
   std::function<double()> clock_;
   ContactObserver contactObserver_;

@@ -9,7 +9,9 @@
 #include "stage/MStage.h"
 
 namespace {
-void post(const char* name) { tarvo::NotificationCenter::defaultCenter().post(name); }
+void post(const char* name) {
+  tarvo::NotificationCenter::defaultCenter().post(name);
+}
 }  // namespace
 
 void MUndoManager::touchesundo_prepare() {

@@ -36,7 +36,7 @@ class MUndoManager {
   const std::deque<std::shared_ptr<MSong>>& undos() const { return undos_; }
 
  private:
-  MStage* stage_;  // the owner
+  MStage* stage_;                             // the owner
   std::deque<std::shared_ptr<MSong>> undos_;  // oldest first
   std::shared_ptr<MSong> songtmp_;
   bool touchesundo_add_ = false;

@@ -33,6 +33,8 @@ class StageInnerPicture {
   double rotation() const { return rotation_; }
 
   std::string imgname;  // empty: no picture
+  // Drawn when the picture is missing: a ball family's outline (0..3), else a ring.
+  int fallbackcode = -1;
 
  private:
   void setrotation(double a);

@@ -8,7 +8,10 @@
 #include "audioengine/MKitManager.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Path.h"
+#include "stage/MObjectCar.h"
+#include "stage/MObjectLfo.h"
 #include "stage/MObjectLine.h"
+#include "stage/MObjectSwitcher.h"
 #include "stage/MStage.h"
 #include "stage/StageInnerPicture.h"
 
@@ -33,6 +36,10 @@ void drawFallback(cairo_t* cr, int code, const Rect& r) {
       cairo_close_path(cr);
       break;
     case 3: cairo_rectangle(cr, 0, h / 4, w, h / 2); break;
+    case 26:  // two bars 200 x 25
+      cairo_rectangle(cr, 0, h * 7 / 16, w, h / 8);
+      cairo_rectangle(cr, w * 7 / 16, 0, w / 8, h);
+      break;
     case 10: cairo_rectangle(cr, 0, 0, w, h); break;
     default: cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
   }
@@ -83,6 +90,8 @@ void addInnerObject(Layer& camera, const MObject& o, const StageInnerPicture& in
   tarvo::ImageRef img = inner.imgname.empty() ? nullptr : MStage::shell().getcommonimg(inner.imgname);
   if (img)
     l->setContents(img);
+  else if (inner.fallbackcode >= 0)
+    l->setDrawHandler([code = inner.fallbackcode](cairo_t* cr, const Rect& r) { drawFallback(cr, code, r); });
   else
     l->setDrawHandler([](cairo_t* cr, const Rect& r) { drawInnerFallback(cr, r); });
   main->addSublayer(l);
@@ -95,9 +104,13 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
     return;
   }
   auto* line = dynamic_cast<const MObjectLine*>(&o);
+  auto* car = dynamic_cast<const MObjectCar*>(&o);
   const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
   const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);
-  const tarvo::Size size = line ? tarvo::Size(line->barlength, 30) : tarvo::Size(100, 100);
+  const double side = o.shape_type == 26 ? 200 : 100;  // a cross's view is twice a ball's
+  const tarvo::Size size = line  ? tarvo::Size(line->barlength, 30)
+                           : car ? tarvo::Size(50, 40)
+                                 : tarvo::Size(side, side);
   if (shadows && o.hasshadow && !o.shadowimgname.empty()) {
     const tarvo::Size ss = line ? tarvo::Size(line->barlength, 62) : tarvo::Size(150, 150);
     if (auto img = MStage::shell().getcommonimg(o.shadowimgname)) {
@@ -111,6 +124,30 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
     }
   }
   camera.addSublayer(pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t));
+  if (car) {
+    for (int i = 0; i < 3; ++i) {
+      const MObjectCarWheel& w = car->wheel(i);
+      const AffineTransform wt = AffineTransform::scale(w.imgscale, w.imgscale).rotated(w.imgrotation);
+      camera.addSublayer(pictureLayer(o, w.imgname, tarvo::Size(14, 14), Point(w.imgcenter.x, w.imgcenter.y), 1, wt));
+    }
+  }
+}
+
+// The link line of a switcher or an LFO to its object, in stage-view coordinates.
+void addLink(Layer& root, const StageLink& link) {
+  if (!link.visible) return;
+  auto l = Layer::create();
+  l->setBounds(Rect(0, 0, 1024, 768));
+  l->setPosition(Point(512, 384));
+  tarvo::Path path;
+  path.moveTo(Point(link.drawA.x, link.drawA.y));
+  path.lineTo(Point(link.drawB.x, link.drawB.y));
+  l->setPath(path);
+  l->setFillColor(Color::clear());
+  l->setStrokeColor(Color{link.color[0], link.color[1], link.color[2], link.color[3]});
+  l->setLineWidth(link.linewidth);
+  l->setOpacity(link.opacity);
+  root.addSublayer(l);
 }
 
 // The stage's background layers as they show now: the picture, then the
@@ -180,6 +217,10 @@ std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
     l->setStrokeColor(Color{j->color[0], j->color[1], j->color[2], j->color[3]});
     l->setLineWidth(j->linewidth);
     root->addSublayer(l);
+  }
+  for (const auto& o : s.objects()) {
+    if (auto* sw = dynamic_cast<const MObjectSwitcher*>(o.get())) addLink(*root, sw->link());
+    if (auto* lfo = dynamic_cast<const MObjectLfo*>(o.get())) addLink(*root, lfo->link());
   }
   auto camera = Layer::create();
   camera->setBounds(Rect(0, 0, 1024, 768));

@@ -1,7 +1,7 @@
 // StageRenderer: draws a stage through the view layer: background (the
 // stage's background layers as they show now, mid cross-fade included; before
 // the stage first set its background, the current kit set's picture, or black
-// on other skins), grid lines, ropes, then the camera layer
+// on other skins), grid lines, ropes, the links of switchers and LFOs, then the camera layer
 // (scaled by the zoom around its centre) with each object's shadow and picture
 // at its render state. Objects whose picture is missing are drawn as plain
 // shapes so that a headless render always shows them.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
 class StageShellServices {
@@ -24,6 +25,18 @@ class StageShellServices {
   // The page shown: 0 home, 1 stage.
   virtual int currentpage() const { return 1; }
   virtual std::string getskinprefix(int skin) const { return skin == 1 ? "bw_" : ""; }
+  // The popup showing (0 none) and whether a stage is current: the touch
+  // handler acts only on the stage page of a current stage without a popup.
+  virtual int currentpopup() const { return 0; }
+  virtual bool hascurrentstage() const { return true; }
+  // The logical screen (1024 x 768 on tablets), the device screen in points,
+  // and the ratio the touch probes scale by (1.0 on tablets, 0.46875 on phones).
+  virtual tarvo::Size screensize() const { return {1024, 768}; }
+  virtual tarvo::Size realscreensize() const { return {1024, 768}; }
+  virtual float screenratio() const { return 1.0f; }
+  // A point of the root view in the coordinates of the view that holds the
+  // stage's world view (the same on a tablet).
+  virtual tarvo::Point rootToStageView(tarvo::Point p) const { return p; }
   // A picture of the shared image cache; by default read from the bundle.
   virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
 };

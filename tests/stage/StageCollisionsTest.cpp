@@ -29,7 +29,7 @@ TEST_P(MeetTest, DynamicCircleMeets) {
   if (c.otherCode <= 3)
     other = ball(*s, c.otherCode, c.otherType, 500, 500);
   else
-    other = thing(*s, c.otherCode, c.otherType, 500, 500);
+    other = object(*s, c.otherCode, c.otherType, 500, 500);
   if (c.otherType == 0) cpBodySetType(other->body, CP_BODY_TYPE_KINEMATIC);  // stays put, still "dynamic" to the rules
   auto b = ball(*s, 0, 0, 500, 350);
   frames(*s, 25);
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StageTest, DynamicPlanetPassesThroughBlackHoleUntouched) {
   auto s = makeStage();
-  thing(*s, 22, 1, 500, 500);
-  auto planet = thing(*s, 21, 0, 500, 350);
+  object(*s, 22, 1, 500, 500);
+  auto planet = object(*s, 21, 0, 500, 350);
   frames(*s, 25);
   EXPECT_NE(s->getobjectwithID(planet->ID), nullptr);
   EXPECT_LT(cpBodyGetPosition(planet->body).y, 768 - 500);
@@ -108,7 +108,7 @@ TEST_F(StageTest, LifeCountRemovesAfterItsContactsAndOnlyOneCountDropsPerContact
 TEST_F(StageTest, StageBoundsRemoveEscapingObjects) {
   auto s = makeStage();
   auto b = ball(*s, 0, 0, 500, 300);
-  auto planet = thing(*s, 21, 0, 800, 300);
+  auto planet = object(*s, 21, 0, 800, 300);
   cpBodySetPosition(b->body, cpv(500, -15700));
   cpBodySetPosition(planet->body, cpv(800, -15700));
   frames(*s, 30);
@@ -121,13 +121,19 @@ TEST_F(StageTest, BumperTurnsAndDoublesTheVelocity) {
   auto s = makeStage();
   s->physic_gravity_ratio = 0;
   s->physic_gravity_update();
-  auto bumper = thing(*s, 23, 1, 500, 400);
+  auto bumper = MObjectBumper::make(s.get(), 23, 1, cpv(500, 400), 0.5f);
+  s->objectsadd(bumper);
   auto b = ball(*s, 0, 0, 300, 400, 0.2f);
   cpBodySetVelocity(b->body, cpv(500, 0));
   cpVect before = cpvzero;
-  s->setContactObserver([&](const MObject*, const MObject*, double) { before = cpBodyGetVelocity(b->body); });
-  for (int i = 0; i < 60 && bumper->animations == 0; ++i) frames(*s, 1);
-  ASSERT_EQ(bumper->animations, 1);
+  int contacts = 0;
+  s->setContactObserver([&](const MObject*, const MObject*, double) {
+    before = cpBodyGetVelocity(b->body);
+    ++contacts;
+  });
+  for (int i = 0; i < 60 && contacts == 0; ++i) frames(*s, 1);
+  ASSERT_EQ(contacts, 1);
+  EXPECT_GT(bumper->bumperimgview.layer()->presentation().transform.a, 1.0) << "the hit pulse";
   // After the contact the speed is twice the bounced speed, turned by 10 to 18 degrees.
   const cpVect after = cpBodyGetVelocity(b->body);
   const double ratio = cpvlength(after) / cpvlength(before);

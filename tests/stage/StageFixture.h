@@ -18,6 +18,15 @@
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "stage/MObjectBasic.h"
+#include "stage/MObjectBlackHole.h"
+#include "stage/MObjectBumper.h"
+#include "stage/MObjectCross.h"
+#include "stage/MObjectFx.h"
+#include "stage/MObjectPlanet.h"
+#include "stage/MObjectScale.h"
+#include "stage/MObjectSource.h"
+#include "stage/MObjectSwitcher.h"
+#include "stage/MObjectWheel.h"
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
 #include "stage/StageCollisionTypes.h"
@@ -26,9 +35,9 @@ namespace stagetest {
 
 namespace fs = std::filesystem;
 
-// Stand-in for the object kinds built elsewhere (planets, black holes, bumpers,
-// sources, fx pads, LFOs ...): the base body and shape of its code; a source
-// (code 20) gets a circle typed "source" and sounds as `family`.
+// Stand-in for object kinds without a class of their own yet, and for tests
+// that need to watch the stage's calls into an object: the base body and shape
+// of its code; code 20 gets a circle typed "source" and sounds as `family`.
 class Thing : public MObject {
  public:
   Thing(MStage* s, int type, int code, cpVect viewCenter, float ratio, int family = 0)
@@ -169,6 +178,27 @@ class StageTest : public ::testing::Test {
     auto b = MObjectBasic::make(&s, code, type, cpv(x, viewY), r);
     s.objectsadd(b);
     return b;
+  }
+  // The object of that code on the stage: its own class where there is one,
+  // else a Thing. A source releases balls of `family`.
+  static std::shared_ptr<MObject> object(MStage& s, int code, int type, double x, double viewY, float r = 0.5f,
+                                         int family = 0) {
+    const cpVect c = cpv(x, viewY);
+    std::shared_ptr<MObject> o;
+    switch (code) {
+      case 20: o = MObjectSource::make(&s, type, family, c, r, -1); break;
+      case 21: o = MObjectPlanet::make(&s, code, type, c, r); break;
+      case 22: o = MObjectBlackHole::make(&s, code, type, c, r); break;
+      case 23: o = MObjectBumper::make(&s, code, type, c, r); break;
+      case 26: o = MObjectCross::make(&s, code, type, c, r); break;
+      case 27: o = MObjectWheel::make(&s, code, type, c, r); break;
+      case 28: o = MObjectScale::make(&s, code, type, c, r); break;
+      case 24: o = MObjectFx::make(&s, type, c, r, 0); break;
+      case 30: o = MObjectSwitcher::make(&s, type, c, r); break;
+      default: return thing(s, code, type, x, viewY, r, family);
+    }
+    s.objectsadd(o);
+    return o;
   }
   static std::shared_ptr<Thing> thing(MStage& s, int code, int type, double x, double viewY, float r = 0.5f,
                                       int family = 0) {

@@ -217,7 +217,7 @@ TEST_F(StageTest, HomeAndVideoStagesAreSilent) {
 TEST_F(StageTest, ScaleObjectWithEmptyCustomScaleIsSilent) {
   auto s = makeStage();
   auto b = ball(*s, 0, 0, 10, 100);
-  thing(*s, 28, 1, 500, 100);
+  object(*s, 28, 1, 500, 100);
   auto empty = std::make_shared<MScaleManager::ScaleList>();
   empty->push_back(std::make_shared<MScale>(99, 0));  // a scale with no intervals
   MScaleManager::instance().setcustomscales(empty);

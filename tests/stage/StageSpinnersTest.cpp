@@ -139,6 +139,13 @@ TEST_F(SpinnersTest, StaticAndMovingChangesKeepPinAndBars) {
     EXPECT_TRUE(cpSpaceContainsShape(s->space(), c->getshape2()));
     EXPECT_DOUBLE_EQ(cpShapeGetFriction(w->shape), 1);
   }
+  // Made static, a wheel lets its ropes go (one to a static ball could never be solved).
+  auto anchor = ball(*s, 0, 1, 700, 100, 0.3f);
+  s->jointsadd(MJoint::make(s.get(), 0, w->body, anchor->body, cpvzero, cpvzero));
+  ASSERT_EQ(s->joints().size(), 1u);
+  w->typeupdate(1);
+  EXPECT_TRUE(s->joints().empty());
+  frames(*s, 2);
   c->shapetransformupdate(2.0f);
   EXPECT_DOUBLE_EQ(cpBodyGetMass(c->body), 0.1);
   s->removeobject(c);

@@ -93,7 +93,7 @@ TEST_F(StageTest, BallLimitRemovesMortalThenOldestButNeverHeldOrNew) {
 TEST_F(StageTest, PlanetPullsAndItsRemovalRestoresGravity) {
   auto s = makeStage();
   auto b = ball(*s, 0, 0, 300, 384);
-  auto planet = thing(*s, 21, 1, 512, 384, 1.5f);
+  auto planet = object(*s, 21, 1, 512, 384, 1.5f);
   s->physic_planets_add(planet);
   s->physic_planet_updateobjects();
   s->physic_gravity_update();
@@ -117,7 +117,7 @@ TEST_F(StageTest, PlanetPullsAndItsRemovalRestoresGravity) {
 
 TEST_F(StageTest, BodyAtAPlanetCentreStaysFinite) {
   auto s = makeStage();
-  auto planet = thing(*s, 21, 1, 512, 384, 1.5f);
+  auto planet = object(*s, 21, 1, 512, 384, 1.5f);
   s->physic_planets_add(planet);
   auto b = ball(*s, 0, 0, 512, 384);
   s->physic_planet_updateobjects();
@@ -198,7 +198,7 @@ TEST_F(StageTest, RemovedObjectLeavesTheSpaceAtOnceEvenWhileStillHeld) {
 TEST_F(StageTest, RemoveAllClearsSelectionCameraPlanetsAndSpace) {
   auto s = makeStage();
   auto b = ball(*s, 0, 0, 400, 300);
-  auto planet = thing(*s, 21, 1, 600, 300);
+  auto planet = object(*s, 21, 1, 600, 300);
   s->physic_planets_add(planet);
   s->setselectionobject(b);
   s->setcameroobject(planet);
@@ -245,7 +245,7 @@ TEST_F(StageTest, SelectionFrameSizes) {
   for (Case c : {Case{0, 2.5f, 0.25f, 62.5f, 62.5f}, Case{0, 2.5f, 0.1f, 40, 40}, Case{26, 2.5f, 0.25f, 125, 125}}) {
     s->zoom_ratio = c.zoom;
     auto o = c.code == 0 ? std::shared_ptr<MObject>(ball(*s, 0, 1, 500, 300, c.ratio))
-                         : std::shared_ptr<MObject>(thing(*s, c.code, 1, 500, 300, c.ratio));
+                         : object(*s, c.code, 1, 500, 300, c.ratio);
     s->setselectionobject(o);
     s->objectselectionview.updateframe();
     EXPECT_FLOAT_EQ(s->objectselectionview.width, c.w) << c.code << " " << c.zoom;
@@ -341,7 +341,7 @@ TEST_F(StageTest, ScaleObjectPicksTheCustomScaleByItsPosition) {
   sm.addcustomscale(1, 0);
   sm.addcustomscale(2, 0);  // three custom scales
   auto s = makeStage();
-  auto scale = thing(*s, 28, 1, 0, 100);
+  auto scale = object(*s, 28, 1, 0, 100);
   struct Case {
     double x;
     int index;
@@ -422,7 +422,7 @@ TEST_F(StageTest, ElasticityAndFrictionReachEveryShapeButLines) {
   s->objectsadd(line);
   auto a = ball(*s, 0, 0, 300, 300);
   auto b = ball(*s, 3, 1, 700, 300);
-  auto t = thing(*s, 23, 1, 500, 100);
+  auto t = object(*s, 23, 1, 500, 100);
   for (auto* o : {static_cast<MObject*>(a.get()), static_cast<MObject*>(b.get()), static_cast<MObject*>(t.get())}) {
     EXPECT_EQ(cpShapeGetElasticity(o->shape), 1);
     EXPECT_EQ(cpShapeGetFriction(o->shape), 0);
@@ -480,7 +480,7 @@ uint64_t runScene(MStage& s) {
   s.objectsadd(MObjectLine::make(&s, cpv(-200, 700), cpv(1200, 650), 1));
   s.objectsadd(MObjectLine::make(&s, cpv(100, 300), cpv(500, 400), 1));
   for (int i = 0; i < 20; ++i) s.objectsadd(MObjectBasic::make(&s, i % 4, 0, cpv(50 + i * 45, 50 + (i % 5) * 30), 0.3f));
-  s.objectsadd(std::make_shared<Thing>(&s, 1, 23, cpv(700, 500), 0.4f));
+  s.objectsadd(MObjectBumper::make(&s, 23, 1, cpv(700, 500), 0.4f));
   for (int i = 0; i < 600; ++i) s.physic_loop_step();
   for (const auto& o : s.objects()) {
     const cpVect p = cpBodyGetPosition(o->body);

@@ -195,3 +195,27 @@ TEST_F(SwitcherTest, RejectsPlacementsChipmunkCannotTake) {
 
 }  // namespace
 }  // namespace stagetest
+
+namespace stagetest {
+namespace {
+
+// Two switchers linked to each other hold each other; clearing the stage must
+// still free both (the leak checker of the sanitizer build watches this).
+TEST_F(SwitcherTest, SwitchersLinkedToEachOtherAreFreedWithTheStage) {
+  std::weak_ptr<MObjectSwitcher> wa, wb;
+  {
+    auto s = makeStage();
+    auto a = switcher(*s, 1, 300, 300);
+    auto b = switcher(*s, 1, 600, 300);
+    a->switcherattachobject(b);
+    b->switcherattachobject(a);
+    wa = a;
+    wb = b;
+    s->removeallobjects();
+  }
+  EXPECT_TRUE(wa.expired());
+  EXPECT_TRUE(wb.expired());
+}
+
+}  // namespace
+}  // namespace stagetest

@@ -5,8 +5,11 @@
 // and composited with the premultiplied "over" operator, with SSE2. Sources
 // are read from a copy with a transparent one-pixel border (made once and kept
 // on the source surface, which is therefore taken as unchanging once drawn),
-// so edge samples need no bounds checks; samples of four transparent texels
-// are skipped. Rectangle fills write whole pixels directly, blend the partly
+// so edge samples need no bounds checks; only the pixels whose samples reach
+// the box of the image's visible texels (found with the copy) are visited;
+// samples of four transparent texels are skipped, and four equal texels are
+// taken as they are (they interpolate to themselves). An image placed 1:1 on
+// whole pixels is composited row by row without sampling. Rectangle fills write whole pixels directly, blend the partly
 // covered edge pixels, and compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
 
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace tarvo {
 namespace {
@@ -80,34 +84,44 @@ struct Source {
 
 // The image with a one-pixel transparent border, kept on the surface itself
 // so it lives exactly as long: every bilinear sample that touches the image
-// then reads four valid texels and the edges need no special case.
+// then reads four valid texels and the edges need no special case. Also the
+// box of the image's visible texels, outside which nothing need be sampled.
 const cairo_user_data_key_t kPaddedKey{};
 
-cairo_surface_t* paddedCopy(cairo_surface_t* src) {
-  auto* padded = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(src, &kPaddedKey));
-  if (padded) return padded;
+struct Padded {
+  cairo_surface_t* surface = nullptr;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // visible texels: [x0, x1) x [y0, y1), image pixels
+  ~Padded() { cairo_surface_destroy(surface); }
+};
+
+const Padded* paddedCopy(cairo_surface_t* src) {
+  if (auto* known = static_cast<const Padded*>(cairo_surface_get_user_data(src, &kPaddedKey))) return known;
   int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-  padded = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2, h + 2);
-  if (cairo_surface_status(padded) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(padded);
-    return nullptr;
-  }
-  cairo_surface_flush(padded);
-  uint8_t* dst = cairo_image_surface_get_data(padded);
-  int dstride = cairo_image_surface_get_stride(padded);
+  auto padded = std::make_unique<Padded>();
+  padded->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2, h + 2);
+  if (cairo_surface_status(padded->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(padded->surface);
+  uint8_t* dst = cairo_image_surface_get_data(padded->surface);
+  int dstride = cairo_image_surface_get_stride(padded->surface);
   const uint8_t* sdata = cairo_image_surface_get_data(src);
   int sstride = cairo_image_surface_get_stride(src);
   std::memset(dst, 0, size_t(dstride) * size_t(h + 2));
-  for (int y = 0; y < h; ++y)
-    std::memcpy(dst + size_t(y + 1) * dstride + 4, sdata + size_t(y) * sstride, size_t(w) * 4);
-  cairo_surface_mark_dirty(padded);
-  if (cairo_surface_set_user_data(src, &kPaddedKey, padded, [](void* p) {
-        cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
-      }) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(padded);
-    return nullptr;
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(sdata + size_t(y) * sstride);
+    std::memcpy(dst + size_t(y + 1) * dstride + 4, row, size_t(w) * 4);
+    int first = 0, last = w;
+    while (first < w && row[first] == 0) ++first;
+    if (first == w) continue;
+    while (row[last - 1] == 0) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
   }
-  return padded;
+  padded->x0 = x0, padded->y0 = y0, padded->x1 = x1, padded->y1 = y1;
+  cairo_surface_mark_dirty(padded->surface);
+  if (cairo_surface_set_user_data(src, &kPaddedKey, padded.get(),
+                                  [](void* p) { delete static_cast<Padded*>(p); }) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
+  return padded.release();
 }
 
 // One destination row from x to xend, the source position starting at
@@ -127,9 +141,47 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
     std::memcpy(&t0, p, 8);
     std::memcpy(&t1, p + stride, 8);
     if ((t0 | t1) == 0) continue;  // transparent texels leave the pixel as it is
+    if (t0 == t1 && uint32_t(t0) == uint32_t(t0 >> 32)) {
+      // Four equal texels (the flat inside of a shape) interpolate to
+      // themselves, exactly, so the weights are not needed.
+      uint32_t c = uint32_t(t0);
+      if (!kAlpha && (c >> 24) == 0xFF)
+        row[x] = c;
+      else
+        row[x] = over(c, row[x], kAlpha ? a256 : 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
+      continue;
+    }
     uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
     uint32_t out = sampleOver<kAlpha>(t0, t1, wx, wy, row[x], alpha);
     row[x] = kOpaqueTarget ? (out | 0xFF000000u) : out;
+  }
+}
+
+// n texels over n destination pixels (whole-pixel placement at 1:1).
+template <bool kAlpha, bool kOpaqueTarget>
+void overRow(uint32_t* dst, const uint32_t* texels, int n, uint32_t a256) {
+  int i = 0;
+  if (!kAlpha) {  // four at a time where they are all clear or all opaque
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+      __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+      int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(c, opaque), opaque));
+      if (alphas == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int j = i; j < i + 4; ++j)
+        if (texels[j] != 0) dst[j] = over(texels[j], dst[j], 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
+    }
+  }
+  for (; i < n; ++i) {
+    uint32_t c = texels[i];
+    if (c == 0) continue;
+    if (!kAlpha && (c >> 24) == 0xFF)
+      dst[i] = c;
+    else
+      dst[i] = over(c, dst[i], kAlpha ? a256 : 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
   }
 }
 
@@ -147,6 +199,41 @@ void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
   }
   for (; i < n; ++i) dst[i] = src + scale(dst[i], keep);
 }
+
+// 16.16 fixed point, rounded.
+inline int64_t fixed(double v) {
+  return int64_t(std::floor(v * 65536 + 0.5));
+}
+
+// On one source axis, the pixels k of row y whose sample position
+// s = base + perRow * y + k * step lies in [lo, hi): solved once per draw as
+// bounds linear in y, so a row costs no division.
+class Slab {
+ public:
+  Slab(double base, double perRow, double step, double lo, double hi) {
+    flat_ = std::fabs(step) < 1e-12;
+    if (flat_) {  // the same position along the whole row
+      base_ = base, perRow_ = perRow, lo_ = lo, hi_ = hi;
+      return;
+    }
+    double inv = 1 / step;
+    a0_ = (lo - base) * inv, b0_ = (hi - base) * inv, slope_ = -perRow * inv;
+    if (inv < 0) std::swap(a0_, b0_);
+  }
+  void narrow(int y, double& kmin, double& kmax) const {
+    if (flat_) {
+      double s = base_ + perRow_ * y;
+      if (s < lo_ || s >= hi_) kmax = -1;
+      return;
+    }
+    double a = a0_ + slope_ * y, b = b0_ + slope_ * y;
+    kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
+  }
+
+ private:
+  bool flat_ = false;
+  double a0_ = 0, b0_ = 0, slope_ = 0, base_ = 0, perRow_ = 0, lo_ = 0, hi_ = 0;
+};
 
 // The clip as device rectangles, or nullptr when it is not made of rectangles.
 cairo_rectangle_list_t* deviceClip(cairo_t* cr) {
@@ -196,7 +283,20 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     return true;  // a degenerate transform draws nothing
   }
 
-  double xs[4] = {0, double(sw), double(sw), 0}, ys[4] = {0, 0, double(sh), double(sh)};
+  const Padded* padded = paddedCopy(src);
+  if (!padded) {
+    cairo_rectangle_list_destroy(clips);
+    return false;
+  }
+  if (padded->x1 <= padded->x0) {  // nothing visible
+    cairo_rectangle_list_destroy(clips);
+    return true;
+  }
+  // The device box of the visible texels (and the one beyond each side that
+  // their edge samples reach).
+  const double vx0 = std::max(0, padded->x0 - 1), vx1 = std::min(sw, padded->x1 + 1);
+  const double vy0 = std::max(0, padded->y0 - 1), vy1 = std::min(sh, padded->y1 + 1);
+  double xs[4] = {vx0, vx1, vx1, vx0}, ys[4] = {vy0, vy0, vy1, vy1};
   double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
   for (int i = 0; i < 4; ++i) {
     double x = xs[i], y = ys[i];
@@ -210,14 +310,39 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   int tstride = cairo_image_surface_get_stride(target);
   uint32_t a256 = uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
   bool opaqueTarget = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
-  cairo_surface_t* padded = paddedCopy(src);
-  if (!padded) {
+  const Source source{cairo_image_surface_get_data(padded->surface),
+                      cairo_image_surface_get_stride(padded->surface), sw, sh};
+  // Placed on whole pixels at 1:1, every sample falls on one texel: the blend
+  // is a plain "over" of the image rows, the same pixels as the bilinear loop
+  // gives with its weights all zero.
+  const double tx = std::round(toDevice.x0), ty = std::round(toDevice.y0);
+  if (std::fabs(toDevice.xx - 1) < 1e-9 && std::fabs(toDevice.yy - 1) < 1e-9 && std::fabs(toDevice.xy) < 1e-9 &&
+      std::fabs(toDevice.yx) < 1e-9 && std::fabs(toDevice.x0 - tx) < 1e-6 && std::fabs(toDevice.y0 - ty) < 1e-6) {
+    const int ix = int(tx), iy = int(ty);
+    for (int r = 0; r < clips->num_rectangles; ++r) {
+      const cairo_rectangle_t& c = clips->rectangles[r];
+      int xa = std::max({0, ix + padded->x0, int(std::floor(c.x + ox))});
+      int xb = std::min({tw, ix + padded->x1, int(std::ceil(c.x + ox + c.width))});
+      int ya = std::max({0, iy + padded->y0, int(std::floor(c.y + oy))});
+      int yb = std::min({th, iy + padded->y1, int(std::ceil(c.y + oy + c.height))});
+      for (int y = ya; y < yb; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
+        // The padded copy's texel (x + 1, y + 1) is the image's (x, y).
+        const auto* texels = reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy + 1) * source.stride) +
+                             (xa - ix + 1);
+        if (a256 >= 256)
+          (opaqueTarget ? overRow<false, true> : overRow<false, false>)(dst, texels, xb - xa, a256);
+        else
+          (opaqueTarget ? overRow<true, true> : overRow<true, false>)(dst, texels, xb - xa, a256);
+      }
+    }
     cairo_rectangle_list_destroy(clips);
-    return false;
+    cairo_surface_mark_dirty(target);
+    return true;
   }
-  const Source source{cairo_image_surface_get_data(padded), cairo_image_surface_get_stride(padded), sw, sh};
+
   // Steps of the source position per destination pixel, 16.16 fixed point.
-  const int64_t dxx = int64_t(std::llround(inv.xx * 65536)), dyx = int64_t(std::llround(inv.yx * 65536));
+  const int64_t dxx = fixed(inv.xx), dyx = fixed(inv.yx);
 
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
@@ -225,28 +350,24 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     int cy0 = std::max({0, int(std::floor(y0)), int(std::floor(c.y + oy))});
     int cx1 = std::min({tw, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
     int cy1 = std::min({th, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
+    // Source position of row y's first pixel: base + perRow * y on each axis.
+    const double baseX = inv.xx * (cx0 + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
+    const double baseY = inv.yx * (cx0 + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
+    const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
+    const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
     for (int y = cy0; y < cy1; ++y) {
-      double sx0 = inv.xx * (cx0 + 0.5) + inv.xy * (y + 0.5) + inv.x0 - 0.5;
-      double sy0 = inv.yx * (cx0 + 0.5) + inv.yy * (y + 0.5) + inv.y0 - 0.5;
-      // Only the pixels whose source position falls near the image: solve
-      // -1 <= s0 + k * ds < size for k on each axis.
+      // Only the pixels whose samples reach a visible texel.
       double kmin = 0, kmax = cx1 - cx0;
-      auto span = [&](double s0, double ds, double size) {
-        if (std::fabs(ds) < 1e-12) {
-          if (s0 < -1 || s0 >= size) kmax = -1;
-          return;
-        }
-        double a = (-1 - s0) / ds, b = (size - s0) / ds;
-        if (a > b) std::swap(a, b);
-        kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
-      };
-      span(sx0, inv.xx, sw);
-      span(sy0, inv.yx, sh);
+      slabX.narrow(y, kmin, kmax);
+      slabY.narrow(y, kmin, kmax);
       if (kmax <= kmin) continue;
       int xbeg = cx0 + int(kmin), xend = std::min(cx1, cx0 + int(kmax));
-      int64_t fx = int64_t(std::llround(sx0 * 65536)) + dxx * int64_t(kmin);
-      int64_t fy = int64_t(std::llround(sy0 * 65536)) + dyx * int64_t(kmin);
+      int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);
+      int64_t fy = fixed(baseY + perRowY * y) + dyx * int64_t(kmin);
       auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);
+      if (y + 1 < cy1)  // the next row's span is close to this one's
+        for (int px = xbeg; px < xend + 16; px += 16)
+          _mm_prefetch(reinterpret_cast<const char*>(row + px) + tstride, _MM_HINT_T0);
       if (a256 >= 256)
         (opaqueTarget ? blendRow<false, true> : blendRow<false, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
                                                                         source, a256);

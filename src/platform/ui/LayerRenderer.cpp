@@ -1,4 +1,6 @@
-// Cairo painter of the layer tree. Shadows: the layer's own shape (path,
+// Cairo painter of the layer tree. With an underlay cache the tree is walked
+// twice: once to describe the frame's steps, once to draw those the cache's
+// picture does not already hold. Shadows: the layer's own shape (path,
 // contents alpha, or background rectangle) is drawn into an alpha mask at device
 // resolution, blurred by three box passes (close to a Gaussian of the shadow
 // radius) and cached on the layer until its size, radius or contents change.
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/ImageBlitter.h"
+#include "platform/ui/UnderlayCache.h"
 
 namespace tarvo {
 namespace {
@@ -162,22 +165,80 @@ void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha
   cairo_restore(cr);
 }
 
-void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform);
+// The renderer's walk over the steps of a frame when an underlay cache is in
+// use: a first walk describes the steps and draws nothing, the second skips
+// the steps the restored picture already holds and copies the frame where the
+// cache asks for it.
+struct Pass {
+  UnderlayCache* cache = nullptr;
+  cairo_surface_t* target = nullptr;
+  std::vector<UnderlayCache::Step>* describe = nullptr;  // the first walk
+  size_t step = 0;
+  size_t skipBelow = 0;
+  size_t snapAt = UnderlayCache::npos;
+  int openGroups = 0;
+};
 
-void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
+// Starts the next step (a layer's own drawing, or with `l` null the drawing
+// after its sublayers); answers whether to draw it.
+bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool group) {
+  if (!p) return true;
+  size_t i = p->step++;
+  if (!p->describe) {
+    if (i == p->snapAt) p->cache->snap(p->target, i);
+    return i >= p->skipBelow;
+  }
+  UnderlayCache::Step& st = p->describe->emplace_back();
+  if (!l) {
+    st.close = true;
+    if (group) --p->openGroups;
+    st.boundary = p->openGroups == 0;
+    return false;
+  }
+  if (group) ++p->openGroups;
+  st.boundary = p->openGroups == 0;
+  st.cacheable = !l->drawHandler();
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double mv[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  std::copy(mv, mv + 6, st.matrix);
+  st.bounds = s.bounds;
+  st.opacity = s.opacity;
+  st.background = s.background;
+  st.border = l->borderColor();
+  st.borderWidth = l->borderWidth();
+  st.cornerRadius = l->cornerRadius();
+  st.masks = l->masksToBounds();
+  st.contents = l->contents();
+  st.gravity = int(l->contentsGravity());
+  st.path = l->path();
+  st.fill = l->fillColor();
+  st.stroke = l->strokeColor();
+  st.lineWidth = l->lineWidth();
+  st.shadowColor = l->shadowColor();
+  st.shadowOpacity = l->shadowOpacity();
+  st.shadowOffset = l->shadowOffset();
+  st.shadowRadius = l->shadowRadius();
+  return false;
+}
+
+void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass);
+
+void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   const Rect& b = s.bounds;
   bool group = s.opacity < 1 && !l.sublayers().empty();
   double alpha = group ? 1 : s.opacity;
-  if (group) cairo_push_group(cr);
+  const bool draw = beginStep(pass, cr, &l, s, group);
+  if (group && draw) cairo_push_group(cr);
 
-  drawShadow(cr, l, s, alpha);
-  if (l.masksToBounds()) {
+  if (draw) drawShadow(cr, l, s, alpha);
+  if (l.masksToBounds() && !(pass && pass->describe)) {
     Path clip;
     clip.addRoundedRect(b, l.cornerRadius());
     clip.replay(cr);
     cairo_clip(cr);
   }
-  if (!s.background.isClear()) {
+  if (draw && !s.background.isClear()) {
     const Color& c = s.background;
     bool fast = l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha);
     if (!fast) {
@@ -192,8 +253,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
       cairo_fill(cr);
     }
   }
-  drawContents(cr, l, b, alpha);
-  if (l.path()) {
+  if (draw) drawContents(cr, l, b, alpha);
+  if (draw && l.path()) {
     l.path()->replay(cr);
     if (!l.fillColor().isClear()) {
       setColor(cr, l.fillColor(), alpha);
@@ -206,7 +267,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
     }
     cairo_new_path(cr);
   }
-  if (l.drawHandler()) {
+  if (draw && l.drawHandler()) {
     cairo_save(cr);
     cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
     cairo_clip(cr);
@@ -218,8 +279,9 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
     }
     cairo_restore(cr);
   }
-  for (const auto& sub : l.sublayers()) drawLayer(cr, *sub, true);
-  if (l.borderWidth() > 0 && !l.borderColor().isClear()) {
+  for (const auto& sub : l.sublayers()) drawLayer(cr, *sub, true, pass);
+  const bool drawClose = beginStep(pass, cr, nullptr, s, group);
+  if (drawClose && l.borderWidth() > 0 && !l.borderColor().isClear()) {
     Path p;
     double h = l.borderWidth() / 2;
     p.addRoundedRect(b.insetBy(h, h), std::max(0.0, l.cornerRadius() - h));
@@ -228,13 +290,13 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s) {
     cairo_set_line_width(cr, l.borderWidth());
     cairo_stroke(cr);
   }
-  if (group) {
+  if (group && drawClose) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.opacity);
   }
 }
 
-void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform) {
+void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
   if (l.isHidden()) return;
   Layer::State s = l.presentation();
   if (s.opacity <= 0) return;
@@ -245,17 +307,40 @@ void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform) {
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(cr, &m);
   }
-  drawBody(cr, l, s);
+  drawBody(cr, l, s, pass);
   cairo_restore(cr);
 }
 
 }  // namespace
 
 void LayerRenderer::render(cairo_t* cr, const Layer& root) {
-  drawLayer(cr, root, true);
+  drawLayer(cr, root, true, nullptr);
 }
+
+void LayerRenderer::render(cairo_t* cr, const Layer& root, UnderlayCache& cache) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+               (cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 ||
+                cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24) &&
+               cairo_get_group_target(cr) == target;
+  if (!image) {
+    cache.clear();
+    drawLayer(cr, root, true, nullptr);
+    return;
+  }
+  Pass describe{&cache, target, &cache.steps()};
+  describe.describe->clear();
+  drawLayer(cr, root, true, &describe);
+  UnderlayCache::Plan plan = cache.plan(target);
+  if (plan.reuse > 0) cache.restore(target);
+  Pass draw{&cache, target, nullptr, 0, plan.reuse, plan.snapAt};
+  drawLayer(cr, root, true, &draw);
+  if (plan.snapAt == draw.step) cache.snap(target, draw.step);
+  cache.finishFrame();
+}
+
 void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) {
-  drawLayer(cr, root, false);
+  drawLayer(cr, root, false, nullptr);
 }
 
 }  // namespace tarvo

@@ -10,11 +10,17 @@ typedef struct _cairo cairo_t;
 
 namespace tarvo {
 
+class UnderlayCache;
+
 class LayerRenderer {
  public:
   // Draws `root` with the context's current matrix as the root's superlayer
   // space (the root's own position and transform apply).
   static void render(cairo_t* cr, const Layer& root);
+  // The same, for successive frames on one image surface (with no clip set):
+  // the frame starts from the cache's picture of its unchanged leading steps
+  // when there is one, and the pixels are the same as without the cache.
+  static void render(cairo_t* cr, const Layer& root, UnderlayCache& cache);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

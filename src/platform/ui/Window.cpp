@@ -22,9 +22,19 @@ std::vector<Window*>& openWindows() {
   static std::vector<Window*> w;
   return w;
 }
+// The held modifier keys, as DesktopFingers knows them.
+unsigned sdlModifiers() {
+  const SDL_Keymod m = SDL_GetModState();
+  return ((m & KMOD_CTRL) ? DesktopFingers::kCtrl : 0u) | ((m & KMOD_SHIFT) ? DesktopFingers::kShift : 0u);
+}
+
 }  // namespace
 
-Window::Window(const Options& options) : size_(options.size) {
+Window::Window(const Options& options)
+    : size_(options.size),
+      underlay_(std::make_unique<UnderlayCache>()),
+      fingers_({options.size.width / 2, options.size.height / 2},
+               [this](long id, TouchPhase phase, Point p) { sendTouch(id, phase, p); }) {
   root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
   root_->setRootWindow(this);
   scale_ = options.scale > 0 ? (options.scale >= 2 ? 2 : 1) : 1;
@@ -256,7 +266,7 @@ ImageRef Window::render() {
     cairo_paint(cr);
   }
   cairo_scale(cr, scale_, scale_);
-  LayerRenderer::render(cr, root_->layer());
+  LayerRenderer::render(cr, root_->layer(), *underlay_);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   return frame_;
@@ -286,18 +296,26 @@ Point Window::windowToLogical(Point p) const {
 void Window::handleSdlEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      mouseDown_ = true;
-      touchBegan(0, windowToLogical({double(e.button.x), double(e.button.y)}));
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        mouseDown_ = true;
+        fingers_.leftDown(windowToLogical({double(e.button.x), double(e.button.y)}), sdlModifiers());
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        fingers_.rightDown(windowToLogical({double(e.button.x), double(e.button.y)}));
+      }
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      touchMoved(0, windowToLogical({double(e.motion.x), double(e.motion.y)}));
+      fingers_.motion(windowToLogical({double(e.motion.x), double(e.motion.y)}));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      mouseDown_ = false;
-      touchEnded(0, windowToLogical({double(e.button.x), double(e.button.y)}));
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        mouseDown_ = false;
+        fingers_.leftUp(windowToLogical({double(e.button.x), double(e.button.y)}));
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        fingers_.rightUp(windowToLogical({double(e.button.x), double(e.button.y)}));
+      }
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -313,7 +331,9 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;
+    case SDL_KEYUP: fingers_.modifiers(sdlModifiers()); break;
     case SDL_KEYDOWN:
+      fingers_.modifiers(sdlModifiers());
       if (e.key.keysym.sym == SDLK_BACKSPACE)
         sendKey(Key::Backspace);
       else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)

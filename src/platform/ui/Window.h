@@ -1,7 +1,9 @@
 // The window: the root view over a logical space of points (1024 x 768 for the
 // tablet layout), drawn with Cairo into one frame surface at the screen scale
-// and shown in an SDL2 window, letterboxed, or kept headless for tests. Routes
-// touches (SDL fingers, the mouse as finger 0, or synthetic ones) to the view
+// (starting from a copy of its unchanging underlay when there is one, see
+// UnderlayCache) and shown in an SDL2 window, letterboxed, or kept headless
+// for tests. Routes touches (SDL fingers, the mouse as finger 0 with the extra
+// fingers that DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the view
 // hit when each touch began and to the gesture recognizers of that view and
 // its ancestors; routes text input to the focused text field.
 #pragma once
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/DesktopFingers.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/UnderlayCache.h"
 #include "platform/ui/View.h"
 
 struct SDL_Window;
@@ -73,6 +77,8 @@ class Window {
   // layout. `render` draws the tree into the frame surface.
   void advance(double dt);
   ImageRef render();
+  // The copy of the frame's unchanging underlay that render() starts from.
+  const UnderlayCache& underlayCache() const { return *underlay_; }
   bool snapshotPNG(const std::string& path);
 
   // Drives the window from a run loop: each frame advances the UI clock and,
@@ -110,6 +116,7 @@ class Window {
   ViewRef root_;
   std::map<long, TouchRecord> touches_;
   ImageRef frame_;
+  std::unique_ptr<UnderlayCache> underlay_;
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
   int ticker_ = 0;
@@ -119,6 +126,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool mouseDown_ = false;
+  DesktopFingers fingers_;
 };
 
 }  // namespace tarvo

@@ -230,14 +230,17 @@ TEST_F(TileFixture, LoadTwiceLoadsOnceAndNewScreenshotsCrossFade) {
   EXPECT_DOUBLE_EQ(tile->getswitchimgview()->layer().presentation().opacity, 0);
 }
 
-TEST_F(TileFixture, DeleteUsesTheScaleTwoScreenshotName) {
-  makeTile("0000");
-  Screen::setScale(2);
-  writeShot("0000", "@2x", 0xff0000);
-  writeShot("0000", "", 0xff0000);
-  menu(3);
-  AlertView::current()->dismiss(1);
-  EXPECT_FALSE(exists(HomeSongView::screenshotPath("0000", "@2x")));
-  EXPECT_TRUE(exists(HomeSongView::screenshotPath("0000", "")));
-  Screen::setScale(1);
+TEST_F(TileFixture, DeleteRemovesTheScreenshotsOfBothScales) {
+  for (double scale : {1.0, 2.0}) {
+    if (tile) tile->removeFromSuperview();
+    makeTile("0000");
+    Screen::setScale(scale);
+    writeShot("0000", "@2x", 0xff0000);
+    writeShot("0000", "", 0xff0000);
+    menu(3);
+    AlertView::current()->dismiss(1);
+    EXPECT_FALSE(exists(HomeSongView::screenshotPath("0000", "@2x"))) << scale;
+    EXPECT_FALSE(exists(HomeSongView::screenshotPath("0000", ""))) << scale;
+    Screen::setScale(1);
+  }
 }

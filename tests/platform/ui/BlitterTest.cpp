@@ -41,6 +41,20 @@ cairo_surface_t* checkerImage(int w, int h) {
   return s;
 }
 
+// Flat colour in a small off-centre box, transparent elsewhere: the blit
+// samples only around the visible box.
+cairo_surface_t* islandImage(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_rectangle(cr, w * 0.6, h * 0.1, w * 0.3, h * 0.25);
+  cairo_set_source_rgba(cr, 0.9, 0.6, 0.1, 0.9);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.2, 0.1, 0);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
 struct Diff {
   double mean = 0;
   int max = 0;
@@ -94,7 +108,7 @@ TEST(ImageBlitter, MatchesCairoTable) {
       {0, 1, 1, false},     {0.7, 1, 1, false},         {2.0, 0.6, 0.5, false},
       {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
   };
-  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50)}) {
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
     for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
     for (const auto& c : cases) {
       cairo_surface_t* want = makeCanvas(canvas);
@@ -167,6 +181,50 @@ TEST(ImageBlitter, FillMatchesCairo) {
     cairo_surface_destroy(want);
     cairo_surface_destroy(got);
   }
+}
+
+// At 1:1 on whole pixels the blit copies the texels over; a thousandth of a
+// pixel off, the bilinear loop runs with all weights zero: the same pixels.
+TEST(ImageBlitter, WholePixelPlacementGivesTheBilinearPixels) {
+  struct Case {
+    double x, y, alpha;
+    bool clip;
+  } cases[] = {{37, 21, 1, false}, {37, 21, 0.5, false}, {-10, 90, 1, false}, {120, -15, 0.7, true}, {30, 40, 1, true}};
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
+    for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
+      for (const auto& c : cases) {
+        cairo_surface_t* whole = makeCanvas(canvas);
+        cairo_surface_t* nudged = makeCanvas(canvas);
+        for (cairo_surface_t* target : {whole, nudged}) {
+          cairo_t* cr = cairo_create(target);
+          if (c.clip) {
+            cairo_rectangle(cr, 20, 10, 100, 61);
+            cairo_clip(cr);
+          }
+          double d = target == nudged ? -1e-3 : 0;
+          EXPECT_TRUE(ImageBlitter::draw(cr, img, {c.x + d, c.y + d, 50, 50}, c.alpha));
+          cairo_destroy(cr);
+        }
+        EXPECT_EQ(compare(whole, nudged).max, 0) << c.x << "," << c.y << " canvas " << int(canvas);
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(nudged);
+      }
+    cairo_surface_destroy(img);
+  }
+}
+
+TEST(ImageBlitter, AFullyTransparentImageLeavesTheCanvas) {
+  cairo_surface_t* canvas = makeCanvas(Canvas::Translucent);
+  cairo_surface_t* before = makeCanvas(Canvas::Translucent);
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+  cairo_t* cr = cairo_create(canvas);
+  cairo_rotate(cr, 0.4);
+  EXPECT_TRUE(ImageBlitter::draw(cr, img, {10, 10, 60, 60}, 1));
+  cairo_destroy(cr);
+  EXPECT_EQ(compare(canvas, before).max, 0);
+  cairo_surface_destroy(img);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(canvas);
 }
 
 TEST(ImageBlitter, DeclinesWhatItCannotDraw) {

@@ -1,0 +1,155 @@
+// Song files and undo snapshots. Scenes: "typical" = 45 balls, 60 lines, 10
+// other objects (sources, planets, bumpers, crosses, wheels) and 5 ropes;
+// "heavy" = typical plus 20 objects with 1,801-point motion paths and all 10
+// sampler slots filled. Save = snapshot of the stage, keyed archive, atomic
+// write; load = read, unarchive (the Session included) and apply to a stage
+// stepped by hand (kits and sound are not reloaded). Counters are ratios of
+// the 16.7 ms display frame measured in the same run: "frame_ratio" (goals:
+// typical save or load under 1, heavy under 10, an undo snapshot taken at a
+// gesture's start under 0.1).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "audioengine/Session.h"
+#include "audioengine/SessionManager.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/MJoint.h"
+#include "stage/MObjectBasic.h"
+#include "stage/MObjectBumper.h"
+#include "stage/MObjectCross.h"
+#include "stage/MObjectLine.h"
+#include "stage/MObjectPlanet.h"
+#include "stage/MObjectSource.h"
+#include "stage/MObjectWheel.h"
+#include "stage/MSampler.h"
+#include "stage/MSong.h"
+#include "stage/MSongManager.h"
+#include "stage/MStage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60;
+
+struct Shell : StageShellServices {
+  int shapecountmax() const override { return 1000; }
+};
+
+void setUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::string home = (std::filesystem::temp_directory_path() / "tarvo_bench_songs").string();
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home + "/Documents");
+  setenv("TARVO_HOME", home.c_str(), 1);
+  tarvo::AppPaths::resetForTests();
+  tarvo::UserDefaults::resetForTests();
+  static Shell shell;
+  MStage::setShellServices(&shell);
+  SessionManager::instance().setCurrentSession(std::make_shared<Session>("session"));
+}
+
+void fill(MStage& s, bool heavy) {
+  MStage* p = &s;
+  for (int i = 0; i < 45; ++i)
+    s.objectsadd(
+        MObjectBasic::make(p, i % 4, i % 3 == 0 ? 1 : 0, cpv(30 + (i % 15) * 65, 30 + (i / 15) * 60), 0.5f));
+  for (int i = 0; i < 60; ++i) {
+    const double x = 40 + (i % 9) * 110, y = 250 + (i / 9) * 70;
+    s.objectsadd(MObjectLine::make(p, cpv(x, y), cpv(x + 70, y + ((i % 2) ? 15 : -15)), 1));
+  }
+  for (int i = 0; i < 2; ++i) s.objectsadd(MObjectSource::make(p, 1, i, cpv(100 + 300 * i, 150), 1.0f, 4));
+  for (int i = 0; i < 2; ++i) {
+    auto planet = MObjectPlanet::make(p, 21, 1, cpv(300 + 400 * i, 400), 2.0f);
+    s.objectsadd(planet);
+    s.physic_planets_add(planet);
+  }
+  for (int i = 0; i < 2; ++i) s.objectsadd(MObjectBumper::make(p, 23, 1, cpv(200 + 500 * i, 700), 1.0f));
+  for (int i = 0; i < 2; ++i) s.objectsadd(MObjectCross::make(p, 26, 1, cpv(150 + 600 * i, 600), 1.0f));
+  for (int i = 0; i < 2; ++i) s.objectsadd(MObjectWheel::make(p, 27, 1, cpv(350 + 300 * i, 600), 1.0f));
+  for (int i = 0; i < 5; ++i)
+    s.jointsadd(MJoint::make(p, 0, s.objects()[2 * i]->body, s.objects()[2 * i + 1]->body, cpvzero, cpvzero));
+  if (!heavy) return;
+  for (int i = 0; i < 20; ++i) {
+    auto b = MObjectBasic::make(p, i % 4, 1, cpv(50 + i * 45, 100), 0.4f);
+    for (int k = 0; k < 1801; ++k) b->autopath_points.push_back(cpv(50 + i * 45 + k * 0.25, 600 + (k % 97)));
+    b->autopath_state = 2;
+    s.objectsadd(b);
+  }
+  for (int slot = 0; slot < 10; ++slot) s.sampler().sample(slot);
+}
+
+struct Scene {
+  std::unique_ptr<MStage> stage;
+  std::string name;
+  explicit Scene(bool heavy) {
+    setUpOnce();
+    stage = std::make_unique<MStage>(2);
+    stage->resetvalues();
+    fill(*stage, heavy);
+    name = heavy ? "heavy" : "typical";
+    MSongManager::instance().setCurrentsongfilename(name);
+  }
+};
+
+void BM_SongSave(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  MSongManager& m = MSongManager::instance();
+  size_t bytes = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = m.song_save(scene.stage.get());
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(ok);
+  }
+  bytes = std::filesystem::file_size(MSongManager::getFilePath(scene.name));
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+  state.counters["file_kb"] = static_cast<double>(bytes) / 1024;
+}
+
+void BM_SongLoad(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  MSongManager& m = MSongManager::instance();
+  m.song_save(scene.stage.get());
+  auto target = std::make_unique<MStage>(2);
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = m.song_load(*target, scene.name);
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+  state.counters["objects"] = static_cast<double>(target->objects().size());
+}
+
+void BM_UndoSnapshot(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  auto session = SessionManager::instance().currentSession();
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    auto song = MSong::snapshot(*scene.stage, "", session);
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(song);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+// Underlay cache: step comparison, the stable-prefix rule and the pixel copy.
+#include "platform/ui/UnderlayCache.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvo {
+
+bool UnderlayCache::Step::operator==(const Step& o) const {
+  return close == o.close && cacheable == o.cacheable && boundary == o.boundary &&
+         std::equal(matrix, matrix + 6, o.matrix) && bounds == o.bounds && opacity == o.opacity &&
+         background == o.background && border == o.border && fill == o.fill && stroke == o.stroke &&
+         shadowColor == o.shadowColor && cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
+         lineWidth == o.lineWidth && shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
+         shadowOffset == o.shadowOffset && masks == o.masks && gravity == o.gravity && contents == o.contents &&
+         path == o.path;
+}
+
+UnderlayCache::~UnderlayCache() = default;
+
+size_t UnderlayCache::stablePrefix(const std::vector<Step>& a, const std::vector<Step>& b) {
+  size_t n = std::min(a.size(), b.size()), best = 0;
+  for (size_t i = 0; i < n && a[i].cacheable && a[i] == b[i]; ++i)
+    if (a[i].boundary) best = i + 1;
+  return best;
+}
+
+UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
+  Plan p;
+  int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+  int stride = cairo_image_surface_get_stride(target);
+  int format = int(cairo_image_surface_get_format(target));
+  if (w != width_ || h != height_ || stride != stride_ || format != format_) {
+    previous_.clear();  // a new surface: nothing kept applies
+    snapSteps_.clear();
+    lastStable_ = 0;
+    width_ = w, height_ = h, stride_ = stride, format_ = format;
+  }
+  size_t kept = snapSteps_.size();
+  if (kept > 0 && current_.size() >= kept && std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin()))
+    p.reuse = kept;
+  else
+    snapSteps_.clear();
+  // A prefix that kept its length over two frames is worth a copy; one that
+  // changes every frame is not.
+  size_t stable = stablePrefix(current_, previous_);
+  if (stable > p.reuse && stable == lastStable_) p.snapAt = stable;
+  lastStable_ = stable;
+  return p;
+}
+
+void UnderlayCache::restore(cairo_surface_t* target) {
+  cairo_surface_flush(target);
+  std::memcpy(cairo_image_surface_get_data(target), pixels_.data(), size_t(stride_) * size_t(height_));
+  cairo_surface_mark_dirty(target);
+  ++reuses_;
+}
+
+void UnderlayCache::snap(cairo_surface_t* target, size_t count) {
+  cairo_surface_flush(target);
+  size_t bytes = size_t(stride_) * size_t(height_);
+  pixels_.resize(bytes);
+  std::memcpy(pixels_.data(), cairo_image_surface_get_data(target), bytes);
+  snapSteps_.assign(current_.begin(), current_.begin() + std::ptrdiff_t(std::min(count, current_.size())));
+  ++snaps_;
+}
+
+void UnderlayCache::finishFrame() {
+  std::swap(previous_, current_);
+  current_.clear();
+}
+
+void UnderlayCache::clear() {
+  current_.clear();
+  previous_.clear();
+  snapSteps_.clear();
+  lastStable_ = 0;
+}
+
+}  // namespace tarvo

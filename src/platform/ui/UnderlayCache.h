@@ -1,0 +1,97 @@
+// A frame's unchanging underlay: a copy of the frame surface taken after the
+// leading drawing steps that stayed the same from one frame to the next (a
+// background and a grid under moving objects, say), so that later frames start
+// from the copy instead of drawing those steps again.
+//
+// The renderer first describes every step of the frame (each layer opens with
+// its own drawing and closes after its sublayers) by what decides its pixels:
+// device matrix, presentation values, colours, contents, path, shadow and
+// border. The longest run of leading steps equal to the previous frame's is the
+// stable prefix; once it has been the same length for two frames running, the
+// renderer copies the frame when it reaches its end. A frame whose first steps
+// equal the copy's starts from the copy and skips drawing them. Steps with
+// custom drawing (whose output nothing here can see) and steps inside an
+// opacity group never enter the copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Path.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tarvo {
+
+class UnderlayCache {
+ public:
+  // What decides one step's pixels. Contents and path are held, so their
+  // addresses cannot be reused by other pictures while the copy refers to them.
+  struct Step {
+    bool close = false;      // the step after a layer's sublayers (border, group end)
+    bool cacheable = true;   // false for custom drawing
+    bool boundary = true;    // no opacity group is open once this step is done
+    double matrix[6] = {};   // user to device
+    Rect bounds;
+    double opacity = 1;
+    Color background, border, fill, stroke, shadowColor;
+    double cornerRadius = 0, borderWidth = 0, lineWidth = 0;
+    double shadowOpacity = 0, shadowRadius = 0;
+    Size shadowOffset;
+    bool masks = false;
+    int gravity = 0;
+    ImageRef contents;
+    std::shared_ptr<const Path> path;
+    bool operator==(const Step& o) const;
+  };
+
+  // What the renderer does with this frame's steps: start from the copy and
+  // skip steps [0, reuse), and copy the frame before step `snapAt` (none when
+  // it is npos; the step count means after the last step).
+  struct Plan {
+    size_t reuse = 0;
+    size_t snapAt = static_cast<size_t>(-1);
+  };
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  UnderlayCache() = default;
+  ~UnderlayCache();
+  UnderlayCache(const UnderlayCache&) = delete;
+  UnderlayCache& operator=(const UnderlayCache&) = delete;
+
+  // Filled by the renderer's first pass.
+  std::vector<Step>& steps() { return current_; }
+  // Decides the plan for the described frame on `target` (ARGB32 or RGB24 image).
+  Plan plan(cairo_surface_t* target);
+  // Copies the kept picture onto the target (steps [0, plan.reuse) drawn).
+  void restore(cairo_surface_t* target);
+  // Keeps the target's pixels as the picture of steps [0, count).
+  void snap(cairo_surface_t* target, size_t count);
+  // Ends the frame: its steps become the previous frame's.
+  void finishFrame();
+  // Drops the kept picture and the frame history.
+  void clear();
+
+  size_t keptSteps() const { return snapSteps_.size(); }
+  size_t memoryBytes() const { return pixels_.capacity(); }
+  // Frames that started from the kept picture, and pictures taken.
+  uint64_t reuseCount() const { return reuses_; }
+  uint64_t snapCount() const { return snaps_; }
+
+ private:
+  // Length of the longest common run of cacheable leading steps ending on a boundary.
+  static size_t stablePrefix(const std::vector<Step>& a, const std::vector<Step>& b);
+
+  std::vector<Step> current_, previous_, snapSteps_;
+  size_t lastStable_ = 0;
+  std::vector<uint8_t> pixels_;
+  int width_ = 0, height_ = 0, stride_ = 0, format_ = -1;
+  uint64_t reuses_ = 0, snaps_ = 0;
+};
+
+}  // namespace tarvo
