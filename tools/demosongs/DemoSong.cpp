@@ -16,7 +16,7 @@
 // | 0005 | Pinball        | bumpers in a walled box                         | SHEFFIELD SOUND | pent. major (G)     | 124 |
 // | 0006 | Sprinklers     | LFOs turning the sources' push angle and pan    | RETRO-FUTURE    | minor (G)           | 110 |
 // | 0007 | Road trip      | the car rocking in a valley under the drops     | ARCADES         | pent. minor (E)     | 140 |
-// | 0008 | Cradle         | rope pendulums knocking like a Newton's cradle  | ANOTHER GREEN   | arabic (D)          | 104 |
+// | 0008 | Cradle         | three rope pendulums knocking like a cradle     | ANOTHER GREEN   | arabic (D)          | 104 |
 // | 0009 | Wah            | effect pads: a bouncing filter pad, a delay pad | KEYBOARDS       | major (F)           |  96 |
 // | 0010 | Rebound        | endless bouncers at tuned heights               | TINY CARRIBEAN  | pent. major (F)     | 108 |
 // | 0011 | Clockwork      | switchers turning sources on and off            | ART NOUVEAU     | minor (A)           |  88 |
@@ -322,13 +322,14 @@ void roadTrip(B& b) {
 }
 
 // ---------------------------------------------------------------- 0008
-// A cradle of five pendulums on ropes, circles and squares in turn (balls of
-// one family would pass through each other); the first is lifted and let go.
+// A cradle of three pendulums on ropes, circles and a square in turn (balls
+// of one family would pass through each other); the first is lifted and let
+// go, and the knock runs along the row and back.
 void cradle(B& b) {
   // A little air between the bobs, so that they do not rest against each other.
-  const float top = 700, len = 600, gap = 230;
-  for (int i = 0; i < 5; ++i) {
-    float x = 1100 + i * gap;
+  const float top = 700, len = 700, gap = 230;
+  for (int i = 0; i < 3; ++i) {
+    float x = 1300 + i * gap;
     int anchor = b.staticBall(B::Rectangle, x, top, 0.3f);
     int bob = (i == 0) ? b.ball(B::Circle, x - len * 0.7f, top - len * 0.7f, 2.0f)
                        : b.ball(i % 2 ? B::Square : B::Circle, x, top - len, 2.0f);
@@ -524,7 +525,8 @@ void powerCuts(B& b) {
 
 // ---------------------------------------------------------------- 0015
 // Rope pendulums swing between two bells (static balls) and tick on each: the
-// Rhodes chords come from the sources, the tick-tock from the pendulums.
+// Rhodes and xylophone come from the sources, the tick-tock (Wurlitzer) from
+// the pendulums.
 void pendulumClock(B& b) {
   const int n = 7;
   // Each bob starts at the bottom of its swing with a push just strong enough
@@ -535,23 +537,27 @@ void pendulumClock(B& b) {
   const float top = 700;
   for (auto& p : pendulums) {
     int anchor = b.staticBall(B::Rectangle, p.x, top, 0.3f);
-    int bob = b.ball(B::Triangle, p.x, top - p.len, 0.8f);
+    int bob = b.ball(B::Circle, p.x, top - p.len, 0.8f);
     // Speed to climb to the bells' height, with some to spare.
     const float rise = p.len - std::sqrt(p.len * p.len - p.bell * p.bell);
     b.setVelocity(bob, p.push * std::sqrt(2 * 8000 * kGravity * rise), 0);
     b.rope(anchor, bob);
-    const float bellY = top - std::sqrt(p.len * p.len - p.bell * p.bell);
-    b.staticBall(B::Rectangle, p.x + p.bell, bellY, 0.5f);
-    b.staticBall(B::Rectangle, p.x - p.bell, bellY, 0.5f);
+    // Each bell sits where the swinging bob meets it head on, along its path:
+    // the knock turns the bob back without jerking the rope.
+    const float phi = std::asin(p.bell / p.len), reach = 40 + 25;  // bob and bell radii
+    const float bellX = p.len * std::sin(phi) + reach * std::cos(phi);
+    const float bellY = top - p.len * std::cos(phi) + reach * std::sin(phi);
+    b.staticBall(B::Circle, p.x + bellX, bellY, 0.5f);
+    b.staticBall(B::Circle, p.x - bellX, bellY, 0.5f);
   }
   floorLine(b);
   auto rhodes = I::keys(b, B::Square, n, -1, kKeysY, 0, {0, 2, 3, 4, 5, 6}, 0.8f);
-  auto wurli = I::keys(b, B::Circle, n, 0, kKeysY, 6, {0, 2, 4, 5}, 0.8f);
+  auto xylo = I::keys(b, B::Triangle, n, 0, kKeysY, 6, {0, 2, 4, 5}, 0.8f);
   const char* r[2] = {"0...2...4...2...", "3...5...0...5.3."};
   const char* w[2] = {"..4...5...4...2.", "..2...0...2.4..."};
   for (int p = 0; p < 2; ++p) {
     I::play(b, rhodes, p, r[p]);
-    I::play(b, wurli, p, w[p]);
+    I::play(b, xylo, p, w[p]);
   }
   b.arrangement({0, 1});
 }
