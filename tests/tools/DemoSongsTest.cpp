@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -158,8 +158,8 @@ class DemoSongRig {
         ++r.notes;
         if (logNotes) {
           const SoundInstanceStruct& s = engine.soundInstance((v + 1) % engine.maxTracks());
-          std::fprintf(stderr, "note %6.2f s slot %2d pitch %.3f\n", f / double(kFps), s.audioDataIndex.load(),
-                       s.pitch.load());
+          std::fprintf(stderr, "note %6.2f s slot %2d pitch %.3f\n", f / double(kFps),
+                       s.audioDataIndex.load(), s.pitch.load());
         }
       }
       lastVoice = voice;
@@ -211,7 +211,10 @@ TEST_P(DemoSongPlay, PlaysThirtySecondsWithoutClippingOrEscapes) {
   DemoSongRig rig;
   ASSERT_TRUE(rig.open(GetParam(), 0));
   Render r = rig.play(kSeconds);
-  if (const char* dir = std::getenv("TARVO_DEMO_WAV")) writeWav(std::string(dir) + "/" + GetParam() + ".wav", r);
+  if (const char* dir = std::getenv("TARVO_DEMO_WAV"))
+    writeWav(std::string(dir) + "/" + GetParam() + ".wav", r);
+  RecordProperty("notes", r.notes);
+  RecordProperty("bounds_removed", r.boundsRemoved);
 
   EXPECT_LT(r.peak, 0.99f) << "the mix clips";
   ASSERT_EQ(r.windowRms.size(), 6u);
@@ -223,7 +226,9 @@ TEST_P(DemoSongPlay, PlaysThirtySecondsWithoutClippingOrEscapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, DemoSongPlay, ::testing::ValuesIn(kDemoNames),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string("Song") + i.param; });
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string("Song") + i.param;
+                         });
 
 TEST(DemoSongHome, PlaysSilentlyAndKeepsItsBodiesInView) {
   DemoSongRig rig;
@@ -270,4 +275,3 @@ TEST(DemoSongBundle, EachSongHasItsOwnSoundAndAScreenshot) {
 }
 
 }  // namespace
-

@@ -87,7 +87,8 @@ int DemoBuilder::movingLine(float x1, float y1, float x2, float y2) {
   return id;
 }
 
-int DemoBuilder::source(int family, float x, float y, float ratio, int track, int life, float angle, float push) {
+int DemoBuilder::source(int family, float x, float y, float ratio, int track, int life, float angle,
+                        float push) {
   tarvo::Value& d = base(1, 20, x, y, ratio);
   d.set("sourcecollcountbeforedie", life);
   d.set("trackindex", track);
@@ -173,7 +174,8 @@ void DemoBuilder::ropeToLineEnd(int a, int line, bool start) {
   // Line end points travel in view coordinates (y down).
   const float x = static_cast<float>(dl->realFor(start ? "from.x" : "to.x"));
   const float y = kViewHeight - static_cast<float>(dl->realFor(start ? "from.y" : "to.y"));
-  ropes_.push_back({a, line, static_cast<float>(da->realFor("pos.x")), static_cast<float>(da->realFor("pos.y")), x, y});
+  ropes_.push_back(
+      {a, line, static_cast<float>(da->realFor("pos.x")), static_cast<float>(da->realFor("pos.y")), x, y});
 }
 
 void DemoBuilder::setInactive(int id) {

@@ -26,8 +26,19 @@ class DemoBuilder {
   // LFO waveforms and targets.
   enum LfoWave { WaveRamp = 0, WaveSine = 1, WaveSquare = 2 };
   enum LfoParam {
-    Speed = 0, Gravity = 1, Tempo = 2, Size = 3, Volume = 4, Pitch = 5, Length = 6, Pan = 7,
-    Impulse = 8, Angle = 9, Spin = 10, Mute = 11, DryWet = 12
+    Speed = 0,
+    Gravity = 1,
+    Tempo = 2,
+    Size = 3,
+    Volume = 4,
+    Pitch = 5,
+    Length = 6,
+    Pan = 7,
+    Impulse = 8,
+    Angle = 9,
+    Spin = 10,
+    Mute = 11,
+    DryWet = 12
   };
 
   struct Rope {

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-DemoInstruments::Keys DemoInstruments::keys(DemoBuilder& b, int family, int notes, int band, float y, int track,
-                                            const std::vector<int>& degrees, float ratio, int life) {
+DemoInstruments::Keys DemoInstruments::keys(DemoBuilder& b, int family, int notes, int band, float y,
+                                            int track, const std::vector<int>& degrees, float ratio,
+                                            int life) {
   // Released balls take the source's size: never below 0.7 (radius 35, see DemoSong.cpp).
   ratio = std::max(ratio, 0.7f);
   Keys k;
@@ -44,7 +45,8 @@ DemoInstruments::Drums DemoInstruments::drums(DemoBuilder& b, int family, float 
   d.track = track;
   d.drums = which;
   for (size_t i = 0; i < which.size(); ++i)
-    d.ids.push_back(b.source(family, DemoBuilder::drumX(which[i]), y, ratio, track + static_cast<int>(i), life));
+    d.ids.push_back(
+        b.source(family, DemoBuilder::drumX(which[i]), y, ratio, track + static_cast<int>(i), life));
   return d;
 }
 

@@ -30,8 +30,8 @@ class DemoInstruments {
     std::vector<int> drums;
     std::vector<int> ids;
   };
-  static Drums drums(DemoBuilder& b, int family, float y, int track, const std::vector<int>& which, float ratio,
-                     int life = 1);
+  static Drums drums(DemoBuilder& b, int family, float y, int track, const std::vector<int>& which,
+                     float ratio, int life = 1);
   // Steps of one drum: 'x' hit, '.' rest.
   static void hit(DemoBuilder& b, const Drums& d, int pattern, int drum, const std::string& grid);
 };

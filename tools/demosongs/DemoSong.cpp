@@ -3,32 +3,36 @@
 // Layout shared by most songs (physics coordinates, y up; the camera at zoom
 // 0.25 shows x -1536..2560, y -1152..1920): the column -1024..0 plays an octave
 // down, 0..1024 the middle octave, 1024..2048 an octave up. Key sources hang at
-// y 1000 so every dropped ball takes the same time to reach its line; drums sit
-// in the middle column, basses left, melodies right.
+// one height so every dropped ball takes the same time to reach its line; drums
+// sit in the middle column (rhythmic kits change pitch in the other columns),
+// melodies right, basses left, or in the middle column under higher drums when
+// the kit is already low.
 //
-// | song | title          | objects shown                                   | kit set         | scale (root)        | bpm |
-// |------|----------------|-------------------------------------------------|-----------------|---------------------|-----|
-// | 0000 | Soft steps     | key sources, floor, a swing on two ropes        | SOFT MALLETS    | major (C)           | 100 |
-// | 0001 | Orbital        | big planet played by aimed sources, orbiters    | INTO THE VALLEY | pent. minor (A)     |  84 |
-// | 0002 | Event horizon  | balls walking down tilted lines, black holes    | ARBORETUM       | balinese (E)        |  76 |
-// | 0003 | Crosswalk      | spinning crosses and wheels batting balls       | MODERN JAZZ     | minor (D)           | 118 |
-// | 0004 | Scale drift    | scale object sliding in a valley, 3 scales      | DIGITAL WOODS   | pent. major (C)     |  92 |
-// | 0005 | Pinball        | bumpers in a walled box                         | SHEFFIELD SOUND | pent. major (G)     | 124 |
-// | 0006 | Sprinklers     | LFOs turning the sources' push angle and pan    | RETRO-FUTURE    | minor (G)           | 110 |
-// | 0007 | Road trip      | the car rocking in a valley under the drops     | ARCADES         | pent. minor (E)     | 140 |
-// | 0008 | Cradle         | three rope pendulums knocking like a cradle     | ANOTHER GREEN   | arabic (D)          | 104 |
-// | 0009 | Wah            | effect pads: a bouncing filter pad, a delay pad | KEYBOARDS       | major (F)           |  96 |
-// | 0010 | Rebound        | endless bouncers at tuned heights               | TINY CARRIBEAN  | pent. major (F)     | 108 |
-// | 0011 | Clockwork      | switchers turning sources on and off            | ART NOUVEAU     | minor (A)           |  88 |
-// | 0012 | Slap wheels    | wheels flinging bass balls, roped wheel pair    | DOGGY BAG       | pent. minor (B)     |  98 |
-// | 0013 | Gravity waves  | LFO on gravity, LFO on a source's push          | STAR RIDER      | balinese (A)        | 120 |
-// | 0014 | Power cuts     | square LFOs muting sources, LFO on length       | MICRO PRESET    | arabic (C)          | 128 |
-// | 0015 | Pendulum clock | rope pendulums ticking on bells                 | FLORIDA KEYS    | major (B flat)      |  72 |
-// | 0016 | Binary stars   | two big planets played from above and below     | STRINGS         | pent. minor (D)     |  90 |
-// | 0017 | Summit         | a windmill cross, a black hole, static bells    | EVEREST PEAK    | pent. major (D)     |  80 |
-// | 0018 | Acid rain      | falling filter pads, LFO on pitch and length    | ACID JUNK       | minor (C)           | 132 |
-// | 0019 | Grand tour     | car, bumpers, wheel, switcher, LFO, fx pad      | FUNNY HALL      | major (G)           | 114 |
-// | homestage | Home      | planet with quiet orbits (the home stage plays no sound) | WINDY DAYS | pent. major (C) | 100 |
+// clang-format off
+// | song | title          | objects shown                                  | kit set         | scale (root)    | bpm |
+// |------|----------------|------------------------------------------------|-----------------|-----------------|-----|
+// | 0000 | Soft steps     | key sources, floor, a swing on two ropes       | SOFT MALLETS    | major (C)       | 100 |
+// | 0001 | Orbital        | big planet played by aimed sources, orbiters   | INTO THE VALLEY | pent. minor (A) |  84 |
+// | 0002 | Event horizon  | balls walking down tilted lines, black holes   | ARBORETUM       | balinese (E)    |  76 |
+// | 0003 | Crosswalk      | spinning crosses and a wheel batting balls     | MODERN JAZZ     | minor (D)       | 118 |
+// | 0004 | Scale drift    | scale object sliding in a valley, 3 scales     | DIGITAL WOODS   | pent. major (C) |  92 |
+// | 0005 | Pinball        | bumpers in a closed box                        | SHEFFIELD SOUND | pent. major (G) | 124 |
+// | 0006 | Sprinklers     | LFOs turning the sources' push angle and pan   | RETRO-FUTURE    | minor (G)       | 110 |
+// | 0007 | Road trip      | the car rocking in a valley under the drops    | ARCADES         | pent. minor (E) | 140 |
+// | 0008 | Cradle         | three rope pendulums knocking like a cradle    | ANOTHER GREEN   | arabic (D)      | 104 |
+// | 0009 | Wah            | effect pads: a bouncing filter pad, delay pad  | KEYBOARDS       | major (F)       |  96 |
+// | 0010 | Rebound        | endless bouncers at tuned heights              | TINY CARRIBEAN  | pent. major (F) | 108 |
+// | 0011 | Clockwork      | switchers turning sources on and off           | ART NOUVEAU     | minor (A)       |  88 |
+// | 0012 | Slap wheels    | roped pair of wheels flinging the lead's balls | DOGGY BAG       | pent. minor (B) |  98 |
+// | 0013 | Gravity waves  | LFO on gravity, LFO on a source's push         | STAR RIDER      | balinese (A)    | 120 |
+// | 0014 | Power cuts     | square LFOs muting sources, LFO on length      | MICRO PRESET    | arabic (C)      | 128 |
+// | 0015 | Pendulum clock | rope pendulums ticking on bells                | FLORIDA KEYS    | major (B flat)  |  72 |
+// | 0016 | Binary stars   | two big planets played from above and below    | STRINGS         | pent. minor (D) |  90 |
+// | 0017 | Summit         | a windmill cross, black holes, static bells    | EVEREST PEAK    | pent. major (D) |  80 |
+// | 0018 | Acid rain      | falling filter pads, LFO on pitch and length   | ACID JUNK       | minor (C)       | 132 |
+// | 0019 | Grand tour     | car, bumpers, wheel, switcher, LFO, fx pad     | FUNNY HALL      | major (G)       | 114 |
+// | homestage | Home      | planet, quiet orbits (the home stage is silent)| WINDY DAYS      | pent. major (C) | 100 |
+// clang-format on
 #include "DemoSong.h"
 
 #include <array>
@@ -52,11 +56,25 @@ constexpr float kLeft = -1500, kRight = 2500;
 constexpr float kSpeed = 0.55f, kGravity = 2.0f;
 
 enum Scale { PentMinor = 0, PentMajor = 1, Balinese = 2, Arabic = 3, Minor = 4, Major = 5 };
-enum Fx { Phaser = 0, PitShift = 1, Chorus = 2, Delay = 3, Overdrive = 4, Filter = 5, Compressor = 6, Reverb = 7,
-          Formant = 8, Dalek = 9, FormSweep = 10, Plate = 11, StereoPhaser = 12 };
+enum Fx {
+  Phaser = 0,
+  PitShift = 1,
+  Chorus = 2,
+  Delay = 3,
+  Overdrive = 4,
+  Filter = 5,
+  Compressor = 6,
+  Reverb = 7,
+  Formant = 8,
+  Dalek = 9,
+  FormSweep = 10,
+  Plate = 11,
+  StereoPhaser = 12
+};
 
-
-void floorLine(B& b, float y = kFloorY) { b.line(kLeft, y, kRight, y); }
+void floorLine(B& b, float y = kFloorY) {
+  b.line(kLeft, y, kRight, y);
+}
 
 // The floor and two tall walls at the edges of the picture: a ball batted
 // sideways comes back instead of falling out of the world.
@@ -172,9 +190,11 @@ void eventHorizon(B& b) {
   hi.degrees = {0, 1, 3};
   for (size_t i = 0; i < 3; ++i) {
     float x = B::noteX(lo.degrees[i], n, -1);
-    lo.ids.push_back(b.source(B::Circle, x, slope(-1000, x) + 320, 0.7f, lo.track + int(i), 6, B::kDown, 0.1f));
+    lo.ids.push_back(
+        b.source(B::Circle, x, slope(-1000, x) + 320, 0.7f, lo.track + int(i), 6, B::kDown, 0.1f));
     x = B::noteX(hi.degrees[i], n, 1);
-    hi.ids.push_back(b.source(B::Square, x, slope(1024, x) + 320, 0.7f, hi.track + int(i), 6, B::kDown, 0.1f));
+    hi.ids.push_back(
+        b.source(B::Square, x, slope(1024, x) + 320, 0.7f, hi.track + int(i), 6, B::kDown, 0.1f));
   }
   auto drums = I::drums(b, B::Rectangle, -200, 6, {0, 3, 5}, 0.8f);
   const char* l[2] = {"0...............", "....2.......4..."};
@@ -248,7 +268,8 @@ void pinball(B& b) {
   b.line(1000, -600, 1000, 900);
   b.line(2300, -600, 2300, 900);
   b.line(1000, 900, 2300, 900);
-  for (auto [x, y] : {std::pair{1250.f, 200.f}, {1650.f, 50.f}, {2050.f, 200.f}, {1450.f, -250.f}, {1850.f, -250.f}})
+  for (auto [x, y] :
+       {std::pair{1250.f, 200.f}, {1650.f, 50.f}, {2050.f, 200.f}, {1450.f, -250.f}, {1850.f, -250.f}})
     b.bumper(x, y, 0.9f);
   const int n = 5;
   auto lead = I::keys(b, B::Circle, n, 1, 650, 0, {0, 2, 4}, 1.1f, 3);

@@ -123,9 +123,10 @@ bool populate(MStage& stage, const DemoBuilder& builder) {
     auto a = stage.getobjectwithID(r.a), b = stage.getobjectwithID(r.b);
     // Anchors in each body's own frame, from the world points the composer gave.
     const int kind = a && b && a->shape_type == 27 && b->shape_type == 27 ? 1 : 0;  // two wheels
-    auto joint = a && b ? MJoint::make(&stage, kind, a->body, b->body, cpBodyWorldToLocal(a->body, cpv(r.ax, r.ay)),
-                                       cpBodyWorldToLocal(b->body, cpv(r.bx, r.by)))
-                        : nullptr;
+    auto joint =
+        a && b ? MJoint::make(&stage, kind, a->body, b->body, cpBodyWorldToLocal(a->body, cpv(r.ax, r.ay)),
+                              cpBodyWorldToLocal(b->body, cpv(r.bx, r.by)))
+               : nullptr;
     if (!joint) {
       std::fprintf(stderr, "demosongs: rope %d-%d not tied\n", r.a, r.b);
       ok = false;
@@ -141,8 +142,9 @@ bool populate(MStage& stage, const DemoBuilder& builder) {
 bool copyOut(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) std::fprintf(stderr, "demosongs: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
-                       ec.message().c_str());
+  if (ec)
+    std::fprintf(stderr, "demosongs: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
+                 ec.message().c_str());
   return !ec;
 }
 
