@@ -35,6 +35,7 @@
 // clang-format on
 #include "DemoSong.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -125,21 +126,27 @@ void softSteps(B& b) {
 void orbital(B& b) {
   const float cx = 512, cy = 100, radius = 500;
   b.planet(cx, cy, 10.0f);
-  auto arc = [&](int family, float targetX, float arcR, bool above, int track) {
-    float dx = (targetX - cx) * arcR / radius;
-    float dy = std::sqrt(std::max(0.0f, arcR * arcR - dx * dx));
-    float y = above ? cy + dy : cy - dy;
-    return aimed(b, family, cx + dx, y, cx, cy, track, 0.8f);
+  // A ball released near a planet also gets the speed of a circular orbit
+  // (counter-clockwise), so it strikes the rim ahead of the point it was aimed
+  // at: each source sits 150 points above the rim and `lead` radians behind its
+  // target point.
+  const float lead = 0.35f;
+  auto arc = [&](int family, float targetX, float height, bool above, int track) {
+    float t = std::acos(std::clamp((targetX - cx) / radius, -1.0f, 1.0f));  // polar angle of the target
+    if (!above) t = -t;
+    const float a = t - lead, d = radius + height;
+    return aimed(b, family, cx + d * std::cos(a), cy + d * std::sin(a), cx, cy, track, 0.8f);
   };
   const int n = 5;
-  // Pad melody from above, bass from below, drums on the sides.
-  for (int d = 0; d < n; ++d) arc(B::Circle, B::noteX(d, n), 1050, true, d);
-  for (int d : {0, 2, 3}) arc(B::Square, B::noteX(d, n), 1050, false, 5 + (d == 0 ? 0 : d == 2 ? 1 : 2));
-  arc(B::Rectangle, B::drumX(0), 1150, true, 8);
-  arc(B::Rectangle, B::drumX(2), 1150, true, 9);
-  arc(B::Rectangle, B::drumX(4), 1150, true, 10);
-  // Two triangles on circular orbits outside the sources (the planet gives them
-  // their speed; nothing else crosses their path) knock on a moon once a turn.
+  // Pad melody and drums from above, bass from below.
+  for (int d = 0; d < n; ++d) arc(B::Circle, B::noteX(d, n), 150, true, d);
+  for (int d : {0, 2, 3}) arc(B::Square, B::noteX(d, n), 150, false, 5 + (d == 0 ? 0 : d == 2 ? 1 : 2));
+  arc(B::Rectangle, B::drumX(0), 150, true, 8);
+  arc(B::Rectangle, B::drumX(2), 150, true, 9);
+  arc(B::Rectangle, B::drumX(4), 150, true, 10);
+  // Two triangles on circular orbits far outside the sources (the planet gives
+  // them their speed; the sources' balls strike the planet long before they
+  // could reach them) knock on a moon once a turn.
   b.ball(B::Triangle, cx + 1250, cy, 0.5f);
   b.ball(B::Triangle, cx - 1320, cy, 0.5f);
   b.staticBall(B::Triangle, cx, cy + 1250, 0.4f);
