@@ -1,0 +1,277 @@
+// The bundled demo songs, as built into the resources: each one is installed
+// and opened on a main stage the way the home page opens it, played for 30 s
+// through the offline back end with its sequencer running (physics stepped
+// once per 1/60 s, audio pulled in between), and must make sound all through,
+// never clip, and keep every body inside the stage for the first 10 s. The
+// home page's song plays silently on a home stage and keeps its bodies in view.
+// With TARVO_DEMO_WAV set to a folder, each render is also written there as WAV;
+// with TARVO_DEMO_NOTES set, every note is logged (time, sample slot, pitch).
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "audioengine/AudioEngine.h"
+#include "audioengine/EngineWiring.h"
+#include "audioengine/ExportRecController.h"
+#include "audioengine/LiveRecController.h"
+#include "audioengine/MKitManager.h"
+#include "audioengine/MScaleManager.h"
+#include "audioengine/Sequencer.h"
+#include "audioengine/Session.h"
+#include "audioengine/SessionManager.h"
+#include "audioengine/effects/EffectController.h"
+#include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/MSong.h"
+#include "stage/MSongManager.h"
+#include "stage/MStage.h"
+#include "stage/TutorialServices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr int kFps = 60;
+constexpr int kSeconds = 30;
+
+const char* const kDemoNames[] = {"0000", "0001", "0002", "0003", "0004", "0005", "0006",
+                                  "0007", "0008", "0009", "0010", "0011", "0012", "0013",
+                                  "0014", "0015", "0016", "0017", "0018", "0019"};
+
+// Counts the bodies the stage removes at its bounds.
+struct BoundsCounter : TutorialServices {
+  int removed = 0;
+  bool active() const override { return false; }
+  void shapes_boundsremove() override { ++removed; }
+};
+
+// What a 30 s play of one song gave.
+struct Render {
+  std::vector<float> left, right;
+  int boundsRemovedIn10s = 0;
+  int boundsRemoved = 0;
+  int notes = 0;  // notes the engine was asked to play
+  size_t bodiesAt10s = 0;
+  float peak = 0;
+  // RMS of each 5-second window of the mix.
+  std::vector<float> windowRms;
+};
+
+class DemoSongRig {
+ public:
+  DemoSongRig() {
+    char tmpl[] = "/tmp/tarvo_demos_XXXXXX";
+    home_ = mkdtemp(tmpl);
+    setenv("TARVO_HOME", home_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::AppPaths::makeFolders(tarvo::AppPaths::documents());
+    tarvo::UserDefaults::resetForTests();
+    tarvo::NotificationCenter::defaultCenter().resetForTests();
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
+    AudioEngine::resetForTests();
+    SessionManager::resetForTests();
+    Sequencer::resetForTests();
+    EffectController::resetForTests();
+    LiveRecController::resetForTests();
+    ExportRecController::resetForTests();
+    MKitManager::resetForTests();
+    MScaleManager::resetForTests();
+    MSongManager::resetForTests();
+    MStage::setTutorialServices(&bounds_);
+    AudioEngine& engine = AudioEngine::instance();
+    engine.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+    wiring_ = std::make_unique<EngineWiring>(engine, Sequencer::instance());
+    wiring_->attach();
+    engine.initEngine();
+  }
+
+  ~DemoSongRig() {
+    stage_.reset();
+    AudioEngine::instance().stopEngine();
+    wiring_.reset();
+    AudioEngine::resetForTests();
+    MSongManager::resetForTests();
+    SessionManager::resetForTests();
+    Sequencer::resetForTests();
+    EffectController::resetForTests();
+    MKitManager::resetForTests();
+    MScaleManager::resetForTests();
+    MStage::setTutorialServices(nullptr);
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::NotificationCenter::defaultCenter().resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+    tarvo::AppPaths::resetForTests();
+  }
+
+  // Installs the bundle song into the song folder, as the first launch does,
+  // and opens it on a new stage of the given mode.
+  bool open(const std::string& name, int mode) {
+    stage_ = std::make_unique<MStage>(mode);
+    stage_->setClock([] { return tarvo::RunLoop::main().now(); });
+    if (name == "homestage") return MSongManager::instance().song_load(*stage_, name);
+    fs::create_directories(MSongManager::songsfolder());
+    std::error_code ec;
+    fs::copy_file(fs::path(TARVO_BUILD_RESOURCES) / name, MSongManager::getFilePath(name), ec);
+    return !ec && MSongManager::instance().song_load(*stage_, name);
+  }
+
+  Render play(int seconds) {
+    Render r;
+    MStage& stage = *stage_;
+    stage.physic_loop_step();  // as the home page does right after loading
+    stage.play();
+    tarvo::OfflineAudioBackend& out = *AudioEngine::instance().offlineBackend();
+    const int perFrame = kRate / kFps;
+    r.left.resize(static_cast<size_t>(seconds) * kRate);
+    r.right.resize(r.left.size());
+    const bool logNotes = std::getenv("TARVO_DEMO_NOTES") != nullptr;
+    AudioEngine& engine = AudioEngine::instance();
+    int lastVoice = engine.currentSoundIndex() % engine.maxTracks();
+    for (int f = 0; f < seconds * kFps; ++f) {
+      const size_t at = static_cast<size_t>(f) * perFrame;
+      out.pull(&r.left[at], &r.right[at], perFrame);
+      tarvo::RunLoop::main().advance(1.0 / kFps);
+      stage.physic_loop_step();
+      // Notes started this frame: the voice ring moved on by one per note.
+      const int voice = engine.currentSoundIndex() % engine.maxTracks();
+      for (int v = lastVoice; v != voice; v = (v + 1) % engine.maxTracks()) {
+        ++r.notes;
+        if (logNotes) {
+          const SoundInstanceStruct& s = engine.soundInstance((v + 1) % engine.maxTracks());
+          std::fprintf(stderr, "note %6.2f s slot %2d pitch %.3f\n", f / double(kFps),
+                       s.audioDataIndex.load(), s.pitch.load());
+        }
+      }
+      lastVoice = voice;
+      if (f == 10 * kFps - 1) {
+        r.boundsRemovedIn10s = bounds_.removed;
+        r.bodiesAt10s = stage.objects().size();
+      }
+    }
+    r.boundsRemoved = bounds_.removed;
+    for (size_t i = 0; i < r.left.size(); ++i)
+      r.peak = std::max({r.peak, std::fabs(r.left[i]), std::fabs(r.right[i])});
+    const size_t window = 5 * kRate;
+    for (size_t w = 0; w + window <= r.left.size(); w += window) {
+      double sum = 0;
+      for (size_t i = w; i < w + window; ++i) sum += r.left[i] * r.left[i] + r.right[i] * r.right[i];
+      r.windowRms.push_back(static_cast<float>(std::sqrt(sum / (2.0 * window))));
+    }
+    return r;
+  }
+
+  MStage& stage() { return *stage_; }
+
+ private:
+  std::string home_;
+  BoundsCounter bounds_;
+  std::unique_ptr<EngineWiring> wiring_;
+  std::unique_ptr<MStage> stage_;
+};
+
+void writeWav(const std::string& path, const Render& r) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return;
+  std::vector<float> inter(r.left.size() * 2);
+  for (size_t i = 0; i < r.left.size(); ++i) {
+    inter[2 * i] = r.left[i];
+    inter[2 * i + 1] = r.right[i];
+  }
+  sf_writef_float(f, inter.data(), static_cast<sf_count_t>(r.left.size()));
+  sf_close(f);
+}
+
+class DemoSongPlay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoSongPlay, PlaysThirtySecondsWithoutClippingOrEscapes) {
+  DemoSongRig rig;
+  ASSERT_TRUE(rig.open(GetParam(), 0));
+  Render r = rig.play(kSeconds);
+  if (const char* dir = std::getenv("TARVO_DEMO_WAV"))
+    writeWav(std::string(dir) + "/" + GetParam() + ".wav", r);
+  RecordProperty("notes", r.notes);
+  RecordProperty("bounds_removed", r.boundsRemoved);
+
+  EXPECT_LT(r.peak, 0.99f) << "the mix clips";
+  ASSERT_EQ(r.windowRms.size(), 6u);
+  for (size_t w = 0; w < r.windowRms.size(); ++w)
+    EXPECT_GT(r.windowRms[w], 0.002f) << "silent from " << 5 * w << " s";
+  EXPECT_EQ(r.boundsRemovedIn10s, 0) << "bodies left the stage in the first 10 s";
+  EXPECT_GT(r.bodiesAt10s, 0u);
+  EXPECT_GT(r.notes, 60) << "fewer than two notes a second";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, DemoSongPlay, ::testing::ValuesIn(kDemoNames),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string("Song") + i.param;
+                         });
+
+TEST(DemoSongHome, PlaysSilentlyAndKeepsItsBodiesInView) {
+  DemoSongRig rig;
+  ASSERT_TRUE(rig.open("homestage", 1));
+  Render r = rig.play(kSeconds);
+  EXPECT_EQ(r.peak, 0.0f) << "the home stage makes no sound";
+  EXPECT_EQ(r.boundsRemoved, 0);
+  MStage& stage = rig.stage();
+  ASSERT_FALSE(stage.objects().empty());
+  const double halfW = 512 / stage.zoom_ratio, halfH = 384 / stage.zoom_ratio;
+  for (const auto& o : stage.objects()) {
+    cpVect p = cpBodyGetPosition(o->body);
+    EXPECT_LT(std::fabs(p.x - 512), halfW) << "object " << o->ID << " left the picture";
+    EXPECT_LT(std::fabs((768 - p.y) - 384), halfH) << "object " << o->ID << " left the picture";
+  }
+}
+
+// Every demo song differs from the others in kit set, scale and tempo, and
+// has its double-resolution screenshot.
+TEST(DemoSongBundle, EachSongHasItsOwnSoundAndAScreenshot) {
+  std::set<int> kitsets;
+  std::set<std::pair<int, int>> scales;
+  std::set<float> tempos;
+  for (const char* name : kDemoNames) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto song = MSongManager::readsong(std::string(TARVO_BUILD_RESOURCES) + "/" + name, &error);
+    ASSERT_NE(song, nullptr) << error;
+    kitsets.insert(song->setkitindex);
+    ASSERT_NE(song->defaultscale, nullptr);
+    scales.insert({song->defaultscale->scale(), song->defaultscale->rootnote()});
+    auto session = song->takesession();
+    ASSERT_NE(session, nullptr);
+    tempos.insert(session->bpm());
+    EXPECT_GE(song->mobjects.size(), 5u);
+    const fs::path shot = fs::path(TARVO_BUILD_RESOURCES) / (std::string(name) + "@2x.jpg");
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_GT(fs::file_size(shot), 10000u);
+  }
+  EXPECT_EQ(kitsets.size(), 20u);
+  EXPECT_EQ(scales.size(), 20u);
+  EXPECT_EQ(tempos.size(), 20u);
+  EXPECT_TRUE(fs::exists(fs::path(TARVO_BUILD_RESOURCES) / "homestage"));
+}
+
+}  // namespace
