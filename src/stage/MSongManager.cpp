@@ -627,6 +627,9 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   cairo_scale(cr, 1 / full->scale(), 1 / full->scale());
   cairo_set_source_surface(cr, full->surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  // The crop reaches past the stage's right edge, where the stage picture
+  // ends: its edge is stretched over that strip instead of leaving it black.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_destroy(cr);
   if (cleanstage) stage.releaseprepare();

@@ -4,9 +4,14 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "audioengine/MKitManager.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Path.h"
 #include "stage/MObjectCar.h"
 #include "stage/MObjectLfo.h"
@@ -46,14 +51,19 @@ void drawFallback(cairo_t* cr, int code, const Rect& r) {
   cairo_fill(cr);
 }
 
+tarvo::ImageRef bundlePicture(const std::string& name);
+
+// fromBundle: the picture is an app resource file rather than a shared cache picture.
 std::shared_ptr<Layer> pictureLayer(const MObject& o, const std::string& name, tarvo::Size size, Point centre,
-                                    double opacity, const AffineTransform& t) {
+                                    double opacity, const AffineTransform& t, bool fromBundle = false) {
   auto l = Layer::create();
   l->setBounds(Rect(0, 0, size.width, size.height));
   l->setPosition(centre);
   l->setTransform(t);
   l->setOpacity(opacity);
-  tarvo::ImageRef img = name.empty() ? nullptr : MStage::shell().getcommonimg(name);
+  tarvo::ImageRef img = name.empty()  ? nullptr
+                       : fromBundle ? bundlePicture(name)
+                                    : MStage::shell().getcommonimg(name);
   if (img) {
     l->setContents(img);
   } else {
@@ -98,6 +108,17 @@ void addInnerObject(Layer& camera, const MObject& o, const StageInnerPicture& in
   camera.addSublayer(main);
 }
 
+// The car's pictures are app resources loaded by file name, outside the
+// shared picture cache; kept here per bundle folder and screen scale, misses
+// included, so a frame never looks on disk twice.
+tarvo::ImageRef bundlePicture(const std::string& name) {
+  static std::map<std::string, tarvo::ImageRef> loaded;
+  const std::string key = tarvo::AppPaths::bundle() + "|" + std::to_string(tarvo::Screen::scale()) + "|" + name;
+  auto it = loaded.find(key);
+  if (it == loaded.end()) it = loaded.emplace(key, tarvo::Image::named(name)).first;
+  return it->second;
+}
+
 void addObject(Layer& camera, const MObject& o, bool shadows) {
   if (const StageInnerPicture* inner = o.innerview()) {
     addInnerObject(camera, o, *inner);
@@ -123,12 +144,14 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
       camera.addSublayer(l);
     }
   }
-  camera.addSublayer(pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t));
+  camera.addSublayer(
+      pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t, car != nullptr));
   if (car) {
     for (int i = 0; i < 3; ++i) {
       const MObjectCarWheel& w = car->wheel(i);
       const AffineTransform wt = AffineTransform::scale(w.imgscale, w.imgscale).rotated(w.imgrotation);
-      camera.addSublayer(pictureLayer(o, w.imgname, tarvo::Size(14, 14), Point(w.imgcenter.x, w.imgcenter.y), 1, wt));
+      camera.addSublayer(
+          pictureLayer(o, w.imgname, tarvo::Size(14, 14), Point(w.imgcenter.x, w.imgcenter.y), 1, wt, true));
     }
   }
 }

@@ -669,6 +669,31 @@ void icons() {
   icon("shapespicto_lfo_saw", 60, 60, [](cairo_t* cr) { lfo(cr, 0); });
   icon("shapespicto_lfo_square", 60, 60, [](cairo_t* cr) { lfo(cr, 1); });
   icon("shapespicto_lfo_sin", 60, 60, [](cairo_t* cr) { lfo(cr, 2); });
+  // The car: a body seen from the side (its wheels are drawn on their own).
+  icon("carbody", 50, 40, [](cairo_t* cr) {
+    roundedRect(cr, 0.04, 0.42, 0.92, 0.36, 0.08);
+    source(cr, kCircle);
+    cairo_fill(cr);
+    roundedRect(cr, 0.22, 0.16, 0.5, 0.32, 0.1);
+    source(cr, kCircle);
+    cairo_fill(cr);
+    roundedRect(cr, 0.29, 0.22, 0.16, 0.2, 0.04);
+    roundedRect(cr, 0.5, 0.22, 0.16, 0.2, 0.04);
+    source(cr, kWhite, 0.85);
+    cairo_fill(cr);
+    roundedRect(cr, 0.04, 0.42, 0.92, 0.36, 0.08);
+    cairo_set_line_width(cr, 0.03);
+    source(cr, kInk, 0.5);
+    cairo_stroke(cr);
+  });
+  icon("carwheel", 14, 14, [](cairo_t* cr) {
+    cairo_arc(cr, 0.5, 0.5, 0.48, 0, 2 * M_PI);
+    source(cr, kInk);
+    cairo_fill(cr);
+    cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * M_PI);
+    source(cr, kWhite, 0.8);
+    cairo_fill(cr);
+  });
   icon("shapespicto_fx1", 60, 60, [](cairo_t* cr) { fx(cr, 1); });
   icon("shapespicto_fx2", 60, 60, [](cairo_t* cr) { fx(cr, 2); });
   icon("shapesline", 60, 60, [](cairo_t* cr) {
