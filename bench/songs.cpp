@@ -6,7 +6,8 @@
 // stepped by hand (kits and sound are not reloaded). Counters are ratios of
 // the 16.7 ms display frame measured in the same run: "frame_ratio" (goals:
 // typical save or load under 1, heavy under 10, an undo snapshot taken at a
-// gesture's start under 0.1).
+// gesture's start under 0.1). A heavy song's autosave writes its file off the
+// main thread: "BM_SongAutosaveMainThread" is what the main thread pays.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -117,6 +118,32 @@ void BM_SongSave(benchmark::State& state) {
   state.counters["file_kb"] = static_cast<double>(bytes) / 1024;
 }
 
+// An autosave pass as the main thread sees it: a heavy song's file is
+// written by the background writer, which is waited for outside the timing.
+struct BenchShell : SongShellServices {
+  MStage* stage = nullptr;
+  MStage* currentstage() const override { return stage; }
+};
+
+void BM_SongAutosaveMainThread(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  MSongManager& m = MSongManager::instance();
+  BenchShell shell;
+  shell.stage = scene.stage.get();
+  MSongManager::setShellServices(&shell);
+  double total = 0;
+  for (auto _ : state) {
+    m.saveneeded();
+    const auto t0 = Clock::now();
+    m.song_autosave();
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    m.waitforwrites();
+  }
+  m.song_autosave_stop();
+  MSongManager::setShellServices(nullptr);
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+}
+
 // The part of a save that reads the stage: snapshot and keyed archive, no file.
 void BM_SongArchive(benchmark::State& state) {
   Scene scene(state.range(0) != 0);
@@ -163,6 +190,7 @@ void BM_UndoSnapshot(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongAutosaveMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,8 @@ MSongManager::MSongManager() {
 }
 
 MSongManager::~MSongManager() {
+  alive_.reset();
+  if (writer_) writer_->waitIdle();
   if (timer_) tarvo::RunLoop::main().cancelTimer(timer_);
 }
 
@@ -111,6 +113,7 @@ MSongManager::~MSongManager() {
 // New song
 
 void MSongManager::song_new(MStage& stage) {
+  waitforwrites();  // the previous song's last autosave lands under its own name first
   issaveneeded_ = false;
   MKitManager::instance().reset();
   currentsongfilename_.clear();
@@ -184,6 +187,7 @@ std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::stri
 }
 
 bool MSongManager::song_load(MStage& stage, const std::string& filename) {
+  waitforwrites();
   const std::string path =
       filename == "homestage" ? tarvo::AppPaths::bundlePath("homestage", "") : getFilePath(filename);
   std::string error;
@@ -527,6 +531,12 @@ std::shared_ptr<MSong> MSongManager::songforsave(MStage& stage) const {
 }
 
 bool MSongManager::song_save(MStage* stage) {
+  return save(stage, false);
+}
+
+bool MSongManager::save(MStage* stage, bool allowbackground) {
+  // A save asked for now waits for an autosave still being written.
+  if (!allowbackground) waitforwrites();
   if (!stage || saving_) return false;
   saving_ = true;
   if (currentsongfilename_.empty()) setnewcurrentsongfilename();
@@ -537,20 +547,58 @@ bool MSongManager::song_save(MStage* stage) {
     return false;
   }
   auto song = songforsave(*stage);
-  const std::vector<uint8_t> bytes = tarvo::KeyedArchiver::archivedData(*song);
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(tarvo::KeyedArchiver::archivedData(*song));
   tarvo::AppPaths::makeFolders(songsfolder());
-  std::string error;
-  const bool ok = tarvo::AtomicFile::write(getFilePath(name), bytes, &error);
-  if (ok) {
+  const std::string path = getFilePath(name);
+  if (allowbackground && bytes->size() >= backgroundwritebytes_) {
+    // saving_ stays set until the result is back on the main thread.
+    if (!writer_) writer_ = std::make_unique<tarvo::DispatchQueue>("song writer");
+    std::weak_ptr<int> alive = alive_;
+    writer_->async([this, alive, name, path, bytes] {
+      WriteResult r{name, "", false};
+      r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
+      {
+        std::lock_guard<std::mutex> lock(writtenlock_);
+        written_ = r;
+      }
+      tarvo::RunLoop::main().performOnMain([this, alive] {
+        if (!alive.expired()) applywrite();
+      });
+    });
+    return true;
+  }
+  WriteResult r{name, "", false};
+  r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
+  finishsave(r);
+  return r.ok;
+}
+
+void MSongManager::finishsave(const WriteResult& r) {
+  if (r.ok) {
     tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
-    defaults.setBool(name, true);
+    defaults.setBool(r.name, true);
     defaults.synchronize();
   } else {
-    TLOG("Error saving song %s: %s", name.c_str(), error.c_str());
-    post("SONG_SAVE_FAILED", Value(name));
+    TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
+    issaveneeded_ = true;  // the next autosave tries again
+    post("SONG_SAVE_FAILED", Value(r.name));
   }
   saving_ = false;
-  return ok;
+}
+
+void MSongManager::applywrite() {
+  std::optional<WriteResult> r;
+  {
+    std::lock_guard<std::mutex> lock(writtenlock_);
+    r.swap(written_);
+  }
+  if (r) finishsave(*r);
+}
+
+void MSongManager::waitforwrites() {
+  if (!writer_) return;
+  writer_->waitIdle();
+  applywrite();
 }
 
 // ---------------------------------------------------------------------------
@@ -587,7 +635,9 @@ void MSongManager::songAutosaveBlock() {
     issaveneeded_ = false;  // a locked song is never written
     return;
   }
-  if (song_save(stage)) issaveneeded_ = false;
+  // Cleared before a background write ends: an edit meanwhile marks it again,
+  // and a failed write marks it again too.
+  if (save(stage, true)) issaveneeded_ = false;
 }
 
 void MSongManager::song_autosave_stop() {
@@ -723,6 +773,7 @@ std::string MSongManager::songgetname(const std::string& filename) const {
 }
 
 void MSongManager::song_delete() {
+  waitforwrites();
   if (currentsongfilename_.empty()) return;
   removeFile(getFilePath(currentsongfilename_));
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + currentsongfilename_;

@@ -17,8 +17,11 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "stage/SongShellServices.h"
@@ -58,6 +61,9 @@ class MSongManager {
   // (no stage, a save running, the file locked, or the write failed; a failed
   // write is logged and posted as "SONG_SAVE_FAILED" with the file name).
   bool song_save(MStage* stage);
+  // Waits for an autosave whose file is being written off the main thread and
+  // applies its result (the per-file default, or the failure and "save needed").
+  void waitforwrites();
   void saveneeded() { issaveneeded_ = true; }
   bool issaveneeded() const { return issaveneeded_; }
   bool saving() const { return saving_; }
@@ -108,10 +114,22 @@ class MSongManager {
   // The body of the first object shape (space order) whose body sits exactly at p.
   static cpBody* bodyatpos(cpVect p, MStage& stage);
 
+  // Autosaves of songs at least this large write their file on a background
+  // queue, so the main thread only pays for the archive.
+  static constexpr size_t kBackgroundWriteBytes = 2u << 20;
+  void setBackgroundWriteBytesForTests(size_t n) { backgroundwritebytes_ = n; }
+
   // Tests: the wall clock the file names are made from.
   void setTimeSourceForTests(std::function<std::time_t()> now) { now_ = std::move(now); }
 
  private:
+  struct WriteResult {
+    std::string name, error;
+    bool ok = false;
+  };
+  bool save(MStage* stage, bool allowbackground);
+  void finishsave(const WriteResult& r);
+  void applywrite();
   void arm();
   void songAutosaveBlock();
   void storelocks();
@@ -122,4 +140,9 @@ class MSongManager {
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   tarvo::RunLoop::TimerId timer_ = 0;
   std::function<std::time_t()> now_;
+  size_t backgroundwritebytes_ = kBackgroundWriteBytes;
+  std::unique_ptr<tarvo::DispatchQueue> writer_;
+  std::mutex writtenlock_;
+  std::optional<WriteResult> written_;  // a background write's result not yet applied
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

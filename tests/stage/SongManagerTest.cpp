@@ -167,6 +167,44 @@ TEST_F(SongManagerTest, AFailedWriteKeepsTheOldFileAndIsRetried) {
   for (const std::string& f : HomeView::listsongfiles()) EXPECT_TRUE(MSongManager::readsong(path(f))) << f;
 }
 
+TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureIsRetried) {
+  songs().setBackgroundWriteBytesForTests(0);  // every autosave takes the background path
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  const std::vector<uint8_t> old = readBytes(path(name));
+  int failures = 0;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      "SONG_SAVE_FAILED", [&](const tarvo::Notification&) { ++failures; });
+  songs().song_autosave_start();
+
+  // A crash before the rename, on the writer thread: old file kept, save still needed.
+  ball(*s, 1, 0, 300, 300);
+  songs().saveneeded();
+  tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
+  advance(10);
+  songs().waitforwrites();
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(songs().issaveneeded());
+  EXPECT_FALSE(songs().saving());
+  EXPECT_TRUE(readBytes(path(name)) == old);
+
+  // The next pass writes it.
+  advance(10);
+  songs().waitforwrites();
+  EXPECT_FALSE(songs().issaveneeded());
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 2u);
+
+  // A save asked for while an autosave is being written waits for it and then writes.
+  ball(*s, 2, 0, 400, 300);
+  songs().saveneeded();
+  advance(10);
+  EXPECT_TRUE(songs().song_save(s.get()));
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 3u);
+  songs().song_autosave_stop();
+}
+
 TEST_F(SongManagerTest, TheFirstSaveOfANewSongThatFailsSetsNoPerFileDefault) {
   auto s = newSongStage();
   tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
