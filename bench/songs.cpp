@@ -19,6 +19,7 @@
 #include "audioengine/Session.h"
 #include "audioengine/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
@@ -48,6 +49,7 @@ void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  tarvo::MemoryPolicy::keepFreedMemory();  // the heap as the app runs it
   const std::string home = (std::filesystem::temp_directory_path() / "tarvo_bench_songs").string();
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home + "/Documents");
