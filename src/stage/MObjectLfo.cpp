@@ -154,20 +154,36 @@ void MObjectLfo::step() {
 // The targets
 
 void MObjectLfo::writeparam() {
+  // The curve's 0..1 mapped onto the parameter's own range.
   const float v = curvevalue;
+  float value = v;
+  switch (lfoparam) {
+    case kSpeed: value = 0.99f * v + 0.01f; break;
+    case kGravity: value = 2 * v; break;
+    case kSize: value = 8.5f * v + 1.5f; break;
+    case kImpulseAngle: value = 2 * kPi * v * (lfotype == kSquare ? 0.5f : 1.0f); break;
+    case kSpin: value = 7.5f * kPi * v; break;
+    case kMute: value = v < 0.5f ? 0 : 1; break;
+    default: break;
+  }
+  setparam(value, true);
+}
+
+// Writes a value in the parameter's own range; with notify, the panels hear of it.
+void MObjectLfo::setparam(float v, bool notify) {
   switch (lfoparam) {
     case kSpeed:
-      stage_->physic_speed_ratio = 0.99f * v + 0.01f;
-      post("SETTINGS_LFOUPDATE");
+      stage_->physic_speed_ratio = v;
+      if (notify) post("SETTINGS_LFOUPDATE");
       return;
     case kGravity:
-      stage_->physic_gravity_ratio = 2 * v;
+      stage_->physic_gravity_ratio = v;
       stage_->physic_gravity_update();
-      post("SETTINGS_LFOUPDATE");
+      if (notify) post("SETTINGS_LFOUPDATE");
       return;
     case kTempo:
       Sequencer::instance().setBpmUnitVal(v);
-      post("SETTINGS_LFOUPDATE");
+      if (notify) post("SETTINGS_LFOUPDATE");
       return;
     default:
       break;
@@ -175,14 +191,13 @@ void MObjectLfo::writeparam() {
   MObject* o = object_.get();
   if (!o) return;
   switch (lfoparam) {
-    case kSize: {
-      const float r = 8.5f * v + 1.5f;
-      o->imgviewtransformupdate(r);
-      o->shapetransformupdate(r);
+    case kSize:
+      if (v <= 0) break;
+      o->imgviewtransformupdate(v);
+      o->shapetransformupdate(v);
       o->imgupdate();
-      post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
+      if (notify) post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
       break;
-    }
     case kVolume: o->volume = v; break;
     case kPitch: o->pitch = v; break;
     case kLength: o->length = v; break;
@@ -193,18 +208,19 @@ void MObjectLfo::writeparam() {
         if (lfoparam == kImpulseRatio)
           src->setImpulseratio(v);
         else
-          src->setImpulseangle(2 * kPi * v * (lfotype == kSquare ? 0.5f : 1.0f));
+          src->setImpulseangle(v);
         src->updateimpulse();
-        post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", objectValue(o));
+        if (notify) post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", objectValue(o));
       }
       break;
     case kSpin:
+      // Through updateangvel, so that the body itself turns (or stops) too.
       if (!spins(*o)) break;
-      o->updateangvel(7.5f * kPi * v);
-      post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
+      o->updateangvel(v);
+      if (notify) post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
       break;
     case kMute: {
-      const bool mute = v < 0.5f;
+      const bool mute = v == 0;
       if (o->muted != mute) {
         o->muted = mute;
         stage_->mixermuteupdatobjects();
@@ -214,7 +230,7 @@ void MObjectLfo::writeparam() {
     case kDryWet:
       if (MObjectFx* pad = fxpad(o)) {
         EffectController::instance().setEffectDryWet(pad->effectindex(), v);
-        post("FX_LFOUPDATE", objectValue(o));
+        if (notify) post("FX_LFOUPDATE", objectValue(o));
       }
       break;
     default:
@@ -253,54 +269,7 @@ void MObjectLfo::updatelfoparam(int param, bool reset) {
 
 void MObjectLfo::resetparaminitvalue() {
   const float v = currentparaminitvalue;
-  if (!std::isfinite(v)) return;
-  switch (lfoparam) {
-    case kSpeed: stage_->physic_speed_ratio = v; return;
-    case kGravity:
-      stage_->physic_gravity_ratio = v;
-      stage_->physic_gravity_update();
-      return;
-    case kTempo: Sequencer::instance().setBpmUnitVal(v); return;
-    default: break;
-  }
-  MObject* o = object_.get();
-  if (!o) return;
-  switch (lfoparam) {
-    case kSize:
-      if (v > 0) {
-        o->imgviewtransformupdate(v);
-        o->shapetransformupdate(v);
-        o->imgupdate();
-      }
-      break;
-    case kVolume: o->volume = v; break;
-    case kPitch: o->pitch = v; break;
-    case kLength: o->length = v; break;
-    case kPan: o->pan = v; break;
-    case kImpulseRatio:
-    case kImpulseAngle:
-      if (MObjectSource* src = source(o)) {
-        if (lfoparam == kImpulseRatio)
-          src->setImpulseratio(v);
-        else
-          src->setImpulseangle(v);
-        src->updateimpulse();
-      }
-      break;
-    case kSpin:
-      // Through updateangvel, so that the body itself stops turning too.
-      if (spins(*o)) o->updateangvel(v);
-      break;
-    case kMute:
-      o->muted = v == 0;
-      stage_->mixermuteupdatobjects();
-      break;
-    case kDryWet:
-      if (MObjectFx* pad = fxpad(o)) EffectController::instance().setEffectDryWet(pad->effectindex(), v);
-      break;
-    default:
-      break;
-  }
+  if (std::isfinite(v)) setparam(v, false);
 }
 
 void MObjectLfo::updatelfotype(int wave) {

@@ -78,6 +78,7 @@ class MObjectLfo : public MObject {
   void build(cpVect center, int lfoparam);
   void sanitize();
   void writeparam();
+  void setparam(float v, bool notify);
   float paraminitvalue(int param) const;
   void setlinkcolors();
   void dropobject();

@@ -402,9 +402,7 @@ void MStage::removeallobjects() {
 void MStage::removejointsforobject(MObject& o) {
   // From the rope list, not the body's constraint list: a rope waiting outside
   // the space (held object, two static ends) is not on the body's list.
-  std::vector<MJoint*> found;
-  for (MJoint* j : jointsofbody(o.body)) found.push_back(j);
-  for (MJoint* j : found) {
+  for (MJoint* j : jointsofbody(o.body)) {
     j->remove();
     jointremoved(j);
   }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "StageFixture.h"
+#include "SequencedStageFixture.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
@@ -49,33 +49,13 @@ class Hash {
   uint64_t h_ = 1469598103934665603ull;
 };
 
-class GoldenTest : public StageTest {
+class GoldenTest : public SequencedStageTest {
  protected:
-  std::unique_ptr<EngineWiring> wiring;
-  std::shared_ptr<Session> session;
-
-  void wireEngine(AudioEngine& e) override {
-    tarvo::RunLoop::main().resetForTests();
-    tarvo::RunLoop::main().useManualClock(true);
-    SessionManager::resetForTests();
-    Sequencer::resetForTests();
-    wiring = std::make_unique<EngineWiring>(e, Sequencer::instance());
-    wiring->attach();
-  }
-  void unwireEngine() override {
-    AudioEngine::instance().stopEngine();
-    wiring.reset();
-    SessionManager::resetForTests();
-    tarvo::RunLoop::main().resetForTests();
-  }
   void SetUp() override {
     StageTest::SetUp();
     setFamilyKit(0, true);
     setFamilyKit(1, false);
-    session = std::make_shared<Session>("golden");
-    SessionManager::instance().setCurrentSession(session);
-    AudioEngine::instance().setCurrentSession(session);
-    wiring->updateEnginePartsWithSession();
+    useNewSession("golden");
     for (int step = 0; step < 16; step += 4) session->setStepEvent(step, 0, 2, true, 1.0f);
   }
 

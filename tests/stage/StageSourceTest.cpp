@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "StageFixture.h"
+#include "SequencedStageFixture.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
@@ -18,32 +18,11 @@
 namespace stagetest {
 namespace {
 
-class SourceTest : public StageTest {
+class SourceTest : public SequencedStageTest {
  protected:
-  std::unique_ptr<EngineWiring> wiring;
-  std::shared_ptr<Session> session;
-
-  void wireEngine(AudioEngine& e) override {
-    tarvo::NotificationCenter::defaultCenter().resetForTests();
-    tarvo::RunLoop::main().resetForTests();
-    tarvo::RunLoop::main().useManualClock(true);
-    SessionManager::resetForTests();
-    Sequencer::resetForTests();
-    wiring = std::make_unique<EngineWiring>(e, Sequencer::instance());
-    wiring->attach();
-  }
-  void unwireEngine() override {
-    AudioEngine::instance().stopEngine();
-    wiring.reset();
-    SessionManager::resetForTests();
-    tarvo::RunLoop::main().resetForTests();
-  }
   void SetUp() override {
     StageTest::SetUp();
-    session = std::make_shared<Session>("sources");
-    SessionManager::instance().setCurrentSession(session);
-    AudioEngine::instance().setCurrentSession(session);
-    wiring->updateEnginePartsWithSession();
+    useNewSession("sources");
   }
 
   std::shared_ptr<MObjectSource> source(MStage& s, int track, int shape = 0, cpVect at = cpv(300, 200)) {
