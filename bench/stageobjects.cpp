@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/MScale.h"
 #include "audioengine/MScaleManager.h"
 #include "audioengine/Sequencer.h"
@@ -97,7 +98,7 @@ struct BusyScene {
   void frame(int n) {
     if (n % 8 == 0) {
       Sequencer::instance().setCurrentStepIndex((n / 8) % 16);
-      tarvo::NotificationCenter::defaultCenter().post("UPDATE_SEQUENCER_TIMER");
+      tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateSequencerTimer);
     }
     stage->physic_loop_step();
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/RecController.h"
 #include "audioengine/Sequencer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -80,7 +81,8 @@ size_t AEExport::drainEvents() {
       case Kind::Cancel: rec.cancelFromCallback(); break;
       case Kind::DiskCheck: rec.checkLiveRecDiskSpace(); break;
       case Kind::Progress:
-        tarvo::NotificationCenter::defaultCenter().post("EXPORT_PROGRESS", tarvo::Value(e.value));
+        tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kExportProgress,
+                                                        tarvo::Value(e.value));
         break;
     }
   });

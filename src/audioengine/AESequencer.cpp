@@ -6,8 +6,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/Sequencer.h"
-#include "audioengine/SequencerNotifications.h"
 #include "audioengine/Session.h"
 
 namespace {
@@ -298,10 +298,10 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
 size_t AESequencer::drainEvents() {
   return events_.drain([this](Event e) {
     switch (e) {
-      case Event::SubStep: seq_.post(kUpdateSubStep); break;
-      case Event::Timer: seq_.post(kUpdateSequencerTimer); break;
-      case Event::CurrentPattern: seq_.post(kUpdateCurrentPattern); break;
-      case Event::MaxSteps: seq_.post(kUpdateMaxSteps); break;
+      case Event::SubStep: seq_.post(EngineNotifications::kUpdateSubStep); break;
+      case Event::Timer: seq_.post(EngineNotifications::kUpdateSequencerTimer); break;
+      case Event::CurrentPattern: seq_.post(EngineNotifications::kUpdateCurrentPattern); break;
+      case Event::MaxSteps: seq_.post(EngineNotifications::kUpdateMaxSteps); break;
       case Event::StopSequencer: seq_.stop(); break;
     }
   });

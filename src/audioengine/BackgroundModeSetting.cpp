@@ -1,14 +1,16 @@
 // Background setting: see BackgroundModeSetting.h.
 #include "audioengine/BackgroundModeSetting.h"
 
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
 void store(bool on) {
-  tarvo::UserDefaults::standard().setBool("backgroundmode", on);
+  tarvo::UserDefaults::standard().setBool(EngineSettingsKeys::kBackgroundMode, on);
   tarvo::UserDefaults::standard().synchronize();
-  tarvo::NotificationCenter::defaultCenter().post("UPDATE_AUDIOBACKGROUND");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateAudioBackground);
 }
 }  // namespace
 
@@ -19,5 +21,5 @@ void BackgroundModeSetting::setAudioBackgroundOff() {
   store(false);
 }
 bool BackgroundModeSetting::getAudioBackgroundOn() {
-  return tarvo::UserDefaults::standard().boolForKey("backgroundmode", false);
+  return tarvo::UserDefaults::standard().boolForKey(EngineSettingsKeys::kBackgroundMode, false);
 }

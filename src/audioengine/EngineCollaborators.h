@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audioengine/EngineSettingsKeys.h"
 #include "platform/foundation/UserDefaults.h"
 
 class Session;
@@ -37,5 +38,7 @@ class EngineCollaborators {
   virtual void effectControllerTeardownEngine() {}
 
   // User default "backgroundmode" (absent means NO).
-  virtual bool backgroundModeOn() const { return tarvo::UserDefaults::standard().boolForKey("backgroundmode"); }
+  virtual bool backgroundModeOn() const {
+    return tarvo::UserDefaults::standard().boolForKey(EngineSettingsKeys::kBackgroundMode);
+  }
 };

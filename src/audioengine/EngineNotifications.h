@@ -1,9 +1,52 @@
-// Names of the notifications the sound engine posts or observes.
+// Names of the notifications the sound engine, its sequencer and its session
+// store post or observe. Every name is written here once; the stage and the app
+// use these constants for the names they share with the engine.
 #pragma once
 
 namespace EngineNotifications {
+
+// Engine.
 inline constexpr const char* kSoundEngineIsReady = "SOUND_ENGINE_IS_READY";
 inline constexpr const char* kAudioDataLoaded = "AUDIO_DATA_LOADED";
-inline constexpr const char* kUpdateMaxSteps = "UPDATE_MAXSTEPS";
 inline constexpr const char* kUpdateVuMeter = "UPDATE_VU_METER";
+
+// Sequencer and its clock (object nil).
+inline constexpr const char* kSequencerStartsPlaying = "SEQUENCER_STARTS_PLAYING";
+inline constexpr const char* kSequencerStopsPlaying = "SEQUENCER_STOPS_PLAYING";
+inline constexpr const char* kUpdateSequencerTimer = "UPDATE_SEQUENCER_TIMER";
+inline constexpr const char* kUpdateSubStep = "UPDATE_SUB_STEP";
+inline constexpr const char* kUpdateCurrentPattern = "UPDATE_CURRENT_PATTERN";
+inline constexpr const char* kUpdateMaxSteps = "UPDATE_MAXSTEPS";
+
+// Transport and settings.
+inline constexpr const char* kUpdateLcdBpm = "UPDATE_LCD_BPM";
+inline constexpr const char* kUpdatePlayButtonDisplay = "UPDATE_PLAY_BUTTONDISPLAY";
+inline constexpr const char* kStagetoolsPlaypauseUpdate = "STAGETOOLS_PLAYPAUSE_UPDATE";
+inline constexpr const char* kUpdateAudioBackground = "UPDATE_AUDIOBACKGROUND";
+
+// Recording and export.
+inline constexpr const char* kLiveRecCancelled = "LIVE_REC_CANCELLED";
+inline constexpr const char* kOutOfDiskSpace = "OUT_OF_DISK_SPACE";
+inline constexpr const char* kExportProgress = "EXPORT_PROGRESS";
+
+// Sessions and their cloud storage.
+inline constexpr const char* kSessionRefsLoaded = "SESSION_REFS_LOADED";
+inline constexpr const char* kSessionDocumentStateChanged = "SessionDocumentStateChanged";
+inline constexpr const char* kIcloudInitStart = "ICLOUD_INIT_START";
+inline constexpr const char* kIcloudInitStop = "ICLOUD_INIT_STOP";
+inline constexpr const char* kIcloudUpdateSwitch = "ICLOUD_UPDATESWITCH";
+inline constexpr const char* kIcloudLoadingProgress = "ICLOUD_LOADING_PROGRESS";
+inline constexpr const char* kIcloudMigrationStart = "ICLOUD_MIGRATION_START";
+inline constexpr const char* kIcloudMigrationProgress = "ICLOUD_MIGRATION_PROGRESS";
+inline constexpr const char* kIcloudMigrationStop = "ICLOUD_MIGRATION_STOP";
+inline constexpr const char* kPopupSongloadIcloudPreloading = "POPUP_SONGLOAD_ICLOUD_PRELOADING";
+inline constexpr const char* kSongUpdateControls = "SONG_UPDATECONTROLS";
+inline constexpr const char* kSongNewUpdateFx = "SONG_NEW_UPDATEFX";
+
+// Application life cycle: the app delegate posts them, the session manager
+// observes them.
+inline constexpr const char* kAppDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kAppWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kAppWillTerminate = "UIApplicationWillTerminateNotification";
+
 }  // namespace EngineNotifications

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -62,7 +63,7 @@ void LiveRecController::endFromCallback() {
 void LiveRecController::cancelFromCallback() {
   isCounting_ = false;
   if (isRecording) {
-    tarvo::NotificationCenter::defaultCenter().postOnMain("LIVE_REC_CANCELLED");
+    tarvo::NotificationCenter::defaultCenter().postOnMain(EngineNotifications::kLiveRecCancelled);
     isCancelling = false;
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();

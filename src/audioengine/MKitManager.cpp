@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/KitSampleLoader.h"
 #include "audioengine/KitSetBackgrounds.h"
 #include "platform/foundation/Log.h"
@@ -200,7 +201,7 @@ void MKitManager::initkits() {
   kitscolors_.assign(5, std::string());
   for (const BuiltinKit& kit : kBuiltinKits) addkit(kit.ref, kit.name, kit.type);
 
-  tarvo::Value records = tarvo::UserDefaults::standard().objectForKey("userkits");
+  tarvo::Value records = tarvo::UserDefaults::standard().objectForKey(EngineSettingsKeys::kUserKits);
   for (const tarvo::Value& record : records.asArray()) {
     const tarvo::Value& ref = record["ref"];
     const tarvo::Value& name = record["name"];
@@ -222,7 +223,7 @@ void MKitManager::initsets() {
   }
   // Every element becomes a set, so that set indices keep matching the
   // positions in "usersets"; a missing key reads as the empty string.
-  tarvo::Value records = tarvo::UserDefaults::standard().objectForKey("usersets");
+  tarvo::Value records = tarvo::UserDefaults::standard().objectForKey(EngineSettingsKeys::kUserSets);
   for (const tarvo::Value& r : records.asArray()) {
     addkitsset(r.stringFor("name"), r.stringFor("setid"), r.stringFor("circleref"), r.stringFor("squareref"),
                r.stringFor("triangleref"), r.stringFor("rectangleref"), r.stringFor("bgfilename"),

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -58,5 +59,5 @@ void RecController::checkLiveRecDiskSpace() {
   }
   if (free > kLowDiskSpaceBytes) return;
   if (showDiskSpaceAlert) showDiskSpaceAlert();
-  tarvo::NotificationCenter::defaultCenter().post("OUT_OF_DISK_SPACE");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kOutOfDiskSpace);
 }

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <memory>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/ExportRecController.h"
-#include "audioengine/SequencerNotifications.h"
 #include "audioengine/Session.h"
 #include "audioengine/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -128,13 +128,13 @@ void Sequencer::play() {
   isStarting_.store(true, R);
   isPlaying_.store(true, std::memory_order_release);
   doSequencerAutomation();
-  post(kSequencerStartsPlaying);
+  post(EngineNotifications::kSequencerStartsPlaying);
 }
 
 void Sequencer::stop() {
   isPlaying_.store(false, R);
   setRibbonOff();
-  post(kSequencerStopsPlaying);
+  post(EngineNotifications::kSequencerStopsPlaying);
 }
 
 void Sequencer::stopAndResetSong() {
@@ -359,8 +359,8 @@ void Sequencer::updateCurrentPatternIndexNow(int64_t p) {
   currentPatternIndex_.store(clampPattern(p), R);
   nextPatternIndex_.store(p, R);
   const int64_t newCount = s ? s->getPatternStepCount(static_cast<int>(currentPatternIndex())) : 16;
-  if ((oldCount < 17) != (newCount < 17)) post(kUpdateMaxSteps);
-  post(kUpdateCurrentPattern);
+  if ((oldCount < 17) != (newCount < 17)) post(EngineNotifications::kUpdateMaxSteps);
+  post(EngineNotifications::kUpdateCurrentPattern);
 }
 
 void Sequencer::incrementedPatternSwitchStepIndex() {
@@ -417,8 +417,8 @@ void Sequencer::setCurrentPatternToNSteps(int64_t n) {
   if (s && n == 32 && s->patternSteps17To32AreEmpty(p)) s->copyPage1to2WithPattern(p);
   if (!isPlaying()) {
     if (s) s->setPatternStepCount(p, static_cast<int>(n));
-    post(kUpdateMaxSteps);
-    post(kUpdateCurrentPattern);
+    post(EngineNotifications::kUpdateMaxSteps);
+    post(EngineNotifications::kUpdateCurrentPattern);
     return;
   }
   patternSwitchingTo32Steps_.store(n == 32, R);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <numeric>
 
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/SessionAlertPresenter.h"
 #include "audioengine/SessionHost.h"
 #include "audioengine/SessionManager.h"
@@ -19,12 +21,6 @@
 namespace {
 
 std::string gContainerPath;
-
-constexpr const char* kDefaultCloud = "icloud";
-constexpr const char* kDefaultMigration = "icloudmigration";
-constexpr const char* kDefaultPreloaded = "preloadeddocuments";
-constexpr const char* kDefaultCloudIndex = "icloud_currentSessionIndex";
-constexpr const char* kDefaultIndex = "currentSessionIndex";
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -166,12 +162,13 @@ void SessionCloudStorage::showAlert(int type) {
 // ---- start and stop
 
 void SessionCloudStorage::icloud_init() {
-  post(kInitStart);
+  post(EngineNotifications::kIcloudInitStart);
   manager_.setStoragetype(SessionManager::kStorageCloud);
   loadingsession_ = false;
   manager_.pause();
-  if (!defaults().objectForKey(kDefaultCloudIndex).isNull()) {
-    manager_.setCurrentSessionIndex(static_cast<int>(defaults().integerForKey(kDefaultIndex)));
+  if (!defaults().objectForKey(EngineSettingsKeys::kIcloudCurrentSessionIndex).isNull()) {
+    manager_.setCurrentSessionIndex(
+        static_cast<int>(defaults().integerForKey(EngineSettingsKeys::kCurrentSessionIndex)));
     TLOG("icloud_init currentSessionIndex=%i", manager_.currentSessionIndex());
   }
   alerttype_ = kAlertNone;
@@ -183,7 +180,7 @@ void SessionCloudStorage::icloud_init() {
   icloud_stopmonitoring();
   monitorstarted_ = false;
   stateObserver_ = tarvo::NotificationCenter::defaultCenter().addObserver(
-      SessionDocument::kStateChangedNotification, [this](const tarvo::Notification& n) {
+      EngineNotifications::kSessionDocumentStateChanged, [this](const tarvo::Notification& n) {
         icloud_currentdocument_changes(dynamic_cast<SessionDocument*>(n.object.asObject().get()));
       });
   icloud_startmonitoring();
@@ -198,14 +195,14 @@ void SessionCloudStorage::icloud_close() {
   cancelPending();
   stateObserver_.reset();
   icloud_stopmonitoring();
-  post(kLoadingProgress, false);
+  post(EngineNotifications::kIcloudLoadingProgress, false);
   auto finish = [this] {
     manager_.deleteCurrentSession();
     hostClearSession();
     manager_.local_init();
     manager_.resume();
-    post(kUpdateSwitch);
-    if (!monitorstarted_) post(kInitStop);
+    post(EngineNotifications::kIcloudUpdateSwitch);
+    if (!monitorstarted_) post(EngineNotifications::kIcloudInitStop);
   };
   if (document_) {
     auto doc = document_;
@@ -263,14 +260,14 @@ void SessionCloudStorage::pollContainer() {
 void SessionCloudStorage::firstGathering() {
   if (monitorstarted_) return;
   monitorstarted_ = true;
-  post(kInitStop);
+  post(EngineNotifications::kIcloudInitStop);
   icloud_processmonitoring();
-  if (!defaults().boolForKey(kDefaultMigration)) {
+  if (!defaults().boolForKey(EngineSettingsKeys::kIcloudMigration)) {
     showAlert(urls_.empty() ? kAlertMigrationEmpty : kAlertMigrationFilled);
-    defaults().setBool(kDefaultMigration, true);
+    defaults().setBool(EngineSettingsKeys::kIcloudMigration, true);
     defaults().synchronize();
   } else if (!urls_.empty()) {
-    post(kLoadingProgress, true);
+    post(EngineNotifications::kIcloudLoadingProgress, true);
     if (manager_.currentSessionIndex() >= static_cast<int>(urls_.size()) ||
         manager_.currentSessionIndex() < 0)
       manager_.setCurrentSessionIndex(0);
@@ -317,13 +314,14 @@ void SessionCloudStorage::icloud_currentsessionindex_update() {
     auto it = std::find(urls_.begin(), urls_.end(), document_->fileURL());
     if (it != urls_.end()) manager_.setCurrentSessionIndex(static_cast<int>(it - urls_.begin()));
   }
-  defaults().setInteger(kDefaultIndex, manager_.currentSessionIndex());
+  defaults().setInteger(EngineSettingsKeys::kCurrentSessionIndex, manager_.currentSessionIndex());
   defaults().synchronize();
 }
 
 void SessionCloudStorage::icloud_preloaddocuments() {
   std::vector<std::string> preloaded;
-  for (const auto& v : defaults().arrayForKey(kDefaultPreloaded)) preloaded.push_back(v.asString());
+  for (const auto& v : defaults().arrayForKey(EngineSettingsKeys::kPreloadedDocuments))
+    preloaded.push_back(v.asString());
   auto contains = [](const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
   };
@@ -336,7 +334,7 @@ void SessionCloudStorage::icloud_preloaddocuments() {
     tarvo::Value info = tarvo::Value::dictionary();
     info.set("songindex", static_cast<int>(i));
     info.set("preloading", true);
-    post(kPreloading, info);
+    post(EngineNotifications::kPopupSongloadIcloudPreloading, info);
     TLOG("openWithCompletionHandler name=%s", name.c_str());
     auto doc = std::make_shared<SessionDocument>(urls_[i]);
     const std::string url = urls_[i];
@@ -352,15 +350,15 @@ void SessionCloudStorage::icloud_preloaddocuments() {
       tarvo::Value done = tarvo::Value::dictionary();
       done.set("songindex", static_cast<int>(i));
       done.set("preloading", false);
-      post(kPreloading, done);
+      post(EngineNotifications::kPopupSongloadIcloudPreloading, done);
     })));
   }
 }
 
 void SessionCloudStorage::icloud_sessionspreloading_add(const std::string& name) {
-  auto list = defaults().arrayForKey(kDefaultPreloaded);
+  auto list = defaults().arrayForKey(EngineSettingsKeys::kPreloadedDocuments);
   list.push_back(name);
-  defaults().setObject(kDefaultPreloaded, tarvo::Value(std::move(list)));
+  defaults().setObject(EngineSettingsKeys::kPreloadedDocuments, tarvo::Value(std::move(list)));
   defaults().synchronize();
 }
 
@@ -391,18 +389,18 @@ void SessionCloudStorage::icloud_loadwithurl(const std::string& url, int attempt
     icloud_updatesession();
     manager_.resume();
     loadingsession_ = false;
-    post(kLoadingProgress, false);
+    post(EngineNotifications::kIcloudLoadingProgress, false);
   })));
 }
 
 void SessionCloudStorage::loadSavedSession(int index) {
   if (urls_.empty()) return;
-  post(kLoadingProgress, true);
+  post(EngineNotifications::kIcloudLoadingProgress, true);
   loadingsession_ = true;
   manager_.pause();
   if (index < 0 || index >= static_cast<int>(urls_.size())) index = 0;
   manager_.setCurrentSessionIndex(index);
-  defaults().setInteger(kDefaultCloudIndex, index);
+  defaults().setInteger(EngineSettingsKeys::kIcloudCurrentSessionIndex, index);
   defaults().synchronize();
   auto loadCurrent = [this] {
     if (urls_.empty()) return;
@@ -465,7 +463,7 @@ void SessionCloudStorage::icloud_newsession(const std::string& name) {
                    manager_.setCurrentSession(doc->currentsession);
                    if (doc->currentsession) doc->currentsession->resetMixer();
                    icloud_updatesession();
-                   post(kSongNewUpdateFX);
+                   post(EngineNotifications::kSongNewUpdateFx);
                    urls_.push_back(path);
                    names_.push_back(title);
                    dates_.push_back(SessionDocument::modificationTime(path));
@@ -538,7 +536,7 @@ void SessionCloudStorage::icloud_installdemosong() {
                    manager_.setCurrentSession(doc->currentsession);
                    doc->currentsession->resetMixer();
                    icloud_updatesession();
-                   post(kSongNewUpdateFX);
+                   post(EngineNotifications::kSongNewUpdateFx);
                    urls_.push_back(path);
                    names_.push_back(kDemoName);
                    dates_.push_back(SessionDocument::modificationTime(path));
@@ -555,7 +553,7 @@ void SessionCloudStorage::startMigration() {
   migrationIndex_ = 0;
   // Only regular session files; other entries of .data (folders, records) stay out.
   migrationFiles_ = manager_.sessionFileNames(false);
-  post(kMigrationStart, static_cast<int>(migrationFiles_.size()));
+  post(EngineNotifications::kIcloudMigrationStart, static_cast<int>(migrationFiles_.size()));
   icloud_migration();
 }
 
@@ -600,7 +598,7 @@ void SessionCloudStorage::icloud_migration_nextfile() {
     tarvo::Value info = tarvo::Value::dictionary();
     info.set("index", migrationIndex_);
     info.set("count", static_cast<int>(migrationFiles_.size()));
-    post(kMigrationProgress, info);
+    post(EngineNotifications::kIcloudMigrationProgress, info);
     ++migrationIndex_;
     after(kMigrationStepDelay, [this] { icloud_migration(); });
   };
@@ -616,7 +614,7 @@ void SessionCloudStorage::icloud_migration_nextfile() {
 }
 
 void SessionCloudStorage::finishMigration() {
-  post(kMigrationStop);
+  post(EngineNotifications::kIcloudMigrationStop);
   icloud_processmonitoring();
   if (document_ && document_->currentsession) {
     icloud_currentsessionindex_update();
@@ -639,11 +637,11 @@ void SessionCloudStorage::finishMigration() {
 
 void SessionCloudStorage::icloud_updatesession() {
   if (auto* host = SessionHost::current()) host->updateEnginePartsWithSession();
-  after(0.1, [] { post(kSongUpdateControls); });
+  after(0.1, [] { post(EngineNotifications::kSongUpdateControls); });
 }
 
 void SessionCloudStorage::icloud_updateswitch() {
-  post(kUpdateSwitch);
+  post(EngineNotifications::kIcloudUpdateSwitch);
 }
 
 void SessionCloudStorage::icloud_currentdocument_changes(SessionDocument* doc) {
@@ -682,8 +680,8 @@ void SessionCloudStorage::icloud_documentdisabled() {
 void SessionCloudStorage::icloud_erroralert() {
   TLOG("icloud_erroralert");
   alerttype_ = kAlertError;
-  post(kLoadingProgress, false);
-  defaults().setBool(kDefaultCloud, false);
+  post(EngineNotifications::kIcloudLoadingProgress, false);
+  defaults().setBool(EngineSettingsKeys::kIcloud, false);
   defaults().synchronize();
   icloud_close();
   showAlert(kAlertError);
@@ -699,10 +697,10 @@ void SessionCloudStorage::alertView_clickedButtonAtIndex(int button) {
   alerttype_ = kAlertNone;
   switch (type) {
     case kAlertOnOff:
-      defaults().setBool(kDefaultCloud, button == 1);
+      defaults().setBool(EngineSettingsKeys::kIcloud, button == 1);
       defaults().synchronize();
       if (button == 1) icloud_init();
-      post(kUpdateSwitch);
+      post(EngineNotifications::kIcloudUpdateSwitch);
       break;
     case kAlertModified:
       if (button == 0) {
@@ -755,7 +753,7 @@ void SessionCloudStorage::alertView_clickedButtonAtIndex(int button) {
     case kAlertMigrationEmpty:
     case kAlertMigrationFilled:
       manager_.setCurrentSessionIndex(0);
-      defaults().setInteger(kDefaultIndex, 0);
+      defaults().setInteger(EngineSettingsKeys::kCurrentSessionIndex, 0);
       defaults().synchronize();
       if (button == 1) {
         startMigration();
@@ -763,7 +761,7 @@ void SessionCloudStorage::alertView_clickedButtonAtIndex(int button) {
         manager_.setCurrentSession(demoSession());
         icloud_installdemosong();
       } else {
-        post(kLoadingProgress, true);
+        post(EngineNotifications::kIcloudLoadingProgress, true);
         tarvo::RunLoop::main().performOnMain(guarded([this] {
           if (!urls_.empty()) icloud_loadwithurl(urls_[0]);
         }));
@@ -787,5 +785,5 @@ void SessionCloudStorage::undo() {
 
 void SessionCloudStorage::redo() {
   if (auto* host = SessionHost::current()) host->updateEnginePartsWithSession();
-  post(kSongUpdateControls);
+  post(EngineNotifications::kSongUpdateControls);
 }

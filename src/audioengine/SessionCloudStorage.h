@@ -104,18 +104,6 @@ class SessionCloudStorage {
   const std::vector<std::string>& icloud_sessionspreloading() const { return preloading_; }
   std::shared_ptr<SessionDocument> icloud_currentdocument() const { return document_; }
 
-  // Notification names.
-  static constexpr const char* kInitStart = "ICLOUD_INIT_START";
-  static constexpr const char* kInitStop = "ICLOUD_INIT_STOP";
-  static constexpr const char* kUpdateSwitch = "ICLOUD_UPDATESWITCH";
-  static constexpr const char* kLoadingProgress = "ICLOUD_LOADING_PROGRESS";
-  static constexpr const char* kMigrationStart = "ICLOUD_MIGRATION_START";
-  static constexpr const char* kMigrationProgress = "ICLOUD_MIGRATION_PROGRESS";
-  static constexpr const char* kMigrationStop = "ICLOUD_MIGRATION_STOP";
-  static constexpr const char* kPreloading = "POPUP_SONGLOAD_ICLOUD_PRELOADING";
-  static constexpr const char* kSongUpdateControls = "SONG_UPDATECONTROLS";
-  static constexpr const char* kSongNewUpdateFX = "SONG_NEW_UPDATEFX";
-
  private:
   using Listing = std::vector<std::pair<std::string, double>>;  // path, modification time
   Listing scanContainer() const;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/SessionHost.h"
 #include "audioengine/SessionManager.h"
 #include "platform/foundation/AtomicFile.h"
@@ -88,5 +89,6 @@ void SessionDocument::saveToURL(const std::string& path, SaveOperation op, Compl
 
 void SessionDocument::setDocumentState(State state) {
   state_ = state;
-  tarvo::NotificationCenter::defaultCenter().post(kStateChangedNotification, tarvo::Value::unowned(this));
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kSessionDocumentStateChanged,
+                                                  tarvo::Value::unowned(this));
 }

@@ -4,8 +4,8 @@
 // Open, close and save report through completion handlers that run later on
 // the main run loop, as document operations of a synced container do. The
 // document's state (normal, closed, saving error, in conflict, editing
-// disabled) is announced with kStateChangedNotification, whose object is the
-// document (unowned).
+// disabled) is announced with EngineNotifications::kSessionDocumentStateChanged,
+// whose object is the document (unowned).
 #pragma once
 
 #include <functional>
@@ -21,7 +21,6 @@ class SessionDocument : public tarvo::Object, public std::enable_shared_from_thi
   enum class State { Normal, Closed, SavingError, InConflict, EditingDisabled };
   enum class SaveOperation { ForCreating, ForOverwriting };
   using Completion = std::function<void(bool success)>;
-  static constexpr const char* kStateChangedNotification = "SessionDocumentStateChanged";
 
   explicit SessionDocument(std::string path);  // initWithFileURL:
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/SessionCloudStorage.h"
 #include "audioengine/SessionHost.h"
 #include "platform/foundation/AppPaths.h"
@@ -19,7 +21,6 @@
 
 namespace {
 SessionManager* gInstance = nullptr;
-constexpr const char* kCurrentSessionIndexDefault = "currentSessionIndex";
 
 bool isRegularFile(const std::string& path) {
   struct stat st;
@@ -82,7 +83,7 @@ void SessionManager::refreshEngineParts() {
 
 void SessionManager::storeCurrentIndexDefault(int index) {
   auto& defaults = tarvo::UserDefaults::standard();
-  defaults.setInteger(kCurrentSessionIndexDefault, index);
+  defaults.setInteger(EngineSettingsKeys::kCurrentSessionIndex, index);
   defaults.synchronize();
 }
 
@@ -97,14 +98,16 @@ void SessionManager::initEngine() {
   startAutoSave();
   auto& center = tarvo::NotificationCenter::defaultCenter();
   observers_.clear();
+  observers_.push_back(center.addObserver(EngineNotifications::kAppDidEnterBackground,
+                                          [this](const auto&) { didEnterBackground(); }));
+  observers_.push_back(center.addObserver(EngineNotifications::kAppWillEnterForeground,
+                                          [this](const auto&) { willEnterForeground(); }));
   observers_.push_back(
-      center.addObserver(kAppDidEnterBackground, [this](const auto&) { didEnterBackground(); }));
-  observers_.push_back(
-      center.addObserver(kAppWillEnterForeground, [this](const auto&) { willEnterForeground(); }));
-  observers_.push_back(center.addObserver(kAppWillTerminate, [this](const auto&) { willTerminate(); }));
+      center.addObserver(EngineNotifications::kAppWillTerminate, [this](const auto&) { willTerminate(); }));
   local_init();
   auto& loop = tarvo::RunLoop::main();
-  loop.performOnMain([] { tarvo::NotificationCenter::defaultCenter().post(kCloudUpdateSwitch); });
+  loop.performOnMain(
+      [] { tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kIcloudUpdateSwitch); });
   loop.performAfterDelay(kSessionRefsDelay, [] {
     tarvo::RunLoop::main().performOnMain([] {
       if (gInstance) gInstance->initWithSessionRefs();
@@ -120,7 +123,7 @@ void SessionManager::initWithSessionRefs() {
     launch_ = false;
   }
   tarvo::RunLoop::main().performOnMain(
-      [] { tarvo::NotificationCenter::defaultCenter().post(kSessionRefsLoaded); });
+      [] { tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kSessionRefsLoaded); });
 }
 
 void SessionManager::pause() {
@@ -465,8 +468,8 @@ bool SessionManager::sessionIsLocked(int index) const {
 
 void SessionManager::notificationsUI() {
   auto& center = tarvo::NotificationCenter::defaultCenter();
-  center.post(kUpdateMaxSteps);
-  center.post(kUpdateCurrentPattern);
+  center.post(EngineNotifications::kUpdateMaxSteps);
+  center.post(EngineNotifications::kUpdateCurrentPattern);
 }
 
 void SessionManager::undo() {

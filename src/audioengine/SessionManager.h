@@ -137,15 +137,6 @@ class SessionManager {
   void setClockForTests(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
   void waitForBackgroundSaves() { saveQueue_.waitIdle(); }
 
-  // Notification names.
-  static constexpr const char* kSessionRefsLoaded = "SESSION_REFS_LOADED";
-  static constexpr const char* kUpdateMaxSteps = "UPDATE_MAXSTEPS";
-  static constexpr const char* kUpdateCurrentPattern = "UPDATE_CURRENT_PATTERN";
-  static constexpr const char* kCloudUpdateSwitch = "ICLOUD_UPDATESWITCH";
-  static constexpr const char* kAppDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
-  static constexpr const char* kAppWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
-  static constexpr const char* kAppWillTerminate = "UIApplicationWillTerminateNotification";
-
  private:
   SessionManager();
   void giveEngine(std::shared_ptr<Session> session);

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/RecController.h"
 #include "audioengine/Sequencer.h"
-#include "audioengine/SequencerNotifications.h"
 #include "audioengine/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -40,8 +40,8 @@ void Transport::playCommon() {
   seq_.play();
   host_.setIdleTimerDisabled(true);
   if (!export_.isRecording) {
-    postLater("UPDATE_LCD_BPM");
-    postLater("UPDATE_PLAY_BUTTONDISPLAY");
+    postLater(EngineNotifications::kUpdateLcdBpm);
+    postLater(EngineNotifications::kUpdatePlayButtonDisplay);
   }
 }
 
@@ -62,20 +62,20 @@ void Transport::stopCommon() {
   export_.stop();
   seq_.stop();
   host_.setIdleTimerDisabled(false);
-  postLater("UPDATE_PLAY_BUTTONDISPLAY");
-  postLater(kUpdateSequencerTimer);
+  postLater(EngineNotifications::kUpdatePlayButtonDisplay);
+  postLater(EngineNotifications::kUpdateSequencerTimer);
 }
 
 void Transport::playFromIAA() {
   if (host_.currentPage() != 1 || seq_.isPlaying()) return;
   host_.stagePlay();
-  tarvo::NotificationCenter::defaultCenter().post("STAGETOOLS_PLAYPAUSE_UPDATE");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kStagetoolsPlaypauseUpdate);
 }
 
 void Transport::stopFromIAA() {
   if (host_.currentPage() != 1 || !seq_.isPlaying()) return;
   host_.stagePause();
-  tarvo::NotificationCenter::defaultCenter().post("STAGETOOLS_PLAYPAUSE_UPDATE");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kStagetoolsPlaypauseUpdate);
 }
 
 void Transport::setMetronomeOn() {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/Sequencer.h"
-#include "audioengine/SequencerNotifications.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/MObjectBasic.h"
@@ -46,7 +46,7 @@ MObjectSource::MObjectSource(MStage* stage, int type_, int shapetype, cpVect cen
   if (type == 0) cpSpaceAddBody(stage_->space(), body);
   buildshape();
   timer_ = tarvo::NotificationCenter::defaultCenter().addObserver(
-      kUpdateSequencerTimer, [this](const tarvo::Notification&) { sequencertimer(); });
+      EngineNotifications::kUpdateSequencerTimer, [this](const tarvo::Notification&) { sequencertimer(); });
   updaterender();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/audio/AudioBuffers.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
@@ -71,7 +72,8 @@ struct PostRecorder {
   std::vector<tarvo::ObserverToken> tokens;
   std::vector<std::string>* log = nullptr;
   PostRecorder() {
-    for (const char* name : {"SOUND_ENGINE_IS_READY", "UPDATE_MAXSTEPS", "UPDATE_VU_METER"})
+    for (const char* name : {EngineNotifications::kSoundEngineIsReady, EngineNotifications::kUpdateMaxSteps,
+                             EngineNotifications::kUpdateVuMeter})
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(name, [this](const tarvo::Notification& n) {
         posted.push_back({n.name, n.object});
         if (log) log->push_back("post " + n.name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audioengine/EngineFixture.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/audio/SdlAudioBackend.h"
 
 using namespace enginetest;
@@ -37,7 +38,7 @@ TEST_F(EngineLifecycle, NoDeviceMeansNotStartedButReadyAndAlive) {
   EXPECT_FALSE(e.isRunning());
   EXPECT_TRUE(e.sessionIsLoading());
   EXPECT_FALSE(e.lastStartError().empty());
-  EXPECT_EQ(posts.count("SOUND_ENGINE_IS_READY"), 1);
+  EXPECT_EQ(posts.count(EngineNotifications::kSoundEngineIsReady), 1);
   e.playSound(0, 1, 1, 1, 0.5f, true, true);  // notes are accepted and go nowhere
 }
 
@@ -54,7 +55,7 @@ TEST_P(SdlDriver, TheDefaultDeviceBackEndReportsWhetherItStarted) {
   AudioEngine& e = startEngine();
   EXPECT_EQ(e.isRunning(), GetParam().starts);
   EXPECT_EQ(e.lastStartError().empty(), GetParam().starts);
-  EXPECT_EQ(posts.count("SOUND_ENGINE_IS_READY"), 1);
+  EXPECT_EQ(posts.count(EngineNotifications::kSoundEngineIsReady), 1);
   AudioEngine::resetForTests();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
@@ -194,12 +195,12 @@ TEST_F(EngineLifecycle, TheLevelMeterPostsTheSmoothedLevel) {
   writeSample(bundle / "loud_1.caf", 44100, [](int, int) { return 1.0f; });
   AudioEngine& e = startEngine();
   e.pollRenderNews();
-  const int before = posts.count("UPDATE_VU_METER");
+  const int before = posts.count(EngineNotifications::kUpdateVuMeter);
   e.loadAudioData(0, "loud_1", {});
   e.playSound(0, 1, 1, 1, 0.5f, false, false);
   for (int i = 0; i < 40; ++i) render(256);  // 0 dB, approached by one-pole smoothing
   tarvo::RunLoop::main().runOnce();  // the engine polls render news from the main loop
-  EXPECT_EQ(posts.count("UPDATE_VU_METER"), before + 1);
+  EXPECT_EQ(posts.count(EngineNotifications::kUpdateVuMeter), before + 1);
   EXPECT_NEAR(posts.posted.back().second.asReal(), 1.0, 1e-3);
   e.stopSoundInstance(0);
   for (int i = 0; i < 40; ++i) render(256);  // silence clamps at -60 dB

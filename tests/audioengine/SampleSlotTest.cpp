@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "audioengine/EngineFixture.h"
+#include "audioengine/EngineNotifications.h"
 
 using namespace enginetest;
 
@@ -142,11 +143,11 @@ TEST_F(SampleSlots, QueuedRequestIsLoadedWhenTheSlotReportsLoaded) {
   e.loadAudioData(3, "other_1", {});
   EXPECT_NE(e.audioDataFilenameToBeLoaded(3), "");
   EXPECT_EQ(d->audio(), nullptr);
-  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED", 3);
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAudioDataLoaded, 3);
   EXPECT_EQ(d->lengthInFrames(), 50u);
   EXPECT_EQ(e.audioDataFilenameToBeLoaded(3), "");
-  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED", 77);  // ignored
-  tarvo::NotificationCenter::defaultCenter().post("AUDIO_DATA_LOADED");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAudioDataLoaded, 77);  // ignored
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAudioDataLoaded);
 }
 
 TEST_F(SampleSlots, ReplacingASampleWhileVoicesPlayKeepsTheOldOneUntilTheCycleEnds) {

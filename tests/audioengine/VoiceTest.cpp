@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audioengine/EngineFixture.h"
+#include "audioengine/EngineNotifications.h"
 
 using namespace enginetest;
 
@@ -263,7 +264,7 @@ TEST_F(VoiceRotation, ChangingTheDocumentSilencesVoicesUndoDoesNot) {
   EXPECT_GT(soundingFrames(render(256)), 0u);
   e.updateWithSession();
   EXPECT_EQ(soundingFrames(render(256)), 0u);
-  EXPECT_EQ(posts.count("UPDATE_MAXSTEPS"), 3);  // first document, undo, change
+  EXPECT_EQ(posts.count(EngineNotifications::kUpdateMaxSteps), 3);  // first document, undo, change
 }
 
 TEST_F(Sends, WhileTheDocumentLoadsTheReturnsGetNoStaleSends) {

@@ -6,6 +6,7 @@
 
 #include "KitTestSupport.h"
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "platform/audio/OfflineAudioBackend.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(KitEngineLoadTest, UserKitLoadsFromItsDocumentsFolder) {
   kit.set("type", "melodic");
   tarvo::Value kits = tarvo::Value::array();
   kits.append(kit);
-  tarvo::UserDefaults::standard().setObject("userkits", kits);
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, kits);
 
   MKitManager& m = MKitManager::instance();
   ASSERT_EQ(m.getkitscount(), 87);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "KitTestSupport.h"
+#include "audioengine/EngineSettingsKeys.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(KitManagerTest, UserKitsFollowTheBuiltinsAndBadRecordsAreSkipped) {
   numberRef.set("ref", 20240102030408LL);
   records.append(numberRef);
   records.append(userKit("0000000", "undated", "rythmic"));
-  tarvo::UserDefaults::standard().setObject("userkits", records);
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, records);
 
   MKitManager& m = MKitManager::instance();
   ASSERT_EQ(m.getkitscount(), 88);
@@ -308,7 +309,7 @@ TEST_F(KitManagerTest, RebuildsReadTheDefaultsAgainAndKeepTheIndices) {
   m.setSetkitindex(22);
   tarvo::Value kits = tarvo::Value::array();
   kits.append(userKit("20250101000000", "new", "rythmic"));
-  tarvo::UserDefaults::standard().setObject("userkits", kits);
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, kits);
   tarvo::Value set = tarvo::Value::dictionary();
   set.set("name", "MINE");
   set.set("setid", "20250101000001");
@@ -325,7 +326,7 @@ TEST_F(KitManagerTest, RebuildsReadTheDefaultsAgainAndKeepTheIndices) {
   tarvo::Value sets = tarvo::Value::array();
   sets.append(set);
   sets.append(partial);
-  tarvo::UserDefaults::standard().setObject("usersets", sets);
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserSets, sets);
 
   m.refreshkits();
   m.refreshsets();

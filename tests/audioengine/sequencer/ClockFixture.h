@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audioengine/AESequencer.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/SequencerClockHost.h"
 #include "audioengine/Session.h"
@@ -66,8 +67,9 @@ struct ClockFixture : ::testing::Test {
     tarvo::NotificationCenter::defaultCenter().resetForTests();
     tarvo::RunLoop::main().resetForTests();
     tarvo::RunLoop::main().useManualClock(true);
-    for (const char* n : {"UPDATE_SEQUENCER_TIMER", "UPDATE_SUB_STEP", "UPDATE_CURRENT_PATTERN",
-                          "UPDATE_MAXSTEPS", "SEQUENCER_STOPS_PLAYING"}) {
+    for (const char* n : {EngineNotifications::kUpdateSequencerTimer, EngineNotifications::kUpdateSubStep,
+                          EngineNotifications::kUpdateCurrentPattern, EngineNotifications::kUpdateMaxSteps,
+                          EngineNotifications::kSequencerStopsPlaying}) {
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
           n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
     }

@@ -10,6 +10,7 @@
 
 #include "ClockFixture.h"
 #include "audioengine/AESequencer.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 
@@ -88,14 +89,16 @@ TEST_F(ClockTest, SubStepsFollowTheFramesOfTheStep) {
 TEST_F(ClockTest, NotificationsOfARunAndOfAPatternWrap) {
   seq.play();
   tick();
-  EXPECT_EQ(drain(), (Strings{"UPDATE_SUB_STEP", "UPDATE_SEQUENCER_TIMER"})) << "step 0 starts the run";
+  EXPECT_EQ(drain(),
+            (Strings{EngineNotifications::kUpdateSubStep, EngineNotifications::kUpdateSequencerTimer}))
+      << "step 0 starts the run";
   untilStep();
-  EXPECT_EQ(drain(), (Strings{"UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(drain(), (Strings{EngineNotifications::kUpdateSequencerTimer}));
   EXPECT_EQ(seq.currentStepIndex(), 1);
   seq.setCurrentStepIndex(15);
   untilStep();
   EXPECT_EQ(seq.currentStepIndex(), 0) << "a 16-step pattern wraps from 15 to 0";
-  EXPECT_EQ(drain(), (Strings{"UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(drain(), (Strings{EngineNotifications::kUpdateSequencerTimer}));
 }
 
 TEST_F(ClockTest, NothingRunsWithoutEngineSessionOrPlay) {
@@ -124,7 +127,9 @@ TEST_F(ClockTest, PendingLengthChangeToSixteenContinuesInTheShortPattern) {
   EXPECT_EQ(session->getPatternStepCount(0), 16);
   EXPECT_EQ(seq.currentStepIndex(), 5);
   EXPECT_FALSE(seq.patternSwitchingTo16Steps());
-  EXPECT_EQ(drain(), (Strings{"UPDATE_MAXSTEPS", "UPDATE_CURRENT_PATTERN", "UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(drain(),
+            (Strings{EngineNotifications::kUpdateMaxSteps, EngineNotifications::kUpdateCurrentPattern,
+                     EngineNotifications::kUpdateSequencerTimer}));
 }
 
 TEST_F(ClockTest, PendingPatternChangeAtTheEndOfThePattern) {
@@ -159,7 +164,9 @@ TEST_F(ClockTest, PendingPatternChangeAtTheNextStep) {
   untilStep();
   EXPECT_EQ(seq.currentPatternIndex(), 9);
   EXPECT_EQ(seq.currentStepIndex(), 6);
-  EXPECT_EQ(drain(), (Strings{"UPDATE_MAXSTEPS", "UPDATE_CURRENT_PATTERN", "UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(drain(),
+            (Strings{EngineNotifications::kUpdateMaxSteps, EngineNotifications::kUpdateCurrentPattern,
+                     EngineNotifications::kUpdateSequencerTimer}));
 }
 
 TEST_F(ClockTest, SongModeWrapsAndStopsWithLoopOff) {
@@ -183,7 +190,8 @@ TEST_F(ClockTest, SongModeWrapsAndStopsWithLoopOff) {
     untilStep();
     EXPECT_EQ(seq.currentPatternIndex(), 5);
     EXPECT_EQ(seq.currentSongIndex(), 1);
-    EXPECT_EQ(drain(), (Strings{"UPDATE_CURRENT_PATTERN", "UPDATE_SEQUENCER_TIMER"}));
+    EXPECT_EQ(drain(), (Strings{EngineNotifications::kUpdateCurrentPattern,
+                                EngineNotifications::kUpdateSequencerTimer}));
     seq.setCurrentStepIndex(15);
     untilStep();
     EXPECT_EQ(seq.currentPatternIndex(), 3);
@@ -287,7 +295,8 @@ TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
   tick();
   untilStep();
   EXPECT_EQ(seq.currentStepIndex(), 1);
-  EXPECT_EQ(drain(), (Strings{"UPDATE_SUB_STEP"})) << "only the sub-step news while exporting";
+  EXPECT_EQ(drain(), (Strings{EngineNotifications::kUpdateSubStep}))
+      << "only the sub-step news while exporting";
 }
 
 TEST_F(ClockTest, MidiStartWaitsForTheSynchronisedTimeAndSendsStepZeroNotes) {

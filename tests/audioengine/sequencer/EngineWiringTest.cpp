@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/ExportRecController.h"
 #include "audioengine/LiveRecController.h"
@@ -62,7 +63,8 @@ struct EngineWiringTest : ::testing::Test {
     LiveRecController::resetForTests();
     ExportRecController::resetForTests();
     token = tarvo::NotificationCenter::defaultCenter().addObserver(
-        "UPDATE_SEQUENCER_TIMER", [this](const tarvo::Notification& n) { timers.push_back(n.name); });
+        EngineNotifications::kUpdateSequencerTimer,
+        [this](const tarvo::Notification& n) { timers.push_back(n.name); });
 
     AudioEngine& engine = AudioEngine::instance();
     engine.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audioengine/AEExport.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/ExportRecController.h"
 #include "audioengine/LiveRecController.h"
 #include "audioengine/Sequencer.h"
@@ -65,7 +66,8 @@ struct OutputReceiverTest : ::testing::Test {
     tarvo::RunLoop::main().useManualClock(true);
     LiveRecController::resetForTests();
     ExportRecController::resetForTests();
-    for (const char* n : {"LIVE_REC_CANCELLED", "OUT_OF_DISK_SPACE", "EXPORT_PROGRESS"}) {
+    for (const char* n : {EngineNotifications::kLiveRecCancelled, EngineNotifications::kOutOfDiskSpace,
+                          EngineNotifications::kExportProgress}) {
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
           n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
     }
@@ -162,7 +164,7 @@ TEST_F(OutputReceiverTest, WriteFailureCancelsCleanly) {
   EXPECT_FALSE(live.isUp);
   EXPECT_FALSE(live.hasFileWriter());
   EXPECT_FALSE(std::filesystem::exists(path)) << "the temporary file is deleted";
-  EXPECT_EQ(posted, std::vector<std::string>{"LIVE_REC_CANCELLED"});
+  EXPECT_EQ(posted, std::vector<std::string>{EngineNotifications::kLiveRecCancelled});
   cycle();
   EXPECT_EQ(posted.size(), 1u);
 }
@@ -177,7 +179,7 @@ TEST_F(OutputReceiverTest, CancelDeletesTheFile) {
   EXPECT_FALSE(live.isRecording);
   EXPECT_FALSE(live.isCancelling);
   EXPECT_FALSE(std::filesystem::exists(live.temporaryFilePath()));
-  EXPECT_EQ(posted, std::vector<std::string>{"LIVE_REC_CANCELLED"});
+  EXPECT_EQ(posted, std::vector<std::string>{EngineNotifications::kLiveRecCancelled});
 }
 
 TEST_F(OutputReceiverTest, DiskSpaceCheckIsThrottledWithTheSameThreshold) {
@@ -224,7 +226,9 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
   cycle();  // every buffer written: ends
   EXPECT_FALSE(exp.isRecording);
   EXPECT_EQ(exp.bufferIndex, 3u);
-  EXPECT_EQ(posted, (std::vector<std::string>{"EXPORT_PROGRESS", "EXPORT_PROGRESS", "EXPORT_PROGRESS"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{EngineNotifications::kExportProgress,
+                                              EngineNotifications::kExportProgress,
+                                              EngineNotifications::kExportProgress}));
   SF_INFO info;
   readWav(path, &info);
   EXPECT_EQ(info.frames, 512 * 2 + 100);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,8 +25,9 @@ struct Fixture : ::testing::Test {
     tarvo::NotificationCenter::defaultCenter().resetForTests();
     tarvo::RunLoop::main().resetForTests();
     tarvo::RunLoop::main().useManualClock(true);
-    for (const char* n : {"UPDATE_CURRENT_PATTERN", "UPDATE_MAXSTEPS", "SEQUENCER_STARTS_PLAYING",
-                          "SEQUENCER_STOPS_PLAYING"}) {
+    for (const char* n :
+         {EngineNotifications::kUpdateCurrentPattern, EngineNotifications::kUpdateMaxSteps,
+          EngineNotifications::kSequencerStartsPlaying, EngineNotifications::kSequencerStopsPlaying}) {
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
           n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
     }
@@ -150,12 +152,13 @@ TEST_F(SequencerTest, PatternSelection) {
   EXPECT_EQ(seq.currentPatternIndex(), 0);
   seq.selectPatternFromPopup(4);
   EXPECT_EQ(seq.currentPatternIndex(), 4);
-  EXPECT_EQ(posted, std::vector<std::string>{"UPDATE_CURRENT_PATTERN"});
+  EXPECT_EQ(posted, std::vector<std::string>{EngineNotifications::kUpdateCurrentPattern});
   // A 32-step pattern changes the page count: "UPDATE_MAXSTEPS" first.
   session->setPatternStepCount(9, 32);
   posted.clear();
   seq.selectPatternFromPopup(9);
-  EXPECT_EQ(posted, (std::vector<std::string>{"UPDATE_MAXSTEPS", "UPDATE_CURRENT_PATTERN"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{EngineNotifications::kUpdateMaxSteps,
+                                              EngineNotifications::kUpdateCurrentPattern}));
   seq.selectPatternFromPopup(4);
 
   // Playing, sync off: at the next step, or at the end from the last step.
@@ -279,8 +282,8 @@ TEST_F(SequencerTest, TransportPauseResumeAndPlay) {
   seq.setRibbonVal(0.8f);
   seq.stop();
   EXPECT_FLOAT_EQ(seq.ribbonVal(), 0.5f);
-  EXPECT_EQ(posted.back(), "SEQUENCER_STOPS_PLAYING");
-  EXPECT_EQ(posted[posted.size() - 2], "SEQUENCER_STARTS_PLAYING");
+  EXPECT_EQ(posted.back(), EngineNotifications::kSequencerStopsPlaying);
+  EXPECT_EQ(posted[posted.size() - 2], EngineNotifications::kSequencerStartsPlaying);
 }
 
 TEST_F(SequencerTest, StopAndResetSongReturnsToTheFirstEntry) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audioengine/BackgroundModeSetting.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/ExportRecController.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/SessionManager.h"
@@ -60,9 +61,11 @@ struct TransportTest : ::testing::Test {
     SessionManager::resetForTests();
     SessionManager::instance().setCurrentSession(std::make_shared<Session>("t"));
     seq.updateWithSession(SessionManager::instance().currentSession());
-    for (const char* n : {"UPDATE_LCD_BPM", "UPDATE_PLAY_BUTTONDISPLAY", "UPDATE_SEQUENCER_TIMER",
-                          "STAGETOOLS_PLAYPAUSE_UPDATE", "UPDATE_AUDIOBACKGROUND", "SEQUENCER_STARTS_PLAYING",
-                          "SEQUENCER_STOPS_PLAYING"}) {
+    for (const char* n :
+         {EngineNotifications::kUpdateLcdBpm, EngineNotifications::kUpdatePlayButtonDisplay,
+          EngineNotifications::kUpdateSequencerTimer, EngineNotifications::kStagetoolsPlaypauseUpdate,
+          EngineNotifications::kUpdateAudioBackground, EngineNotifications::kSequencerStartsPlaying,
+          EngineNotifications::kSequencerStopsPlaying}) {
       tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
           n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
     }
@@ -85,9 +88,11 @@ TEST_F(TransportTest, PlayStartsEverythingInOrderAndPostsLater) {
   transport.play();
   EXPECT_TRUE(seq.isPlaying());
   EXPECT_EQ(host.calls, (Strings{"midiPlay", "iaaPlay", "effectsPlay", "idleOff"}));
-  EXPECT_EQ(posted, (Strings{"SEQUENCER_STARTS_PLAYING"}))
+  EXPECT_EQ(posted, (Strings{EngineNotifications::kSequencerStartsPlaying}))
       << "the interface updates come from the main queue";
-  EXPECT_EQ(flush(), (Strings{"SEQUENCER_STARTS_PLAYING", "UPDATE_LCD_BPM", "UPDATE_PLAY_BUTTONDISPLAY"}));
+  EXPECT_EQ(flush(),
+            (Strings{EngineNotifications::kSequencerStartsPlaying, EngineNotifications::kUpdateLcdBpm,
+                     EngineNotifications::kUpdatePlayButtonDisplay}));
   host.calls.clear();
   transport.play();
   EXPECT_TRUE(host.calls.empty()) << "play while playing does nothing";
@@ -104,8 +109,9 @@ TEST_F(TransportTest, StopAlsoStopsTheExportRecorder) {
   EXPECT_FALSE(exportRec.isRecording);
   EXPECT_FALSE(exportRec.isUp);
   EXPECT_EQ(host.calls, (Strings{"iaaStop", "midiStop", "iaaStop", "idleOn"}));
-  EXPECT_EQ(flush(),
-            (Strings{"SEQUENCER_STOPS_PLAYING", "UPDATE_PLAY_BUTTONDISPLAY", "UPDATE_SEQUENCER_TIMER"}));
+  EXPECT_EQ(flush(), (Strings{EngineNotifications::kSequencerStopsPlaying,
+                              EngineNotifications::kUpdatePlayButtonDisplay,
+                              EngineNotifications::kUpdateSequencerTimer}));
   host.calls.clear();
   transport.stop();
   transport.stopFromMidi();
@@ -116,7 +122,7 @@ TEST_F(TransportTest, NoInterfacePostsWhileTheExportRecords) {
   exportRec.isRecording = true;
   transport.playFromMidi();
   EXPECT_TRUE(seq.isPlaying());
-  EXPECT_EQ(flush(), (Strings{"SEQUENCER_STARTS_PLAYING"}));
+  EXPECT_EQ(flush(), (Strings{EngineNotifications::kSequencerStartsPlaying}));
 }
 
 TEST_F(TransportTest, PlayPauseToggles) {
@@ -133,7 +139,7 @@ TEST_F(TransportTest, InterAppHostStartsOnlyOnTheStagePage) {
   host.page = 1;
   transport.playFromIAA();
   EXPECT_EQ(host.calls, (Strings{"stagePlay"}));
-  EXPECT_EQ(posted, (Strings{"STAGETOOLS_PLAYPAUSE_UPDATE"}));
+  EXPECT_EQ(posted, (Strings{EngineNotifications::kStagetoolsPlaypauseUpdate}));
   transport.stopFromIAA();
   EXPECT_EQ(host.calls, (Strings{"stagePlay"})) << "the fake stage did not start the sequencer";
   seq.play();
@@ -153,7 +159,7 @@ TEST_F(TransportTest, MetronomeIsOnlyStoredInTheSession) {
 TEST_F(TransportTest, BackgroundSetting) {
   EXPECT_FALSE(BackgroundModeSetting::getAudioBackgroundOn());
   BackgroundModeSetting::setAudioBackgroundOn();
-  EXPECT_EQ(posted, (Strings{"UPDATE_AUDIOBACKGROUND"}));
+  EXPECT_EQ(posted, (Strings{EngineNotifications::kUpdateAudioBackground}));
   tarvo::UserDefaults::resetForTests();
   EXPECT_TRUE(BackgroundModeSetting::getAudioBackgroundOn()) << "synchronized to the defaults file";
   BackgroundModeSetting::setAudioBackgroundOff();

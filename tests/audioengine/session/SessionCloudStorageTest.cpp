@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "SessionTestSupport.h"
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace sessiontest {
@@ -29,7 +31,7 @@ class SessionCloudStorageTest : public SessionEnvironment {
   }
   void start(bool migrationAsked = true) {
     auto& d = tarvo::UserDefaults::standard();
-    d.setBool("icloudmigration", migrationAsked);
+    d.setBool(EngineSettingsKeys::kIcloudMigration, migrationAsked);
     cloud().icloud_init();
     advance(0.5);
   }
@@ -52,7 +54,7 @@ TEST_F(SessionCloudStorageTest, ListsNewestFirst) {
   writeDoc("A", "a", 100);
   writeDoc("D", "d", 300);
   writeDoc("C", "c", 300);
-  watch({SessionCloudStorage::kInitStart, SessionCloudStorage::kInitStop});
+  watch({EngineNotifications::kIcloudInitStart, EngineNotifications::kIcloudInitStop});
   start();
   EXPECT_EQ(m().storagetype(), SessionManager::kStorageCloud);
   EXPECT_EQ(cloud().icloud_sessionsnames(), (std::vector<std::string>{"A", "C", "D", "B"}));
@@ -60,8 +62,8 @@ TEST_F(SessionCloudStorageTest, ListsNewestFirst) {
   EXPECT_EQ(cloud().icloud_sessionsdates().size(), 4u);
   EXPECT_EQ(m().getSessionNames(), cloud().icloud_sessionsnames());
   EXPECT_EQ(m().getSessionNameAt(9), "UNTITLED SONG");
-  EXPECT_EQ(postCount(SessionCloudStorage::kInitStart), 1);
-  EXPECT_EQ(postCount(SessionCloudStorage::kInitStop), 1);
+  EXPECT_EQ(postCount(EngineNotifications::kIcloudInitStart), 1);
+  EXPECT_EQ(postCount(EngineNotifications::kIcloudInitStop), 1);
   // The first gathering opened the document at the current index (0).
   ASSERT_TRUE(m().currentSession());
   EXPECT_EQ(m().currentSession()->name(), "a");
@@ -93,7 +95,7 @@ TEST_F(SessionCloudStorageTest, MigrationQuestion) {
     EXPECT_EQ(presenter_.alerts[0].message, "Do you want to copy your local songs to iCloud ?");
     EXPECT_EQ(presenter_.alerts[0].cancelButton, "No");
     EXPECT_EQ(presenter_.alerts[0].otherButton, "Yes");
-    EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey("icloudmigration"));
+    EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(EngineSettingsKeys::kIcloudMigration));
     m().alertView_clickedButtonAtIndex(0);  // "No"
     advance(0.5);
     ASSERT_TRUE(m().currentSession());
@@ -109,8 +111,8 @@ TEST_F(SessionCloudStorageTest, MigrationCopiesSessionFilesAndDeletesNothing) {
   ASSERT_TRUE(two.archiveToFile(dataDir_ + "/20200102000000"));
   std::ofstream(dataDir_ + "/20200103000000") << "broken";
   fs::create_directories(dataDir_ + "/userkit");
-  watch({SessionCloudStorage::kMigrationStart, SessionCloudStorage::kMigrationProgress,
-         SessionCloudStorage::kMigrationStop});
+  watch({EngineNotifications::kIcloudMigrationStart, EngineNotifications::kIcloudMigrationProgress,
+         EngineNotifications::kIcloudMigrationStop});
   start(false);
   ASSERT_EQ(presenter_.alerts.size(), 1u);
   m().alertView_clickedButtonAtIndex(1);  // "Yes"
@@ -120,10 +122,10 @@ TEST_F(SessionCloudStorageTest, MigrationCopiesSessionFilesAndDeletesNothing) {
   EXPECT_TRUE(fs::exists(dataDir_ + "/20200103000000"));
   EXPECT_TRUE(fs::exists(dataDir_ + "/userkit"));
   EXPECT_TRUE(fs::exists(dataDir_ + "/20200101000000"));
-  ASSERT_EQ(postCount(SessionCloudStorage::kMigrationStart), 1);
+  ASSERT_EQ(postCount(EngineNotifications::kIcloudMigrationStart), 1);
   EXPECT_EQ(posted_[0].object.asInt(), 3);
-  EXPECT_EQ(postCount(SessionCloudStorage::kMigrationProgress), 2);
-  EXPECT_EQ(postCount(SessionCloudStorage::kMigrationStop), 1);
+  EXPECT_EQ(postCount(EngineNotifications::kIcloudMigrationProgress), 2);
+  EXPECT_EQ(postCount(EngineNotifications::kIcloudMigrationStop), 1);
   ASSERT_TRUE(m().currentSession());
   EXPECT_EQ(m().currentSession()->name(), "Song Two");
   EXPECT_FALSE(cloud().icloud_loadingsession());
@@ -222,7 +224,8 @@ TEST_F(SessionCloudStorageTest, NewLoadLockDelete) {
   advance(0.5);
   EXPECT_EQ(m().currentSession()->name(), "old");
   EXPECT_EQ(m().currentSessionIndex(), oldIndex);
-  EXPECT_EQ(tarvo::UserDefaults::standard().integerForKey("icloud_currentSessionIndex"), oldIndex);
+  EXPECT_EQ(tarvo::UserDefaults::standard().integerForKey(EngineSettingsKeys::kIcloudCurrentSessionIndex),
+            oldIndex);
 
   m().lockSession(oldIndex);
   advance(0.2);
@@ -239,16 +242,16 @@ TEST_F(SessionCloudStorageTest, NewLoadLockDelete) {
 TEST_F(SessionCloudStorageTest, UnreadableDocumentEndsInTheErrorAlert) {
   fs::create_directories(docs());
   std::ofstream(docs() + "/BAD.trv") << "not a session";
-  watch({SessionCloudStorage::kLoadingProgress, SessionCloudStorage::kUpdateSwitch});
+  watch({EngineNotifications::kIcloudLoadingProgress, EngineNotifications::kIcloudUpdateSwitch});
   start();
   advance(SessionCloudStorage::kMaxLoadAttempts * SessionCloudStorage::kLoadRetryDelay + 1.0);
   ASSERT_EQ(alertCount(SessionCloudStorage::kAlertError), 1);
   EXPECT_EQ(presenter_.alerts.back().otherButton, "");
-  EXPECT_FALSE(tarvo::UserDefaults::standard().boolForKey("icloud", true));
+  EXPECT_FALSE(tarvo::UserDefaults::standard().boolForKey(EngineSettingsKeys::kIcloud, true));
   EXPECT_TRUE(fs::exists(docs() + "/BAD.trv"));
   EXPECT_TRUE(cloud().icloud_sessionsurls().empty());
   EXPECT_FALSE(m().currentSession());
-  EXPECT_GE(postCount(SessionCloudStorage::kUpdateSwitch), 1);
+  EXPECT_GE(postCount(EngineNotifications::kIcloudUpdateSwitch), 1);
   // the storage stays off: no further polls, no further alerts
   advance(5.0);
   EXPECT_EQ(presenter_.alerts.size(), 1u);
@@ -260,15 +263,16 @@ TEST_F(SessionCloudStorageTest, PreloadsDocumentsNotYetSeen) {
   writeDoc("A", "a", 10);
   writeDoc("B", "b", 20);
   writeDoc("C", "c", 30);
-  tarvo::UserDefaults::standard().setObject("preloadeddocuments", tarvo::Value(tarvo::Value::ArrayType{"C"}));
-  watch({SessionCloudStorage::kPreloading});
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kPreloadedDocuments,
+                                            tarvo::Value(tarvo::Value::ArrayType{"C"}));
+  watch({EngineNotifications::kPopupSongloadIcloudPreloading});
   start();
   // A is current (index 0), C was seen before: only B is preloaded.
-  ASSERT_EQ(postCount(SessionCloudStorage::kPreloading), 2);
+  ASSERT_EQ(postCount(EngineNotifications::kPopupSongloadIcloudPreloading), 2);
   EXPECT_EQ(posted_[0].object["songindex"].asInt(), 1);
   EXPECT_TRUE(posted_[0].object["preloading"].asBool());
   EXPECT_FALSE(posted_[1].object["preloading"].asBool(true));
-  auto list = tarvo::UserDefaults::standard().arrayForKey("preloadeddocuments");
+  auto list = tarvo::UserDefaults::standard().arrayForKey(EngineSettingsKeys::kPreloadedDocuments);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].asString(), "B");
   EXPECT_TRUE(cloud().icloud_sessionspreloading().empty());

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "SessionTestSupport.h"
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 
 namespace sessiontest {
 namespace {
@@ -28,7 +30,7 @@ class SessionManagerTest : public SessionEnvironment {
 };
 
 TEST_F(SessionManagerTest, StartUp) {
-  watch({SessionManager::kSessionRefsLoaded, SessionManager::kCloudUpdateSwitch});
+  watch({EngineNotifications::kSessionRefsLoaded, EngineNotifications::kIcloudUpdateSwitch});
   m().initEngine();
   EXPECT_FALSE(m().currentSession());
   EXPECT_FALSE(m().sessionRefsIsLoaded());
@@ -42,12 +44,12 @@ TEST_F(SessionManagerTest, StartUp) {
   EXPECT_TRUE(m().autoSaveIsRunning());
   advance(0.2);
   EXPECT_FALSE(m().sessionRefsIsLoaded());
-  EXPECT_EQ(postCount(SessionManager::kCloudUpdateSwitch), 1);
+  EXPECT_EQ(postCount(EngineNotifications::kIcloudUpdateSwitch), 1);
   advance(0.1);
   EXPECT_TRUE(m().sessionRefsIsLoaded());
   EXPECT_TRUE(m().sessionRefs()->empty());
   EXPECT_FALSE(m().launch());
-  EXPECT_EQ(postCount(SessionManager::kSessionRefsLoaded), 1);
+  EXPECT_EQ(postCount(EngineNotifications::kSessionRefsLoaded), 1);
   EXPECT_FALSE(m().checkSessionIndex(0));
 }
 
@@ -98,7 +100,7 @@ TEST_F(SessionManagerTest, NewLoadDeleteFlows) {
   m().loadSavedSession(1);
   EXPECT_EQ(m().currentSession()->name(), "A");
   EXPECT_EQ(m().currentSessionIndex(), 1);
-  EXPECT_EQ(tarvo::UserDefaults::standard().integerForKey("currentSessionIndex"), 1);
+  EXPECT_EQ(tarvo::UserDefaults::standard().integerForKey(EngineSettingsKeys::kCurrentSessionIndex), 1);
   EXPECT_GE(host_.updates, 3);
   // B was saved when A was loaded
   EXPECT_FLOAT_EQ(m().unarchiveSession(0)->bpm(), 140);
@@ -216,13 +218,13 @@ TEST_F(SessionManagerTest, AutoSave) {
 
   auto& center = tarvo::NotificationCenter::defaultCenter();
   m().currentSession()->setBpm(77);
-  center.post(SessionManager::kAppDidEnterBackground);
+  center.post(EngineNotifications::kAppDidEnterBackground);
   EXPECT_FLOAT_EQ(Session::unarchiveFile(path)->bpm(), 77);
   EXPECT_FALSE(m().autoSaveIsRunning());
-  center.post(SessionManager::kAppWillEnterForeground);
+  center.post(EngineNotifications::kAppWillEnterForeground);
   EXPECT_TRUE(m().autoSaveIsRunning());
   m().currentSession()->setBpm(88);
-  center.post(SessionManager::kAppWillTerminate);
+  center.post(EngineNotifications::kAppWillTerminate);
   EXPECT_FLOAT_EQ(Session::unarchiveFile(path)->bpm(), 88);
 }
 

@@ -1,0 +1,18 @@
+// Keys of the user defaults the sound engine and its session store read or
+// write. Every key is written here once.
+#pragma once
+
+namespace EngineSettingsKeys {
+
+inline constexpr const char* kBackgroundMode = "backgroundmode";
+inline constexpr const char* kUserKits = "userkits";
+inline constexpr const char* kUserSets = "usersets";
+
+// Sessions and their cloud storage.
+inline constexpr const char* kCurrentSessionIndex = "currentSessionIndex";
+inline constexpr const char* kIcloud = "icloud";
+inline constexpr const char* kIcloudMigration = "icloudmigration";
+inline constexpr const char* kIcloudCurrentSessionIndex = "icloud_currentSessionIndex";
+inline constexpr const char* kPreloadedDocuments = "preloadeddocuments";
+
+}  // namespace EngineSettingsKeys
