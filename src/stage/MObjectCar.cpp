@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "stage/MStage.h"
 #include "stage/StageCollisionTypes.h"
+#include "stage/StageNotifications.h"
 
 namespace {
 void carVelocityFunc(cpBody* b, cpVect gravity, cpFloat damping, cpFloat dt) {
@@ -72,10 +73,14 @@ void MObjectCar::build(cpVect center) {
   jumptime = stage_->now();
 
   auto& center_ = tarvo::NotificationCenter::defaultCenter();
-  observers_[0] = center_.addObserver("CAR_LEFT", [this](const tarvo::Notification&) { car_left(); });
-  observers_[1] = center_.addObserver("CAR_RIGHT", [this](const tarvo::Notification&) { car_right(); });
-  observers_[2] = center_.addObserver("CAR_STOP", [this](const tarvo::Notification&) { car_stop(); });
-  observers_[3] = center_.addObserver("CAR_JUMP", [this](const tarvo::Notification&) { car_jump(); });
+  observers_[0] =
+      center_.addObserver(StageNotifications::kCarLeft, [this](const tarvo::Notification&) { car_left(); });
+  observers_[1] =
+      center_.addObserver(StageNotifications::kCarRight, [this](const tarvo::Notification&) { car_right(); });
+  observers_[2] =
+      center_.addObserver(StageNotifications::kCarStop, [this](const tarvo::Notification&) { car_stop(); });
+  observers_[3] =
+      center_.addObserver(StageNotifications::kCarJump, [this](const tarvo::Notification&) { car_jump(); });
 }
 
 // ---------------------------------------------------------------------------

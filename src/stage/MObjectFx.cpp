@@ -12,6 +12,7 @@
 #include "audioengine/effects/EffectController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/MStage.h"
+#include "stage/StageNotifications.h"
 
 namespace {
 float wrapped(double v, double offset, int64_t period) {
@@ -63,7 +64,8 @@ void MObjectFx::fxparamupdate() {
   EffectController& fx = EffectController::instance();
   fx.setEffectParamX(effectindex_, paramXForPosition(p.x));
   fx.setEffectParamY(effectindex_, paramYForPosition(p.y));
-  tarvo::NotificationCenter::defaultCenter().post("STAGETOOLSFX_UPDATECORSOR", tarvo::Value(effectindex_));
+  tarvo::NotificationCenter::defaultCenter().post(StageNotifications::kStagetoolsfxUpdatecorsor,
+                                                  tarvo::Value(effectindex_));
 }
 
 void MObjectFx::updaterender() {

@@ -19,6 +19,7 @@
 #include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
 #include "stage/MStage.h"
+#include "stage/StageNotifications.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void MObjectLfo::build(cpVect center, int param) {
   direction = 1;
   lfofrequency = 0.8f;
   detachObserver_ = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "LFO_DETACH_OBJECT", [this](const tarvo::Notification& n) { lfodetachobject(n); });
+      StageNotifications::kLfoDetachObject, [this](const tarvo::Notification& n) { lfodetachobject(n); });
 }
 
 // ---------------------------------------------------------------------------
@@ -147,7 +148,8 @@ void MObjectLfo::step() {
   writeparam();
   if (object_) updatelayer();
   if (stage_->getselectionobject().get() == this)
-    post("STAGETOOLS_LFO_UPDATEVALUE", tarvo::Value(lfotype == kSquare ? squareparam : curvevalue));
+    post(StageNotifications::kStagetoolsLfoUpdatevalue,
+         tarvo::Value(lfotype == kSquare ? squareparam : curvevalue));
 }
 
 // ---------------------------------------------------------------------------
@@ -174,16 +176,16 @@ void MObjectLfo::setparam(float v, bool notify) {
   switch (lfoparam) {
     case kSpeed:
       stage_->physic_speed_ratio = v;
-      if (notify) post("SETTINGS_LFOUPDATE");
+      if (notify) post(StageNotifications::kSettingsLfoupdate);
       return;
     case kGravity:
       stage_->physic_gravity_ratio = v;
       stage_->physic_gravity_update();
-      if (notify) post("SETTINGS_LFOUPDATE");
+      if (notify) post(StageNotifications::kSettingsLfoupdate);
       return;
     case kTempo:
       Sequencer::instance().setBpmUnitVal(v);
-      if (notify) post("SETTINGS_LFOUPDATE");
+      if (notify) post(StageNotifications::kSettingsLfoupdate);
       return;
     default:
       break;
@@ -196,7 +198,7 @@ void MObjectLfo::setparam(float v, bool notify) {
       o->imgviewtransformupdate(v);
       o->shapetransformupdate(v);
       o->imgupdate();
-      if (notify) post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
+      if (notify) post(StageNotifications::kStagetoolsBasicshapeUpdate, objectValue(o));
       break;
     case kVolume: o->volume = v; break;
     case kPitch: o->pitch = v; break;
@@ -210,14 +212,14 @@ void MObjectLfo::setparam(float v, bool notify) {
         else
           src->setImpulseangle(v);
         src->updateimpulse();
-        if (notify) post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", objectValue(o));
+        if (notify) post(StageNotifications::kStagetoolsShaperepeateradvancedUpdate, objectValue(o));
       }
       break;
     case kSpin:
       // Through updateangvel, so that the body itself turns (or stops) too.
       if (!spins(*o)) break;
       o->updateangvel(v);
-      if (notify) post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(o));
+      if (notify) post(StageNotifications::kStagetoolsBasicshapeUpdate, objectValue(o));
       break;
     case kMute: {
       const bool mute = v == 0;
@@ -230,7 +232,7 @@ void MObjectLfo::setparam(float v, bool notify) {
     case kDryWet:
       if (MObjectFx* pad = fxpad(o)) {
         EffectController::instance().setEffectDryWet(pad->effectindex(), v);
-        if (notify) post("FX_LFOUPDATE", objectValue(o));
+        if (notify) post(StageNotifications::kFxLfoupdate, objectValue(o));
       }
       break;
     default:
@@ -294,7 +296,7 @@ void MObjectLfo::lfoattachobject(const std::shared_ptr<MObject>& o, bool doupdat
   if (doupdate) updatelfoparam(kSize, false);
   setlinkcolors();
   updatelayer();
-  post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(this));
+  post(StageNotifications::kStagetoolsBasicshapeUpdate, objectValue(this));
 }
 
 void MObjectLfo::dropobject() {
@@ -310,7 +312,7 @@ void MObjectLfo::lfodetachobject(const tarvo::Notification& n) {
   resetparaminitvalue();
   dropobject();
   updatelfoparam(kSpeed, false);
-  post("STAGETOOLS_BASICSHAPE_UPDATE", objectValue(this));
+  post(StageNotifications::kStagetoolsBasicshapeUpdate, objectValue(this));
 }
 
 void MObjectLfo::relinkattachedobject() {

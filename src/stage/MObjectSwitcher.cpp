@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "stage/MStage.h"
+#include "stage/StageNotifications.h"
 
 namespace {
 const std::array<float, 4> kLinkColor = {219 / 255.0f, 202 / 255.0f, 181 / 255.0f, 0.4f};
@@ -36,7 +37,8 @@ void MObjectSwitcher::build(cpVect center, float ratio) {
   cpSpaceReindexStatic(stage_->space());
   updaterender();
   detachObserver_ = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "SWITCHER_DETACH_OBJECT", [this](const tarvo::Notification& n) { switcherdetachobject(n); });
+      StageNotifications::kSwitcherDetachObject,
+      [this](const tarvo::Notification& n) { switcherdetachobject(n); });
 }
 
 void MObjectSwitcher::switcherattachobject(const std::shared_ptr<MObject>& o) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/MKitManager.h"
 #include "audioengine/MScaleManager.h"
 #include "audioengine/Sequencer.h"
@@ -45,7 +46,9 @@
 #include "stage/MStage.h"
 #include "stage/MTimeline.h"
 #include "stage/MUndoManager.h"
+#include "stage/StageNotifications.h"
 #include "stage/StageRenderer.h"
+#include "stage/StageSettingsKeys.h"
 
 using tarvo::Value;
 
@@ -98,7 +101,7 @@ MSongManager::MSongManager() {
   MSong::registerForArchiving();
   MTimeline::setRebuilder(
       [](MStage& stage, const Value& dict) { return instance().dict2object(dict, stage); });
-  const Value locks = tarvo::UserDefaults::standard().objectForKey("songslocked");
+  const Value locks = tarvo::UserDefaults::standard().objectForKey(StageSettingsKeys::kSongsLocked);
   if (locks.isDictionary()) songslocked_ = locks;
   now_ = [] { return std::time(nullptr); };
 }
@@ -194,7 +197,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   auto song = readsong(path, &error);
   if (!song) {
     TLOG("Error loading song %s: %s", filename.c_str(), error.c_str());
-    post("SONG_LOAD_FAILED", Value(filename));
+    post(StageNotifications::kSongLoadFailed, Value(filename));
     return false;
   }
   issaveneeded_ = false;
@@ -319,8 +322,8 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     else
       engine.updateWithSession();
     EffectController::instance().updateWithSession();
-    post("UPDATE_MAXSTEPS");
-    post("UPDATE_CURRENT_PATTERN");
+    post(EngineNotifications::kUpdateMaxSteps);
+    post(EngineNotifications::kUpdateCurrentPattern);
   }
 }
 
@@ -328,7 +331,7 @@ void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song
   if (!song) return;
   const int shapetype = stage.physic_shape_type, sourceshapetype = stage.physic_source_shape_type;
   const bool eraser = stage.eraser;
-  if (stage.getselectionobject()) post("STAGETOOLS_SHAPE_HIDE");
+  if (stage.getselectionobject()) post(StageNotifications::kStagetoolsShapeHide);
   stage.touches().resettouches();
   song_load(stage, song, true);
   stage.physic_shape_type = shapetype;
@@ -581,7 +584,7 @@ void MSongManager::finishsave(const WriteResult& r) {
   } else {
     TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
     issaveneeded_ = true;  // the next autosave tries again
-    post("SONG_SAVE_FAILED", Value(r.name));
+    post(StageNotifications::kSongSaveFailed, Value(r.name));
   }
   saving_ = false;
 }
@@ -695,7 +698,7 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
     removeFile(temp);
   }
   screenshotmaking_ = false;
-  post("SCREENSHOT_CREATED", Value(filename));
+  post(StageNotifications::kScreenshotCreated, Value(filename));
   return ok;
 }
 
@@ -704,7 +707,7 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
 
 void MSongManager::storelocks() {
   tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
-  defaults.setObject("songslocked", songslocked_);
+  defaults.setObject(StageSettingsKeys::kSongsLocked, songslocked_);
   defaults.synchronize();
 }
 
@@ -753,9 +756,9 @@ void MSongManager::setnewcurrentsongfilename() {
     name = dateName(++t);
   currentsongfilename_ = name;
   tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
-  const int64_t n = defaults.objectForKey("songnumberinc").asInt(0);
+  const int64_t n = defaults.objectForKey(StageSettingsKeys::kSongNumberInc).asInt(0);
   currentsongname_ = "#" + std::to_string(n + 1);
-  defaults.setInteger("songnumberinc", n + 1);
+  defaults.setInteger(StageSettingsKeys::kSongNumberInc, n + 1);
   defaults.synchronize();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/MKitManager.h"
 #include "audioengine/MScaleManager.h"
 #include "platform/foundation/Log.h"
@@ -27,6 +28,7 @@
 #include "stage/MUndoManager.h"
 #include "stage/MTouches.h"
 #include "stage/StageCollisionTypes.h"
+#include "stage/StageNotifications.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
 #include <chipmunk/cpHastySpace.h>
@@ -205,7 +207,7 @@ void MStage::play() {
   paused = false;
   if (mode == 0) {
     AudioEngine::instance().playPause();
-    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    post(EngineNotifications::kStagetoolsPlaypauseUpdate);
     for (const auto& o : objects_)
       if (o->shape_type == 22) o->resumeanimation();
   }
@@ -216,7 +218,7 @@ void MStage::pause() {
   paused = true;
   if (mode == 0) {
     AudioEngine::instance().playPause();
-    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    post(EngineNotifications::kStagetoolsPlaypauseUpdate);
     for (const auto& o : objects_)
       if (o->shape_type == 22) o->pauseanimation();
   }
@@ -227,7 +229,7 @@ void MStage::playFromMidi() {
   paused = false;
   if (mode == 0) {
     AudioEngine::instance().playFromMidi();
-    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    post(EngineNotifications::kStagetoolsPlaypauseUpdate);
   }
 }
 
@@ -236,7 +238,7 @@ void MStage::pauseFromMidi() {
   paused = true;
   if (mode == 0) {
     AudioEngine::instance().stopFromMidi();
-    post("STAGETOOLS_PLAYPAUSE_UPDATE");
+    post(EngineNotifications::kStagetoolsPlaypauseUpdate);
   }
 }
 
@@ -311,8 +313,8 @@ void MStage::resetvalues() {
   locked = false;
 }
 
-void MStage::left() { post("CAR_LEFT"); }
-void MStage::right() { post("CAR_RIGHT"); }
+void MStage::left() { post(StageNotifications::kCarLeft); }
+void MStage::right() { post(StageNotifications::kCarRight); }
 void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
@@ -359,13 +361,13 @@ void MStage::removeobject(MObject* o) {
 
 void MStage::removeobject(const ObjectPtr& o) {
   if (!o) return;
-  post("STAGETOOLS_SHAPE_REMOVED", o);
+  post(StageNotifications::kStagetoolsShapeRemoved, o);
   if (camera_object_ == o) camera_object_.reset();
   if (selection_object_ == o) selection_object_.reset();
   removejointsforobject(*o);
   if (o->shape_type == 21) physic_planets_remove(o.get());
-  post("LFO_DETACH_OBJECT", o);
-  post("SWITCHER_DETACH_OBJECT", o);
+  post(StageNotifications::kLfoDetachObject, o);
+  post(StageNotifications::kSwitcherDetachObject, o);
   auto it = std::find(objects_.begin(), objects_.end(), o);
   const bool wasOnStage = it != objects_.end();
   if (wasOnStage) objects_.erase(it);
@@ -386,16 +388,16 @@ void MStage::removeallobjects() {
   for (auto& j : std::vector<std::shared_ptr<MJoint>>(joints_)) j->remove();
   joints_.clear();
   for (const auto& o : old) {
-    post("LFO_DETACH_OBJECT", o);
+    post(StageNotifications::kLfoDetachObject, o);
     // Switchers let go too, so that two linked to each other do not keep each other alive.
-    post("SWITCHER_DETACH_OBJECT", o);
+    post(StageNotifications::kSwitcherDetachObject, o);
     o->leavespace();
   }
   selection_object_.reset();
   camera_object_.reset();
   physic_planetexists = false;
   physic_gravity_update();
-  post("STEPSVIEW_HIDE");
+  post(StageNotifications::kStepsviewHide);
   objectselectionview.updatedisplay();
 }
 
@@ -525,7 +527,7 @@ void MStage::scale_update() {
   if (index == sm.customscaleindex()) return;
   sm.setCustomscaleindex(index);
   updategrid();
-  if (shell().currentshapetoolbar() == 10) post("STAGETOOLS_SHAPE_SCALEELEMENT_UPDATE");
+  if (shell().currentshapetoolbar() == 10) post(StageNotifications::kStagetoolsShapeScaleelementUpdate);
 }
 
 // ---------------------------------------------------------------------------

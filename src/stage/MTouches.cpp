@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/Session.h"
 #include "audioengine/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
 #include "stage/StageCollisionTypes.h"
+#include "stage/StageNotifications.h"
 #include "stage/StageProbe.h"
 
 namespace {
@@ -114,14 +116,14 @@ void MTouches::post(const char* name, const ObjectPtr& o) {
 
 void MTouches::postshow(const ObjectPtr& o) {
   if (!o || o->shape_type == kCar) return;
-  post("STAGETOOLS_SHAPE_SHOW", o);
+  post(StageNotifications::kStagetoolsShapeShow, o);
   if (o->shape_type == kSource) selectsourcetrack(o);
 }
 
 void MTouches::selectsourcetrack(const ObjectPtr& o) {
   if (auto track = kinds_->source_trackindex(*o))
     if (auto session = SessionManager::instance().currentSession()) session->selectTrack(*track);
-  post("UPDATE_CURRENT_PATTERN");
+  post(EngineNotifications::kUpdateCurrentPattern);
 }
 
 cpShape* MTouches::touches_shape(cpVect world, float) {
@@ -356,7 +358,7 @@ void MTouches::touches_tap() {
       setbodyposition(*single, p);
       single->mouse_start(p);
       tap_object = single;
-      post("STAGETOOLS_SHAPE_SHOW", single);
+      post(StageNotifications::kStagetoolsShapeShow, single);
     } else {
       const cpVect p = magnetized(tap_localpoint);
       setbodyposition(*single, p);
@@ -376,7 +378,7 @@ void MTouches::touches_tap() {
       o->mouse_start(p);
       if (tool <= 19) book_->addobjectevent(1, o->object2dict());
       tap_object = o;
-      post("STAGETOOLS_SHAPE_SHOW", o);
+      post(StageNotifications::kStagetoolsShapeShow, o);
       if (o->shape_type == kSource) selectsourcetrack(o);
     }
   } else {
@@ -516,7 +518,7 @@ void MTouches::began_holding(const tarvo::Touch* t, const Points& p) {
     // A second finger right after the grab: a pinch, the object stays where it is.
     if (tap_object) tap_object->mouse_end();
     if (static_cast<float>(now() - stage_->objectselectiontime) < static_cast<float>(kTapWindow))
-      post("STAGETOOLS_SHAPE_HIDE");
+      post(StageNotifications::kStagetoolsShapeHide);
     tap_velocity = cpvzero;
     tap_object.reset();
     tap_zoomtouch.assign(t);
@@ -615,7 +617,7 @@ void MTouches::swipe(const Points& p) {
     stage_->physic_sourcecollcountbeforedie = c;
     kinds_->source_setcollcountbeforedie(*o, static_cast<int>(std::lround(c)));
     tapnswipe_distance = distance(tap_globalpoint, g);
-    post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", o);
+    post(StageNotifications::kStagetoolsShaperepeateradvancedUpdate, o);
     save();
   } else if (touchcount == 2) {
     float r = s * d / 500.0f + o->transform_ratio;
@@ -629,7 +631,7 @@ void MTouches::swipe(const Points& p) {
     stage_->objectselectionview.updateframe();
     book_->addobjectevent(7, o->object2dict());
     tapnswipe_distance = distance(tap_globalpoint, g);
-    post("STAGETOOLS_BASICSHAPE_UPDATE", o);
+    post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
     save();
   }
 }
@@ -667,8 +669,8 @@ void MTouches::fingertap(const Points& p) {
       stage_->physic_source_shape_type = n;
       o->imgsize = 0;
       o->imgupdate();
-      post("STAGETOOLS_SHAPES_UPDATE");
-      post("STAGETOOLS_BASICSHAPE_UPDATE", o);
+      post(StageNotifications::kStagetoolsShapesUpdate);
+      post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
       save();
     } else if (isBall(o->shape_type)) {
       book_->touchesundo_finalize();
@@ -678,8 +680,8 @@ void MTouches::fingertap(const Points& p) {
       o->imgsize = 0;
       o->imgupdate();
       book_->addobjectevent(8, o->object2dict());
-      post("STAGETOOLS_SHAPES_UPDATE");
-      post("STAGETOOLS_BASICSHAPE_UPDATE", o);
+      post(StageNotifications::kStagetoolsShapesUpdate);
+      post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
       save();
     }
   } else if (touchcount == 3 && o->shape_type == kSource) {
@@ -689,7 +691,7 @@ void MTouches::fingertap(const Points& p) {
     const double width = MStage::shell().realscreensize().width;
     const float ratio = width > 0 ? static_cast<float>(cpvdist(A, E) / width) : 0.0f;
     kinds_->source_setimpulse(*o, angle, ratio);
-    post("STAGETOOLS_SHAPEREPEATERADVANCED_UPDATE", o);
+    post(StageNotifications::kStagetoolsShaperepeateradvancedUpdate, o);
     save();
     report(10);
   }
@@ -723,7 +725,7 @@ void MTouches::link(const ObjectPtr& held, const ObjectPtr& other, cpVect otherW
     held->typeupdate(0);
     held->imgsize = 0;
     held->imgupdate();
-    post("STAGETOOLS_BASICSHAPE_UPDATE", held);
+    post(StageNotifications::kStagetoolsBasicshapeUpdate, held);
     save();
   }
   if (held->type == 1 && other->type == 1) return;
@@ -773,7 +775,7 @@ void MTouches::touches_tapnswipe_longtap() {
       o->imgsize = 0;
       o->imgupdate();
       book_->addobjectevent(9, o->object2dict());
-      post("STAGETOOLS_BASICSHAPE_UPDATE", o);
+      post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
       save();
     }
   }

@@ -7,6 +7,7 @@
 #include "stage/MSong.h"
 #include "stage/MSongManager.h"
 #include "stage/MStage.h"
+#include "stage/StageNotifications.h"
 
 namespace {
 void post(const char* name) {
@@ -26,7 +27,7 @@ void MUndoManager::touchesundo_finalize() {
   songtmp_.reset();
   touchesundo_add_ = false;
   if (undos_.size() > kMaxUndos) undos_.pop_front();
-  if (undos_.size() == 1) post("UNDOMANAGER_UNDO_UPDATE");
+  if (undos_.size() == 1) post(StageNotifications::kUndomanagerUndoUpdate);
 }
 
 void MUndoManager::addundo() {
@@ -39,5 +40,5 @@ void MUndoManager::doundo() {
   if (undos_.empty() || !stage_) return;
   MSongManager::instance().song_recall(*stage_, undos_.back());
   undos_.pop_back();
-  if (undos_.empty()) post("UNDOMANAGER_UNDO_UPDATE");
+  if (undos_.empty()) post(StageNotifications::kUndomanagerUndoUpdate);
 }

@@ -4,6 +4,7 @@
 #include "StageFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "stage/MObjectCar.h"
+#include "stage/StageNotifications.h"
 
 namespace stagetest {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(CarTest, DriveTimerLevelsTheBodyAndTurnsTheWheels) {
   }
   s->left();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(cpBodyGetAngularVelocity(c->wheel(i).body()), 200.0);
-  tarvo::NotificationCenter::defaultCenter().post("CAR_STOP");
+  tarvo::NotificationCenter::defaultCenter().post(StageNotifications::kCarStop);
   EXPECT_FALSE(c->driving());
   for (int i = 0; i < 3; ++i) cpBodySetAngularVelocity(c->wheel(i).body(), 0);
   advance(0.2);
@@ -113,7 +114,7 @@ TEST_F(CarTest, DrivesRightAndLeftOnAFloor) {
   s->left();
   advance(0.5);
   EXPECT_LT(cpBodyGetVelocity(c->body).x, -100.0) << "the car rolls left";
-  tarvo::NotificationCenter::defaultCenter().post("CAR_STOP");
+  tarvo::NotificationCenter::defaultCenter().post(StageNotifications::kCarStop);
   EXPECT_FALSE(c->driving());
 }
 
@@ -132,7 +133,7 @@ TEST_P(CarJumpTest, JumpsAreAtLeastAHalfSecondApart) {
   int jumps = 0;
   auto jump = [&] {
     const double before = k->jumptime;
-    tarvo::NotificationCenter::defaultCenter().post("CAR_JUMP");
+    tarvo::NotificationCenter::defaultCenter().post(StageNotifications::kCarJump);
     if (k->jumptime != before) ++jumps;
   };
   jump();  // too soon after creation

@@ -8,6 +8,7 @@
 #include "audioengine/effects/EffectController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/MObjectFx.h"
+#include "stage/StageNotifications.h"
 
 namespace stagetest {
 namespace {
@@ -33,7 +34,8 @@ class FxPadTest : public StageTest {
       session->setEffectParamY(e, 0.1f);
     }
     token = tarvo::NotificationCenter::defaultCenter().addObserver(
-        "STAGETOOLSFX_UPDATECORSOR", [this](const tarvo::Notification& n) { cursors.push_back(n.object.asInt(-1)); });
+        StageNotifications::kStagetoolsfxUpdatecorsor,
+        [this](const tarvo::Notification& n) { cursors.push_back(n.object.asInt(-1)); });
   }
   void TearDown() override {
     token.reset();

@@ -15,6 +15,7 @@
 #include "stage/MObjectLfo.h"
 #include "stage/MObjectSource.h"
 #include "stage/MObjectWheel.h"
+#include "stage/StageNotifications.h"
 
 namespace stagetest {
 namespace {
@@ -512,7 +513,8 @@ TEST_F(LfoTest, SelectedLfoReportsItsValue) {
   auto l = lfo(*s, MObjectLfo::kSquare);
   std::vector<double> values;
   auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "STAGETOOLS_LFO_UPDATEVALUE", [&](const tarvo::Notification& n) { values.push_back(n.object.asReal()); });
+      StageNotifications::kStagetoolsLfoUpdatevalue,
+      [&](const tarvo::Notification& n) { values.push_back(n.object.asReal()); });
   l->step();
   EXPECT_TRUE(values.empty());
   s->setselectionobject(l);

@@ -13,6 +13,8 @@
 #include "SongFixture.h"
 #include "app/HomeView.h"
 #include "platform/ui/Image.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
 
 namespace songtest {
 namespace {
@@ -46,7 +48,7 @@ struct TutorialOn : TutorialServices {
 };
 
 TEST_F(SongManagerTest, ANewSongHasTheStartingBeatBothEffectsAndAFloor) {
-  tarvo::UserDefaults::standard().setInteger("songnumberinc", 25);
+  tarvo::UserDefaults::standard().setInteger(StageSettingsKeys::kSongNumberInc, 25);
   auto s = newSongStage();
   ASSERT_EQ(s->objects().size(), 1u);
   auto* floor = dynamic_cast<MObjectLine*>(s->objects()[0].get());
@@ -68,7 +70,7 @@ TEST_F(SongManagerTest, ANewSongHasTheStartingBeatBothEffectsAndAFloor) {
   ASSERT_TRUE(songs().song_save(s.get()));
   EXPECT_EQ(songs().getsongname(), "#26");
   EXPECT_EQ(songs().currentsongfilename().size(), 14u);
-  EXPECT_EQ(tarvo::UserDefaults::standard().objectForKey("songnumberinc").asInt(), 26);
+  EXPECT_EQ(tarvo::UserDefaults::standard().objectForKey(StageSettingsKeys::kSongNumberInc).asInt(), 26);
   EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(songs().currentsongfilename()));
 
   TutorialOn tutorial;
@@ -123,7 +125,7 @@ TEST_F(SongManagerTest, AFailedWriteKeepsTheOldFileAndIsRetried) {
   const std::vector<uint8_t> old = readBytes(path(name));
   int failures = 0;
   auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "SONG_SAVE_FAILED", [&](const tarvo::Notification&) { ++failures; });
+      StageNotifications::kSongSaveFailed, [&](const tarvo::Notification&) { ++failures; });
   songs().song_autosave_start();
 
   // Disk full: the write of the temporary fails.
@@ -175,7 +177,7 @@ TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureI
   const std::vector<uint8_t> old = readBytes(path(name));
   int failures = 0;
   auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "SONG_SAVE_FAILED", [&](const tarvo::Notification&) { ++failures; });
+      StageNotifications::kSongSaveFailed, [&](const tarvo::Notification&) { ++failures; });
   songs().song_autosave_start();
 
   // A crash before the rename, on the writer thread: old file kept, save still needed.
@@ -279,7 +281,7 @@ TEST_F(SongManagerTest, ARefusedFileIsNeverOverwrittenAndTheStageStays) {
   writeBytes(path("20200101000000"), broken);
   int refusals = 0;
   auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "SONG_LOAD_FAILED", [&](const tarvo::Notification&) { ++refusals; });
+      StageNotifications::kSongLoadFailed, [&](const tarvo::Notification&) { ++refusals; });
   const size_t count = s->objects().size();
   EXPECT_FALSE(songs().song_load(*s, "20200101000000"));
   EXPECT_FALSE(songs().song_load(*s, "missing"));
@@ -298,7 +300,8 @@ TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithT
   const std::string name = songs().currentsongfilename();
   std::vector<std::string> created;
   auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "SCREENSHOT_CREATED", [&](const tarvo::Notification& n) { created.push_back(n.object.asString()); });
+      StageNotifications::kScreenshotCreated,
+      [&](const tarvo::Notification& n) { created.push_back(n.object.asString()); });
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + name;
   struct Case {
     double scale;

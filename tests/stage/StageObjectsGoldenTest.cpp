@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SequencedStageFixture.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
@@ -109,7 +110,7 @@ class GoldenTest : public SequencedStageTest {
     for (int f = 0; f < 600; ++f) {
       if (f % 8 == 0) {
         seq.setCurrentStepIndex((f / 8) % 16);
-        tarvo::NotificationCenter::defaultCenter().post("UPDATE_SEQUENCER_TIMER");
+        tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateSequencerTimer);
       }
       frames(st, 1);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SequencedStageFixture.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/EngineWiring.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
@@ -121,10 +122,10 @@ TEST_F(SourceTest, InactiveSourceResumesAtTheNextStep) {
   auto src = source(*s, 3);
   src->active = false;
   Sequencer::instance().setCurrentStepIndex(0);
-  tarvo::NotificationCenter::defaultCenter().post("UPDATE_SEQUENCER_TIMER");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateSequencerTimer);
   EXPECT_EQ(ballsOf(*s, src->ID).size(), 0u);
   src->active = true;
-  tarvo::NotificationCenter::defaultCenter().post("UPDATE_SEQUENCER_TIMER");
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateSequencerTimer);
   EXPECT_EQ(ballsOf(*s, src->ID).size(), 1u);
 }
 

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "StageFixture.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/StageNotifications.h"
 
 namespace stagetest {
 namespace {
@@ -180,7 +182,8 @@ TEST_F(StageTest, RemovedObjectLeavesTheSpaceAtOnceEvenWhileStillHeld) {
   s->setcameroobject(b);
   std::vector<std::string> posted;
   std::vector<tarvo::ObserverToken> tokens;
-  for (const char* n : {"STAGETOOLS_SHAPE_REMOVED", "LFO_DETACH_OBJECT", "SWITCHER_DETACH_OBJECT"})
+  for (const char* n : {StageNotifications::kStagetoolsShapeRemoved, StageNotifications::kLfoDetachObject,
+                        StageNotifications::kSwitcherDetachObject})
     tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
         n, [&](const tarvo::Notification& note) {
           posted.push_back(note.name);
@@ -191,7 +194,9 @@ TEST_F(StageTest, RemovedObjectLeavesTheSpaceAtOnceEvenWhileStillHeld) {
   EXPECT_FALSE(cpSpaceContainsBody(s->space(), b->body));
   EXPECT_EQ(s->getselectionobject(), nullptr);
   EXPECT_TRUE(s->cameraobjectisnil());
-  EXPECT_EQ(posted, (std::vector<std::string>{"STAGETOOLS_SHAPE_REMOVED", "LFO_DETACH_OBJECT", "SWITCHER_DETACH_OBJECT"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{StageNotifications::kStagetoolsShapeRemoved,
+                                              StageNotifications::kLfoDetachObject,
+                                              StageNotifications::kSwitcherDetachObject}));
   s->removeobject(b);  // again: harmless
 }
 
@@ -359,7 +364,7 @@ TEST_F(StageTest, TransportPostsOnlyWhenTheStateChanges) {
   s->paused = true;
   int posts = 0;
   auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "STAGETOOLS_PLAYPAUSE_UPDATE", [&](const tarvo::Notification&) { ++posts; });
+      EngineNotifications::kStagetoolsPlaypauseUpdate, [&](const tarvo::Notification&) { ++posts; });
   s->play();
   s->play();
   EXPECT_EQ(posts, 1);
@@ -387,7 +392,7 @@ TEST_F(StageTest, MidiTransportChangesTheFlagWithoutBlackHoleAnimations) {
   s->paused = true;
   int posts = 0;
   auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "STAGETOOLS_PLAYPAUSE_UPDATE", [&](const tarvo::Notification&) { ++posts; });
+      EngineNotifications::kStagetoolsPlaypauseUpdate, [&](const tarvo::Notification&) { ++posts; });
   struct Hole : Thing {
     using Thing::Thing;
     int pauses = 0, resumes = 0;

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "TouchFixture.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "stage/StageNotifications.h"
 
 namespace stagetest {
 namespace {
@@ -192,9 +194,9 @@ TEST_F(TouchTest, OpenPopupSwallowsTouchesAndTheCountReturnsToZero) {
 TEST_F(TouchTest, GrabPostsShowAndSelectsASourceTrack) {
   std::vector<std::string> posted;
   auto& nc = tarvo::NotificationCenter::defaultCenter();
-  auto t1 =
-      nc.addObserver("STAGETOOLS_SHAPE_SHOW", [&](const tarvo::Notification&) { posted.push_back("show"); });
-  auto t2 = nc.addObserver("UPDATE_CURRENT_PATTERN",
+  auto t1 = nc.addObserver(StageNotifications::kStagetoolsShapeShow,
+                           [&](const tarvo::Notification&) { posted.push_back("show"); });
+  auto t2 = nc.addObserver(EngineNotifications::kUpdateCurrentPattern,
                            [&](const tarvo::Notification&) { posted.push_back("pattern"); });
   auto src = thing(*stage, 20, 1, 300, 300);
   auto car = thing(*stage, 25, 0, 700, 300);

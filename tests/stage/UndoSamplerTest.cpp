@@ -3,6 +3,7 @@
 // step-grid, knob and send edits are undone, and sampler slots recall, save
 // and ignore empty slots and bad indices.
 #include "SongFixture.h"
+#include "stage/StageNotifications.h"
 
 namespace songtest {
 namespace {
@@ -14,7 +15,7 @@ class UndoSamplerTest : public SongTest {
   void SetUp() override {
     SongTest::SetUp();
     observer = tarvo::NotificationCenter::defaultCenter().addObserver(
-        "UNDOMANAGER_UNDO_UPDATE", [this](const tarvo::Notification&) { ++updates; });
+        StageNotifications::kUndomanagerUndoUpdate, [this](const tarvo::Notification&) { ++updates; });
   }
 };
 
@@ -68,7 +69,7 @@ TEST_F(UndoSamplerTest, UndoKeepsThePaletteShapeTheSourceShapeAndTheEraser) {
   s->eraser = true;
   bool hidden = false;
   auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
-      "STAGETOOLS_SHAPE_HIDE", [&](const tarvo::Notification&) { hidden = true; });
+      StageNotifications::kStagetoolsShapeHide, [&](const tarvo::Notification&) { hidden = true; });
   s->setselectionobject(s->objects()[0]);
   s->undomanager().doundo();
   EXPECT_EQ(s->physic_shape_type, 21);
