@@ -3,11 +3,13 @@
 // viewDidLoad (the home stage plays before the engine starts) -> engine.
 #include "app/AppDelegate.h"
 
+#include "app/AppNotifications.h"
 #include "app/CloudStorageSession.h"
 #include "app/ShellSettings.h"
 #include "app/SoundSharingClient.h"
 #include "app/UIController.h"
 #include "audioengine/AudioEngine.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Accelerometer.h"
@@ -41,8 +43,8 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   // 1.
-  readyObserver_ =
-      NotificationCenter::defaultCenter().addObserver("SOUND_ENGINE_IS_READY", [](const Notification&) {});
+  readyObserver_ = NotificationCenter::defaultCenter().addObserver(EngineNotifications::kSoundEngineIsReady,
+                                                                   [](const Notification&) {});
   // 2. A scheme still holding a template placeholder means an unconfigured build.
   const std::string scheme = ShellSettings::urlscheme();
   if (scheme.find('<') != std::string::npos) {
@@ -89,21 +91,21 @@ void AppDelegate::onKey(const std::string& name, bool down) {
   // Until the stage page has its tool bar, Escape is its way home.
   if (name == "Escape" && down && UIController::instance().currentpage == 1 &&
       UIController::instance().currentpopup == 0)
-    post("HOME_SHOW");
+    post(AppNotifications::kHomeShow);
 }
 
 void AppDelegate::applicationDidEnterBackground() {
   if (background_) return;
   background_ = true;
-  if (UIController::instance().currentpage == 1) post("STAGE_TOOLS_REC_STOP");
-  post("UIApplicationDidEnterBackgroundNotification");
+  if (UIController::instance().currentpage == 1) post(AppNotifications::kStageToolsRecStop);
+  post(EngineNotifications::kAppDidEnterBackground);
   if (engineBackground_) engineBackground_(true);
 }
 
 void AppDelegate::applicationWillEnterForeground() {
   if (!background_) return;
   background_ = false;
-  post("UIApplicationWillEnterForegroundNotification");
+  post(EngineNotifications::kAppWillEnterForeground);
   if (engineBackground_) engineBackground_(false);
 }
 
@@ -111,14 +113,16 @@ void AppDelegate::applicationWillTerminate() {
   if (terminated_) return;
   terminated_ = true;
   if (viewController_) viewController_->savebeforequit();
-  post("UIApplicationWillTerminateNotification");
+  post(EngineNotifications::kAppWillTerminate);
 }
 
 void AppDelegate::routelogin(bool success) {
   const int popup = UIController::instance().currentpopup;
-  if (popup == POPUP_CLOUD_IMPORT) post(success ? "DROPBOX_IMPORT_GETFILES" : "DROPBOX_IMPORT_LOGINCANCEL");
+  if (popup == POPUP_CLOUD_IMPORT)
+    post(success ? AppNotifications::kDropboxImportGetfiles : AppNotifications::kDropboxImportLogincancel);
   if (popup == POPUP_EXPORT)
-    post(success ? "STAGETOOLSEXPORT_DROPBOX_CONNECTED" : "STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL");
+    post(success ? AppNotifications::kStagetoolsexportDropboxConnected
+                 : AppNotifications::kStagetoolsexportDropboxConnectedcancel);
 }
 
 bool AppDelegate::handleOpenURL(const std::string& url) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/AppServices.h"
+#include "app/AppSettingsKeys.h"
 #include "app/BackupExclusion.h"
 #include "app/SongServices.h"
 #include "platform/foundation/AppPaths.h"
@@ -19,6 +20,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -96,19 +99,19 @@ bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<
 
 void DemoSongsInstaller::ratecountinit() {
   UserDefaults& d = UserDefaults::standard();
-  if (d.integerForKey("rateitcount") == 0) {
-    d.setInteger("rateitcount", 1);
+  if (d.integerForKey(AppSettingsKeys::kRateItCount) == 0) {
+    d.setInteger(AppSettingsKeys::kRateItCount, 1);
     d.synchronize();
   }
 }
 
 bool DemoSongsInstaller::installneeded() {
-  return !UserDefaults::standard().boolForKey("demosongsinstall");
+  return !UserDefaults::standard().boolForKey(AppSettingsKeys::kDemoSongsInstall);
 }
 
 void DemoSongsInstaller::markinstalled() {
   UserDefaults& d = UserDefaults::standard();
-  d.setBool("demosongsinstall", true);
+  d.setBool(AppSettingsKeys::kDemoSongsInstall, true);
   d.synchronize();
 }
 
@@ -116,7 +119,7 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
   TLOG("demosongsinstall");
   const std::vector<std::string>& list = installlist(lightrender);
   UserDefaults& d = UserDefaults::standard();
-  d.setInteger("songnumberinc", 25);
+  d.setInteger(StageSettingsKeys::kSongNumberInc, 25);
   d.synchronize();
   const std::string songs = dataFolder("tarvo"), shots = dataFolder("screenshot");
   const bool smallScreen = Screen::scale() == 1;
@@ -138,7 +141,7 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
           return;
         }
         RunLoop::main().performOnMain(
-            [n] { NotificationCenter::defaultCenter().post("SCREENSHOT_CREATED", n); });
+            [n] { NotificationCenter::defaultCenter().post(StageNotifications::kScreenshotCreated, n); });
       });
     }
   }

@@ -3,6 +3,7 @@
 
 #include <sys/utsname.h>
 
+#include "app/AppSettingsKeys.h"
 #include "platform/foundation/UserDefaults.h"
 
 std::string Device::modelForIdentifier(const std::string& id) {
@@ -40,7 +41,7 @@ std::string Device::modelForIdentifier(const std::string& id) {
 }
 
 std::string Device::getdevicemodel() {
-  std::string setting = tarvo::UserDefaults::standard().stringForKey("devicemodel");
+  std::string setting = tarvo::UserDefaults::standard().stringForKey(AppSettingsKeys::kDeviceModel);
   if (setting.empty()) return "Desktop";
   return setting.find(',') != std::string::npos ? modelForIdentifier(setting) : setting;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/AppNotifications.h"
 #include "app/ControlsLook.h"
 #include "app/HomeLayout.h"
 #include "app/UIController.h"
@@ -99,7 +100,7 @@ HomeAboutView::HomeAboutView() {
   aboutview_->addSubview(makeLabel({0, phone ? 170.0 : 370.0, pw, 26 * r}, ControlsLook::fontRegular, 19 * r,
                                    upper("Tarvo for the Linux desktop"), TextAlignment::Center));
   observers_.push_back(NotificationCenter::defaultCenter().addObserver(
-      "HOMEABOUT_SHOW", [this](const Notification&) { show(); }));
+      AppNotifications::kHomeaboutShow, [this](const Notification&) { show(); }));
 }
 
 HomeAboutView::~HomeAboutView() {
@@ -139,7 +140,7 @@ void HomeAboutView::hide() {
   Animator::shared().animate(
       AnimationOptions{0.2, 0, AnimationCurve::EaseIn, "homeabouthide"}, [this] { setAlpha(0); },
       [img](bool) { img->setImage(nullptr); });
-  NotificationCenter::defaultCenter().post("HOME_SHOWUI");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShowui);
 }
 
 void HomeAboutView::quillmarkapps(int tag) {

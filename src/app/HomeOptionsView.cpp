@@ -2,11 +2,13 @@
 // sets both toggles and the engine, so exactly one shows on.
 #include "app/HomeOptionsView.h"
 
+#include "app/AppNotifications.h"
 #include "app/AppServices.h"
 #include "app/ControlsLook.h"
 #include "app/EngineServices.h"
 #include "app/HomeLayout.h"
 #include "app/UIController.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
@@ -42,12 +44,12 @@ HomeOptionsView::HomeOptionsView() {
   label->setTextColor(ControlsLook::cream);
   optionsview_->addSubview(label);
   bkgdaudioyestoggle_ = std::make_shared<MButtonToggle>(
-      Rect{550 * u - 170 * u, 0, 85 * u, 50 * u}, "BGAUDIO_YES", Strings::localized("Common - Yes Capital"),
-      Color::clear(), Color::clear());
+      Rect{550 * u - 170 * u, 0, 85 * u, 50 * u}, AppNotifications::kRoleBgaudioYes,
+      Strings::localized("Common - Yes Capital"), Color::clear(), Color::clear());
   optionsview_->addSubview(bkgdaudioyestoggle_);
   bkgdaudionotoggle_ = std::make_shared<MButtonToggle>(
-      Rect{550 * u - 85 * u, 0, 85 * u, 50 * u}, "BGAUDIO_NO", Strings::localized("Common - No Capital"),
-      Color::clear(), Color::clear());
+      Rect{550 * u - 85 * u, 0, 85 * u, 50 * u}, AppNotifications::kRoleBgaudioNo,
+      Strings::localized("Common - No Capital"), Color::clear(), Color::clear());
   optionsview_->addSubview(bkgdaudionotoggle_);
   auto done = std::make_shared<Button>(layout.optionsclose);
   done->setTitle(Strings::localized("Common - Ok"));
@@ -57,12 +59,13 @@ HomeOptionsView::HomeOptionsView() {
   optionsview_->addSubview(done);
 
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("HOMEOPTIONS_SHOW", [this](const Notification&) { show(); }));
   observers_.push_back(
-      nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_YES", [this](const Notification&) { bgaudioyes(); }));
-  observers_.push_back(
-      nc.addObserver("MBUTTON_TOUCHUP_BGAUDIO_NO", [this](const Notification&) { bgaudiono(); }));
-  observers_.push_back(nc.addObserver("UPDATE_AUDIOBACKGROUND",
+      nc.addObserver(AppNotifications::kHomeoptionsShow, [this](const Notification&) { show(); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kMbuttonTouchupBgaudioYes,
+                                      [this](const Notification&) { bgaudioyes(); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kMbuttonTouchupBgaudioNo,
+                                      [this](const Notification&) { bgaudiono(); }));
+  observers_.push_back(nc.addObserver(EngineNotifications::kUpdateAudioBackground,
                                       [this](const Notification&) { updateAudioBackgroundButtons(); }));
 }
 
@@ -84,7 +87,7 @@ void HomeOptionsView::hide() {
   Animator::shared().animate(
       AnimationOptions{0.2, 0, AnimationCurve::EaseIn, "homeoptionshide"}, [this] { setAlpha(0); },
       [shadow](bool) { shadow->setImage(nullptr); });
-  NotificationCenter::defaultCenter().post("HOME_SHOWUI");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShowui);
 }
 
 void HomeOptionsView::bgaudioyes() {

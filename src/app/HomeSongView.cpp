@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-
 #include <filesystem>
 #include <system_error>
 
+#include "app/AppNotifications.h"
 #include "app/AppServices.h"
 #include "app/SongServices.h"
 #include "app/UIController.h"
@@ -22,6 +22,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Strings.h"
+#include "stage/StageNotifications.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -71,12 +72,12 @@ HomeSongView::HomeSongView(int index, const std::string& filename, const Rect& f
   addSubview(lockbutton_);
 
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("SCREENSHOT_CREATED",
+  observers_.push_back(nc.addObserver(StageNotifications::kScreenshotCreated,
                                       [this](const Notification& n) { imgupdate(n.object.asString()); }));
-  observers_.push_back(
-      nc.addObserver("UNLOCK_UPDATE", [this](const Notification& n) { unlockupdate(n.object.asString()); }));
-  observers_.push_back(
-      nc.addObserver("LOCK_UPDATE", [this](const Notification& n) { lockupdate(n.object.asString()); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kUnlockUpdate,
+                                      [this](const Notification& n) { unlockupdate(n.object.asString()); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kLockUpdate,
+                                      [this](const Notification& n) { lockupdate(n.object.asString()); }));
 }
 
 HomeSongView::~HomeSongView() {
@@ -120,7 +121,7 @@ void HomeSongView::touchdown() {
 }
 
 void HomeSongView::touchupinside() {
-  if (doload_) NotificationCenter::defaultCenter().post("SONG_LOAD_UPDATE", filename_);
+  if (doload_) NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, filename_);
 }
 
 void HomeSongView::plus() {
@@ -185,7 +186,7 @@ void HomeSongView::deletesong() {
     if (!removeFile(shot)) TLOG("Error deleting screenshot:%s", shot.c_str());
   }
   songs->songslockedremove(filename_);
-  NotificationCenter::defaultCenter().post("HOME_DELETESONG", filename_);
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, filename_);
 }
 
 namespace {
@@ -233,11 +234,11 @@ void HomeSongView::duplicatesong() {
   songs->songslockedupdate(name, false);
   // Posted without the tile, which the home page may rebuild meanwhile.
   RunLoop::main().performAfterDelay(
-      0.1, [name] { NotificationCenter::defaultCenter().post("HOME_DUPLICATESONG", name); });
+      0.1, [name] { NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, name); });
 }
 
 void HomeSongView::homenotification(const std::string& newfilename) {
-  NotificationCenter::defaultCenter().post("HOME_DUPLICATESONG", newfilename);
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, newfilename);
 }
 
 void HomeSongView::togglelock() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/AppNotifications.h"
 #include "app/AppServices.h"
 #include "app/ControlsLook.h"
 #include "app/SongServices.h"
@@ -79,8 +80,8 @@ HomeView::HomeView() {
   // Buttons.
   const Font font(look::fontMedium, 26 * u);
   newbutton_ =
-      std::make_shared<MButton>(Rect{0, 0, 170 * u, 50 * u}, "HOME_NEW", Strings::localized("Home - New"),
-                                "home_new", look::slate, look::slatedark);
+      std::make_shared<MButton>(Rect{0, 0, 170 * u, 50 * u}, AppNotifications::kRoleHomeNew,
+                                Strings::localized("Home - New"), "home_new", look::slate, look::slatedark);
   newbutton_->updatefont(font);
   static const std::pair<const char*, double> kNewGap[] = {
       {"de", -4}, {"fr", 4}, {"it", 12}, {"es", 12}, {"ko", 8}, {"zh-Hans", 16}, {"zh-Hant", 8}};
@@ -88,12 +89,13 @@ HomeView::HomeView() {
     if (ui.language == lang) newbutton_->addgap({dx, 0});
   buttonsview_->addSubview(newbutton_);
   helpbutton_ =
-      std::make_shared<MButton>(Rect{170 * u, 0, 170 * u, 50 * u}, "HOME_HELP",
+      std::make_shared<MButton>(Rect{170 * u, 0, 170 * u, 50 * u}, AppNotifications::kRoleHomeHelp,
                                 Strings::localized("Home - Help"), "", look::nearblack, look::darkhigh);
   helpbutton_->updatefont(font);
   buttonsview_->addSubview(helpbutton_);
-  settingsbutton_ = std::make_shared<MButton>(Rect{sw - 50 * u, 0, 50 * u, 50 * u}, "HOME_SETTINGS", "",
-                                              "settings", look::nearblack, look::darkhigh);
+  settingsbutton_ =
+      std::make_shared<MButton>(Rect{sw - 50 * u, 0, 50 * u, 50 * u}, AppNotifications::kRoleHomeSettings, "",
+                                "settings", look::nearblack, look::darkhigh);
   settingsbutton_->setAlpha(0.25);
   settingsbutton_->setHidden(true);
   addSubview(settingsbutton_);
@@ -111,16 +113,18 @@ HomeView::HomeView() {
   quillmarkpresents();
 
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("HOME_DUPLICATESONG",
+  observers_.push_back(nc.addObserver(AppNotifications::kHomeDuplicatesong,
                                       [this](const Notification& n) { duplicatesong(n.object.asString()); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kHomeDeletesong,
+                                      [this](const Notification& n) { deletesong(n.object.asString()); }));
   observers_.push_back(
-      nc.addObserver("HOME_DELETESONG", [this](const Notification& n) { deletesong(n.object.asString()); }));
+      nc.addObserver(AppNotifications::kMbuttonTouchupHomeNew, [this](const Notification&) { newsong(); }));
   observers_.push_back(
-      nc.addObserver("MBUTTON_TOUCHUP_HOME_NEW", [this](const Notification&) { newsong(); }));
-  observers_.push_back(nc.addObserver("MBUTTON_TOUCHUP_HOME_HELP", [this](const Notification&) { help(); }));
+      nc.addObserver(AppNotifications::kMbuttonTouchupHomeHelp, [this](const Notification&) { help(); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kMbuttonTouchupHomeSettings,
+                                      [this](const Notification&) { settings(); }));
   observers_.push_back(
-      nc.addObserver("MBUTTON_TOUCHUP_HOME_SETTINGS", [this](const Notification&) { settings(); }));
-  observers_.push_back(nc.addObserver("HOME_SHOWUI", [this](const Notification&) { show_UI(); }));
+      nc.addObserver(AppNotifications::kHomeShowui, [this](const Notification&) { show_UI(); }));
 }
 
 HomeView::~HomeView() {
@@ -330,23 +334,23 @@ void HomeView::fade(const char* name, double duration, double alpha, bool logo) 
 }
 
 void HomeView::newsong() {
-  NotificationCenter::defaultCenter().post("HOME_NEW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
 }
 
 void HomeView::help() {
   fade("helpmain", 0.3, 0, true);
-  NotificationCenter::defaultCenter().post("HELP_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHelpShow);
 }
 
 void HomeView::settings() {
   fade("helpmain", 0.3, 0, true);
-  NotificationCenter::defaultCenter().post("HOMEOPTIONS_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeoptionsShow);
 }
 
 void HomeView::about() {
   if (UIController::instance().launching) return;
   fade("helpmain", 0.3, 0, false);
-  NotificationCenter::defaultCenter().post("HOMEABOUT_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeaboutShow);
 }
 
 void HomeView::show_UI() {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/AppNotifications.h"
 #include "app/AppServices.h"
 #include "app/ControlsLook.h"
 #include "app/StageServices.h"
@@ -37,7 +38,7 @@ MButton::MButton(const Rect& frame, const std::string& role, const std::string& 
   highlightview_->setUserInteractionEnabled(false);
   addSubview(highlightview_);
 
-  const bool homeNew = role == "HOME_NEW";
+  const bool homeNew = role == AppNotifications::kRoleHomeNew;
   if (!title.empty() && !imagefilepath.empty()) {
     imgview_ = std::make_shared<ImageView>(Rect{});
     imgview_->setImage(loadPicture(imagefilepath));
@@ -48,7 +49,8 @@ MButton::MButton(const Rect& frame, const std::string& role, const std::string& 
     label_ = std::make_shared<Label>(homeNew ? Rect{50 * u, -1, 120 * u, h} : Rect{60 * u, -2, 80 * u, h});
     label_->setTextAlignment(TextAlignment::Left);
   } else if (!title.empty()) {
-    label_ = std::make_shared<Label>(Rect{0, role == "HOME_HELP" ? -1.0 : -2.0, frame.size.width, h});
+    label_ = std::make_shared<Label>(
+        Rect{0, role == AppNotifications::kRoleHomeHelp ? -1.0 : -2.0, frame.size.width, h});
     label_->setTextAlignment(TextAlignment::Center);
   } else if (!imagefilepath.empty()) {
     imgview_ = std::make_shared<ImageView>(Rect{});
@@ -81,13 +83,13 @@ void MButton::post(const std::string& prefix, Value object) const {
 }
 
 void MButton::touchdown() {
-  post("MBUTTON_TOUCHDOWN_", tag());
+  post(AppNotifications::kMbuttonTouchdownPrefix, tag());
 }
 void MButton::touchup() {
-  post("MBUTTON_TOUCHUP_", tag());
+  post(AppNotifications::kMbuttonTouchupPrefix, tag());
 }
 void MButton::longtouchup() {
-  post("MBUTTON_LONGTOUCHUP_", tag());
+  post(AppNotifications::kMbuttonLongtouchupPrefix, tag());
 }
 
 void MButton::tap(GestureRecognizer& g) {
@@ -121,7 +123,7 @@ void MButton::tap(GestureRecognizer& g) {
         int whole = int(std::trunc(travel));
         if (std::abs(whole) > kFlickTravel && !hasscrolled_ && elapsed < kFlickTime) {
           hasscrolled_ = true;
-          post("MBUTTON_TOUCHSCROLL_", travel);
+          post(AppNotifications::kMbuttonTouchscrollPrefix, travel);
         }
       }
       break;

@@ -2,6 +2,7 @@
 // calling ison() sees the new state. A release anywhere counts.
 #include "app/MButtonToggle.h"
 
+#include "app/AppNotifications.h"
 #include "app/ControlsLook.h"
 #include "app/UIController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -64,13 +65,13 @@ void MButtonToggle::tap(GestureRecognizer& g) {
 }
 
 void MButtonToggle::touchdown() {
-  NotificationCenter::defaultCenter().post("MBUTTON_TOUCHDOWN_" + role_, tag());
+  NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchdownPrefix + role_, tag());
 }
 
 void MButtonToggle::touchup() {
   on_ = !on_;
   updateimg();
-  NotificationCenter::defaultCenter().post("MBUTTON_TOUCHUP_" + role_, tag());
+  NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupPrefix + role_, tag());
 }
 
 void MButtonToggle::seton(bool on) {

@@ -3,6 +3,7 @@
 // editor; kits and the import popups close only by their own buttons.
 #include "app/PopupBgView.h"
 
+#include "app/AppNotifications.h"
 #include "app/UIController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
@@ -23,8 +24,10 @@ PopupBgView::PopupBgView() {
     bgbutton_->setFrame({0, 0, ui.screensize.width + 125, 320});
   }
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver("POPUP_BG_SHOW", [this](const Notification&) { show(); }));
-  observers_.push_back(nc.addObserver("POPUP_BG_HIDE", [this](const Notification&) { hide(); }));
+  observers_.push_back(
+      nc.addObserver(AppNotifications::kPopupBgShow, [this](const Notification&) { show(); }));
+  observers_.push_back(
+      nc.addObserver(AppNotifications::kPopupBgHide, [this](const Notification&) { hide(); }));
 }
 
 PopupBgView::~PopupBgView() {

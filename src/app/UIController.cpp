@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
 #include "app/Device.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -38,11 +40,11 @@ void post(const char* name) {
 DeviceSettings DeviceSettings::fromDefaults() {
   auto& d = tarvo::UserDefaults::standard();
   DeviceSettings s;
-  s.plateform = d.stringForKey("deviceclass") == "phone" ? 1 : 0;
+  s.plateform = d.stringForKey(AppSettingsKeys::kDeviceClass) == "phone" ? 1 : 0;
   s.model = Device::getdevicemodel();
-  double scale = d.doubleForKey("screenscale", 0);
+  double scale = d.doubleForKey(AppSettingsKeys::kScreenScale, 0);
   s.screenScale = scale >= 2 ? 2 : scale > 0 ? 1 : tarvo::Screen::scale();
-  std::string lang = d.stringForKey("language");
+  std::string lang = d.stringForKey(AppSettingsKeys::kLanguage);
   s.language = lang.empty() ? tarvo::Language::preferred() : lang;
   s.screenBounds = s.plateform == 0 ? tarvo::Size{1024, 768} : tarvo::Size{568, 320};
   return s;
@@ -191,12 +193,12 @@ std::string UIController::breaktext(const std::string& text) {
 
 void UIController::popuphideifneeded() const {
   switch (currentpopup) {
-    case 1: post("STAGETOOLSETS_HIDE"); break;
-    case 2: post("STAGETOOLSMIXER_HIDE"); break;
-    case 3: post("STAGETOOLSFX_HIDE"); break;
-    case 4: post("STAGETOOLSSETTINGS_HIDE"); break;
-    case 5: post("STAGETOOLSKITS_HIDE"); break;
-    case 11: post("STAGETOOLSSCALE_HIDE"); break;
+    case 1: post(AppNotifications::kStagetoolsetsHide); break;
+    case 2: post(AppNotifications::kStagetoolsmixerHide); break;
+    case 3: post(AppNotifications::kStagetoolsfxHide); break;
+    case 4: post(AppNotifications::kStagetoolssettingsHide); break;
+    case 5: post(AppNotifications::kStagetoolskitsHide); break;
+    case 11: post(AppNotifications::kStagetoolsscaleHide); break;
     default: break;
   }
 }
@@ -207,16 +209,16 @@ void UIController::popupfullscreencheck() {
     restorestagetools = false;
     return;
   }
-  post("STAGETOOLS_FULLSCREEN");
+  post(AppNotifications::kStagetoolsFullscreen);
   restorestagetools = true;
-  post("TUTORIAL_HIDE_FOR_POPUPS");
+  post(AppNotifications::kTutorialHideForPopups);
 }
 
 void UIController::popupfullscreenrestore() {
   if (plateform != 1 || !restorestagetools) return;
-  post("MBUTTON_TOUCHUP_STAGE_FULLSCREEN");
+  post(AppNotifications::kMbuttonTouchupStageFullscreen);
   restorestagetools = false;
-  post("TUTORIAL_RESTORE_FROM_POPUPS");
+  post(AppNotifications::kTutorialRestoreFromPopups);
 }
 
 std::vector<int> UIController::shapesizes() const {

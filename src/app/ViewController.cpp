@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
 #include "app/BackupExclusion.h"
 #include "app/DemoSongsInstaller.h"
 #include "app/HomeAboutView.h"
@@ -198,16 +200,17 @@ void ViewController::registerobservers() {
   auto on = [&](const char* name, std::function<void(const Notification&)> fn) {
     observers_.push_back(nc.addObserver(name, std::move(fn)));
   };
-  on("SONG_LOAD_UPDATE", [this](const Notification& n) { home_load(n.object.asString()); });
-  on("HOME_NEW", [this](const Notification&) { home_new(); });
-  on("HOME_SHOW", [this](const Notification&) { home_show(); });
-  on("HOME_TUTORIAL", [this](const Notification&) { home_tutorial(); });
-  on("STAGE_TUTORIAL", [this](const Notification&) { stage_tutorial(); });
-  on("TUTORIAL_NEW", [this](const Notification&) { tutorial_new(); });
-  on("TUTORIAL_LOAD", [this](const Notification&) { tutorial_load(); });
-  on("ACCELEROMETER_SWITCH", [this](const Notification& n) { accelerometer_switch(n.object.asBool()); });
-  on("HOME_ADDHOMESONG", [this](const Notification&) { home_addhomesong(); });
-  on("IAA_UPDATE_STATE", [this](const Notification&) { updateIAAHostIcon(); });
+  on(AppNotifications::kSongLoadUpdate, [this](const Notification& n) { home_load(n.object.asString()); });
+  on(AppNotifications::kHomeNew, [this](const Notification&) { home_new(); });
+  on(AppNotifications::kHomeShow, [this](const Notification&) { home_show(); });
+  on(AppNotifications::kHomeTutorial, [this](const Notification&) { home_tutorial(); });
+  on(AppNotifications::kStageTutorial, [this](const Notification&) { stage_tutorial(); });
+  on(AppNotifications::kTutorialNew, [this](const Notification&) { tutorial_new(); });
+  on(AppNotifications::kTutorialLoad, [this](const Notification&) { tutorial_load(); });
+  on(AppNotifications::kAccelerometerSwitch,
+     [this](const Notification& n) { accelerometer_switch(n.object.asBool()); });
+  on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
+  on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
 }
 
 // --- stages ---
@@ -256,9 +259,9 @@ void ViewController::pagefade() {
 }
 
 void ViewController::stageopened(bool locked, bool fullscreencheck) {
-  post("STAGETOOLSETS_UPDATESET");
-  post("STAGETOOLS_SHOW");
-  if (fullscreencheck && locked) post("STAGETOOLS_FULLSCREEN");
+  post(AppNotifications::kStagetoolsetsUpdateset);
+  post(AppNotifications::kStagetoolsShow);
+  if (fullscreencheck && locked) post(AppNotifications::kStagetoolsFullscreen);
 }
 
 void ViewController::startstage() {
@@ -291,10 +294,11 @@ void ViewController::home_new() {
   releasehomestage();
   UserDefaults& d = UserDefaults::standard();
   // The very first new song is the tutorial (when the tutorial exists).
-  if (services_.tutorial && !d.boolForKey("launchtutorial")) {
-    d.setBool("launchtutorial", true);
+  if (services_.tutorial && !d.boolForKey(AppSettingsKeys::kLaunchTutorial)) {
+    d.setBool(AppSettingsKeys::kLaunchTutorial, true);
     d.synchronize();
-    post("TUTORIAL_SKIP_UPDATE", UIController::breaktext(Strings::localized("Tutorial - Skip")));
+    post(AppNotifications::kTutorialSkipUpdate,
+         UIController::breaktext(Strings::localized("Tutorial - Skip")));
     tutorialstart(0, "");
     return;
   }
@@ -362,11 +366,11 @@ void ViewController::tutorialstart(int frompage, const std::string& filename) {
   stage.physic_transform_ratio = 4.0f;
   if (frompage != 2) {
     pagefade();
-    post("STAGETOOLS_SHOW");
-    post("STAGETOOLSETS_UPDATESET");
+    post(AppNotifications::kStagetoolsShow);
+    post(AppNotifications::kStagetoolsetsUpdateset);
   }
   if (services_.tutorial) services_.tutorial->start(frompage, filename);
-  if (frompage == 2) post("STAGETOOLS_SHOW");
+  if (frompage == 2) post(AppNotifications::kStagetoolsShow);
   startstage();
 }
 
@@ -438,8 +442,8 @@ void ViewController::tutorial_load() {
 
 void ViewController::ratecount() {
   UserDefaults& d = UserDefaults::standard();
-  const int64_t count = d.integerForKey("rateitcount") + 1;
-  d.setInteger("rateitcount", count);
+  const int64_t count = d.integerForKey(AppSettingsKeys::kRateItCount) + 1;
+  d.setInteger(AppSettingsKeys::kRateItCount, count);
   d.synchronize();
   if (count == 5) showrateprompt();
 }
@@ -457,14 +461,14 @@ void ViewController::showrateprompt() {
 
 void ViewController::alertView_clickedButtonAtIndex(int index) {
   UserDefaults& d = UserDefaults::standard();
-  if (d.integerForKey("rateitcount") != 5) return;
+  if (d.integerForKey(AppSettingsKeys::kRateItCount) != 5) return;
   if (index == 1 && rateprompthasstore_) {
     URLOpener::shared().open(ShellSettings::ratestoreurl());
-    d.setInteger("rateitcount", 6);
+    d.setInteger(AppSettingsKeys::kRateItCount, 6);
   } else if (index == 0) {
-    d.setInteger("rateitcount", 1);
+    d.setInteger(AppSettingsKeys::kRateItCount, 1);
   } else {
-    d.setInteger("rateitcount", 6);
+    d.setInteger(AppSettingsKeys::kRateItCount, 6);
   }
   d.synchronize();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppNotifications.h"
 #include "app/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -181,20 +182,21 @@ TEST_F(UIControllerFixture, PopupHideTable) {
     int popup;
     const char* posted;
   } cases[] = {
-      {1, "STAGETOOLSETS_HIDE"},
-      {2, "STAGETOOLSMIXER_HIDE"},
-      {3, "STAGETOOLSFX_HIDE"},
-      {4, "STAGETOOLSSETTINGS_HIDE"},
-      {5, "STAGETOOLSKITS_HIDE"},
-      {11, "STAGETOOLSSCALE_HIDE"},
+      {1, AppNotifications::kStagetoolsetsHide},
+      {2, AppNotifications::kStagetoolsmixerHide},
+      {3, AppNotifications::kStagetoolsfxHide},
+      {4, AppNotifications::kStagetoolssettingsHide},
+      {5, AppNotifications::kStagetoolskitsHide},
+      {11, AppNotifications::kStagetoolsscaleHide},
       {0, nullptr},
       {6, nullptr},
       {12, nullptr},
       {18, nullptr},
   };
   for (auto& c : cases) {
-    Recorder rec({"STAGETOOLSETS_HIDE", "STAGETOOLSMIXER_HIDE", "STAGETOOLSFX_HIDE",
-                  "STAGETOOLSSETTINGS_HIDE", "STAGETOOLSKITS_HIDE", "STAGETOOLSSCALE_HIDE"});
+    Recorder rec({AppNotifications::kStagetoolsetsHide, AppNotifications::kStagetoolsmixerHide,
+                  AppNotifications::kStagetoolsfxHide, AppNotifications::kStagetoolssettingsHide,
+                  AppNotifications::kStagetoolskitsHide, AppNotifications::kStagetoolsscaleHide});
     u.currentpopup = c.popup;
     u.popuphideifneeded();
     if (c.posted)
@@ -206,9 +208,9 @@ TEST_F(UIControllerFixture, PopupHideTable) {
 }
 
 TEST_F(UIControllerFixture, FullScreenCheckAndRestore) {
-  std::initializer_list<const char*> watched = {"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS",
-                                                "MBUTTON_TOUCHUP_STAGE_FULLSCREEN",
-                                                "TUTORIAL_RESTORE_FROM_POPUPS"};
+  std::initializer_list<const char*> watched = {
+      AppNotifications::kStagetoolsFullscreen, AppNotifications::kTutorialHideForPopups,
+      AppNotifications::kMbuttonTouchupStageFullscreen, AppNotifications::kTutorialRestoreFromPopups};
   {
     UIController tablet(device(0, "Desktop"));
     Recorder rec(watched);
@@ -220,7 +222,8 @@ TEST_F(UIControllerFixture, FullScreenCheckAndRestore) {
   UIController phone(device(1, "Desktop"));
   Recorder rec(watched);
   phone.popupfullscreencheck();
-  EXPECT_EQ(rec.names, (std::vector<std::string>{"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS"}));
+  EXPECT_EQ(rec.names, (std::vector<std::string>{AppNotifications::kStagetoolsFullscreen,
+                                                 AppNotifications::kTutorialHideForPopups}));
   EXPECT_TRUE(phone.restorestagetools);
   phone.stagefullscreen = true;  // the top bar went full screen
   phone.popupfullscreencheck();  // second check: only clears the flag
@@ -230,9 +233,10 @@ TEST_F(UIControllerFixture, FullScreenCheckAndRestore) {
   EXPECT_EQ(rec.names.size(), 2u);  // nothing to restore
   phone.restorestagetools = true;
   phone.popupfullscreenrestore();
-  EXPECT_EQ(rec.names,
-            (std::vector<std::string>{"STAGETOOLS_FULLSCREEN", "TUTORIAL_HIDE_FOR_POPUPS",
-                                      "MBUTTON_TOUCHUP_STAGE_FULLSCREEN", "TUTORIAL_RESTORE_FROM_POPUPS"}));
+  EXPECT_EQ(rec.names, (std::vector<std::string>{AppNotifications::kStagetoolsFullscreen,
+                                                 AppNotifications::kTutorialHideForPopups,
+                                                 AppNotifications::kMbuttonTouchupStageFullscreen,
+                                                 AppNotifications::kTutorialRestoreFromPopups}));
   EXPECT_FALSE(phone.restorestagetools);
 }
 

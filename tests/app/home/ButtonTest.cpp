@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "HomeFakes.h"
+#include "app/AppNotifications.h"
 #include "app/ControlsLook.h"
 #include "app/MButton.h"
 #include "app/MButtonToggle.h"
@@ -162,8 +163,8 @@ TEST_F(ButtonFixture, SelectedButtonKeepsItsHighlight) {
 }
 
 TEST_F(ButtonFixture, TitleAndImageLayoutForHomeNew) {
-  auto b = std::make_shared<MButton>(Rect{0, 0, 170, 50}, "HOME_NEW", "NEW", "knob", ControlsLook::slate,
-                                     ControlsLook::slatedark);
+  auto b = std::make_shared<MButton>(Rect{0, 0, 170, 50}, AppNotifications::kRoleHomeNew, "NEW", "knob",
+                                     ControlsLook::slate, ControlsLook::slatedark);
   ASSERT_NE(b->getimgview(), nullptr);
   ASSERT_NE(b->getlabel(), nullptr);
   EXPECT_DOUBLE_EQ(b->getimgview()->center().x, 30);

@@ -18,6 +18,7 @@
 #include "app/StageServices.h"
 #include "app/ControlsTutorialServices.h"
 #include "app/UIController.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -133,11 +134,11 @@ struct FakeEngine : EngineServices {
   bool getAudioBackgroundOn() const override { return background; }
   void setAudioBackgroundOn() override {
     background = true;
-    tarvo::NotificationCenter::defaultCenter().post("UPDATE_AUDIOBACKGROUND");
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateAudioBackground);
   }
   void setAudioBackgroundOff() override {
     background = false;
-    tarvo::NotificationCenter::defaultCenter().post("UPDATE_AUDIOBACKGROUND");
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateAudioBackground);
   }
   float bpm() const override { return bpmvalue; }
   float getBpmUnitVal() const override { return unit; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "HomeFakes.h"
+#include "app/AppNotifications.h"
 #include "app/HomeView.h"
 #include "platform/ui/Image.h"
 
@@ -80,7 +81,7 @@ TEST_F(HomeViewFixture, LockedSongsShowTheirLockIcon) {
 TEST_F(HomeViewFixture, DeletingTheMiddleTileMovesTheLastLeftAfterTheAnimation) {
   makePage({"0000", "0001", "0002"});
   page->updatesongs();
-  NotificationCenter::defaultCenter().post("HOME_DELETESONG", "0001");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, "0001");
   ASSERT_EQ(tileNames(), (std::vector<std::string>{"0000", "0002"}));
   EXPECT_EQ(tile("0002")->index(), 1);
   EXPECT_EQ(page->songscontentview()->frame().size, (Size{1544, 380}));
@@ -90,7 +91,7 @@ TEST_F(HomeViewFixture, DeletingTheMiddleTileMovesTheLastLeftAfterTheAnimation) 
   advance(0.4);
   EXPECT_DOUBLE_EQ(tile("0002")->layer().presentation().position.x, 797 + 235);
   EXPECT_DOUBLE_EQ(tile("0002")->frame().minX(), 797);
-  NotificationCenter::defaultCenter().post("HOME_DELETESONG", "nothere");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, "nothere");
   EXPECT_EQ(tileNames().size(), 2u);
   EXPECT_EQ(page->songscontentview()->frame().size, (Size{1544, 380}));
 }
@@ -98,7 +99,7 @@ TEST_F(HomeViewFixture, DeletingTheMiddleTileMovesTheLastLeftAfterTheAnimation) 
 TEST_F(HomeViewFixture, DuplicateAppendsATileAndScrollsToIt) {
   makePage({"0000", "0001"});
   page->updatesongs();
-  NotificationCenter::defaultCenter().post("HOME_DUPLICATESONG", "20240101120000");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, "20240101120000");
   ASSERT_EQ(tileNames().back(), "20240101120000");
   EXPECT_EQ(page->tiles().back()->frame(), (Rect{1307, 0, 470, 353}));
   EXPECT_EQ(page->songscontentview()->frame().size, (Size{2054, 380}));
@@ -131,7 +132,7 @@ TEST_F(HomeViewFixture, TilesHoldScreenshotsOnlyNearTheVisibleStrip) {
 
 TEST_F(HomeViewFixture, IntroThenLaunchFadesInOrderAndAboutWaitsForThem) {
   makePage({"0000", "0001", "0002"});
-  NoteRecorder rec({"HOMEABOUT_SHOW"});
+  NoteRecorder rec({AppNotifications::kHomeaboutShow});
   EXPECT_TRUE(UIController::instance().launching);
   page->launchsequence();
   EXPECT_DOUBLE_EQ(page->overlayimgview()->alpha(), 0.25);
@@ -158,14 +159,15 @@ TEST_F(HomeViewFixture, IntroThenLaunchFadesInOrderAndAboutWaitsForThem) {
   EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 0.9);
   EXPECT_TRUE(page->timerrunning());
   page->about();
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"HOMEABOUT_SHOW"}));
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kHomeaboutShow}));
   EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 0.9);  // the logo stays for the about popup
   EXPECT_DOUBLE_EQ(page->songsscrollview()->alpha(), 0);
 }
 
 TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   makePage({"0000"});
-  NoteRecorder rec({"HOME_NEW", "HELP_SHOW", "HOMEOPTIONS_SHOW"});
+  NoteRecorder rec(
+      {AppNotifications::kHomeNew, AppNotifications::kHelpShow, AppNotifications::kHomeoptionsShow});
   auto tapButton = [&](View* b) {
     Point p = b->convertPointTo({b->bounds().size.width / 2, b->bounds().size.height / 2}, nullptr);
     window->tap(p);
@@ -173,12 +175,12 @@ TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   page->buttonsview()->setAlpha(1);
   tapButton(page->newbutton());
   tapButton(page->helpbutton());
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"HOME_NEW", "HELP_SHOW"}));
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kHomeNew, AppNotifications::kHelpShow}));
   EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 0);
   EXPECT_TRUE(page->settingsbutton()->isHidden());
-  NotificationCenter::defaultCenter().post("MBUTTON_TOUCHUP_HOME_SETTINGS", 0);
-  EXPECT_EQ(rec.names().back(), "HOMEOPTIONS_SHOW");
-  NotificationCenter::defaultCenter().post("HOME_SHOWUI");
+  NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupHomeSettings, 0);
+  EXPECT_EQ(rec.names().back(), AppNotifications::kHomeoptionsShow);
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShowui);
   EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 1);
   EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
 }
@@ -233,7 +235,7 @@ TEST_F(HomeViewFixture, DragAcrossATileScrollsTheStripWithoutOpeningTheSong) {
   makePage({"0000", "0001", "0002"});
   page->updatesongs();
   page->songsscrollview()->setAlpha(1);
-  NoteRecorder rec({"SONG_LOAD_UPDATE"});
+  NoteRecorder rec({AppNotifications::kSongLoadUpdate});
   int pressed = 0;
   page->tiles()[0]->getloadbutton()->addTarget(ControlEvent::TouchDown, [&](Control&) { ++pressed; });
   // Strip at y 200; the first tile spans x 287..757 on screen.

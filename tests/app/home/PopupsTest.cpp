@@ -1,8 +1,10 @@
 // Home options and about popups, and the stage popups' dim layer.
 #include "HomeFakes.h"
+#include "app/AppNotifications.h"
 #include "app/HomeAboutView.h"
 #include "app/HomeOptionsView.h"
 #include "app/PopupBgView.h"
+#include "audioengine/EngineNotifications.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
@@ -12,7 +14,7 @@ using PopupsFixture = HomeFixture;
 TEST_F(PopupsFixture, OptionsShowTheStoredChoiceAndActAsRadioButtons) {
   auto options = std::make_shared<HomeOptionsView>();
   window->rootView().addSubview(options);
-  NotificationCenter::defaultCenter().post("HOMEOPTIONS_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeoptionsShow);
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_HOME_OPTIONS);
   EXPECT_FALSE(options->yestoggle()->ison());
   EXPECT_TRUE(options->notoggle()->ison());
@@ -28,7 +30,7 @@ TEST_F(PopupsFixture, OptionsShowTheStoredChoiceAndActAsRadioButtons) {
   EXPECT_TRUE(options->notoggle()->ison());
   EXPECT_FALSE(engine.background);
   engine.background = true;  // changed elsewhere and announced
-  NotificationCenter::defaultCenter().post("UPDATE_AUDIOBACKGROUND");
+  NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateAudioBackground);
   EXPECT_TRUE(options->yestoggle()->ison());
 }
 
@@ -37,9 +39,9 @@ TEST_F(PopupsFixture, ClosingOptionsAsksTheHomePageBackAtOnce) {
   window->rootView().addSubview(options);
   options->show();
   advance(0.35);
-  NoteRecorder rec({"HOME_SHOWUI"});
+  NoteRecorder rec({AppNotifications::kHomeShowui});
   options->hide();
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"HOME_SHOWUI"}));
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kHomeShowui}));
   EXPECT_GT(options->layer().presentation().opacity, 0.9);  // still fading out
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
   advance(0.25);
@@ -56,12 +58,12 @@ TEST_F(PopupsFixture, AboutLinesHeaderAndClosing) {
   EXPECT_DOUBLE_EQ(right->frame().minY(), 51);
   EXPECT_DOUBLE_EQ(about->headerlabel()->frame().minY(), 205);
   EXPECT_NE(about->versionlabel()->text().find(TARVO_VERSION), std::string::npos);
-  NotificationCenter::defaultCenter().post("HOMEABOUT_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeaboutShow);
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_ABOUT);
   advance(0.35);
-  NoteRecorder rec({"HOME_SHOWUI"});
+  NoteRecorder rec({AppNotifications::kHomeShowui});
   window->tap({20, 20});  // a tap anywhere closes
-  EXPECT_EQ(rec.names(), (std::vector<std::string>{"HOME_SHOWUI"}));
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kHomeShowui}));
   EXPECT_GT(about->layer().presentation().opacity, 0.5);
 }
 
@@ -114,14 +116,14 @@ TEST_F(DimFixture, ShowDimsAndKeepsTheCommandBarAboveOrBelowForExport) {
   } cases[] = {{POPUP_MIXER, 0.35, true}, {POPUP_EXPORT, 0.6, false}};
   for (const auto& c : cases) {
     UIController::instance().currentpopup = c.popup;
-    NotificationCenter::defaultCenter().post("POPUP_BG_SHOW");
+    NotificationCenter::defaultCenter().post(AppNotifications::kPopupBgShow);
     EXPECT_DOUBLE_EQ(dim->alpha(), 1);
     EXPECT_DOUBLE_EQ(dim->backgroundColor().a, c.alpha);
     if (c.barAbove)
       EXPECT_EQ(indexOf(commandbar.get()), indexOf(dim.get()) + 1);
     else
       EXPECT_EQ(indexOf(commandbar.get()) + 1, indexOf(dim.get()));
-    NotificationCenter::defaultCenter().post("POPUP_BG_HIDE");
+    NotificationCenter::defaultCenter().post(AppNotifications::kPopupBgHide);
     EXPECT_DOUBLE_EQ(dim->alpha(), 0);
   }
 }
@@ -131,13 +133,14 @@ TEST_F(DimFixture, TapClosesOnlyThePopupsThatAllowIt) {
     int popup;
     double alphaAfter;
     const char* closes;
-  } cases[] = {
-      {POPUP_MIXER, 0, "STAGETOOLSMIXER_HIDE"}, {POPUP_KITS, 1, nullptr}, {POPUP_EXPORT, 0, nullptr}};
+  } cases[] = {{POPUP_MIXER, 0, AppNotifications::kStagetoolsmixerHide},
+               {POPUP_KITS, 1, nullptr},
+               {POPUP_EXPORT, 0, nullptr}};
   for (const auto& c : cases) {
     UIController::instance().currentpopup = c.popup;
     dim->show();
     advance(0.3);
-    NoteRecorder rec({"STAGETOOLSMIXER_HIDE", "STAGETOOLSKITS_HIDE"});
+    NoteRecorder rec({AppNotifications::kStagetoolsmixerHide, AppNotifications::kStagetoolskitsHide});
     window->tap({500, 500});
     EXPECT_DOUBLE_EQ(dim->alpha(), c.alphaAfter) << c.popup;
     if (c.closes)

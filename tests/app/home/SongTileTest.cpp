@@ -3,9 +3,11 @@
 #include <cairo.h>
 
 #include "HomeFakes.h"
+#include "app/AppNotifications.h"
 #include "app/HomeSongView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Strings.h"
+#include "stage/StageNotifications.h"
 
 using namespace tarvo;
 
@@ -51,7 +53,7 @@ bool exists(const std::string& p) {
 
 TEST_F(TileFixture, TapOnTheTileOpensTheSong) {
   makeTile("0000");
-  NoteRecorder rec({"SONG_LOAD_UPDATE"});
+  NoteRecorder rec({AppNotifications::kSongLoadUpdate});
   window->tap({400, 300});
   ASSERT_EQ(rec.notes.size(), 1u);
   EXPECT_EQ(rec.notes[0].object.asString(), "0000");
@@ -83,7 +85,7 @@ TEST_F(TileFixture, DeleteAsksFirstAndRemovesSongScreenshotAndLockEntry) {
   makeTile("0000");
   writeShot("0000", "", 0xff0000);
   songs.locked["0000"] = true;
-  NoteRecorder rec({"HOME_DELETESONG"});
+  NoteRecorder rec({AppNotifications::kHomeDeletesong});
   menu(3);
   ASSERT_NE(AlertView::current(), nullptr);
   EXPECT_EQ(AlertView::current()->title(), Strings::localized("Common - Delete confirm"));
@@ -105,7 +107,7 @@ TEST_F(TileFixture, FailedDeleteShowsAnAlertAndChangesNothing) {
   // A folder with content in the song's place cannot be removed as a file.
   std::filesystem::create_directories(songsDir() + "/0000/inner");
   songs.locked["0000"] = true;
-  NoteRecorder rec({"HOME_DELETESONG"});
+  NoteRecorder rec({AppNotifications::kHomeDeletesong});
   menu(3);
   AlertView::current()->dismiss(1);
   ASSERT_NE(AlertView::current(), nullptr);
@@ -118,7 +120,7 @@ TEST_F(TileFixture, FailedDeleteShowsAnAlertAndChangesNothing) {
 TEST_F(TileFixture, DuplicateOfALockedSongIsUnlockedAndAnnouncedLater) {
   makeTile("0000", true);
   writeShot("0000", "", 0x00ff00);
-  NoteRecorder rec({"HOME_DUPLICATESONG"});
+  NoteRecorder rec({AppNotifications::kHomeDuplicatesong});
   menu(2);
   menu(2);  // a second duplicate within the same second
   const std::string first = songsDir() + "/20240101120000", second = songsDir() + "/20240101120001";
@@ -139,7 +141,7 @@ TEST_F(TileFixture, FailedDuplicateRemovesThePartialCopy) {
   makeTile("0000");
   writeShot("0000", "", 0x00ff00);
   songs.failSetLocked = true;
-  NoteRecorder rec({"HOME_DUPLICATESONG"});
+  NoteRecorder rec({AppNotifications::kHomeDuplicatesong});
   menu(2);
   ASSERT_NE(AlertView::current(), nullptr);
   EXPECT_EQ(AlertView::current()->message(), Strings::localized("Home - Duplicate failed"));
@@ -167,12 +169,12 @@ TEST_F(TileFixture, LockFromTheMenuFadesTheIconAndStoresTheFlag) {
 
 TEST_F(TileFixture, LockNotificationsActOnlyOnTheirOwnSong) {
   makeTile("0000");
-  NotificationCenter::defaultCenter().post("LOCK_UPDATE", "0001");
+  NotificationCenter::defaultCenter().post(AppNotifications::kLockUpdate, "0001");
   EXPECT_FALSE(tile->islocked());
-  NotificationCenter::defaultCenter().post("LOCK_UPDATE", "0000");
+  NotificationCenter::defaultCenter().post(AppNotifications::kLockUpdate, "0000");
   EXPECT_TRUE(tile->islocked());
   EXPECT_DOUBLE_EQ(tile->getlockbutton()->alpha(), 1);
-  NotificationCenter::defaultCenter().post("UNLOCK_UPDATE", "0000");
+  NotificationCenter::defaultCenter().post(AppNotifications::kUnlockUpdate, "0000");
   EXPECT_FALSE(tile->islocked());
   EXPECT_DOUBLE_EQ(tile->getlockbutton()->alpha(), 0);
 }
@@ -222,7 +224,7 @@ TEST_F(TileFixture, LoadTwiceLoadsOnceAndNewScreenshotsCrossFade) {
   tile->loadimg();
   first = tile->getimgview()->image();
   writeShot("0000", "", 0x00ff00);
-  NotificationCenter::defaultCenter().post("SCREENSHOT_CREATED", "0000");
+  NotificationCenter::defaultCenter().post(StageNotifications::kScreenshotCreated, "0000");
   EXPECT_EQ(tile->getswitchimgview()->image(), first);
   EXPECT_NE(tile->getimgview()->image(), first);
   EXPECT_DOUBLE_EQ(tile->getswitchimgview()->layer().presentation().opacity, 1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
 #include "app/CloudStorageSession.h"
 #include "app/HomeView.h"
 #include "app/SoundSharingClient.h"
@@ -57,14 +59,14 @@ TEST_F(AppDelegateTest, LaunchBuildsTheHomePageThenStartsTheEngine) {
 }
 
 TEST_F(AppDelegateTest, PlaceholderSchemeEndsTheLaunchBeforeTheWindow) {
-  UserDefaults::standard().setString("urlscheme", "db-<APP_KEY>");
+  UserDefaults::standard().setString(AppSettingsKeys::kUrlScheme, "db-<APP_KEY>");
   EXPECT_FALSE(start());
   EXPECT_EQ(app->window(), nullptr);
   EXPECT_TRUE(order.empty());
 }
 
 TEST_F(AppDelegateTest, LoginRedirectsGoToTheWaitingPopup) {
-  UserDefaults::standard().setString("cloudstorageappkey", "abc123def456ghi");
+  UserDefaults::standard().setString(AppSettingsKeys::kCloudStorageAppKey, "abc123def456ghi");
   ASSERT_TRUE(start());
   const std::string ok = "db-abc123def456ghi://2/token#access_token=T&uid=1";
   const std::string denied = "db-abc123def456ghi://2/token#error=access_denied";
@@ -76,21 +78,25 @@ TEST_F(AppDelegateTest, LoginRedirectsGoToTheWaitingPopup) {
     bool answer;
     std::vector<std::string> posted;
   } cases[] = {
-      {ok, 9, true, {"DROPBOX_IMPORT_GETFILES"}},
-      {ok, 15, true, {"STAGETOOLSEXPORT_DROPBOX_CONNECTED"}},
+      {ok, 9, true, {AppNotifications::kDropboxImportGetfiles}},
+      {ok, 15, true, {AppNotifications::kStagetoolsexportDropboxConnected}},
       {ok, 0, true, {}},
-      {denied, 9, true, {"DROPBOX_IMPORT_LOGINCANCEL"}},
-      {denied, 15, true, {"STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL"}},
-      {failed, 9, true, {"DROPBOX_IMPORT_LOGINCANCEL"}},  // an error frees the popup like a cancel
-      {failed, 15, true, {"STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL"}},
-      {cancel, 9, true, {"DROPBOX_IMPORT_LOGINCANCEL"}},
+      {denied, 9, true, {AppNotifications::kDropboxImportLogincancel}},
+      {denied, 15, true, {AppNotifications::kStagetoolsexportDropboxConnectedcancel}},
+      {failed,
+       9,
+       true,
+       {AppNotifications::kDropboxImportLogincancel}},  // an error frees the popup like a cancel
+      {failed, 15, true, {AppNotifications::kStagetoolsexportDropboxConnectedcancel}},
+      {cancel, 9, true, {AppNotifications::kDropboxImportLogincancel}},
       {cancel, 0, true, {}},
       {"tarvo://oauth2?code=1", 9, false, {}},
       {"db-otherkey://2/token#access_token=T", 9, false, {}},
   };
   for (const auto& c : cases) {
-    NoteRecorder notes({"DROPBOX_IMPORT_GETFILES", "DROPBOX_IMPORT_LOGINCANCEL",
-                        "STAGETOOLSEXPORT_DROPBOX_CONNECTED", "STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL"});
+    NoteRecorder notes({AppNotifications::kDropboxImportGetfiles, AppNotifications::kDropboxImportLogincancel,
+                        AppNotifications::kStagetoolsexportDropboxConnected,
+                        AppNotifications::kStagetoolsexportDropboxConnectedcancel});
     UIController::instance().currentpopup = c.popup;
     EXPECT_EQ(app->handleOpenURL(c.url), c.answer) << c.url << " popup " << c.popup;
     EXPECT_EQ(notes.names(), c.posted) << c.url << " popup " << c.popup;
@@ -106,13 +112,13 @@ TEST_F(AppDelegateTest, WithoutAKeyNoAddressIsOurs) {
 
 TEST_F(AppDelegateTest, BackgroundStopsARecordingOnlyOnTheStagePage) {
   ASSERT_TRUE(start());
-  NoteRecorder notes({"STAGE_TOOLS_REC_STOP"});
+  NoteRecorder notes({AppNotifications::kStageToolsRecStop});
   app->applicationDidEnterBackground();
   EXPECT_TRUE(notes.notes.empty());
   app->applicationWillEnterForeground();
-  NotificationCenter::defaultCenter().post("SONG_LOAD_UPDATE", std::string("0001"));
+  NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, std::string("0001"));
   app->window()->sendVisibility(true);
-  EXPECT_EQ(notes.names(), std::vector<std::string>{"STAGE_TOOLS_REC_STOP"});
+  EXPECT_EQ(notes.names(), std::vector<std::string>{AppNotifications::kStageToolsRecStop});
   EXPECT_TRUE(app->inBackground());
   app->window()->sendVisibility(false);
   EXPECT_EQ(order, (std::vector<std::string>{"engine after home stage", "background", "foreground",
@@ -121,7 +127,7 @@ TEST_F(AppDelegateTest, BackgroundStopsARecordingOnlyOnTheStagePage) {
 
 TEST_F(AppDelegateTest, EscapeGoesHomeAndClosingSavesTheSong) {
   ASSERT_TRUE(start());
-  NotificationCenter::defaultCenter().post("SONG_LOAD_UPDATE", std::string("0001"));
+  NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, std::string("0001"));
   EXPECT_EQ(UIController::instance().currentpage, 1);
   manager.calls.clear();
   app->applicationWillTerminate();

@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "app/AppSettingsKeys.h"
 #include "app/shell/ShellFakes.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
 
 namespace fs = std::filesystem;
 using tarvo::UserDefaults;
@@ -41,7 +44,7 @@ TEST_F(InstallTest, FoldersAreMadeAndOldRecordingsRemoved) {
 
 TEST_F(InstallTest, NormalListRenamesLocksAndNumbersFrom25) {
   tarvo::Screen::setScale(2);
-  NoteRecorder notes({"SCREENSHOT_CREATED"});
+  NoteRecorder notes({StageNotifications::kScreenshotCreated});
   DemoSongsInstaller::createfolders();
   DemoSongsInstaller::demosongsinstall(false);
   tarvo::DispatchQueue::global().waitIdle();
@@ -55,7 +58,7 @@ TEST_F(InstallTest, NormalListRenamesLocksAndNumbersFrom25) {
   }
   EXPECT_EQ(read(songsDir() + "/0004"), "song 0005");
   EXPECT_EQ(read(songsDir() + "/0006"), "song 0018");
-  EXPECT_EQ(UserDefaults::standard().integerForKey("songnumberinc"), 25);
+  EXPECT_EQ(UserDefaults::standard().integerForKey(StageSettingsKeys::kSongNumberInc), 25);
   EXPECT_TRUE(notes.notes.empty());
 }
 
@@ -72,7 +75,7 @@ TEST_F(InstallTest, LightListInstallsEightSongs) {
 
 TEST_F(InstallTest, ScaleOneWritesSmallScreenshotsAndAnnouncesEach) {
   tarvo::Screen::setScale(1);
-  NoteRecorder notes({"SCREENSHOT_CREATED"});
+  NoteRecorder notes({StageNotifications::kScreenshotCreated});
   DemoSongsInstaller::createfolders();
   DemoSongsInstaller::demosongsinstall(false);
   tarvo::DispatchQueue::global().waitIdle();
@@ -114,15 +117,15 @@ TEST_F(InstallTest, FirstLaunchOnceThenNothing) {
   EXPECT_TRUE(DemoSongsInstaller::firstlaunchcheck(false, [&] { ++offs; }));
   tarvo::DispatchQueue::global().waitIdle();
   EXPECT_EQ(offs, 1);
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 1);
-  EXPECT_TRUE(UserDefaults::standard().boolForKey("demosongsinstall"));
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 1);
+  EXPECT_TRUE(UserDefaults::standard().boolForKey(AppSettingsKeys::kDemoSongsInstall));
   // The user deletes a demo and has made songs since.
   fs::remove(songsDir() + "/0005");
-  UserDefaults::standard().setInteger("songnumberinc", 31);
+  UserDefaults::standard().setInteger(StageSettingsKeys::kSongNumberInc, 31);
   songs.locked.clear();
   EXPECT_FALSE(DemoSongsInstaller::firstlaunchcheck(false, [&] { ++offs; }));
   EXPECT_EQ(offs, 1);
   EXPECT_FALSE(fs::exists(songsDir() + "/0005"));
-  EXPECT_EQ(UserDefaults::standard().integerForKey("songnumberinc"), 31);
+  EXPECT_EQ(UserDefaults::standard().integerForKey(StageSettingsKeys::kSongNumberInc), 31);
   EXPECT_TRUE(songs.locked.empty());
 }

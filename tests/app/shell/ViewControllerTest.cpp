@@ -2,6 +2,8 @@
 // the tutorial entries, the rate prompt, tilt, touches and the host icon.
 #include <gtest/gtest.h>
 
+#include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
 #include "app/HomeSongView.h"
 #include "app/HomeView.h"
 #include "app/shell/ShellFakes.h"
@@ -44,7 +46,7 @@ TEST_F(ViewControllerTest, LaunchInstallsListsTheSongsAndPlaysTheHomeStage) {
   EXPECT_TRUE(accel->hasDelegate());
   EXPECT_EQ(ui().currentpage, 0);
   EXPECT_EQ(ui().controller, vc.get());
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 1);
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 1);
   // The launch fade ends with the page shown.
   advance(2.0);
   EXPECT_FALSE(ui().launching);
@@ -73,7 +75,8 @@ TEST_F(ViewControllerTest, TapOnLockedTileOpensFullScreenWithoutAutosave) {
   launch();
   advance(2.0);
   manager.locked["0003"] = true;
-  NoteRecorder notes({"STAGETOOLSETS_UPDATESET", "STAGETOOLS_SHOW", "STAGETOOLS_FULLSCREEN"});
+  NoteRecorder notes({AppNotifications::kStagetoolsetsUpdateset, AppNotifications::kStagetoolsShow,
+                      AppNotifications::kStagetoolsFullscreen});
   openTile("0003");
   EXPECT_EQ(ui().currentpage, 1);
   ASSERT_NE(ui().stage, nullptr);
@@ -83,14 +86,15 @@ TEST_F(ViewControllerTest, TapOnLockedTileOpensFullScreenWithoutAutosave) {
   EXPECT_FALSE(accel->hasDelegate());
   EXPECT_TRUE(manager.called("load 0003"));
   EXPECT_FALSE(manager.called("autosave start"));
-  EXPECT_EQ(notes.names(), (std::vector<std::string>{"STAGETOOLSETS_UPDATESET", "STAGETOOLS_SHOW",
-                                                     "STAGETOOLS_FULLSCREEN"}));
+  EXPECT_EQ(notes.names(), (std::vector<std::string>{AppNotifications::kStagetoolsetsUpdateset,
+                                                     AppNotifications::kStagetoolsShow,
+                                                     AppNotifications::kStagetoolsFullscreen}));
   advance(0.5);
   EXPECT_DOUBLE_EQ(vc->stageview()->alpha(), 1);
   EXPECT_DOUBLE_EQ(vc->homeview()->alpha(), 0);
   // Home again: a locked song is neither saved nor pictured.
   manager.calls.clear();
-  tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   EXPECT_EQ(manager.calls, std::vector<std::string>{"load homestage"});
   EXPECT_EQ(ui().stage, nullptr);
   EXPECT_EQ(ui().currentpage, 0);
@@ -104,7 +108,7 @@ TEST_F(ViewControllerTest, GoingHomeSavesAnUnlockedSongWithItsScreenshot) {
   openTile("0001");
   EXPECT_TRUE(manager.called("autosave start"));
   manager.calls.clear();
-  tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"autosave stop", "save 0001", "screenshot 0001 clean",
                                                      "load homestage"}));
   advance(0.5);
@@ -124,26 +128,26 @@ TEST_F(ViewControllerTest, LowDiskKeepsTheHomePage) {
 
 TEST_F(ViewControllerTest, FirstNewSongIsTheTutorialAndIsNotCounted) {
   launch();
-  NoteRecorder notes({"TUTORIAL_SKIP_UPDATE"});
-  tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+  NoteRecorder notes({AppNotifications::kTutorialSkipUpdate});
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   ASSERT_EQ(tutorialmanager.starts.size(), 1u);
   EXPECT_EQ(tutorialmanager.starts[0].first, 0);
   EXPECT_TRUE(tutorialmanager.active);
   EXPECT_TRUE(ui().stage->locked);
   EXPECT_FLOAT_EQ(ui().stage->physic_transform_ratio, 4.0f);
   EXPECT_EQ(notes.notes.size(), 1u);
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 1);
-  EXPECT_TRUE(UserDefaults::standard().boolForKey("launchtutorial"));
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 1);
+  EXPECT_TRUE(UserDefaults::standard().boolForKey(AppSettingsKeys::kLaunchTutorial));
   // Leaving it for a real song: saved at once, autosaved, tile added.
   manager.calls.clear();
-  tarvo::NotificationCenter::defaultCenter().post("TUTORIAL_NEW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kTutorialNew);
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"new", "save 2026100", "autosave start"}));
   EXPECT_FALSE(ui().stage->locked);
   EXPECT_EQ(vc->homeview()->tiles().back()->filename(), "2026100");
 }
 
 TEST_F(ViewControllerTest, NewSongIsSavedAddedAndCountedTowardsTheRatePrompt) {
-  UserDefaults::standard().setBool("launchtutorial", true);
+  UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
   launch();
   struct Step {
     const char* answer;  // how the prompt is answered when it shows
@@ -151,12 +155,12 @@ TEST_F(ViewControllerTest, NewSongIsSavedAddedAndCountedTowardsTheRatePrompt) {
   };
   // Count 1 after launch: new songs 2, 3, 4, then 5 prompts.
   for (int i = 0; i < 3; ++i) {
-    tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+    tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     EXPECT_EQ(tarvo::AlertView::current(), nullptr);
-    tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
+    tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   }
   manager.calls.clear();
-  tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   EXPECT_EQ(manager.calls.front(), "new");
   EXPECT_EQ(manager.calls[2], "autosave start");
   EXPECT_EQ(vc->homeview()->tiles().size(), 24u);
@@ -165,58 +169,58 @@ TEST_F(ViewControllerTest, NewSongIsSavedAddedAndCountedTowardsTheRatePrompt) {
   // No store page set: remind later and no thanks only.
   EXPECT_EQ(tarvo::AlertView::current()->numberOfButtons(), 2);
   tarvo::AlertView::current()->dismiss(0);  // remind me later
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 1);
-  tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 1);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   EXPECT_FALSE(vc->updatesongslistscrolloffset());
   for (int i = 0; i < 4; ++i) {
-    tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
-    tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+    tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+    tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   }
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
   tarvo::AlertView::current()->dismiss(1);  // no thanks
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 6);
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 6);
 }
 
 TEST_F(ViewControllerTest, RatePromptWithStorePageOpensIt) {
-  UserDefaults::standard().setBool("launchtutorial", true);
-  UserDefaults::standard().setInteger("rateitcount", 4);
-  UserDefaults::standard().setString("ratestoreurl", "https://example.org/tarvo");
+  UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
+  UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 4);
+  UserDefaults::standard().setString(AppSettingsKeys::kRateStoreUrl, "https://example.org/tarvo");
   std::vector<std::string> opened;
   tarvo::URLOpener::shared().setLauncher([&](const std::vector<std::string>& argv) {
     opened.push_back(argv.back());
     return true;
   });
   launch();
-  tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
   EXPECT_EQ(tarvo::AlertView::current()->numberOfButtons(), 3);
   tarvo::AlertView::current()->dismiss(1);
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/tarvo"});
-  EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 6);
+  EXPECT_EQ(UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 6);
   tarvo::URLOpener::shared().setLauncher({});
 }
 
 TEST_F(ViewControllerTest, WithoutATutorialTheFirstNewSongIsASong) {
   launch(false);
-  tarvo::NotificationCenter::defaultCenter().post("HOME_NEW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   EXPECT_TRUE(manager.called("new"));
   EXPECT_FALSE(ui().stage->locked);
-  EXPECT_FALSE(UserDefaults::standard().boolForKey("launchtutorial"));
+  EXPECT_FALSE(UserDefaults::standard().boolForKey(AppSettingsKeys::kLaunchTutorial));
 }
 
 TEST_F(ViewControllerTest, StageTutorialSavesAnUnlockedSongFirstAndReturnsToIt) {
   launch();
   openTile("0002");
   manager.calls.clear();
-  tarvo::NotificationCenter::defaultCenter().post("STAGE_TUTORIAL");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kStageTutorial);
   EXPECT_EQ(manager.calls,
             (std::vector<std::string>{"autosave stop", "save 0002", "screenshot 0002", "new"}));
   ASSERT_EQ(tutorialmanager.starts.size(), 1u);
   EXPECT_EQ(tutorialmanager.starts[0], (std::pair<int, std::string>{2, "0002"}));
   EXPECT_TRUE(ui().stage->locked);
   manager.calls.clear();
-  NoteRecorder notes({"STAGETOOLS_FULLSCREEN"});
-  tarvo::NotificationCenter::defaultCenter().post("TUTORIAL_LOAD");
+  NoteRecorder notes({AppNotifications::kStagetoolsFullscreen});
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kTutorialLoad);
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"load 0002", "autosave start"}));
   EXPECT_TRUE(notes.notes.empty());
 }
@@ -227,7 +231,7 @@ TEST_F(ViewControllerTest, TiltSetsTheVisibleStagesGravity) {
     double gx;
   } cases[] = {{3, -2500}, {4, 2500}};
   for (const auto& c : cases) {
-    UserDefaults::standard().setInteger("orientation", c.orientation);
+    UserDefaults::standard().setInteger(AppSettingsKeys::kOrientation, c.orientation);
     launch();
     vc->accelerometer_didAccelerate({0, 0.1});
     cpVect g = cpSpaceGetGravity(vc->homestage()->space());
@@ -241,11 +245,12 @@ TEST_F(ViewControllerTest, TiltOffRestoresTheStagesOwnGravity) {
   launch();
   openTile("0001");
   MStage& stage = *ui().stage;
-  tarvo::NotificationCenter::defaultCenter().post("ACCELEROMETER_SWITCH", tarvo::Value(true));
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kAccelerometerSwitch, tarvo::Value(true));
   EXPECT_TRUE(accel->hasDelegate());
   vc->accelerometer_didAccelerate({0.2, 0});
   EXPECT_DOUBLE_EQ(cpSpaceGetGravity(stage.space()).y, -5000);
-  tarvo::NotificationCenter::defaultCenter().post("ACCELEROMETER_SWITCH", tarvo::Value(false));
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kAccelerometerSwitch,
+                                                  tarvo::Value(false));
   EXPECT_FALSE(accel->hasDelegate());
   cpVect g = cpSpaceGetGravity(stage.space());
   EXPECT_DOUBLE_EQ(g.y, stage.physic_init_gravity.y * stage.physic_gravity_ratio);
@@ -292,16 +297,16 @@ TEST_F(ViewControllerTest, HostIconShowsOnlyWithAnIcon) {
   launch();
   EXPECT_TRUE(vc->IAAView()->isHidden());
   host.connected = true;
-  tarvo::NotificationCenter::defaultCenter().post("IAA_UPDATE_STATE");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kIaaUpdateState);
   EXPECT_TRUE(vc->IAAView()->isHidden());
   host.icon = tarvo::Image::blank(41, 41);
-  tarvo::NotificationCenter::defaultCenter().post("IAA_UPDATE_STATE");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kIaaUpdateState);
   EXPECT_FALSE(vc->IAAView()->isHidden());
   EXPECT_EQ(vc->hostIconView()->image(), host.icon);
   window->tap({1024 - 40, 30});
   EXPECT_EQ(host.gotohost, 1);
   host.connected = false;
-  tarvo::NotificationCenter::defaultCenter().post("IAA_UPDATE_STATE");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kIaaUpdateState);
   EXPECT_TRUE(vc->IAAView()->isHidden());
   EXPECT_EQ(vc->hostIconView()->image(), nullptr);
 }
@@ -313,7 +318,7 @@ TEST_F(ViewControllerTest, QuittingSavesTheOpenUnlockedSong) {
   vc->savebeforequit();
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"autosave stop", "save 0001", "screenshot 0001"}));
   manager.locked["0002"] = true;
-  tarvo::NotificationCenter::defaultCenter().post("HOME_SHOW");
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   openTile("0002");
   manager.calls.clear();
   vc->savebeforequit();

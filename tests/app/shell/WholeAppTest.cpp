@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
 #include "app/HomeSongView.h"
 #include "app/HomeView.h"
 #include "app/SongManagerAdapter.h"
@@ -17,6 +18,7 @@
 #include "platform/audio/OfflineAudioBackend.h"
 #include "stage/MObjectBasic.h"
 #include "stage/MSongManager.h"
+#include "stage/StageSettingsKeys.h"
 
 namespace fs = std::filesystem;
 using tarvo::NotificationCenter;
@@ -71,7 +73,7 @@ struct WholeAppTest : ShellFixture {
       stage.releaseprepare();
     }
     MSongManager::resetForTests();
-    tarvo::UserDefaults::standard().removeObjectForKey("songnumberinc");
+    tarvo::UserDefaults::standard().removeObjectForKey(StageSettingsKeys::kSongNumberInc);
   }
 
   void launch() {
@@ -159,12 +161,12 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
 
   // Home: the locked demo is left as it was.
   const auto demotime = fs::last_write_time(songsDir() + "/0007");
-  NotificationCenter::defaultCenter().post("HOME_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   advance(0.5);
   EXPECT_EQ(fs::last_write_time(songsDir() + "/0007"), demotime);
 
   // A new song has its floor line; going home saves it and takes its screenshot.
-  NotificationCenter::defaultCenter().post("HOME_NEW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   advance(0.5);
   ASSERT_NE(UIController::instance().stage, nullptr);
   MStage& fresh = *UIController::instance().stage;
@@ -177,7 +179,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   EXPECT_GT(placeBallAndListen(fresh), 0.001f);
   EXPECT_TRUE(app->window()->snapshotPNG(std::string(TARVO_BINARY_DIR) + "/shell_stage.png"));
   fs::remove(MSongManager::screenshotpath(name));
-  NotificationCenter::defaultCenter().post("HOME_SHOW");
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
   advance(0.5);
   EXPECT_TRUE(fs::exists(MSongManager::screenshotpath(name)));
   auto saved = MSongManager::readsong(m.getFilePath(name));

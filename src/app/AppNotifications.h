@@ -1,0 +1,72 @@
+// Names of the notifications the app's views and controllers post or observe.
+// Every name is written here once; names the app shares with the stage or the
+// engine live in stage/StageNotifications.h and audioengine/EngineNotifications.h.
+#pragma once
+
+namespace AppNotifications {
+
+// Home page.
+inline constexpr const char* kHomeShow = "HOME_SHOW";
+inline constexpr const char* kHomeShowui = "HOME_SHOWUI";
+inline constexpr const char* kHomeNew = "HOME_NEW";
+inline constexpr const char* kHomeTutorial = "HOME_TUTORIAL";
+inline constexpr const char* kHomeAddhomesong = "HOME_ADDHOMESONG";
+inline constexpr const char* kHomeDuplicatesong = "HOME_DUPLICATESONG";
+inline constexpr const char* kHomeDeletesong = "HOME_DELETESONG";
+inline constexpr const char* kHelpShow = "HELP_SHOW";
+inline constexpr const char* kHomeoptionsShow = "HOMEOPTIONS_SHOW";
+inline constexpr const char* kHomeaboutShow = "HOMEABOUT_SHOW";
+inline constexpr const char* kSongLoadUpdate = "SONG_LOAD_UPDATE";
+inline constexpr const char* kLockUpdate = "LOCK_UPDATE";
+inline constexpr const char* kUnlockUpdate = "UNLOCK_UPDATE";
+inline constexpr const char* kPopupBgShow = "POPUP_BG_SHOW";
+inline constexpr const char* kPopupBgHide = "POPUP_BG_HIDE";
+
+// Buttons: a button posts one of these prefixes followed by its role.
+inline constexpr const char* kMbuttonTouchdownPrefix = "MBUTTON_TOUCHDOWN_";
+inline constexpr const char* kMbuttonTouchupPrefix = "MBUTTON_TOUCHUP_";
+inline constexpr const char* kMbuttonLongtouchupPrefix = "MBUTTON_LONGTOUCHUP_";
+inline constexpr const char* kMbuttonTouchscrollPrefix = "MBUTTON_TOUCHSCROLL_";
+// Roles of the buttons whose presses are observed, and those presses' names.
+inline constexpr const char* kRoleHomeNew = "HOME_NEW";
+inline constexpr const char* kRoleHomeHelp = "HOME_HELP";
+inline constexpr const char* kRoleHomeSettings = "HOME_SETTINGS";
+inline constexpr const char* kRoleBgaudioYes = "BGAUDIO_YES";
+inline constexpr const char* kRoleBgaudioNo = "BGAUDIO_NO";
+inline constexpr const char* kMbuttonTouchupHomeNew = "MBUTTON_TOUCHUP_HOME_NEW";
+inline constexpr const char* kMbuttonTouchupHomeHelp = "MBUTTON_TOUCHUP_HOME_HELP";
+inline constexpr const char* kMbuttonTouchupHomeSettings = "MBUTTON_TOUCHUP_HOME_SETTINGS";
+inline constexpr const char* kMbuttonTouchupBgaudioYes = "MBUTTON_TOUCHUP_BGAUDIO_YES";
+inline constexpr const char* kMbuttonTouchupBgaudioNo = "MBUTTON_TOUCHUP_BGAUDIO_NO";
+inline constexpr const char* kMbuttonTouchupStageFullscreen = "MBUTTON_TOUCHUP_STAGE_FULLSCREEN";
+
+// Stage tools and their popups.
+inline constexpr const char* kStagetoolsShow = "STAGETOOLS_SHOW";
+inline constexpr const char* kStagetoolsFullscreen = "STAGETOOLS_FULLSCREEN";
+inline constexpr const char* kStagetoolsetsUpdateset = "STAGETOOLSETS_UPDATESET";
+inline constexpr const char* kStagetoolsetsHide = "STAGETOOLSETS_HIDE";
+inline constexpr const char* kStagetoolsmixerHide = "STAGETOOLSMIXER_HIDE";
+inline constexpr const char* kStagetoolsfxHide = "STAGETOOLSFX_HIDE";
+inline constexpr const char* kStagetoolssettingsHide = "STAGETOOLSSETTINGS_HIDE";
+inline constexpr const char* kStagetoolskitsHide = "STAGETOOLSKITS_HIDE";
+inline constexpr const char* kStagetoolsscaleHide = "STAGETOOLSSCALE_HIDE";
+inline constexpr const char* kStageToolsRecStop = "STAGE_TOOLS_REC_STOP";
+inline constexpr const char* kStagetoolsexportDropboxConnected = "STAGETOOLSEXPORT_DROPBOX_CONNECTED";
+inline constexpr const char* kStagetoolsexportDropboxConnectedcancel =
+    "STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL";
+inline constexpr const char* kDropboxImportGetfiles = "DROPBOX_IMPORT_GETFILES";
+inline constexpr const char* kDropboxImportLogincancel = "DROPBOX_IMPORT_LOGINCANCEL";
+
+// Tutorial.
+inline constexpr const char* kStageTutorial = "STAGE_TUTORIAL";
+inline constexpr const char* kTutorialNew = "TUTORIAL_NEW";
+inline constexpr const char* kTutorialLoad = "TUTORIAL_LOAD";
+inline constexpr const char* kTutorialSkipUpdate = "TUTORIAL_SKIP_UPDATE";
+inline constexpr const char* kTutorialHideForPopups = "TUTORIAL_HIDE_FOR_POPUPS";
+inline constexpr const char* kTutorialRestoreFromPopups = "TUTORIAL_RESTORE_FROM_POPUPS";
+
+// Devices.
+inline constexpr const char* kAccelerometerSwitch = "ACCELEROMETER_SWITCH";
+inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
+
+}  // namespace AppNotifications
