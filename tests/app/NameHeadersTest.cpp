@@ -22,7 +22,9 @@ struct Name {
   std::string value;
 };
 
-fs::path sourceRoot() { return fs::path(TARVO_TESTS_DIR) / ".." / "src"; }
+fs::path sourceRoot() {
+  return fs::path(TARVO_TESTS_DIR) / ".." / "src";
+}
 
 std::string readFile(const fs::path& p) {
   std::ifstream f(p);
@@ -47,10 +49,14 @@ std::vector<Name> namesInHeaders() {
   return names;
 }
 
-bool isSettingsKey(const Name& n) { return n.header.ends_with("SettingsKeys.h"); }
+bool isSettingsKey(const Name& n) {
+  return n.header.ends_with("SettingsKeys.h");
+}
 
 // Button roles are the tails of button notification names, not names of their own.
-bool isButtonRole(const Name& n) { return n.constant.starts_with("kRole"); }
+bool isButtonRole(const Name& n) {
+  return n.constant.starts_with("kRole");
+}
 
 }  // namespace
 
@@ -75,7 +81,8 @@ TEST(NameHeaders, NoNotificationNameIsWrittenOutsideItsHeader) {
   static const std::regex literal(R"("(?:[^"\\]|\\.)*")");
   for (auto& e : fs::recursive_directory_iterator(sourceRoot())) {
     const fs::path& p = e.path();
-    if (!e.is_regular_file() || isNameHeader(p) || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+    if (!e.is_regular_file() || isNameHeader(p) || (p.extension() != ".cpp" && p.extension() != ".h"))
+      continue;
     std::ifstream f(p);
     int lineNumber = 0;
     for (std::string line; std::getline(f, line);) {
