@@ -2,8 +2,9 @@
 // and opened on a main stage the way the home page opens it, played for 30 s
 // through the offline back end with its sequencer running (physics stepped
 // once per 1/60 s, audio pulled in between), and must make sound all through,
-// never clip, and keep every body inside the stage for the first 10 s. The
-// home page's song plays silently on a home stage and keeps its bodies in view.
+// never clip, keep every body inside the stage for the first 10 s, and play
+// every melodic note in the key the song is written in. The home page's song
+// plays silently on a home stage and keeps its bodies in view.
 // With TARVO_DEMO_WAV set to a folder, each render is also written there as WAV;
 // with TARVO_DEMO_NOTES set, every note is logged (time, sample slot, pitch).
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "audioengine/ExportRecController.h"
 #include "audioengine/LiveRecController.h"
 #include "audioengine/MKitManager.h"
+#include "audioengine/MScale.h"
 #include "audioengine/MScaleManager.h"
 #include "audioengine/Sequencer.h"
 #include "audioengine/Session.h"
@@ -53,6 +55,56 @@ const char* const kDemoNames[] = {"0000", "0001", "0002", "0003", "0004", "0005"
                                   "0007", "0008", "0009", "0010", "0011", "0012", "0013",
                                   "0014", "0015", "0016", "0017", "0018", "0019"};
 
+enum Scale { PentMinor = 0, PentMajor = 1, Balinese = 2, Arabic = 3, Minor = 4, Major = 5 };
+
+// The key each song is written in: its scale and root (semitones above C), or
+// the scales its scale object moves between, in the order the object's x
+// position picks them. Notes of `bentFamily` are skipped: an LFO bends them
+// off the scale on purpose.
+struct SongKey {
+  const char* name;
+  std::vector<std::pair<int, int>> scales;
+  int bentFamily = -1;
+};
+
+const SongKey kSongKeys[] = {
+    {"0000", {{Major, 0}}},
+    {"0001", {{PentMinor, 9}}},
+    {"0002", {{Balinese, 4}}},
+    {"0003", {{Minor, 2}}},
+    {"0004", {{PentMajor, 0}, {Minor, 9}, {Major, 5}}},
+    {"0005", {{PentMajor, 7}}},
+    {"0006", {{Minor, 7}}},
+    {"0007", {{PentMinor, 4}}},
+    {"0008", {{Arabic, 2}}},
+    {"0009", {{Major, 5}}},
+    {"0010", {{PentMajor, 5}}},
+    {"0011", {{Minor, 9}}},
+    {"0012", {{PentMinor, 11}}},
+    {"0013", {{Balinese, 9}}},
+    {"0014", {{Arabic, 0}}},
+    {"0015", {{Major, 10}}},
+    {"0016", {{PentMinor, 2}}},
+    {"0017", {{PentMajor, 2}}},
+    {"0018", {{Minor, 0}}, 1},
+    {"0019", {{Major, 7}}},
+};
+
+const SongKey& songKey(const std::string& name) {
+  for (const SongKey& k : kSongKeys)
+    if (name == k.name) return k;
+  static const SongKey none{"", {}};
+  return none;
+}
+
+// One note the engine was asked to play.
+struct Note {
+  double time;
+  int slot;        // sample slot: 6 × family + sample
+  float pitch;     // playback rate
+  int scaleIndex;  // the custom scale in use when it played
+};
+
 // Counts the bodies the stage removes at its bounds.
 struct BoundsCounter : TutorialServices {
   int removed = 0;
@@ -66,6 +118,7 @@ struct Render {
   int boundsRemovedIn10s = 0;
   int boundsRemoved = 0;
   int notes = 0;  // notes the engine was asked to play
+  std::vector<Note> played;
   size_t bodiesAt10s = 0;
   float peak = 0;
   // RMS of each 5-second window of the mix.
@@ -156,11 +209,12 @@ class DemoSongRig {
       const int voice = engine.currentSoundIndex() % engine.maxTracks();
       for (int v = lastVoice; v != voice; v = (v + 1) % engine.maxTracks()) {
         ++r.notes;
-        if (logNotes) {
-          const SoundInstanceStruct& s = engine.soundInstance((v + 1) % engine.maxTracks());
+        const SoundInstanceStruct& s = engine.soundInstance((v + 1) % engine.maxTracks());
+        r.played.push_back({f / double(kFps), s.audioDataIndex.load(), s.pitch.load(),
+                            MScaleManager::instance().customscaleindex()});
+        if (logNotes)
           std::fprintf(stderr, "note %6.2f s slot %2d pitch %.3f\n", f / double(kFps),
                        s.audioDataIndex.load(), s.pitch.load());
-        }
       }
       lastVoice = voice;
       if (f == 10 * kFps - 1) {
@@ -205,9 +259,38 @@ void writeWav(const std::string& path, const Render& r) {
   sf_close(f);
 }
 
+// Checks that every note of a melodic kit falls in the song's key. A melodic
+// sample s plays semitone 2s above C, pitched up a semitone (about 1.0595) for
+// the odd steps and by octaves in the outer columns.
+void expectInKey(const std::string& name, const std::vector<Note>& played) {
+  const SongKey& key = songKey(name);
+  ASSERT_FALSE(key.scales.empty()) << "no key listed for " << name;
+  MKitManager& kits = MKitManager::instance();
+  int checked = 0;
+  for (const Note& n : played) {
+    const int family = n.slot / MKitManager::familySlots;
+    if (n.slot < 0 || family == key.bentFamily || !kits.kitismelodicforshapetype(family)) continue;
+    const double semitones = 12 * std::log2(static_cast<double>(n.pitch));
+    const double step = std::round(semitones);
+    ASSERT_NEAR(semitones, step, 0.1) << "note at " << n.time << " s is off the semitone grid";
+    const int pitchClass =
+        ((2 * (n.slot % MKitManager::familySlots) + static_cast<int>(step)) % 12 + 12) % 12;
+    ASSERT_GE(n.scaleIndex, 0);
+    const auto [scale, root] = key.scales[static_cast<size_t>(n.scaleIndex) % key.scales.size()];
+    const MScale written(scale, root);
+    std::set<int> inKey;
+    for (int interval : written.intervals()) inKey.insert((interval + root) % 12);
+    EXPECT_TRUE(inKey.count(pitchClass))
+        << "pitch class " << pitchClass << " at " << n.time << " s (slot " << n.slot << ", pitch " << n.pitch
+        << ") is not in scale " << scale << " on root " << root;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20) << "too few melodic notes to tell the key";
+}
+
 class DemoSongPlay : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(DemoSongPlay, PlaysThirtySecondsWithoutClippingOrEscapes) {
+TEST_P(DemoSongPlay, PlaysThirtySecondsInKeyWithoutClippingOrEscapes) {
   DemoSongRig rig;
   ASSERT_TRUE(rig.open(GetParam(), 0));
   Render r = rig.play(kSeconds);
@@ -223,6 +306,7 @@ TEST_P(DemoSongPlay, PlaysThirtySecondsWithoutClippingOrEscapes) {
   EXPECT_EQ(r.boundsRemovedIn10s, 0) << "bodies left the stage in the first 10 s";
   EXPECT_GT(r.bodiesAt10s, 0u);
   EXPECT_GT(r.notes, 60) << "fewer than two notes a second";
+  expectInKey(GetParam(), r.played);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, DemoSongPlay, ::testing::ValuesIn(kDemoNames),

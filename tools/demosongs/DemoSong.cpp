@@ -6,7 +6,8 @@
 // one height so every dropped ball takes the same time to reach its line; drums
 // sit in the middle column (rhythmic kits change pitch in the other columns),
 // melodies right, basses left, or in the middle column under higher drums when
-// the kit is already low.
+// the kit is already low. Every song but 0004 also holds a still scale object
+// in the top-left corner, which is what makes the stage play it on its root.
 //
 // clang-format off
 // | song | title          | objects shown                                  | kit set         | scale (root)    | bpm |
@@ -416,7 +417,7 @@ void rebound(B& b) {
   struct Bouncer {
     int degree;
     float beats;
-  } bouncers[] = {{0, 2}, {2, 1}, {3, 1.5f}, {4, 2}};
+  } bouncers[] = {{1, 2}, {2, 1}, {3, 1.5f}, {4, 2}};  // the two-beat pair: distinct slots in F
   const int n = 5;
   const float base = -500, beat = 60.0f / 108, g = 8000 * kGravity, r = 0.8f;
   for (auto& bo : bouncers) {
@@ -749,6 +750,17 @@ void home(B& b) {
   b.staticBall(B::Rectangle, 1450, 1050, 0.5f);
 }
 
+// The stage adds a root only to the custom scale a scale object picks: with no
+// scale object it plays the default scale on C. So a song in one key also holds
+// a still scale object, in the top-left corner out of every ball's way, whose
+// one custom scale is the song's scale on its root.
+std::function<void(B&)> inKey(std::function<void(B&)> compose) {
+  return [compose = std::move(compose)](B& b) {
+    compose(b);
+    b.scaleObject(-1380, 1780, 0.8f, false);
+  };
+}
+
 DemoSong song(const char* name, const char* title, int kitset, int scale, int root, float bpm,
               std::function<void(B&)> compose) {
   DemoSong s;
@@ -766,47 +778,47 @@ DemoSong song(const char* name, const char* title, int kitset, int scale, int ro
 
 std::vector<DemoSong> makeSongs() {
   std::vector<DemoSong> v;
-  v.push_back(song("0000", "Soft steps", 0, Major, 0, 100, softSteps));
+  v.push_back(song("0000", "Soft steps", 0, Major, 0, 100, inKey(softSteps)));
   v.back().effects = {Chorus, Delay};
-  v.push_back(song("0001", "Orbital", 3, PentMinor, 9, 84, orbital));
+  v.push_back(song("0001", "Orbital", 3, PentMinor, 9, 84, inKey(orbital)));
   v.back().effects = {Plate, Delay};
-  v.push_back(song("0002", "Event horizon", 6, Balinese, 4, 76, eventHorizon));
+  v.push_back(song("0002", "Event horizon", 6, Balinese, 4, 76, inKey(eventHorizon)));
   v.back().effects = {Chorus, Delay};
-  v.push_back(song("0003", "Crosswalk", 2, Minor, 2, 118, crosswalk));
+  v.push_back(song("0003", "Crosswalk", 2, Minor, 2, 118, inKey(crosswalk)));
   v.back().swing = 0.2f;
   v.back().effects = {Chorus, Phaser};
   v.push_back(song("0004", "Scale drift", 10, PentMajor, 0, 92, scaleDrift));
   v.back().customscales = {{PentMajor, 0}, {Minor, 9}, {Major, 5}};
   v.back().effects = {Delay, Chorus};
-  v.push_back(song("0005", "Pinball", 1, PentMajor, 7, 124, pinball));
+  v.push_back(song("0005", "Pinball", 1, PentMajor, 7, 124, inKey(pinball)));
   v.back().effects = {Delay, Phaser};
-  v.push_back(song("0006", "Sprinklers", 11, Minor, 7, 110, sprinklers));
+  v.push_back(song("0006", "Sprinklers", 11, Minor, 7, 110, inKey(sprinklers)));
   v.back().effects = {StereoPhaser, Delay};
-  v.push_back(song("0007", "Road trip", 4, PentMinor, 4, 140, roadTrip));
+  v.push_back(song("0007", "Road trip", 4, PentMinor, 4, 140, inKey(roadTrip)));
   v.back().effects = {Delay, Overdrive};
-  v.push_back(song("0008", "Cradle", 13, Arabic, 2, 104, cradle));
+  v.push_back(song("0008", "Cradle", 13, Arabic, 2, 104, inKey(cradle)));
   v.back().effects = {Chorus, Compressor};
-  v.push_back(song("0009", "Wah", 8, Major, 5, 96, wah));
+  v.push_back(song("0009", "Wah", 8, Major, 5, 96, inKey(wah)));
   v.back().effects = {Filter, Delay};
-  v.push_back(song("0010", "Rebound", 14, PentMajor, 5, 108, rebound));
+  v.push_back(song("0010", "Rebound", 14, PentMajor, 5, 108, inKey(rebound)));
   v.back().effects = {Chorus, Delay};
-  v.push_back(song("0011", "Clockwork", 5, Minor, 9, 88, clockwork));
+  v.push_back(song("0011", "Clockwork", 5, Minor, 9, 88, inKey(clockwork)));
   v.back().effects = {Delay, Chorus};
-  v.push_back(song("0012", "Slap wheels", 12, PentMinor, 11, 98, slapWheels));
+  v.push_back(song("0012", "Slap wheels", 12, PentMinor, 11, 98, inKey(slapWheels)));
   v.back().effects = {Compressor, Delay};
-  v.push_back(song("0013", "Gravity waves", 7, Balinese, 9, 120, gravityWaves));
+  v.push_back(song("0013", "Gravity waves", 7, Balinese, 9, 120, inKey(gravityWaves)));
   v.back().effects = {FormSweep, Delay};
-  v.push_back(song("0014", "Power cuts", 15, Arabic, 0, 128, powerCuts));
+  v.push_back(song("0014", "Power cuts", 15, Arabic, 0, 128, inKey(powerCuts)));
   v.back().effects = {Dalek, Delay};
-  v.push_back(song("0015", "Pendulum clock", 9, Major, 10, 72, pendulumClock));
+  v.push_back(song("0015", "Pendulum clock", 9, Major, 10, 72, inKey(pendulumClock)));
   v.back().effects = {Plate, Chorus};
-  v.push_back(song("0016", "Binary stars", 16, PentMinor, 2, 90, binaryStars));
+  v.push_back(song("0016", "Binary stars", 16, PentMinor, 2, 90, inKey(binaryStars)));
   v.back().effects = {Delay, Chorus};
-  v.push_back(song("0017", "Summit", 17, PentMajor, 2, 80, summit));
+  v.push_back(song("0017", "Summit", 17, PentMajor, 2, 80, inKey(summit)));
   v.back().effects = {Plate, PitShift};
-  v.push_back(song("0018", "Acid rain", 18, Minor, 0, 132, acidRain));
+  v.push_back(song("0018", "Acid rain", 18, Minor, 0, 132, inKey(acidRain)));
   v.back().effects = {Filter, Delay};
-  v.push_back(song("0019", "Grand tour", 21, Major, 7, 114, grandTour));
+  v.push_back(song("0019", "Grand tour", 21, Major, 7, 114, inKey(grandTour)));
   v.back().effects = {Formant, Delay};
   v.push_back(song("homestage", "Home", 20, PentMajor, 0, 100, home));
   v.back().zoom = 0.45f;

@@ -9,9 +9,9 @@
 //   instrument: the stage pitches each sample up by a semitone for the odd steps.
 // - Rhythmic kits play six sounds of one of the sound font's drum kits, ordered
 //   low to high with the kick first.
-// Pitched notes whose steady part misses their key by 3 cents or more (the sound
-// font's own samples are not all in tune) are rendered again with a pitch bend
-// that corrects them.
+// The sound font's own samples are not all in tune: every pitched note is
+// measured over its sustain (SustainPitch) and rendered again with a pitch bend
+// that puts it within a cent of its key.
 // Each note is rendered dry (reverb and chorus off, no dither) at 44,100 Hz, so the
 // output is the same on every run. After rendering, leading silence is cut, the
 // tail is cut where it has decayed to -60 dB (or at 3 s), the end gets a short
@@ -26,6 +26,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "SustainPitch.h"
 
 namespace {
 
@@ -318,65 +320,34 @@ bool writeCaf(const std::string& path, const std::vector<float>& samples) {
   return true;
 }
 
-// How well x repeats after `lag` samples over a window: 0 for a perfect repeat,
-// about 1 for unrelated signal. The lag may be fractional (linear interpolation).
-double repeatError(const std::vector<float>& x, size_t start, size_t window, double lag) {
-  double num = 0, den = 0;
-  for (size_t j = 0; j < window; ++j) {
-    double t = static_cast<double>(start + j) + lag;
-    size_t i = static_cast<size_t>(t);
-    if (i + 1 >= x.size()) break;
-    double frac = t - static_cast<double>(i);
-    double a = x[start + j], b = x[i] * (1 - frac) + x[i + 1] * frac;
-    num += (a - b) * (a - b);
-    den += a * a + b * b;
-  }
-  return den > 0 ? num / den : 1;
-}
-
-// The best repeat error of x at the period of `key` shifted by `cents`, in any of
-// the octaves from 30 Hz to 2 kHz (a tone also repeats after whole multiples of
-// its period, so the octave the sound font plays in does not matter).
-double repeatErrorAt(const std::vector<float>& x, size_t start, size_t window, int key, double cents) {
-  double best = 1;
-  for (int octave = -4; octave <= 4; ++octave) {
-    double hz = 440.0 * std::pow(2.0, (key - 69 + 12 * octave + cents / 100.0) / 12.0);
-    if (hz < 30 || hz > 2000) continue;
-    best = std::min(best, repeatError(x, start, window, kRate / hz));
+// The finished sample of a note (see shape), rendered with a pitch bend that
+// puts its fundamental on its key: the bend is corrected by the offset measured
+// on the finished sample until it is within a cent (or the attempts run out,
+// keeping the closest). Sounds without a steady fundamental stay unbent.
+std::vector<float> tunedSample(Renderer& r, const SustainPitch& pitch, int program, int key, double hold) {
+  constexpr double kCloseEnough = 1.0;
+  constexpr int kAttempts = 4;
+  double bend = 0;
+  std::vector<float> samples = shape(r.note(0, program, key, hold)), best = samples;
+  double bestError = 1e9;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const auto reading = pitch.measure(samples, key);
+    if (!reading) break;
+    if (std::fabs(reading->cents) < bestError) {
+      bestError = std::fabs(reading->cents);
+      best = samples;
+    }
+    if (bestError < kCloseEnough || attempt + 1 == kAttempts) break;
+    bend -= reading->cents;
+    samples = shape(r.note(0, program, key, hold, bend));
   }
   return best;
 }
 
-// By how many cents the steady part of a rendered note misses its key (searched
-// within +-60 cents), or 0 when the sound does not repeat clearly enough to tell.
-double detuneCents(const std::vector<float>& raw, int key) {
-  constexpr size_t kWindow = 2048, kSpan = kWindow + kRate / 30 + 2;
-  float peak = 0;
-  for (float v : raw) peak = std::max(peak, std::fabs(v));
-  size_t onset = 0;
-  while (onset < raw.size() && std::fabs(raw[onset]) < peak * 0.001f) ++onset;
-  if (raw.size() < onset + kSpan) return 0;
-  size_t start = std::min(onset + static_cast<size_t>(0.15 * kRate), raw.size() - kSpan);
-  double bestCents = 0, best = 2;
-  for (double c = -60; c <= 60; c += 5) {
-    double e = repeatErrorAt(raw, start, kWindow, key, c);
-    if (e < best) best = e, bestCents = c;
-  }
-  for (double c = bestCents - 4; c <= bestCents + 4; c += 1) {
-    double e = repeatErrorAt(raw, start, kWindow, key, c);
-    if (e < best) best = e, bestCents = c;
-  }
-  return best < 0.25 ? bestCents : 0;
-}
-
-bool renderSample(Renderer& r, const std::string& path, int bank, int program, int key, double hold) {
-  std::vector<float> raw = r.note(bank, program, key, hold);
-  // Pitched notes are bent back onto their key where the sound font's sample is off.
-  if (bank != 128) {
-    double cents = detuneCents(raw, key);
-    if (std::fabs(cents) >= 3) raw = r.note(bank, program, key, hold, -cents);
-  }
-  std::vector<float> samples = shape(raw);
+bool renderSample(Renderer& r, const SustainPitch& pitch, const std::string& path, int bank, int program,
+                  int key, double hold) {
+  std::vector<float> samples =
+      bank == 128 ? shape(r.note(bank, program, key, hold)) : tunedSample(r, pitch, program, key, hold);
   if (samples.empty()) {
     std::fprintf(stderr, "kitsamples: silent note %d of bank %d program %d for %s\n", key, bank, program,
                  path.c_str());
@@ -397,15 +368,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kitsamples: cannot load sound font %s\n", argv[1]);
     return 1;
   }
+  const SustainPitch pitch(kRate);
   const std::string folder = argv[2];
   std::set<std::string> done;
   for (const KitSound& kit : kKits) {
     if (!done.insert(kit.ref).second) continue;
     for (int n = 0; n < 6; ++n) {
       std::string path = folder + "/" + kit.ref + "_" + std::to_string(n + 1) + ".caf";
-      if (!renderSample(renderer, path, kit.bank, kit.program, kit.notes[n], kit.hold)) return 1;
+      if (!renderSample(renderer, pitch, path, kit.bank, kit.program, kit.notes[n], kit.hold)) return 1;
     }
   }
-  if (!renderSample(renderer, folder + "/metronome.caf", 128, Standard, kMetronomeNote, 0.1)) return 1;
+  if (!renderSample(renderer, pitch, folder + "/metronome.caf", 128, Standard, kMetronomeNote, 0.1)) return 1;
   return 0;
 }

@@ -1,7 +1,8 @@
 // The built bundle holds six samples for every built-in kit and the metronome,
 // each a CAF file of 16-bit mono linear PCM at 44.1 kHz, at most 3 s long and
-// audible, and the melodic kits play their six notes. The files are read with a small CAF parser of their
-// own, so the check does not lean on the audio loader it feeds.
+// audible. The files are read with a small CAF parser of their own, so the
+// check does not lean on the audio loader it feeds. (How the melodic samples are
+// tuned is checked with the generator's tests.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,33 +89,6 @@ const CafInfo& bundleSample(const std::string& name) {
   return it->second;
 }
 
-// How well the samples repeat after `lag` frames over a window from `start`:
-// 0 for a perfect repeat, about 1 for unrelated signal. Fractional lags interpolate.
-double repeatError(const std::vector<int16_t>& x, size_t start, size_t window, double lag) {
-  double num = 0, den = 0;
-  for (size_t j = 0; j < window; ++j) {
-    double t = static_cast<double>(start + j) + lag;
-    size_t i = static_cast<size_t>(t);
-    if (i + 1 >= x.size()) break;
-    double frac = t - static_cast<double>(i);
-    double a = x[start + j], b = x[i] * (1 - frac) + x[i + 1] * frac;
-    num += (a - b) * (a - b);
-    den += a * a + b * b;
-  }
-  return den > 0 ? num / den : 1;
-}
-
-// Best repeat error at the period of a pitch class (0 = C) in any octave from
-// 30 Hz to 2 kHz; a tone repeats after whole multiples of its period too.
-double pitchClassError(const std::vector<int16_t>& x, size_t start, int pitchClass) {
-  double best = 1;
-  for (int midi = pitchClass; midi < 128; midi += 12) {
-    double hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-    if (hz >= 30 && hz <= 2000) best = std::min(best, repeatError(x, start, 2048, 44100.0 / hz));
-  }
-  return best;
-}
-
 void checkSample(const std::string& name) {
   SCOPED_TRACE(name);
   const CafInfo& caf = bundleSample(name);
@@ -151,27 +125,6 @@ TEST_F(KitSamplesTest, EveryBuiltinKitHasSixSamplesInTheBundle) {
 
 TEST_F(KitSamplesTest, MetronomeIsInTheBundle) {
   checkSample("metronome");
-}
-
-// Sample n (1..6) of a melodic kit sounds the n-th note of C D E F# G# A#: 150 ms
-// into the sound it repeats at that note's period clearly better than at the
-// periods of the semitones on either side.
-TEST_F(KitSamplesTest, MelodicKitsPlayWholeTonesFromC) {
-  MKitManager& m = MKitManager::instance();
-  for (int kit = 0; kit < MKitManager::builtinKitsCount; ++kit) {
-    if (!m.kitismelodic(kit)) continue;
-    for (int n = 1; n <= 6; ++n) {
-      std::string name = m.getkitsrefatindex(kit) + "_" + std::to_string(n);
-      SCOPED_TRACE(name);
-      const CafInfo& caf = bundleSample(name);
-      ASSERT_GT(caf.samples.size(), 6615u + 2048u + 1471u);
-      const int pitchClass = 2 * (n - 1);
-      double onKey = pitchClassError(caf.samples, 6615, pitchClass);
-      double below = pitchClassError(caf.samples, 6615, (pitchClass + 11) % 12);
-      double above = pitchClassError(caf.samples, 6615, (pitchClass + 1) % 12);
-      EXPECT_LT(onKey, 0.7 * std::min(below, above)) << onKey << " " << below << " " << above;
-    }
-  }
 }
 
 }  // namespace
