@@ -35,7 +35,7 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   MObject(const MObject&) = delete;
   MObject& operator=(const MObject&) = delete;
 
-  static int getnextbasicshape(int code) { return code < 3 ? code + 1 : 0; }
+  static int getnextbasicshape(int code) { return code < kindcode(ObjectKind::Rectangle) ? code + 1 : 0; }
 
   // Physics factories: a body for the type and code (not added to the space) and
   // a shape on the current body (nullptr for codes that build their own).

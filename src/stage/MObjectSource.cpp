@@ -104,7 +104,7 @@ void MObjectSource::imgupdate() {
   if (size == imgsize) return;
   imgsize = size;
   static const char* const words[] = {"circle", "square", "triangle", "rectangle"};
-  const char* w = sourceshapetype_ >= 0 && sourceshapetype_ <= 2 ? words[sourceshapetype_] : words[3];
+  const char* w = ObjectKindTable::isball(sourceshapetype_) ? words[sourceshapetype_] : words[3];
   sourceimgview.imgname =
       MStage::shell().getskinprefix(stage_->currentskin) + "repeater_" + w + "_" + std::to_string(size);
   sourceimgview.fallbackcode = sourceshapetype_;
