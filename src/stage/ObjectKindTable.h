@@ -49,7 +49,7 @@ class ObjectKindTable {
 
   struct Definition {
     ObjectKind kind;
-    const char* collisiontype;      // of its main shape; also its name in logs and tests
+    const char* collisiontype;      // of its main shape; also the kind's name
     const char* partcollisiontype;  // of the shapes of its parts (the car's wheels), or nullptr
     bool ball;                      // a ball: a sound family that plays notes; the stage limits their count
     bool spins;                     // turns on its own at the angular velocity `angvel`
