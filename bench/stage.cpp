@@ -34,12 +34,12 @@ struct Shell : StageShellServices {
 // A planet, bumper or other round object made from the object base.
 class Round : public MObject {
  public:
-  Round(MStage* s, int code, cpVect view, float ratio) : MObject(s, 1, code) {
+  Round(MStage* s, ObjectKind kind, cpVect view, float ratio) : MObject(s, 1, kind) {
     transform_ratio = ratio;
-    body = getbody(1, code);
+    body = getbody(1, shape_type);
     cpBodySetPosition(body, cpv(view.x, 768 - view.y));
     cpSpaceAddBody(s->space(), body);
-    shape = getshape(code);
+    shape = getshape(shape_type);
     cpSpaceAddShape(s->space(), shape);
   }
 };
@@ -90,11 +90,12 @@ struct StageScene {
     }
     for (auto [a, b] : l.ropes) stage->jointsadd(MJoint::make(stage.get(), 0, balls[a]->body, balls[b]->body, cpvzero, cpvzero));
     for (cpVect p : l.planets) {
-      auto planet = std::make_shared<Round>(stage.get(), 21, p, 1.5f);
+      auto planet = std::make_shared<Round>(stage.get(), ObjectKind::Planet, p, 1.5f);
       stage->objectsadd(planet);
       stage->physic_planets_add(planet);
     }
-    for (cpVect p : l.bumpers) stage->objectsadd(std::make_shared<Round>(stage.get(), 23, p, 0.4f));
+    for (cpVect p : l.bumpers)
+      stage->objectsadd(std::make_shared<Round>(stage.get(), ObjectKind::Bumper, p, 0.4f));
     stage->physic_planet_updateobjects();
     stage->physic_gravity_update();
   }

@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "stage/MPointValue.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageCollisionTypes.h"
 
 namespace {
@@ -74,7 +75,8 @@ void MObject::clampvelocity(cpBody* b) {
   }
 }
 
-MObject::MObject(MStage* stage, int type_, int shape_type_) : type(type_), shape_type(shape_type_), stage_(stage) {
+MObject::MObject(MStage* stage, int type_, ObjectKind kind)
+    : type(type_), shape_type(kindcode(kind)), stage_(stage) {
   ID = stage_->takeNextID();
   transform_ratio = stage_->physic_transform_ratio;
 }
@@ -110,15 +112,15 @@ cpBody* MObject::getbody(int t, int code) {
     std::vector<cpVect> v(pts);
     return cpMomentForPoly(3 * m, static_cast<int>(v.size()), v.data(), cpvzero, 0);
   };
-  switch (code) {
-    case 1:
-    case 24:
+  switch (static_cast<ObjectKind>(code)) {
+    case ObjectKind::Square:
+    case ObjectKind::FxPad:
       moment = poly({cpv(-50 * r, -50 * r), cpv(-50 * r, 50 * r), cpv(50 * r, 50 * r), cpv(50 * r, -50 * r)});
       break;
-    case 2:
+    case ObjectKind::Triangle:
       moment = poly({cpv(-50 * r, -26 * r), cpv(0, 24 * r), cpv(50 * r, -26 * r)});
       break;
-    case 3: {
+    case ObjectKind::Rectangle: {
       const cpFloat h = 24.375 * r / 2;
       moment = poly({cpv(-50 * r, -h), cpv(-50 * r, h), cpv(50 * r, h), cpv(50 * r, -h)});
       break;
@@ -136,30 +138,34 @@ cpShape* MObject::getshape(int code) {
   if (!body) return nullptr;
   const float r = transform_ratio;
   cpShape* s = nullptr;
-  const char* name = nullptr;
   auto poly = [&](std::initializer_list<cpVect> pts) {
     std::vector<cpVect> v(pts);
     return cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
   };
-  switch (code) {
-    case 0: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "circle"; break;
-    case 1: s = poly({cpv(-50 * r, -50 * r), cpv(-50 * r, 50 * r), cpv(50 * r, 50 * r), cpv(50 * r, -50 * r)}), name = "square"; break;
-    case 2: s = poly({cpv(-50 * r, -50 * r), cpv(0, 50 * r), cpv(50 * r, -50 * r)}), name = "triangle"; break;
-    case 3: s = poly({cpv(-50 * r, -25 * r), cpv(-50 * r, 25 * r), cpv(50 * r, 25 * r), cpv(50 * r, -25 * r)}), name = "rectangle"; break;
-    case 21: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "planet"; break;
-    case 22: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "blackhole"; break;
-    case 23: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "bumper"; break;
-    case 24: s = poly({cpv(-50 * r, -50 * r), cpv(-50 * r, 50 * r), cpv(50 * r, 50 * r), cpv(50 * r, -50 * r)}), name = "fx"; break;
-    case 27: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "wheel"; break;
-    case 28: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "scale"; break;
-    case 29: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "lfo"; break;
-    case 30: s = cpCircleShapeNew(body, 50 * r, cpvzero), name = "switcher"; break;
-    default: return nullptr;
+  const ObjectKind k = static_cast<ObjectKind>(code);
+  switch (k) {
+    case ObjectKind::Circle:
+    case ObjectKind::Planet:
+    case ObjectKind::BlackHole:
+    case ObjectKind::Bumper:
+    case ObjectKind::Wheel:
+    case ObjectKind::Scale:
+    case ObjectKind::Lfo:
+    case ObjectKind::Switcher: s = cpCircleShapeNew(body, 50 * r, cpvzero); break;
+    case ObjectKind::Square:
+    case ObjectKind::FxPad:
+      s = poly({cpv(-50 * r, -50 * r), cpv(-50 * r, 50 * r), cpv(50 * r, 50 * r), cpv(50 * r, -50 * r)});
+      break;
+    case ObjectKind::Triangle: s = poly({cpv(-50 * r, -50 * r), cpv(0, 50 * r), cpv(50 * r, -50 * r)}); break;
+    case ObjectKind::Rectangle:
+      s = poly({cpv(-50 * r, -25 * r), cpv(-50 * r, 25 * r), cpv(50 * r, 25 * r), cpv(50 * r, -25 * r)});
+      break;
+    default: return nullptr;  // lines, sources, the car and crosses build their own
   }
   cpShapeSetFriction(s, 0);
   cpShapeSetElasticity(s, 1);
   cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
-  cpShapeSetCollisionType(s, StageCollisionTypes::typeFor(name));
+  cpShapeSetCollisionType(s, StageCollisionTypes::typeFor(k));
   cpShapeSetUserData(s, this);
   return s;
 }
@@ -206,7 +212,7 @@ void MObject::updaterender() {
   imgcenter = cpv(p.x, MStage::kWorldHeight - p.y);
   shadowcenter = cpv(p.x, MStage::kWorldHeight - p.y + 30);
   const float a = -static_cast<float>(cpBodyGetAngle(body));
-  if (shape_type == 10) {
+  if (kind() == ObjectKind::Line) {
     imgrotation = (a > -M_PI / 2 && a < M_PI / 2) ? a + static_cast<float>(M_PI) : a;
     imgscale = 1;
   } else {
@@ -219,21 +225,25 @@ void MObject::updaterender() {
 void MObject::activeupdate() {
   bool full = type == 1;
   if (!full)
-    full = active && !muted && (shape_type > 3 || static_cast<int>(stage_->mixersettings_get(shape_type, 4)) != 3);
+    full = active && !muted && (!isball() || static_cast<int>(stage_->mixersettings_get(shape_type, 4)) != 3);
   imgalpha = full ? 1.0f : 0.3f;
   shadowalpha = full ? 0.6f : 0.3f;
   layeropacity = full ? 1.0f : 0.3f;
 }
 
 void MObject::elasticityupdate() {
-  if (shape_type == 10 || !shape) return;
+  if (kind() == ObjectKind::Line || !shape) return;
   cpShapeSetElasticity(shape, stage_->physic_elasticity_ratio);
 }
 
 void MObject::frictionupdate() {
-  if (shape_type == 10 || !shape) return;
+  if (kind() == ObjectKind::Line || !shape) return;
   TLOG("frictionupdate shape_type=%i physic_friction_ratio=%f", shape_type, double(stage_->physic_friction_ratio));
   cpShapeSetFriction(shape, stage_->physic_friction_ratio);
+}
+
+bool MObject::isball() const {
+  return ObjectKindTable::isball(shape_type);
 }
 
 void MObject::skinupdate() {
@@ -365,7 +375,8 @@ void MObject::mouse_start(cpVect p) {
   if (!body) return;
   const cpVect b = cpBodyGetPosition(body);
   touches_gap_ = cpv(p.x - b.x, (MStage::kWorldHeight - p.y) - b.y);
-  if (shape && shape_type != 10) cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerDragged, kLayerDragged));
+  if (shape && kind() != ObjectKind::Line)
+    cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerDragged, kLayerDragged));
   // A held moving body leaves the space so that it does not fall (Chipmunk 7
   // keeps no shape of a body outside the space, so the shape goes with it).
   if (type == 0) leavespace();
@@ -391,7 +402,8 @@ void MObject::mouse_end() {
   if (!body) return;
   cpBodySetVelocity(body, cpvzero);
   if (type == 0) enterspace();
-  if (shape && shape_type != 10) cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
+  if (shape && kind() != ObjectKind::Line)
+    cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
   dragging = false;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "stage/ObjectKind.h"
 
 class MStage;
 class StageInnerPicture;
@@ -29,12 +30,12 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   static constexpr unsigned kLayerDragged = 0x7fffffffu;
   static constexpr float kVelocityLimit = 5000.0f;
 
-  MObject(MStage* stage, int type, int shape_type);
+  MObject(MStage* stage, int type, ObjectKind kind);
   virtual ~MObject();
   MObject(const MObject&) = delete;
   MObject& operator=(const MObject&) = delete;
 
-  static int getnextbasicshape(int code) { return code < 3 ? code + 1 : 0; }
+  static int getnextbasicshape(int code) { return code < kindcode(ObjectKind::Rectangle) ? code + 1 : 0; }
 
   // Physics factories: a body for the type and code (not added to the space) and
   // a shape on the current body (nullptr for codes that build their own).
@@ -105,13 +106,16 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   // The inner picture view of kinds that draw one inside their main view.
   virtual const StageInnerPicture* innerview() const { return nullptr; }
 
+  ObjectKind kind() const { return static_cast<ObjectKind>(shape_type); }
+  // One of the four balls (a sound family that plays notes).
+  bool isball() const;
   MStage* stage() const { return stage_; }
   bool hasplanetgravity() const { return planetgravity_; }
 
   // --- fields ---
   int ID = 0;
   int type = 0;        // 0 dynamic, 1 static
-  int shape_type = 0;  // shape code
+  int shape_type = 0;  // shape code: the stored code of its kind
   float transform_ratio = 1;
   cpBody* body = nullptr;
   cpShape* shape = nullptr;

@@ -7,17 +7,18 @@
 #include <cmath>
 
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 
 namespace {
 const char* familyWord(int code) {
   static const char* const words[] = {"circle", "square", "triangle", "rectangle"};
-  return code >= 0 && code <= 3 ? words[code] : "circle";
+  return ObjectKindTable::isball(code) ? words[code] : "circle";
 }
 }  // namespace
 
 std::shared_ptr<MObjectBasic> MObjectBasic::make(MStage* stage, int shape_type, int type, cpVect center,
                                                  float ratio) {
-  if (!stage || shape_type < 0 || shape_type > 3) return nullptr;
+  if (!stage || !ObjectKindTable::isball(shape_type)) return nullptr;
   if (!std::isfinite(center.x) || !std::isfinite(center.y) || !(ratio > 0) || !std::isfinite(ratio)) return nullptr;
   auto o = std::make_shared<MObjectBasic>(stage, shape_type, type == 1 ? 1 : 0);
   o->build(center, ratio);

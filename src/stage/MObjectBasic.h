@@ -8,7 +8,8 @@ class MObjectBasic : public MObject {
  public:
   // centre in view points (y down); ratio is the size ratio.
   static std::shared_ptr<MObjectBasic> make(MStage* stage, int shape_type, int type, cpVect center, float ratio);
-  MObjectBasic(MStage* stage, int shape_type, int type) : MObject(stage, type, shape_type) {}
+  MObjectBasic(MStage* stage, int shape_type, int type)
+      : MObject(stage, type, static_cast<ObjectKind>(shape_type)) {}
   void imgupdate() override;
   void collanimation(float duration) override;
 

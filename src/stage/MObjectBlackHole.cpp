@@ -13,7 +13,7 @@ std::shared_ptr<MObjectBlackHole> MObjectBlackHole::make(MStage* stage, int, int
 }
 
 MObjectBlackHole::MObjectBlackHole(MStage* stage, int type_, cpVect center, float ratio)
-    : MObject(stage, type_, 22) {
+    : MObject(stage, type_, ObjectKind::BlackHole) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;

@@ -10,7 +10,7 @@ std::shared_ptr<MObjectBumper> MObjectBumper::make(MStage* stage, int, int type,
 }
 
 MObjectBumper::MObjectBumper(MStage* stage, int type_, cpVect center, float ratio)
-    : MObject(stage, type_, 23) {
+    : MObject(stage, type_, ObjectKind::Bumper) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;

@@ -24,7 +24,7 @@ std::shared_ptr<MObjectCar> MObjectCar::make(MStage* stage, int type, cpVect cen
   return o;
 }
 
-MObjectCar::MObjectCar(MStage* stage, int type) : MObject(stage, type, kShapeType) {}
+MObjectCar::MObjectCar(MStage* stage, int type) : MObject(stage, type, ObjectKind::Car) {}
 
 MObjectCar::~MObjectCar() {
   tarvo::RunLoop& loop = tarvo::RunLoop::main();
@@ -60,7 +60,7 @@ void MObjectCar::build(cpVect center) {
   cpShapeSetFriction(shape, 1);
   cpShapeSetElasticity(shape, 0.1);
   cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
-  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor("car"));
+  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(ObjectKind::Car));
   cpShapeSetUserData(shape, this);
   cpSpaceAddShape(space, shape);
 

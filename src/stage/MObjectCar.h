@@ -16,7 +16,6 @@
 
 class MObjectCar : public MObject {
  public:
-  static constexpr int kShapeType = 25;
   static constexpr float kRatio = 1.25f;
 
   // centre in view points (y down); `ratio` is not used. nullptr for a non-finite centre.

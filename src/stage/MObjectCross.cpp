@@ -27,7 +27,8 @@ std::shared_ptr<MObjectCross> MObjectCross::make(MStage* stage, int, int type, c
   return std::make_shared<MObjectCross>(stage, type == 0 ? 0 : 1, center, ratio);
 }
 
-MObjectCross::MObjectCross(MStage* stage, int type_, cpVect center, float ratio) : MObject(stage, type_, 26) {
+MObjectCross::MObjectCross(MStage* stage, int type_, cpVect center, float ratio)
+    : MObject(stage, type_, ObjectKind::Cross) {
   transform_ratio = ratio;
   angvellimit = kAngularVelocityLimit;
   hasimgview = true;
@@ -74,7 +75,7 @@ void MObjectCross::createshapes() {
   cpShape* bars[2] = {cpPolyShapeNew(body, 4, h, cpTransformIdentity, 0),
                       cpPolyShapeNew(body, 4, v, cpTransformIdentity, 0)};
   for (cpShape* s : bars) {
-    cpShapeSetCollisionType(s, StageCollisionTypes::typeFor("cross"));
+    cpShapeSetCollisionType(s, StageCollisionTypes::typeFor(ObjectKind::Cross));
     cpShapeSetUserData(s, this);
     cpShapeSetFriction(s, 0);
     cpShapeSetElasticity(s, 1);

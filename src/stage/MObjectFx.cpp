@@ -12,6 +12,7 @@
 #include "audioengine/effects/EffectController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageNotifications.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::shared_ptr<MObjectFx> MObjectFx::make(MStage* stage, int type, cpVect cente
   return o;
 }
 
-MObjectFx::MObjectFx(MStage* stage, int type, int effectindex) : MObject(stage, type, kShapeType) {
+MObjectFx::MObjectFx(MStage* stage, int type, int effectindex) : MObject(stage, type, ObjectKind::FxPad) {
   setEffectindex(effectindex);
 }
 
@@ -86,6 +87,6 @@ void MObjectFx::imgupdate() {
 
 tarvo::Value MObjectFx::object2dict() const {
   tarvo::Value d = MObject::object2dict();
-  d.set("effectindex", effectindex_);
+  d.set(ObjectKindTable::FxPadKeys::effectindex.name, effectindex_);
   return d;
 }

@@ -9,7 +9,6 @@
 
 class MObjectFx : public MObject {
  public:
-  static constexpr int kShapeType = 24;
   // The effect number that stands for "no effect" in a slot: a pad over it is inert.
   static constexpr int kNoEffect = 13;
 

@@ -19,6 +19,7 @@
 #include "stage/MObjectFx.h"
 #include "stage/MObjectSource.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageNotifications.h"
 
 namespace {
@@ -39,9 +40,15 @@ tarvo::Value objectValue(MObject* o) {
 
 float clamp01(float v, float def) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : def; }
 
-bool spins(const MObject& o) { return o.shape_type == 26 || o.shape_type == 27; }
-MObjectSource* source(MObject* o) { return o && o->shape_type == 20 ? dynamic_cast<MObjectSource*>(o) : nullptr; }
-MObjectFx* fxpad(MObject* o) { return o && o->shape_type == MObjectFx::kShapeType ? dynamic_cast<MObjectFx*>(o) : nullptr; }
+bool spins(const MObject& o) {
+  return ObjectKindTable::of(o.kind()).spins;
+}
+MObjectSource* source(MObject* o) {
+  return o && o->kind() == ObjectKind::Source ? dynamic_cast<MObjectSource*>(o) : nullptr;
+}
+MObjectFx* fxpad(MObject* o) {
+  return o && o->kind() == ObjectKind::FxPad ? dynamic_cast<MObjectFx*>(o) : nullptr;
+}
 
 float sessionDryWet(int slot) {
   auto session = SessionManager::instance().currentSession();
@@ -58,7 +65,8 @@ std::shared_ptr<MObjectLfo> MObjectLfo::make(MStage* stage, int type, cpVect cen
   return o;
 }
 
-MObjectLfo::MObjectLfo(MStage* stage, int type, int wave) : MObject(stage, type, kShapeType), lfotype(wave) {}
+MObjectLfo::MObjectLfo(MStage* stage, int type, int wave)
+    : MObject(stage, type, ObjectKind::Lfo), lfotype(wave) {}
 
 MObjectLfo::~MObjectLfo() {
   detachObserver_.reset();
@@ -288,7 +296,7 @@ void MObjectLfo::updatelfotype(int wave) {
 // Attachment
 
 void MObjectLfo::lfoattachobject(const std::shared_ptr<MObject>& o, bool doupdate) {
-  if (!o || o.get() == this || o->shape_type == 10 || o->shape_type == kShapeType) return;
+  if (!o || o.get() == this || o->kind() == ObjectKind::Line || o->kind() == ObjectKind::Lfo) return;
   resetparaminitvalue();
   if (object_) dropobject();
   object_ = o;
@@ -318,7 +326,7 @@ void MObjectLfo::lfodetachobject(const tarvo::Notification& n) {
 void MObjectLfo::relinkattachedobject() {
   if (attachedobjectID < 0) return;
   auto o = stage_->getobjectwithID(attachedobjectID);
-  if (!o || o.get() == this || o->shape_type == 10 || o->shape_type == kShapeType) {
+  if (!o || o.get() == this || o->kind() == ObjectKind::Line || o->kind() == ObjectKind::Lfo) {
     attachedobjectID = -1;
     return;
   }
@@ -355,16 +363,16 @@ void MObjectLfo::skinupdate() {
 
 tarvo::Value MObjectLfo::object2dict() const {
   tarvo::Value d = MObject::object2dict();
-  d.set("lfotype", lfotype);
-  d.set("lfoparam", lfoparam);
-  d.set("lfofrequency", lfofrequency);
-  d.set("lfomin", lfomin);
-  d.set("lfomax", lfomax);
-  d.set("currentparaminitvalue", currentparaminitvalue);
-  d.set("direction", static_cast<int>(direction));
-  d.set("curvevalue", curvevalue);
-  d.set("squareparam", squareparam);
-  d.set("sineparam", sineparam);
-  if (object_) d.set("attachedobjectID", object_->ID);
+  d.set(ObjectKindTable::LfoKeys::lfotype.name, lfotype);
+  d.set(ObjectKindTable::LfoKeys::lfoparam.name, lfoparam);
+  d.set(ObjectKindTable::LfoKeys::lfofrequency.name, lfofrequency);
+  d.set(ObjectKindTable::LfoKeys::lfomin.name, lfomin);
+  d.set(ObjectKindTable::LfoKeys::lfomax.name, lfomax);
+  d.set(ObjectKindTable::LfoKeys::currentparaminitvalue.name, currentparaminitvalue);
+  d.set(ObjectKindTable::LfoKeys::direction.name, static_cast<int>(direction));
+  d.set(ObjectKindTable::LfoKeys::curvevalue.name, curvevalue);
+  d.set(ObjectKindTable::LfoKeys::squareparam.name, squareparam);
+  d.set(ObjectKindTable::LfoKeys::sineparam.name, sineparam);
+  if (object_) d.set(ObjectKindTable::LfoKeys::attachedobjectID.name, object_->ID);
   return d;
 }

@@ -15,7 +15,6 @@
 
 class MObjectLfo : public MObject {
  public:
-  static constexpr int kShapeType = 29;
   static constexpr float kRatio = 4.0f;
   enum Wave { kRamp = 0, kSine = 1, kSquare = 2 };
   enum Param {

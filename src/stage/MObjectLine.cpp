@@ -7,9 +7,11 @@
 #include <cmath>
 
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageCollisionTypes.h"
 
-MObjectLine::MObjectLine(MStage* stage, cpVect from_, cpVect to_) : MObject(stage, 1, 10), from(from_), to(to_) {
+MObjectLine::MObjectLine(MStage* stage, cpVect from_, cpVect to_)
+    : MObject(stage, 1, ObjectKind::Line), from(from_), to(to_) {
   initlength = static_cast<float>(cpvdist(from, to));
 }
 
@@ -71,7 +73,7 @@ void MObjectLine::createphysics(cpVect e, int t, bool normalize) {
   cpShapeSetFriction(shape, 1);
   cpShapeSetElasticity(shape, 1);
   cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
-  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor("line"));
+  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(ObjectKind::Line));
   cpSpaceAddShape(stage_->space(), shape);
   cpSpaceReindexStatic(stage_->space());
   rendered = false;
@@ -89,10 +91,10 @@ void MObjectLine::imgupdate() {
 
 tarvo::Value MObjectLine::object2dict() const {
   tarvo::Value d = MObject::object2dict();
-  d.set("from.x", tarvo::Value(static_cast<float>(from.x)));
-  d.set("from.y", tarvo::Value(static_cast<float>(from.y)));
-  d.set("to.x", tarvo::Value(static_cast<float>(to.x)));
-  d.set("to.y", tarvo::Value(static_cast<float>(to.y)));
-  d.set("initlength", tarvo::Value(initlength));
+  d.set(ObjectKindTable::LineKeys::fromx.name, tarvo::Value(static_cast<float>(from.x)));
+  d.set(ObjectKindTable::LineKeys::fromy.name, tarvo::Value(static_cast<float>(from.y)));
+  d.set(ObjectKindTable::LineKeys::tox.name, tarvo::Value(static_cast<float>(to.x)));
+  d.set(ObjectKindTable::LineKeys::toy.name, tarvo::Value(static_cast<float>(to.y)));
+  d.set(ObjectKindTable::LineKeys::initlength.name, tarvo::Value(initlength));
   return d;
 }

@@ -11,7 +11,7 @@ std::shared_ptr<MObjectPlanet> MObjectPlanet::make(MStage* stage, int, int type,
 }
 
 MObjectPlanet::MObjectPlanet(MStage* stage, int type_, cpVect center, float ratio)
-    : MObject(stage, type_, 21) {
+    : MObject(stage, type_, ObjectKind::Planet) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;

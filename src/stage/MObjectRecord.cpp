@@ -34,7 +34,7 @@ std::optional<cpVect> pathPoint(const Value& v) {
 }  // namespace
 
 bool MObjectRecord::knownshapetype(int code) {
-  return (code >= 0 && code <= 3) || code == 10 || (code >= 20 && code <= 30);
+  return ObjectKindTable::find(code) != nullptr;
 }
 
 bool MObjectRecord::has(const std::string& key) const {
@@ -62,6 +62,23 @@ std::optional<double> MObjectRecord::coordinate(const std::string& key) const {
   const Value& v = dict_[key];
   if (!finiteNumber(v) || std::fabs(v.asReal()) > kMaxCoordinate) return std::nullopt;
   return v.asReal();
+}
+
+double MObjectRecord::value(const ObjectKindTable::FileKey& key) const {
+  using Check = ObjectKindTable::Check;
+  auto whole = [&] {
+    return integer(key.name, static_cast<int>(key.def), static_cast<int>(key.lo), static_cast<int>(key.hi));
+  };
+  switch (key.check) {
+    case Check::Integer: return whole();
+    case Check::Real: return real(key.name, key.def, key.lo, key.hi);
+    case Check::Angle: return std::fmod(real(key.name, key.def, key.lo, key.hi), 2 * M_PI);
+    case Check::Sign: return whole() < 0 ? -1 : 1;
+    case Check::Boolean: return boolean(key.name, key.def != 0) ? 1 : 0;
+    case Check::Coordinate: return coordinate(key.name).value_or(key.def);
+    case Check::Unread: break;
+  }
+  return key.def;
 }
 
 std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string* why) {
@@ -125,5 +142,8 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   r.muted = r.boolean("muted", false);
   // Objects a switcher had switched off stay off.
   r.active = r.boolean("active", true);
+  for (const ObjectKindTable::FileKey& k : ObjectKindTable::find(r.shape_type)->filekeys)
+    if (k.check == ObjectKindTable::Check::Coordinate && !r.coordinate(k.name))
+      return refuse("end points missing or out of range");
   return r;
 }

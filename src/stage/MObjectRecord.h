@@ -2,15 +2,17 @@
 // before anything reaches Chipmunk. The keys every object has are read into
 // fields; a dictionary is refused (nothing is built) when it is not a
 // dictionary, its shape code is unknown, its size ratio is missing, not
-// finite, 0 or below or above 50, or its position or velocity is not finite
-// or lies far outside the world. Other values are brought into range: a type
+// finite, 0 or below or above 50, its position or velocity is not finite
+// or lies far outside the world, or a coordinate its kind requires (a line's
+// end points) is missing or out of range. Other values are brought into range: a type
 // other than 0 or 1 becomes static, the motion path keeps at most 1,801
 // finite points and an index inside them, sound values outside 0..1 mean
 // "the family's knob" (-1).
 //
 // Kind-specific keys are read through the typed getters, which answer the
 // default for a missing key, a key of another kind or a value that is not
-// finite, and clamp into the given range.
+// finite, and clamp into the given range; the kinds' own keys carry their
+// default and range in ObjectKindTable.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "stage/ObjectKindTable.h"
 
 class MObjectRecord {
  public:
@@ -38,10 +41,19 @@ class MObjectRecord {
   bool boolean(const std::string& key, bool def) const;
   // A finite number within +-kMaxCoordinate, or nothing.
   std::optional<double> coordinate(const std::string& key) const;
+  // A kind's own key, read as the table says (a Sign reads as -1 or 1, an
+  // Angle within one turn).
+  double value(const ObjectKindTable::FileKey& key) const;
+  int integer(const ObjectKindTable::FileKey& key) const { return static_cast<int>(value(key)); }
+  float real(const ObjectKindTable::FileKey& key) const { return static_cast<float>(value(key)); }
+  bool boolean(const ObjectKindTable::FileKey& key) const { return value(key) != 0; }
+  // The file has the key (for optional keys).
+  bool has(const ObjectKindTable::FileKey& key) const { return has(key.name); }
 
   int ID = -1;  // -1: none stored (the object keeps the ID the stage gave it)
   int type = 0;
-  int shape_type = 0;
+  int shape_type = 0;  // a known kind's code
+  ObjectKind kind() const { return static_cast<ObjectKind>(shape_type); }
   float transform_ratio = 1;
   bool fromsource = false;
   int fromsourceID = 0;

@@ -10,7 +10,8 @@ std::shared_ptr<MObjectScale> MObjectScale::make(MStage* stage, int, int type, c
   return std::make_shared<MObjectScale>(stage, type == 0 ? 0 : 1, center, ratio);
 }
 
-MObjectScale::MObjectScale(MStage* stage, int type_, cpVect center, float ratio) : MObject(stage, type_, 28) {
+MObjectScale::MObjectScale(MStage* stage, int type_, cpVect center, float ratio)
+    : MObject(stage, type_, ObjectKind::Scale) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;

@@ -7,6 +7,7 @@
 
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 
 void MObjectSelection::updateimage() {
   const std::string prefix = MStage::shell().getskinprefix(stage_->currentskin);
@@ -22,10 +23,9 @@ void MObjectSelection::updatedisplay() {
 void MObjectSelection::updateframe() {
   auto o = stage_->getselectionobject();
   if (!o) return;
-  float w = o->transform_ratio * 100 * stage_->zoom_ratio;
+  float w = o->transform_ratio * ObjectKindTable::of(o->kind()).viewside * stage_->zoom_ratio;
   float h = w;
-  if (o->shape_type == 26) w *= 2, h *= 2;
-  if (o->shape_type == 10) {
+  if (o->kind() == ObjectKind::Line) {
     if (auto* line = dynamic_cast<MObjectLine*>(o.get())) {
       const cpVect a = stage_->worldToStageView(line->from);
       const cpVect b = stage_->worldToStageView(line->to);

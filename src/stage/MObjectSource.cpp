@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/MObjectBasic.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageCollisionTypes.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::shared_ptr<MObjectSource> MObjectSource::make(MStage* stage, int type, int 
 
 MObjectSource::MObjectSource(MStage* stage, int type_, int shapetype, cpVect center, float ratio,
                              int sourcecollcountbeforedie)
-    : MObject(stage, type_, 20) {
+    : MObject(stage, type_, ObjectKind::Source) {
   transform_ratio = ratio;
   sourceshapetype_ = clampshape(shapetype);
   sourcecollcountbeforedie_ = sourcecollcountbeforedie;
@@ -58,7 +59,7 @@ MObjectSource::~MObjectSource() {
 void MObjectSource::buildshape() {
   replaceshape(getshape(sourceshapetype_));
   if (!shape) return;
-  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor("source"));
+  cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(ObjectKind::Source));
   cpSpaceAddShape(stage_->space(), shape);
   cpSpaceReindexStatic(stage_->space());
 }
@@ -103,7 +104,7 @@ void MObjectSource::imgupdate() {
   if (size == imgsize) return;
   imgsize = size;
   static const char* const words[] = {"circle", "square", "triangle", "rectangle"};
-  const char* w = sourceshapetype_ >= 0 && sourceshapetype_ <= 2 ? words[sourceshapetype_] : words[3];
+  const char* w = ObjectKindTable::isball(sourceshapetype_) ? words[sourceshapetype_] : words[3];
   sourceimgview.imgname =
       MStage::shell().getskinprefix(stage_->currentskin) + "repeater_" + w + "_" + std::to_string(size);
   sourceimgview.fallbackcode = sourceshapetype_;
@@ -155,10 +156,10 @@ void MObjectSource::setSourceshapetype(int code) {
 
 tarvo::Value MObjectSource::object2dict() const {
   tarvo::Value d = MObject::object2dict();
-  d.set("sourcecollcountbeforedie", sourcecollcountbeforedie_);
-  d.set("trackindex", trackindex_);
-  d.set("sourceshapetype", sourceshapetype_);
-  d.set("impulseangle", impulseangle_);
-  d.set("impulseratio", impulseratio_);
+  d.set(ObjectKindTable::SourceKeys::sourcecollcountbeforedie.name, sourcecollcountbeforedie_);
+  d.set(ObjectKindTable::SourceKeys::trackindex.name, trackindex_);
+  d.set(ObjectKindTable::SourceKeys::sourceshapetype.name, sourceshapetype_);
+  d.set(ObjectKindTable::SourceKeys::impulseangle.name, impulseangle_);
+  d.set(ObjectKindTable::SourceKeys::impulseratio.name, impulseratio_);
   return d;
 }

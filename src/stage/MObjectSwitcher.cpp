@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageNotifications.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::shared_ptr<MObjectSwitcher> MObjectSwitcher::make(MStage* stage, int type, 
   return o;
 }
 
-MObjectSwitcher::MObjectSwitcher(MStage* stage, int type) : MObject(stage, type, kShapeType) {}
+MObjectSwitcher::MObjectSwitcher(MStage* stage, int type) : MObject(stage, type, ObjectKind::Switcher) {}
 
 MObjectSwitcher::~MObjectSwitcher() { detachObserver_.reset(); }
 
@@ -101,8 +102,8 @@ void MObjectSwitcher::imgupdate() {
 
 tarvo::Value MObjectSwitcher::object2dict() const {
   tarvo::Value d = MObject::object2dict();
-  d.set("on", on);
-  d.set("collthreshold", collthreshold);
-  if (object_) d.set("attachedobjectID", object_->ID);
+  d.set(ObjectKindTable::SwitcherKeys::on.name, on);
+  d.set(ObjectKindTable::SwitcherKeys::collthreshold.name, collthreshold);
+  if (object_) d.set(ObjectKindTable::SwitcherKeys::attachedobjectID.name, object_->ID);
   return d;
 }

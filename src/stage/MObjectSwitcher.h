@@ -13,8 +13,6 @@
 
 class MObjectSwitcher : public MObject {
  public:
-  static constexpr int kShapeType = 30;
-
   // centre in view points (y down); nullptr for a non-finite centre or a bad ratio.
   static std::shared_ptr<MObjectSwitcher> make(MStage* stage, int type, cpVect center, float ratio);
   MObjectSwitcher(MStage* stage, int type);

@@ -11,7 +11,8 @@ std::shared_ptr<MObjectWheel> MObjectWheel::make(MStage* stage, int, int type, c
   return std::make_shared<MObjectWheel>(stage, type == 0 ? 0 : 1, center, ratio);
 }
 
-MObjectWheel::MObjectWheel(MStage* stage, int type_, cpVect center, float ratio) : MObject(stage, type_, 27) {
+MObjectWheel::MObjectWheel(MStage* stage, int type_, cpVect center, float ratio)
+    : MObject(stage, type_, ObjectKind::Wheel) {
   transform_ratio = ratio;
   hasimgview = true;
   imgcenter = center;

@@ -19,6 +19,7 @@
 #include "stage/MPointValue.h"
 #include "stage/MStage.h"
 #include "stage/MTimeline.h"
+#include "stage/ObjectKind.h"
 
 using tarvo::Value;
 
@@ -285,7 +286,7 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
   speed_ratio = clampOr(numberOr(coder, "speed_ratio", 0.8f), 0.01f, 1.0f, 0.8f);
   gravity_ratio = clampOr(numberOr(coder, "gravity_ratio", 1.6f), 0.0f, 2.0f, 1.6f);
   transform_ratio = clampOr(numberOr(coder, "transform_ratio", 2.5f), 0.1f, 50.0f, 2.5f);
-  shape_type = intOr(coder, "shape_type", 0, 0, 30);
+  shape_type = intOr(coder, "shape_type", 0, 0, kindcode(ObjectKind::Switcher));  // the highest code
   zoom_ratio = clampOr(numberOr(coder, "zoom_ratio", 0.25f), 0.02f, 2.0f, 0.25f);
 
   mobjects = coder.decodeArray("mobjects");

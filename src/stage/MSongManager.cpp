@@ -352,11 +352,15 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   }
   const cpVect center = cpv(rec->pos.x, MStage::kWorldHeight - rec->pos.y);
   std::shared_ptr<MObject> o;
-  switch (rec->shape_type) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
+  using SourceKeys = ObjectKindTable::SourceKeys;
+  using LfoKeys = ObjectKindTable::LfoKeys;
+  using SwitcherKeys = ObjectKindTable::SwitcherKeys;
+  using LineKeys = ObjectKindTable::LineKeys;
+  switch (rec->kind()) {
+    case ObjectKind::Circle:
+    case ObjectKind::Square:
+    case ObjectKind::Triangle:
+    case ObjectKind::Rectangle:
       o = MObjectBasic::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       if (o) {
         o->fromsource = rec->fromsource;
@@ -364,88 +368,80 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
         o->collcountbeforedie = rec->collcountbeforedie;
       }
       break;
-    case 10: {
-      auto fx = rec->coordinate("from.x"), fy = rec->coordinate("from.y");
-      auto tx = rec->coordinate("to.x"), ty = rec->coordinate("to.y");
-      if (!fx || !fy || !tx || !ty) {
-        TLOG("song line skipped: end points missing or out of range");
-        return nullptr;
-      }
-      o = MObjectLine::make(&stage, cpv(*fx, *fy), cpv(*tx, *ty), rec->type);
+    case ObjectKind::Line:
+      o = MObjectLine::make(&stage, cpv(rec->value(LineKeys::fromx), rec->value(LineKeys::fromy)),
+                            cpv(rec->value(LineKeys::tox), rec->value(LineKeys::toy)), rec->type);
       break;
-    }
-    case 20: {
-      auto src = MObjectSource::make(&stage, rec->type, rec->integer("sourceshapetype", 0, 0, 3), center,
-                                     rec->transform_ratio,
-                                     rec->integer("sourcecollcountbeforedie", -1, -1, 1000000));
+    case ObjectKind::Source: {
+      auto src =
+          MObjectSource::make(&stage, rec->type, rec->integer(SourceKeys::sourceshapetype), center,
+                              rec->transform_ratio, rec->integer(SourceKeys::sourcecollcountbeforedie));
       if (src) {
-        src->setTrackindex(rec->integer("trackindex", 0, -1, MObjectSource::kTrackCount));
-        src->setImpulseangle(
-            static_cast<float>(std::fmod(rec->real("impulseangle", M_PI / 2, -1e6, 1e6), 2 * M_PI)));
-        src->setImpulseratio(static_cast<float>(rec->real("impulseratio", 0.5, 0, 1)));
+        src->setTrackindex(rec->integer(SourceKeys::trackindex));
+        src->setImpulseangle(rec->real(SourceKeys::impulseangle));
+        src->setImpulseratio(rec->real(SourceKeys::impulseratio));
         src->updateimpulse();
       }
       o = src;
       break;
     }
-    case 21:
+    case ObjectKind::Planet:
       o = MObjectPlanet::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       if (o) stage.physic_planets_add(o);
       break;
-    case 22:
+    case ObjectKind::BlackHole:
       o = MObjectBlackHole::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       break;
-    case 23: o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio); break;
-    case 24:
+    case ObjectKind::Bumper:
+      o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::FxPad:
       o = MObjectFx::make(&stage, rec->type, center, rec->transform_ratio,
-                          rec->integer("effectindex", 0, 0, 1));
+                          rec->integer(ObjectKindTable::FxPadKeys::effectindex));
       break;
-    case 25: o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio); break;
-    case 26:
-    case 27:
-      if (rec->shape_type == 26)
-        o = MObjectCross::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
-      else
-        o = MObjectWheel::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
-      if (o) o->updateangvel(rec->angvel);
+    case ObjectKind::Car: o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio); break;
+    case ObjectKind::Cross:
+      o = MObjectCross::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
       break;
-    case 28: o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio); break;
-    case 29: {
-      auto lfo = MObjectLfo::make(
-          &stage, rec->type, center, rec->transform_ratio, rec->integer("lfotype", MObjectLfo::kRamp, 0, 2),
-          rec->integer("lfoparam", MObjectLfo::kSpeed, 0, MObjectLfo::kParamCount - 1));
+    case ObjectKind::Wheel:
+      o = MObjectWheel::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Scale:
+      o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Lfo: {
+      auto lfo = MObjectLfo::make(&stage, rec->type, center, rec->transform_ratio,
+                                  rec->integer(LfoKeys::lfotype), rec->integer(LfoKeys::lfoparam));
       if (lfo) {
-        lfo->lfofrequency = static_cast<float>(rec->real("lfofrequency", 0.8, 0, 1));
-        lfo->lfomin = static_cast<float>(rec->real("lfomin", 0, 0, 1));
-        lfo->lfomax = static_cast<float>(rec->real("lfomax", 1, 0, 1));
-        lfo->currentparaminitvalue = static_cast<float>(rec->real("currentparaminitvalue", 0, -1e6, 1e6));
-        lfo->direction = rec->integer("direction", 1, -1, 1) < 0 ? -1.0f : 1.0f;
-        lfo->curvevalue = static_cast<float>(rec->real("curvevalue", 0, -1e6, 1e6));
-        lfo->sineparam = static_cast<float>(rec->real("sineparam", 0, -1e6, 1e6));
-        lfo->squareparam = static_cast<float>(rec->real("squareparam", 0, -1e6, 1e6));
-        if (rec->has("attachedobjectID"))
-          lfo->attachedobjectID = rec->integer("attachedobjectID", -1, -1, 10000000);
+        lfo->lfofrequency = rec->real(LfoKeys::lfofrequency);
+        lfo->lfomin = rec->real(LfoKeys::lfomin);
+        lfo->lfomax = rec->real(LfoKeys::lfomax);
+        lfo->currentparaminitvalue = rec->real(LfoKeys::currentparaminitvalue);
+        lfo->direction = rec->real(LfoKeys::direction);
+        lfo->curvevalue = rec->real(LfoKeys::curvevalue);
+        lfo->sineparam = rec->real(LfoKeys::sineparam);
+        lfo->squareparam = rec->real(LfoKeys::squareparam);
+        if (rec->has(LfoKeys::attachedobjectID))
+          lfo->attachedobjectID = rec->integer(LfoKeys::attachedobjectID);
       }
       o = lfo;
       break;
     }
-    case 30: {
+    case ObjectKind::Switcher: {
       // Its state, threshold and link are read back too, so that a song keeps
       // what its switchers had switched.
       auto sw = MObjectSwitcher::make(&stage, rec->type, center, rec->transform_ratio);
       if (sw) {
-        sw->on = rec->boolean("on", true);
-        sw->collthreshold = rec->integer("collthreshold", 1, 1, 1000000);
-        if (rec->has("attachedobjectID"))
-          sw->attachedobjectID = rec->integer("attachedobjectID", -1, -1, 10000000);
+        sw->on = rec->boolean(SwitcherKeys::on);
+        sw->collthreshold = rec->integer(SwitcherKeys::collthreshold);
+        if (rec->has(SwitcherKeys::attachedobjectID))
+          sw->attachedobjectID = rec->integer(SwitcherKeys::attachedobjectID);
       }
       o = sw;
       break;
     }
-    default:
-      TLOG("song object of kind %d skipped: that kind cannot be built", rec->shape_type);
-      return nullptr;
   }
+  if (o && ObjectKindTable::of(rec->kind()).spins) o->updateangvel(rec->angvel);
   if (!o || !o->body) {
     TLOG("song object of kind %d could not be built", rec->shape_type);
     return nullptr;

@@ -27,6 +27,7 @@
 #include "stage/MSampler.h"
 #include "stage/MUndoManager.h"
 #include "stage/MTouches.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageCollisionTypes.h"
 #include "stage/StageNotifications.h"
 
@@ -179,7 +180,7 @@ void MStage::physic_loop_step() {
   scale_update();
   for (size_t i = 0; i < objects_.size(); ++i) {
     ObjectPtr o = objects_[i];
-    if (o->shape_type == 29) o->step();
+    if (o->kind() == ObjectKind::Lfo) o->step();
     if (mode == 0) o->autopath_step();
   }
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
@@ -193,10 +194,11 @@ void MStage::physic_loop_step() {
 void MStage::physic_loop_updaterender() {
   for (size_t i = 0; i < objects_.size(); ++i) {
     MObject& o = *objects_[i];
-    if ((o.shape_type == 26 || o.shape_type == 27) && o.angvel > 0 && o.body) cpBodySetAngularVelocity(o.body, o.angvel);
+    if (ObjectKindTable::of(o.kind()).spins && o.angvel > 0 && o.body)
+      cpBodySetAngularVelocity(o.body, o.angvel);
     if (zoom_ratiolast != zoom_ratio) o.updatelayer();
     o.updaterender();
-    if (o.shape_type == 30) o.updatelayer();
+    if (o.kind() == ObjectKind::Switcher) o.updatelayer();
   }
   zoom_ratiolast = zoom_ratio;
   for (const auto& j : joints_) j->updatelayer();
@@ -209,7 +211,7 @@ void MStage::play() {
     AudioEngine::instance().playPause();
     post(EngineNotifications::kStagetoolsPlaypauseUpdate);
     for (const auto& o : objects_)
-      if (o->shape_type == 22) o->resumeanimation();
+      if (o->kind() == ObjectKind::BlackHole) o->resumeanimation();
   }
 }
 
@@ -220,7 +222,7 @@ void MStage::pause() {
     AudioEngine::instance().playPause();
     post(EngineNotifications::kStagetoolsPlaypauseUpdate);
     for (const auto& o : objects_)
-      if (o->shape_type == 22) o->pauseanimation();
+      if (o->kind() == ObjectKind::BlackHole) o->pauseanimation();
   }
 }
 
@@ -329,7 +331,7 @@ MStage::ObjectPtr MStage::findobject(const MObject* o) const {
 void MStage::objectsadd(const ObjectPtr& o) {
   if (!o) return;
   objects_.push_back(o);
-  auto isBall = [](const MObject& x) { return x.shape_type >= 0 && x.shape_type <= 3; };
+  auto isBall = [](const MObject& x) { return x.isball(); };
   int count = 0;
   for (const auto& x : objects_) count += isBall(*x);
   const int limit = shell().shapecountmax();
@@ -365,7 +367,7 @@ void MStage::removeobject(const ObjectPtr& o) {
   if (camera_object_ == o) camera_object_.reset();
   if (selection_object_ == o) selection_object_.reset();
   removejointsforobject(*o);
-  if (o->shape_type == 21) physic_planets_remove(o.get());
+  if (o->kind() == ObjectKind::Planet) physic_planets_remove(o.get());
   post(StageNotifications::kLfoDetachObject, o);
   post(StageNotifications::kSwitcherDetachObject, o);
   auto it = std::find(objects_.begin(), objects_.end(), o);
@@ -373,7 +375,7 @@ void MStage::removeobject(const ObjectPtr& o) {
   if (wasOnStage) objects_.erase(it);
   // No invisible ghost keeps colliding while someone else still holds the object.
   if (wasOnStage) o->leavespace();
-  if (o->shape_type == 21) {
+  if (o->kind() == ObjectKind::Planet) {
     if (physic_planets_.empty()) physic_planetexists = false;
     physic_planet_updateobjects();
     physic_gravity_update();
@@ -437,7 +439,7 @@ MStage::ObjectPtr MStage::getobjectwithID(int id) const {
 
 MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
   for (const auto& o : objects_) {
-    if (o->shape_type != MObjectFx::kShapeType) continue;
+    if (o->kind() != ObjectKind::FxPad) continue;
     auto* pad = dynamic_cast<MObjectFx*>(o.get());
     if (pad && pad->effectindex() == effectindex) return o;
   }
@@ -453,7 +455,7 @@ int MStage::getnewsourcetrackindex() const {
 
 MStage::ObjectPtr MStage::getscaleobject() const {
   for (const auto& o : objects_)
-    if (o->shape_type == 28) return o;
+    if (o->kind() == ObjectKind::Scale) return o;
   return nullptr;
 }
 
@@ -517,7 +519,7 @@ int MStage::getscaleindex() const {
 
 void MStage::scaletimeupdate() {
   for (const auto& o : objects_)
-    if (o->shape_type == 28) o->updatevellimit();
+    if (o->kind() == ObjectKind::Scale) o->updatevellimit();
 }
 
 void MStage::scale_update() {
@@ -561,7 +563,7 @@ void MStage::mixersettings_set(int family, int knob, float value) {
 
 void MStage::mixermuteupdatobjects() {
   for (const auto& o : objects_)
-    if ((o->shape_type >= 0 && o->shape_type <= 3) || o->shape_type == 20) o->activeupdate();
+    if (o->isball() || o->kind() == ObjectKind::Source) o->activeupdate();
 }
 
 void MStage::mixersettings_update(const std::vector<std::shared_ptr<Knobs>>& m) { mixersettings_ = m; }
@@ -633,11 +635,13 @@ bool MStage::physic_coll_circles_shapes(cpArbiter* arb) {
   MObject* a = objectOf(sa);
   MObject* b = objectOf(sb);
   if (!a || !b) return true;
-  auto passer = [](const MObject* o) { return o->shape_type == 20 || o->shape_type == 29 || o->shape_type == 24; };
-  if (a->type == 1 || b->type == 1 || b->shape_type == 26 || b->shape_type == 27) {
+  auto passer = [](const MObject* o) {
+    return o->kind() == ObjectKind::Source || o->kind() == ObjectKind::Lfo || o->kind() == ObjectKind::FxPad;
+  };
+  if (a->type == 1 || b->type == 1 || b->kind() == ObjectKind::Cross || b->kind() == ObjectKind::Wheel) {
     if (!passer(a) && !passer(b)) return true;
   }
-  return b->shape_type == 23;
+  return b->kind() == ObjectKind::Bumper;
 }
 
 bool MStage::physic_blackhole_presolve(cpArbiter* arb) {
@@ -645,7 +649,7 @@ bool MStage::physic_blackhole_presolve(cpArbiter* arb) {
   (void)sb;
   MObject* a = objectOf(sa);
   if (!a || a->type == 1) return true;
-  if (a->shape_type >= 0 && a->shape_type <= 3) {
+  if (a->isball()) {
     scheduleremove(a);
     tutorial().checktoolsaction(84);
   }
@@ -665,7 +669,7 @@ void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
     return;
   }
   if (!a || !b) return;
-  if (b->shape_type == 23 && a->shape_type != 23) {
+  if (b->kind() == ObjectKind::Bumper && a->kind() != ObjectKind::Bumper) {
     if (a->body) {
       int d = static_cast<int>(random_() % 5) + 5;
       if ((random_() & 1) == 0) d = -d;
@@ -675,7 +679,7 @@ void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
       cpBodySetVelocity(a->body, cpvmult(r, 2));
     }
     b->collanimation();
-  } else if (b->shape_type == 30) {
+  } else if (b->kind() == ObjectKind::Switcher) {
     b->collision();
   }
   shapecollision(arb, *a, a->type);
@@ -782,9 +786,10 @@ void MStage::updategrid() {
   int n = 0;
   MKitManager& km = MKitManager::instance();
   ObjectPtr sel = selection_object_;
-  if (sel && sel->shape_type >= 0 && sel->shape_type <= 3 && km.getcurrentkitstypeforshapetype(sel->shape_type) == "rythmic")
+  if (sel && sel->isball() && km.getcurrentkitstypeforshapetype(sel->shape_type) == "rythmic")
     n = 6;
-  else if (sel && sel->shape_type == 20 && km.getcurrentkitstypeforshapetype(sel->soundfamily()) == "rythmic")
+  else if (sel && sel->kind() == ObjectKind::Source &&
+           km.getcurrentkitstypeforshapetype(sel->soundfamily()) == "rythmic")
     n = 6;
   else
     n = getscaleobject() ? MScaleManager::instance().getcustomscalenotescount()

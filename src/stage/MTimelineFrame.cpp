@@ -71,7 +71,7 @@ void MTimelineFrame::show(MStage& stage) const {
   if (rebuild) {
     for (int pass = 0; pass < 2; ++pass) {
       for (const tarvo::Value& d : objects) {
-        const bool line = d.intFor("shape_type") == 10;
+        const bool line = d.intFor("shape_type") == kindcode(ObjectKind::Line);
         if (line != (pass == 0)) continue;
         auto o = rebuild(stage, d);
         if (!o) continue;

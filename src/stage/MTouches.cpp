@@ -14,6 +14,7 @@
 #include "stage/MObject.h"
 #include "stage/MObjectLine.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageCollisionTypes.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageProbe.h"
@@ -22,17 +23,16 @@ namespace {
 
 TouchObjectKinds gDefaultKinds;
 
-constexpr int kLine = 10, kSource = 20, kPlanet = 21, kFx = 24, kCar = 25, kWheel = 27, kScale = 28,
-              kLfo = 29, kSwitcher = 30;
+// The kind of a tool or shape code (the code need not be a kind's: no tool is -1).
+ObjectKind kindOf(int code) {
+  return static_cast<ObjectKind>(code);
+}
 
 float distance(cpVect a, cpVect b) {
   return static_cast<float>(cpvdist(a, b));
 }
 cpVect toPhysics(cpVect world) {
   return cpv(world.x, MStage::kWorldHeight - world.y);
-}
-bool isBall(int code) {
-  return code >= 0 && code <= 3;
 }
 
 // A physics point in a body's own frame.
@@ -115,9 +115,10 @@ void MTouches::post(const char* name, const ObjectPtr& o) {
 }
 
 void MTouches::postshow(const ObjectPtr& o) {
-  if (!o || o->shape_type == kCar) return;
+  const ObjectKindTable::Definition* kind = o ? ObjectKindTable::find(o->shape_type) : nullptr;
+  if (!kind || !kind->hastoolbar) return;
   post(StageNotifications::kStagetoolsShapeShow, o);
-  if (o->shape_type == kSource) selectsourcetrack(o);
+  if (o->kind() == ObjectKind::Source) selectsourcetrack(o);
 }
 
 void MTouches::selectsourcetrack(const ObjectPtr& o) {
@@ -181,7 +182,7 @@ void MTouches::touches_moved(const tarvo::TouchSet& touches) {
         if (!tap_touch.is(t)) break;
         if (stage_->eraser)
           erase_at(p.world);
-        else if (stage_->physic_shape_type == kLine)
+        else if (kindOf(stage_->physic_shape_type) == ObjectKind::Line)
           line_start(p);
         break;
       case kHolding:
@@ -314,7 +315,7 @@ void MTouches::pendingtap_start(const tarvo::Touch* t, const Points& p) {
   tap_localpoint = p.world;
   tap_globalpoint = p.screen;
   mode = kPendingTap;
-  if (stage_->physic_shape_type != kLine && !stage_->eraser) {
+  if (kindOf(stage_->physic_shape_type) != ObjectKind::Line && !stage_->eraser) {
     canceltap();
     taptimer_ = tarvo::RunLoop::main().performAfterDelay(kTapWindow, [this] {
       taptimer_ = 0;
@@ -326,7 +327,7 @@ void MTouches::pendingtap_start(const tarvo::Touch* t, const Points& p) {
 void MTouches::pendingtap_end(const Points& p) {
   tap_touch.clear();
   mode = kIdle;
-  if (stage_->physic_shape_type == kLine || stage_->eraser) {
+  if (kindOf(stage_->physic_shape_type) == ObjectKind::Line || stage_->eraser) {
     if (stage_->eraser) book_->touchesundo_finalize();
     return;
   }
@@ -347,8 +348,8 @@ void MTouches::touches_tap() {
   if (!MStage::shell().hascurrentstage() || MStage::shell().currentpage() != 1) return;
   const int tool = stage_->physic_shape_type;
   ObjectPtr single;
-  if (tool == kFx) single = kinds_->getfxobject(*stage_, stage_->fxcurrenteffectindex);
-  if (tool == kScale) single = stage_->getscaleobject();
+  if (kindOf(tool) == ObjectKind::FxPad) single = kinds_->getfxobject(*stage_, stage_->fxcurrenteffectindex);
+  if (kindOf(tool) == ObjectKind::Scale) single = stage_->getscaleobject();
   if (single) {
     // One of a kind: moved to the tap instead of made twice.
     if (single->dragging) single->mouse_end();
@@ -376,15 +377,15 @@ void MTouches::touches_tap() {
     mode = kHolding;
     if (o) {
       o->mouse_start(p);
-      if (tool <= 19) book_->addobjectevent(1, o->object2dict());
+      if (ObjectKindTable::isball(tool)) book_->addobjectevent(1, o->object2dict());
       tap_object = o;
       post(StageNotifications::kStagetoolsShapeShow, o);
-      if (o->shape_type == kSource) selectsourcetrack(o);
+      if (o->kind() == ObjectKind::Source) selectsourcetrack(o);
     }
   } else {
     const cpVect p = magnetized(tap_localpoint);
     ObjectPtr o = object_create(0, tool, p);
-    if (o && tool <= 19) book_->addobjectevent(0, o->object2dict());
+    if (o && ObjectKindTable::isball(tool)) book_->addobjectevent(0, o->object2dict());
     mode = kIdle;
     report(1);
   }
@@ -395,7 +396,7 @@ MTouches::ObjectPtr MTouches::object_create(int type, int shapetype, cpVect cent
   ObjectPtr o = kinds_->create(*stage_, type, shapetype, center);
   if (!o) return nullptr;
   stage_->objectsadd(o);
-  if (shapetype == kPlanet) {
+  if (kindOf(shapetype) == ObjectKind::Planet) {
     stage_->physic_planets_add(o);
     stage_->physic_gravity_update();
     stage_->physic_planet_updateobjects();
@@ -434,10 +435,10 @@ void MTouches::afterdrag_paused(MObject& o) {
       j->updatelayer();
   }
   for (const auto& l : stage_->objects())
-    if (l->shape_type == kLfo && kinds_->lfo_getobject(*l) == &o) l->updatelayer();
-  if (o.shape_type == kLfo)
+    if (l->kind() == ObjectKind::Lfo && kinds_->lfo_getobject(*l) == &o) l->updatelayer();
+  if (o.kind() == ObjectKind::Lfo)
     o.updatelayer();
-  else if (o.shape_type == kScale)
+  else if (o.kind() == ObjectKind::Scale)
     stage_->scale_update();
 }
 
@@ -460,7 +461,7 @@ void MTouches::release(const Points& p) {
     tapnswipe_touch.clear();
     if (o) {
       o->imgviewtransformupdate();
-      if (o->shape_type != kLine) o->shapetransformupdate(stage_->physic_transform_ratio);
+      if (o->kind() != ObjectKind::Line) o->shapetransformupdate(stage_->physic_transform_ratio);
     }
   }
   if (o) {
@@ -472,7 +473,7 @@ void MTouches::release(const Points& p) {
   cpVect impulse = cpvzero;
   if (o && static_cast<float>(now() - tap_movedtime) < static_cast<float>(kThrowWindow) && !stage_->paused) {
     impulse = o->addbodyimpulse(tap_velocity);
-    if (o->shape_type == kScale) {
+    if (o->kind() == ObjectKind::Scale) {
       impulse = cpvmult(impulse, stage_->scaletimescale);
       o->updatevellimit();
     }
@@ -506,7 +507,7 @@ void MTouches::cancellongtap() {
 // Lines, ropes and the multi-finger edits
 
 void MTouches::began_holding(const tarvo::Touch* t, const Points& p) {
-  if (touchcount == 2 && tap_object && tap_object->shape_type == kLine) {
+  if (touchcount == 2 && tap_object && tap_object->kind() == ObjectKind::Line) {
     ObjectPtr hit = objectat(p.world);
     if (hit && hit->ID == tap_object->ID) {
       stretch_start(t);
@@ -608,7 +609,7 @@ void MTouches::swipe(const Points& p) {
   if (!o) return;
   const float s = distance(tap_globalpoint, g) < tapnswipe_distance ? -1.0f : 1.0f;
   const float d = distance(tapnswipe_globalpoint, g);
-  if (touchcount == 3 && o->shape_type == kSource) {
+  if (touchcount == 3 && o->kind() == ObjectKind::Source) {
     float c = stage_->physic_sourcecollcountbeforedie + s * d / 450.0f;
     if (c > 30)
       c = 30;
@@ -648,7 +649,7 @@ void MTouches::otherfinger_end(const Points& p) {
   }
   if (!tapnswipe_touch.set) return;
   if (tapnswipe_swiped) {
-    if (tap_object && tap_object->shape_type != kLine) {
+    if (tap_object && tap_object->kind() != ObjectKind::Line) {
       tap_object->imgviewtransformupdate();
       tap_object->shapetransformupdate(stage_->physic_transform_ratio);
     }
@@ -661,8 +662,8 @@ void MTouches::otherfinger_end(const Points& p) {
 void MTouches::fingertap(const Points& p) {
   ObjectPtr o = tap_object;
   if (!o) return;
-  if (touchcount == 2 && o->shape_type != kLine) {
-    if (o->shape_type == kSource) {
+  if (touchcount == 2 && o->kind() != ObjectKind::Line) {
+    if (o->kind() == ObjectKind::Source) {
       book_->touchesundo_finalize();
       const int n = MObject::getnextbasicshape(kinds_->source_shapetype(*o));
       kinds_->source_setshapetype(*o, n);
@@ -672,7 +673,7 @@ void MTouches::fingertap(const Points& p) {
       post(StageNotifications::kStagetoolsShapesUpdate);
       post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
       save();
-    } else if (isBall(o->shape_type)) {
+    } else if (o->isball()) {
       book_->touchesundo_finalize();
       const int n = MObject::getnextbasicshape(o->shape_type);
       o->shapeshapetypeupdate(n);
@@ -684,7 +685,7 @@ void MTouches::fingertap(const Points& p) {
       post(StageNotifications::kStagetoolsBasicshapeUpdate, o);
       save();
     }
-  } else if (touchcount == 3 && o->shape_type == kSource) {
+  } else if (touchcount == 3 && o->kind() == ObjectKind::Source) {
     book_->touchesundo_finalize();
     const cpVect A = pointsOf(tap_touch).screen, E = p.screen;
     const float angle = static_cast<float>(std::atan2((768 - A.y) - (768 - E.y), A.x - E.x));
@@ -698,27 +699,29 @@ void MTouches::fingertap(const Points& p) {
 }
 
 void MTouches::link(const ObjectPtr& held, const ObjectPtr& other, cpVect otherWorld) {
-  const int h = held->shape_type, x = other->shape_type;
-  if (h == kLfo || x == kLfo) {
-    if ((h == kLfo && x == kLfo) || h == kLine || x == kLine) return;
+  const ObjectKind h = held->kind(), x = other->kind();
+  if (h == ObjectKind::Lfo || x == ObjectKind::Lfo) {
+    if ((h == ObjectKind::Lfo && x == ObjectKind::Lfo) || h == ObjectKind::Line || x == ObjectKind::Line)
+      return;
     book_->touchesundo_finalize();
-    const ObjectPtr& lfo = h == kLfo ? held : other;
-    const ObjectPtr& target = h == kLfo ? other : held;
+    const ObjectPtr& lfo = h == ObjectKind::Lfo ? held : other;
+    const ObjectPtr& target = h == ObjectKind::Lfo ? other : held;
     kinds_->lfo_attach(*lfo, target);
     if (stage_->paused) lfo->updatelayer();
     save();
     return;
   }
-  if (h == kSwitcher || x == kSwitcher) {
-    if (h == kSwitcher && x == kSwitcher) return;
+  if (h == ObjectKind::Switcher || x == ObjectKind::Switcher) {
+    if (h == ObjectKind::Switcher && x == ObjectKind::Switcher) return;
     book_->touchesundo_finalize();
-    const ObjectPtr& sw = h == kSwitcher ? held : other;
-    kinds_->switcher_attach(*sw, h == kSwitcher ? other : held);
+    const ObjectPtr& sw = h == ObjectKind::Switcher ? held : other;
+    kinds_->switcher_attach(*sw, h == ObjectKind::Switcher ? other : held);
     save();
     return;
   }
   bool finalized = false;
-  if (h != kPlanet && h != kLine && held->type == 1 && other->type == 1 && x == kLine) {
+  if (h != ObjectKind::Planet && h != ObjectKind::Line && held->type == 1 && other->type == 1 &&
+      x == ObjectKind::Line) {
     // A static object tied to a static line is freed to hang from it.
     book_->touchesundo_finalize();
     finalized = true;
@@ -733,7 +736,7 @@ void MTouches::link(const ObjectPtr& held, const ObjectPtr& other, cpVect otherW
   if (!held->body || !other->body) return;
   const cpVect a1 = localAnchor(held->body, toPhysics(tap_localpoint));
   const cpVect a2 = localAnchor(other->body, toPhysics(otherWorld));
-  const bool wheels = h == kWheel && x == kWheel;
+  const bool wheels = h == ObjectKind::Wheel && x == ObjectKind::Wheel;
   auto rope = MJoint::make(stage_, wheels ? 1 : 0, held->body, other->body, a1, a2);
   if (!rope) return;
   if (!wheels) report(9);
@@ -751,7 +754,7 @@ void MTouches::touches_tapnswipe_longtap() {
   if (!tapnswipe_touch.set) return;
   if (touchcount == 3 && tap_object) {
     ObjectPtr o = tap_object;
-    if (o->shape_type == kLine) {
+    if (o->kind() == ObjectKind::Line) {
       auto* line = dynamic_cast<MObjectLine*>(o.get());
       if (line) {
         book_->touchesundo_finalize();
@@ -764,7 +767,7 @@ void MTouches::touches_tapnswipe_longtap() {
         if (flipped) flipped->mouse_start(pointsOf(tap_touch).world);
         save();
       }
-    } else if (o->shape_type != kPlanet) {
+    } else if (o->kind() != ObjectKind::Planet) {
       book_->touchesundo_finalize();
       if (o->type != 1) {
         stage_->removejointsforobject(*o);
@@ -844,7 +847,7 @@ void MTouches::pinch_move() {
     applycamera();
   }
   if (stage_->paused) {
-    static const cpCollisionType wheel = StageCollisionTypes::typeFor("wheel");
+    static const cpCollisionType wheel = StageCollisionTypes::typeFor(ObjectKind::Wheel);
     for (cpShape* s : stage_->physic_get_shapes()) {
       // Shapes without an object (the stage bounds) have no picture.
       auto* o = static_cast<MObject*>(cpShapeGetUserData(s));

@@ -33,7 +33,7 @@ void StageCameraSlide::follow() {
   stage_->updategrid();
   for (const auto& j : stage_->joints()) j->updatelayer();
   for (const auto& o : stage_->objects())
-    if (o->shape_type == 29) o->updatelayer();
+    if (o->kind() == ObjectKind::Lfo) o->updatelayer();
   stage_->objectselectionview.updatecenter();
 }
 

@@ -1,27 +1,56 @@
-// StageCollisionTypes: fixed table, the type is the position in it plus one.
+// StageCollisionTypes: the type is the position in the list plus one. The list
+// is the object kinds' collision types in table order (a kind's parts right
+// after it), then the stage bounds.
 #include "stage/StageCollisionTypes.h"
 
-#include <cstring>
-#include <iterator>
+#include <vector>
+
+#include "stage/ObjectKindTable.h"
 
 namespace {
-const char* const kNames[] = {"circle",   "square", "triangle", "rectangle", "line",  "source",
-                              "planet",   "blackhole", "bumper", "fx",        "car",   "carwheel",
-                              "cross",    "wheel",  "scale",    "lfo",       "switcher",
-                              "stageremovebounds", "homeremovebounds"};
+
+struct Entry {
+  const char* name;
+  const ObjectKindTable::Definition* kind;  // nullptr for the stage bounds
+  bool part;                                // the shapes of a kind's parts
+};
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> list = [] {
+    std::vector<Entry> l;
+    for (const ObjectKindTable::Definition& d : ObjectKindTable::all()) {
+      l.push_back({d.collisiontype, &d, false});
+      if (d.partcollisiontype) l.push_back({d.partcollisiontype, &d, true});
+    }
+    l.push_back({"stageremovebounds", nullptr, false});
+    l.push_back({"homeremovebounds", nullptr, false});
+    return l;
+  }();
+  return list;
 }
 
+}  // namespace
+
 cpCollisionType StageCollisionTypes::typeFor(const std::string& name) {
-  for (size_t i = 0; i < std::size(kNames); ++i)
-    if (name == kNames[i]) return static_cast<cpCollisionType>(i + 1);
+  const auto& l = entries();
+  for (size_t i = 0; i < l.size(); ++i)
+    if (name == l[i].name) return static_cast<cpCollisionType>(i + 1);
   return 0;
 }
 
+cpCollisionType StageCollisionTypes::typeFor(ObjectKind kind) {
+  return typeFor(ObjectKindTable::of(kind).collisiontype);
+}
+
 const char* StageCollisionTypes::nameOf(cpCollisionType type) {
-  if (type == 0 || type > std::size(kNames)) return "";
-  return kNames[type - 1];
+  const auto& l = entries();
+  if (type == 0 || type > l.size()) return "";
+  return l[type - 1].name;
 }
 
 bool StageCollisionTypes::isBall(cpCollisionType type) {
-  return type >= 1 && type <= 4;
+  const auto& l = entries();
+  if (type == 0 || type > l.size()) return false;
+  const Entry& e = l[type - 1];
+  return e.kind && e.kind->ball && !e.part;
 }

@@ -11,13 +11,14 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayerRenderer.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Path.h"
+#include "platform/ui/Screen.h"
 #include "stage/MObjectCar.h"
 #include "stage/MObjectLfo.h"
 #include "stage/MObjectLine.h"
 #include "stage/MObjectSwitcher.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 #include "stage/StageInnerPicture.h"
 
 using tarvo::AffineTransform;
@@ -32,20 +33,20 @@ namespace {
 void drawFallback(cairo_t* cr, int code, const Rect& r) {
   cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
   const double w = r.size.width, h = r.size.height;
-  switch (code) {
-    case 1: cairo_rectangle(cr, 0, 0, w, h); break;
-    case 2:
+  switch (static_cast<ObjectKind>(code)) {
+    case ObjectKind::Square: cairo_rectangle(cr, 0, 0, w, h); break;
+    case ObjectKind::Triangle:
       cairo_move_to(cr, 0, h);
       cairo_line_to(cr, w / 2, 0);
       cairo_line_to(cr, w, h);
       cairo_close_path(cr);
       break;
-    case 3: cairo_rectangle(cr, 0, h / 4, w, h / 2); break;
-    case 26:  // two bars 200 x 25
+    case ObjectKind::Rectangle: cairo_rectangle(cr, 0, h / 4, w, h / 2); break;
+    case ObjectKind::Cross:  // two bars 200 x 25
       cairo_rectangle(cr, 0, h * 7 / 16, w, h / 8);
       cairo_rectangle(cr, w * 7 / 16, 0, w / 8, h);
       break;
-    case 10: cairo_rectangle(cr, 0, 0, w, h); break;
+    case ObjectKind::Line: cairo_rectangle(cr, 0, 0, w, h); break;
     default: cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
   }
   cairo_fill(cr);
@@ -128,7 +129,7 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
   auto* car = dynamic_cast<const MObjectCar*>(&o);
   const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
   const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);
-  const double side = o.shape_type == 26 ? 200 : 100;  // a cross's view is twice a ball's
+  const double side = ObjectKindTable::of(o.kind()).viewside;
   const tarvo::Size size = line  ? tarvo::Size(line->barlength, 30)
                            : car ? tarvo::Size(50, 40)
                                  : tarvo::Size(side, side);

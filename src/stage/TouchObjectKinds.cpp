@@ -1,5 +1,6 @@
-// TouchObjectKinds: the placing table (shape code -> class and settings) and
-// the kind-specific edits, by way of the stage's object classes.
+// TouchObjectKinds: placing (shape code -> class, with the type the kind's
+// definition gives it) and the kind-specific edits, by way of the stage's
+// object classes.
 #include "stage/TouchObjectKinds.h"
 
 #include <cmath>
@@ -17,33 +18,38 @@
 #include "stage/MObjectSwitcher.h"
 #include "stage/MObjectWheel.h"
 #include "stage/MStage.h"
+#include "stage/ObjectKindTable.h"
 
 TouchObjectKinds::ObjectPtr TouchObjectKinds::create(MStage& s, int type, int code, cpVect c) {
+  const ObjectKindTable::Definition* kind = ObjectKindTable::find(code);
+  if (!kind) return nullptr;  // no ball has that shape
   const float r = s.physic_transform_ratio;
-  switch (code) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: return MObjectBasic::make(&s, code, type, c, r);
-    case 20: {
+  const int t = ObjectKindTable::placedtype(kind->kind, type);
+  switch (kind->kind) {
+    case ObjectKind::Circle:
+    case ObjectKind::Square:
+    case ObjectKind::Triangle:
+    case ObjectKind::Rectangle: return MObjectBasic::make(&s, code, t, c, r);
+    case ObjectKind::Source: {
       const float life = s.physic_sourcecollcountbeforedie;
       const int count = std::isfinite(life) ? static_cast<int>(std::lround(life)) : 4;
-      auto src = MObjectSource::make(&s, 1, s.physic_source_shape_type, c, r, count);
+      auto src = MObjectSource::make(&s, t, s.physic_source_shape_type, c, r, count);
       if (src) src->setTrackindex(s.getnewsourcetrackindex());
       return src;
     }
-    case 21: return MObjectPlanet::make(&s, 21, 1, c, r);
-    case 22: return MObjectBlackHole::make(&s, 22, 1, c, r);
-    case 23: return MObjectBumper::make(&s, 23, 1, c, r);
-    case 24: return MObjectFx::make(&s, 0, c, r, s.fxcurrenteffectindex);
-    case 25: return MObjectCar::make(&s, type, c, r);
-    case 26: return MObjectCross::make(&s, 26, 0, c, r);
-    case 27: return MObjectWheel::make(&s, 27, 0, c, r);
-    case 28: return MObjectScale::make(&s, 28, 0, c, r);
-    case 29: return MObjectLfo::make(&s, 1, c, r, s.physic_lfo_type, 0);
-    case 30: return MObjectSwitcher::make(&s, 1, c, r);
-    default: return nullptr;  // no ball has that shape
+    case ObjectKind::Planet: return MObjectPlanet::make(&s, code, t, c, r);
+    case ObjectKind::BlackHole: return MObjectBlackHole::make(&s, code, t, c, r);
+    case ObjectKind::Bumper: return MObjectBumper::make(&s, code, t, c, r);
+    case ObjectKind::FxPad: return MObjectFx::make(&s, t, c, r, s.fxcurrenteffectindex);
+    case ObjectKind::Car: return MObjectCar::make(&s, t, c, r);
+    case ObjectKind::Cross: return MObjectCross::make(&s, code, t, c, r);
+    case ObjectKind::Wheel: return MObjectWheel::make(&s, code, t, c, r);
+    case ObjectKind::Scale: return MObjectScale::make(&s, code, t, c, r);
+    case ObjectKind::Lfo: return MObjectLfo::make(&s, t, c, r, s.physic_lfo_type, 0);
+    case ObjectKind::Switcher: return MObjectSwitcher::make(&s, t, c, r);
+    case ObjectKind::Line: break;  // lines are drawn, not placed
   }
+  return nullptr;
 }
 
 TouchObjectKinds::ObjectPtr TouchObjectKinds::getfxobject(MStage& s, int effectindex) {

@@ -13,6 +13,7 @@
 #include "stage/MObjectLfo.h"
 #include "stage/MObjectSource.h"
 #include "stage/MObjectSwitcher.h"
+#include "stage/ObjectKind.h"
 
 namespace songtest {
 namespace {
@@ -90,7 +91,7 @@ Value stableDicts(const MSong& song) {
   Value::ArrayType out;
   for (const Value& d : song.mobjects) {
     Value p = plain(d);
-    if (p.intFor("shape_type") == 29)
+    if (p.intFor("shape_type") == kindcode(ObjectKind::Lfo))
       for (const char* k : {"curvevalue", "sineparam", "squareparam", "direction"})
         p.mutableDictionary().erase(k);
     out.push_back(p);

@@ -11,6 +11,7 @@
 #include "SongFixture.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BinaryPlistWriter.h"
+#include "stage/ObjectKind.h"
 
 namespace songtest {
 namespace {
@@ -209,8 +210,8 @@ TEST_F(SongRobustnessTest, EveryObjectKeyOfEveryWrongKindIsSkippedOrClamped) {
   // One ball with a motion path, one line.
   Value ballDict, lineDict;
   for (const Value& d : good->mobjects) {
-    if (d.intFor("shape_type") == 0) ballDict = d;
-    if (d.intFor("shape_type") == 10) lineDict = d;
+    if (d.intFor("shape_type") == kindcode(ObjectKind::Circle)) ballDict = d;
+    if (d.intFor("shape_type") == kindcode(ObjectKind::Line)) lineDict = d;
   }
   ASSERT_TRUE(ballDict.isDictionary() && lineDict.isDictionary());
   for (const Value& original : {ballDict, lineDict}) {
@@ -254,7 +255,7 @@ TEST_F(SongRobustnessTest, EveryKeyOfEveryKindOfObjectTakesEveryWrongValue) {
 TEST_F(SongRobustnessTest, SizeRatiosAndNumbersOutOfRangeSkipTheObject) {
   Value ballDict;
   for (const Value& d : good->mobjects)
-    if (d.intFor("shape_type") == 0) ballDict = d;
+    if (d.intFor("shape_type") == kindcode(ObjectKind::Circle)) ballDict = d;
   struct Case {
     const char* key;
     Value value;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "StageFixture.h"
+#include "stage/ObjectKindTable.h"
 
 namespace stagetest {
 namespace {
@@ -26,7 +27,7 @@ TEST_P(MeetTest, DynamicCircleMeets) {
   setFamilyKit(1, true);
   auto s = makeStage();
   std::shared_ptr<MObject> other;
-  if (c.otherCode <= 3)
+  if (ObjectKindTable::isball(c.otherCode))
     other = ball(*s, c.otherCode, c.otherType, 500, 500);
   else
     other = object(*s, c.otherCode, c.otherType, 500, 500);

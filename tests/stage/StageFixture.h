@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 class Thing : public MObject {
  public:
   Thing(MStage* s, int type, int code, cpVect viewCenter, float ratio, int family = 0)
-      : MObject(s, type, code), family_(family) {
+      : MObject(s, type, static_cast<ObjectKind>(code)), family_(family) {
     transform_ratio = ratio;
     body = getbody(type, code);
     cpBodySetPosition(body, cpv(viewCenter.x, MStage::kWorldHeight - viewCenter.y));
@@ -51,13 +51,15 @@ class Thing : public MObject {
       shape = cpCircleShapeNew(body, 50 * ratio, cpvzero);
       cpShapeSetElasticity(shape, 1);
       cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
-      cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(code == 20 ? "source" : "cross"));
+      cpShapeSetCollisionType(shape,
+                              StageCollisionTypes::typeFor(kind() == ObjectKind::Source ? ObjectKind::Source
+                                                                                        : ObjectKind::Cross));
       cpShapeSetUserData(shape, this);
     }
     cpSpaceAddShape(s->space(), shape);
     if (type == 0) velocityfuncupdate();
   }
-  int soundfamily() const override { return shape_type == 20 ? family_ : shape_type; }
+  int soundfamily() const override { return kind() == ObjectKind::Source ? family_ : shape_type; }
   void collanimation() override { ++animations; }
   int animations = 0;
 

@@ -10,6 +10,7 @@
 #include "stage/MTimeline.h"
 #include "stage/MTimelineFrame.h"
 #include "stage/MTimelineObject.h"
+#include "stage/ObjectKindTable.h"
 
 namespace stagetest {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // A stand-in for the song format's rebuilder: a ball of the stored code at "pos.x"/"pos.y".
 std::shared_ptr<MObject> rebuildBall(MStage& s, const tarvo::Value& d) {
   const int code = static_cast<int>(d.intFor("shape_type"));
-  if (code < 0 || code > 3) return nullptr;
+  if (!ObjectKindTable::isball(code)) return nullptr;
   auto b = MObjectBasic::make(&s, code, static_cast<int>(d.intFor("type")),
                               cpv(d.realFor("pos.x"), 768 - d.realFor("pos.y")), 0.5f);
   s.objectsadd(b);

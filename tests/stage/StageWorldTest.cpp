@@ -88,7 +88,7 @@ TEST_F(StageTest, BallLimitRemovesMortalThenOldestButNeverHeldOrNew) {
   auto extra3 = ball(*s, 0, 1, 900, 400);
   EXPECT_EQ(s->getobjectwithID(balls[2]->ID), nullptr);
   int count = 0;
-  for (const auto& o : s->objects()) count += o->shape_type <= 3;
+  for (const auto& o : s->objects()) count += o->isball();
   EXPECT_EQ(count, 45);
 }
 

@@ -12,6 +12,7 @@
 #include "StageFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "stage/MTouches.h"
+#include "stage/ObjectKindTable.h"
 
 namespace stagetest {
 
@@ -65,10 +66,13 @@ struct FakeKinds : TouchObjectKinds {
   std::map<const MObject*, std::pair<float, float>> impulse;
   std::map<const MObject*, MObject*> lfolinks, switcherlinks;
   ObjectPtr create(MStage& s, int type, int code, cpVect c) override {
-    if (code >= 0 && code <= 3) return TouchObjectKinds::create(s, type, code, c);
-    if (code < 20 || code > 30 || code == 24 || code == 25) return nullptr;
-    const int t = (code == 20 || code == 21 || code == 22 || code == 23 || code == 29 || code == 30) ? 1 : 0;
-    return std::make_shared<Thing>(&s, t, code, c, s.physic_transform_ratio);
+    const ObjectKindTable::Definition* kind = ObjectKindTable::find(code);
+    if (kind && kind->ball) return TouchObjectKinds::create(s, type, code, c);
+    if (!kind || kind->kind == ObjectKind::Line || kind->kind == ObjectKind::FxPad ||
+        kind->kind == ObjectKind::Car)
+      return nullptr;
+    return std::make_shared<Thing>(&s, ObjectKindTable::placedtype(kind->kind, type), code, c,
+                                   s.physic_transform_ratio);
   }
   std::optional<int> source_trackindex(const MObject&) const override { return 2; }
   int source_shapetype(const MObject& o) const override {

@@ -4,6 +4,7 @@
 
 #include "TouchFixture.h"
 #include "stage/MObjectLine.h"
+#include "stage/ObjectKindTable.h"
 
 namespace stagetest {
 namespace {
@@ -94,8 +95,9 @@ TEST_F(TouchTest, LongPressOfAThirdFingerFlipsStaticAndDynamic) {
     SCOPED_TRACE(c.name);
     stage->removeallobjects();
     book.events.clear();
-    auto o = c.code == 0 ? std::shared_ptr<MObject>(ball(*stage, 0, c.type, 400, 400))
-                         : std::shared_ptr<MObject>(thing(*stage, c.code, c.type, 400, 400));
+    auto o = c.code == kindcode(ObjectKind::Circle)
+                 ? std::shared_ptr<MObject>(ball(*stage, 0, c.type, 400, 400))
+                 : std::shared_ptr<MObject>(thing(*stage, c.code, c.type, 400, 400));
     if (c.withRope) {
       auto anchor = ball(*stage, 1, 1, 700, 200);
       stage->jointsadd(MJoint::make(stage.get(), 0, o->body, anchor->body, cpvzero, cpvzero));
@@ -111,7 +113,7 @@ TEST_F(TouchTest, LongPressOfAThirdFingerFlipsStaticAndDynamic) {
     EXPECT_EQ(o->type, c.typeAfter);
     EXPECT_EQ(stage->joints().size(), c.ropesAfter);
     EXPECT_FALSE(touches->tapnswipe_touch.set);
-    EXPECT_EQ(book.codes().empty(), c.code == 21);
+    EXPECT_EQ(book.codes().empty(), c.code == kindcode(ObjectKind::Planet));
     up(3);
     up(2);
     up(1);
@@ -264,13 +266,14 @@ TEST_F(TouchTest, SecondFingerLiftedOnAnotherObjectLinksThem) {
     stage->removeallobjects();
     tut.touchactions.clear();
     book.events.clear();
-    auto held = c.heldCode == 0 ? std::shared_ptr<MObject>(ball(*stage, 0, c.heldType, 300, 400))
-                                : std::shared_ptr<MObject>(thing(*stage, c.heldCode, c.heldType, 300, 400));
+    auto held = c.heldCode == kindcode(ObjectKind::Circle)
+                    ? std::shared_ptr<MObject>(ball(*stage, 0, c.heldType, 300, 400))
+                    : std::shared_ptr<MObject>(thing(*stage, c.heldCode, c.heldType, 300, 400));
     std::shared_ptr<MObject> other;
-    if (c.otherCode == 10) {
+    if (c.otherCode == kindcode(ObjectKind::Line)) {
       other = MObjectLine::make(stage.get(), cpv(500, 500), cpv(800, 500), 1);
       stage->objectsadd(other);
-    } else if (c.otherCode <= 3) {
+    } else if (ObjectKindTable::isball(c.otherCode)) {
       other = ball(*stage, c.otherCode, c.otherType, 650, 500);
     } else {
       other = thing(*stage, c.otherCode, c.otherType, 650, 500);

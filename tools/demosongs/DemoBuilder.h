@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "stage/ObjectKind.h"
 
 class Session;
 
@@ -21,8 +22,13 @@ class DemoBuilder {
   static constexpr float kPi = 3.14159265f;
   static constexpr float kDown = kPi / 2;  // a source's push straight down
 
-  // Shape families of the balls.
-  enum Family { Circle = 0, Square = 1, Triangle = 2, Rectangle = 3 };
+  // Shape families of the balls (their kinds' codes).
+  enum Family {
+    Circle = kindcode(ObjectKind::Circle),
+    Square = kindcode(ObjectKind::Square),
+    Triangle = kindcode(ObjectKind::Triangle),
+    Rectangle = kindcode(ObjectKind::Rectangle)
+  };
   // LFO waveforms and targets.
   enum LfoWave { WaveRamp = 0, WaveSine = 1, WaveSquare = 2 };
   enum LfoParam {
@@ -98,7 +104,7 @@ class DemoBuilder {
   Session& session() { return session_; }
 
  private:
-  tarvo::Value& base(int type, int code, float x, float y, float ratio);
+  tarvo::Value& base(int type, ObjectKind kind, float x, float y, float ratio);
   tarvo::Value* find(int id);
 
   Session& session_;

@@ -122,7 +122,8 @@ bool populate(MStage& stage, const DemoBuilder& builder) {
   for (const DemoBuilder::Rope& r : builder.ropes()) {
     auto a = stage.getobjectwithID(r.a), b = stage.getobjectwithID(r.b);
     // Anchors in each body's own frame, from the world points the composer gave.
-    const int kind = a && b && a->shape_type == 27 && b->shape_type == 27 ? 1 : 0;  // two wheels
+    const int kind =
+        a && b && a->kind() == ObjectKind::Wheel && b->kind() == ObjectKind::Wheel ? 1 : 0;  // two wheels
     auto joint =
         a && b ? MJoint::make(&stage, kind, a->body, b->body, cpBodyWorldToLocal(a->body, cpv(r.ax, r.ay)),
                               cpBodyWorldToLocal(b->body, cpv(r.bx, r.by)))

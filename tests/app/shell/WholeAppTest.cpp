@@ -171,7 +171,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   ASSERT_NE(UIController::instance().stage, nullptr);
   MStage& fresh = *UIController::instance().stage;
   bool floor = false;
-  for (const auto& o : fresh.objects()) floor = floor || o->shape_type == 10;
+  for (const auto& o : fresh.objects()) floor = floor || o->kind() == ObjectKind::Line;
   EXPECT_TRUE(floor);
   const std::string name = m.currentsongfilename();
   ASSERT_FALSE(name.empty());
