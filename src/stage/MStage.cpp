@@ -108,6 +108,7 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
     }
   }
   objectselectionview.hidden = tutorial().active();
+  objectselectionview.updateimage();
   mixerinit();
   undomanager_ = std::make_unique<MUndoManager>(this);
   sampler_ = std::make_unique<MSampler>(this);
