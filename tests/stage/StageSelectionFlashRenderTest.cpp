@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "StageFixture.h"
-#include "platform/ui/Animator.h"
+#include "GeneratedPicturesFixture.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Screen.h"
 #include "stage/StageRenderer.h"
@@ -18,27 +16,15 @@
 namespace stagetest {
 namespace {
 
-int brightness(uint32_t argb) { return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff); }
-
-// Largest difference of the colour channels of two pixels.
-int colourDistance(uint32_t a, uint32_t b) {
-  int d = 0;
-  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
-  return d;
+int brightness(uint32_t argb) {
+  return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff);
 }
 
-class StageOverlayRenderTest : public StageTest {
+class StageOverlayRenderTest : public GeneratedPicturesTest {
  protected:
-  void SetUp() override {
-    StageTest::SetUp();
-    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
-    tarvo::AppPaths::resetForTests();
-    tarvo::Animator::shared().resetForTests();
-  }
   void TearDown() override {
     tarvo::Screen::setScale(1);
-    tarvo::Animator::shared().resetForTests();
-    StageTest::TearDown();
+    GeneratedPicturesTest::TearDown();
   }
 
   // The stage as the screen shows it at that scale: 1024 x 768 points.
@@ -115,7 +101,8 @@ TEST_P(SelectionFrameRenderTest, CornerMarksFrameTheSelectedObject) {
   shell.fullscreen = true;
   s->objectselectionview.updatedisplay();
   const auto full = render(*s, c.scale);
-  EXPECT_LE(colourDistance(at(full, c.scale, left - 6.5, top - 6.5), at(plain, c.scale, left - 6.5, top - 6.5)), 2);
+  EXPECT_LE(
+      colourDistance(at(full, c.scale, left - 6.5, top - 6.5), at(plain, c.scale, left - 6.5, top - 6.5)), 2);
   shell.fullscreen = false;
   s->objectselectionview.updatedisplay();
   EXPECT_GT(brightness(at(render(*s, c.scale), c.scale, left - 6.5, top - 6.5)), 640);

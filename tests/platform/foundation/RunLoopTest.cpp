@@ -365,7 +365,8 @@ TEST_F(RealClockRunLoopTest, CatchUpFramesEachSeeTheirOwnInstant) {
   // Run microseconds apart, the frames still read the clock one step apart,
   // at their places on the 1/60 s grid, none of them ahead of the clock.
   ASSERT_EQ(times.size(), static_cast<size_t>(RunLoop::kMaxCatchUpFrames));
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], RunLoop::kFrameInterval, 1e-9) << i;
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_NEAR(times[i] - times[i - 1], RunLoop::kFrameInterval, 1e-9) << i;
   EXPECT_LE(times.back(), loop.now());
 }
 
