@@ -8,12 +8,16 @@
 // typical save or load under 1, heavy under 10, an undo snapshot taken at a
 // gesture's start under 0.1). A heavy song's autosave writes its file off the
 // main thread: "BM_SongAutosaveMainThread" is what the main thread pays.
+// Each run keeps its files in a fresh temporary folder of its own, removed
+// when it ends, so that runs side by side never meet.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audioengine/Session.h"
@@ -45,15 +49,35 @@ struct Shell : StageShellServices {
   int shapecountmax() const override { return 1000; }
 };
 
+// This run's home folder: made afresh (0700) under the temporary folder,
+// removed with everything in it at the end of the run.
+class RunFolder {
+ public:
+  RunFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo_bench_songs_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string gHome;  // the run's folder, set by main
+
 void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
   tarvo::MemoryPolicy::keepFreedMemory();  // the heap as the app runs it
-  const std::string home = (std::filesystem::temp_directory_path() / "tarvo_bench_songs").string();
-  std::filesystem::remove_all(home);
-  std::filesystem::create_directories(home + "/Documents");
-  setenv("TARVO_HOME", home.c_str(), 1);
+  std::filesystem::create_directories(gHome + "/Documents");
+  setenv("TARVO_HOME", gHome.c_str(), 1);
   tarvo::AppPaths::resetForTests();
   tarvo::UserDefaults::resetForTests();
   static Shell shell;
@@ -197,4 +221,17 @@ BENCHMARK(BM_SongArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RunFolder folder;
+  if (folder.path().empty()) {
+    std::perror("bench_songs: no temporary folder");
+    return 1;
+  }
+  gHome = folder.path();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  MSongManager::instance().waitforwrites();  // nothing writes into the folder as it goes
+  return 0;
+}

@@ -22,6 +22,9 @@
 
 class MStage;
 class StageInnerPicture;
+namespace tarvo {
+class Layer;
+}
 
 // A tarvo::Object, so that notifications can carry it.
 class MObject : public tarvo::Object, public std::enable_shared_from_this<MObject> {
@@ -142,7 +145,10 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   bool hasimgview = false, hasshadow = false, hashighlight = false;
   cpVect imgcenter = cpvzero, shadowcenter = cpvzero;
   float imgrotation = 0, imgscale = 1;
-  float imgalpha = 1, shadowalpha = 0.6f, layeropacity = 1, highlightalpha = 0;
+  float imgalpha = 1, shadowalpha = 0.6f, layeropacity = 1;
+  // The highlight picture's view, when the object has one: its opacity,
+  // animated by the view layer's clock, is the hit flash.
+  std::shared_ptr<tarvo::Layer> highlightview;
   float flashduration = 0;  // length of the last hit flash
   std::string imgname, shadowimgname, highlightimgname;
 

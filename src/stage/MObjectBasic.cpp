@@ -1,11 +1,13 @@
 // MObjectBasic: builds views state, body and shape of a ball; picks its picture
-// names for the image size and skin; the hit flash lasts 0.7 x the sample's
-// length, within 0.25..2 s.
+// names for the image size and skin; the hit flash shows the highlight picture
+// at 0.4 and fades it out over 0.7 x the sample's length, within 0.25..2 s.
 #include "stage/MObjectBasic.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Animator.h"
+#include "platform/ui/Layer.h"
 #include "stage/MStage.h"
 #include "stage/ObjectKindTable.h"
 
@@ -33,7 +35,10 @@ void MObjectBasic::build(cpVect center, float ratio) {
   imgcenter = center;
   shadowcenter = cpv(center.x, center.y + 30);
   imgscale = ratio;
-  highlightalpha = 0;
+  if (hashighlight) {
+    highlightview = tarvo::Layer::create();
+    tarvo::Animator::shared().performWithoutAnimation([this] { highlightview->setOpacity(0); });
+  }
   imgsize = 0;
   imgupdate();
   body = getbody(type, shape_type);
@@ -68,5 +73,7 @@ void MObjectBasic::imgupdate() {
 void MObjectBasic::collanimation(float duration) {
   if (!hashighlight) return;
   flashduration = std::clamp(0.7f * duration, 0.25f, 2.0f);
-  highlightalpha = 0.4f;
+  tarvo::Animator& animator = tarvo::Animator::shared();
+  animator.performWithoutAnimation([this] { highlightview->setOpacity(0.4); });
+  animator.animate(flashduration, [this] { highlightview->setOpacity(0); });
 }

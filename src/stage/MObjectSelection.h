@@ -12,6 +12,8 @@ class MStage;
 
 class MObjectSelection {
  public:
+  static constexpr float kCornerSize = 39;  // side of a corner mark, points
+
   explicit MObjectSelection(MStage* stage) : stage_(stage) {}
   void updateimage();
   void updatedisplay();

@@ -178,16 +178,9 @@ void MSong::addjoint(const Value& dict) {
 void MSong::addstagecontents(const MStage& s) {
   mobjects.reserve(mobjects.size() + s.objects().size());
   for (const auto& o : s.objects()) addobject(o->object2dict());
-  // Ropes in the space's constraint order; pins of crosses, wheels and the car carry no rope.
-  std::vector<MJoint*> ropes;
-  cpSpaceEachConstraint(
-      s.space(),
-      [](cpConstraint* c, void* data) {
-        if (auto* j = static_cast<MJoint*>(cpConstraintGetUserData(c)))
-          static_cast<std::vector<MJoint*>*>(data)->push_back(j);
-      },
-      &ropes);
-  for (MJoint* j : ropes) addjoint(j->joint2dict());
+  // Ropes in the stage's rope order, those waiting outside the space included.
+  for (const auto& j : s.joints())
+    if (j->joint()) addjoint(j->joint2dict());
 }
 
 void MSong::updatesamples(const Value::ArrayType& entries) {

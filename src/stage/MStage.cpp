@@ -8,7 +8,6 @@
 #include "stage/MStage.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -44,7 +43,6 @@ StageShellServices* gShell = &gDefaultShell;
 TutorialServices* gTutorial = &gDefaultTutorial;
 
 constexpr MStage::Knobs kDefaultKnobs = {0.7f, 0.5f, 1.0f, 0.5f, 0.0f};
-constexpr double kReferenceDateOffset = 978307200.0;  // 2001-01-01 in Unix seconds
 
 int64_t floorMod(int64_t a, int64_t m) {
   const int64_t r = a % m;
@@ -85,10 +83,9 @@ StageShellServices& MStage::shell() { return *gShell; }
 TutorialServices& MStage::tutorial() { return *gTutorial; }
 
 MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gDefaultTouches) {
-  clock_ = [] {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-           kReferenceDateOffset;
-  };
+  // One clock for everything: the run loop's, which moves frame by frame, so
+  // the steps a late frame catches up on each keep their own instant.
+  clock_ = [] { return tarvo::RunLoop::main().now(); };
   objectshadow = objecthighlight = showgrid = (mode != 1);
   dorasterize = useshapelayer = true;
   if (shell().lightrender()) objectshadow = objecthighlight = showgrid = dorasterize = useshapelayer = false;
@@ -114,6 +111,7 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
     }
   }
   objectselectionview.hidden = tutorial().active();
+  objectselectionview.updateimage();
   mixerinit();
   undomanager_ = std::make_unique<MUndoManager>(this);
   sampler_ = std::make_unique<MSampler>(this);

@@ -165,8 +165,9 @@ class MStage {
   MTouches* touchhandler() const { return touchhandler_.get(); }
   void setTouchServices(StageTouchServices* t);
   StageTouchServices& touches() const { return *touches_; }
-  // Seconds on the stage clock (the retrigger guard, the selection time stamp).
-  // A new clock re-stamps the slots' last play times in its own time base.
+  // Seconds on the stage clock (the retrigger guard, the selection time stamp):
+  // the main run loop's clock unless a test sets another. A new clock
+  // re-stamps the slots' last play times in its own time base.
   void setClock(std::function<double()> clock);
   double now() const { return clock_(); }
   // Observes every contact that reaches the first-contact post-solve, with |dot(J, n)|.

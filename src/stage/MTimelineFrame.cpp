@@ -1,4 +1,4 @@
-// MTimelineFrame: capture from the space, rebuild through the song format's
+// MTimelineFrame: capture from the space and the rope list, rebuild through the song format's
 // rebuilder, and the coder (keys "objects" and "joints").
 #include "stage/MTimelineFrame.h"
 
@@ -35,30 +35,9 @@ cpBody* bodyatpos(MStage& s, cpVect p) {
 MTimelineFrame::MTimelineFrame(const MStage& stage) {
   for (cpShape* s : stage.physic_get_shapes())
     if (auto* o = static_cast<MObject*>(cpShapeGetUserData(s))) objects.push_back(o->object2dict());
-  struct Collect {
-    tarvo::Value::ArrayType* joints;
-  } c{&joints};
-  cpSpaceEachConstraint(
-      stage.space(),
-      [](cpConstraint* k, void* data) {
-        auto* j = static_cast<MJoint*>(cpConstraintGetUserData(k));
-        if (!j || j->joint() != k) return;
-        tarvo::Value d = tarvo::Value::dictionary();
-        const cpVect a = cpBodyGetPosition(cpConstraintGetBodyA(k)),
-                     b = cpBodyGetPosition(cpConstraintGetBodyB(k));
-        const cpVect a1 = cpSlideJointGetAnchorA(k), a2 = cpSlideJointGetAnchorB(k);
-        d.set("shape_type", j->shape_type());
-        d.set("bodyA.pos.x", static_cast<float>(a.x));
-        d.set("bodyA.pos.y", static_cast<float>(a.y));
-        d.set("bodyB.pos.x", static_cast<float>(b.x));
-        d.set("bodyB.pos.y", static_cast<float>(b.y));
-        d.set("anchr1.x", static_cast<float>(a1.x));
-        d.set("anchr1.y", static_cast<float>(a1.y));
-        d.set("anchr2.x", static_cast<float>(a2.x));
-        d.set("anchr2.y", static_cast<float>(a2.y));
-        static_cast<Collect*>(data)->joints->push_back(d);
-      },
-      &c);
+  // The stage's ropes, those waiting outside the space included.
+  for (const auto& j : stage.joints())
+    if (j->joint()) joints.push_back(j->joint2dict());
 }
 
 void MTimelineFrame::show(MStage& stage) const {

@@ -1,6 +1,7 @@
 // StageProbe: shape query of a circle probe against the space, plus the
 // shapes of dragged bodies that are outside it; segment test of the probe
-// against the straight line between each rope's two bodies.
+// against the straight line between each rope's two bodies, for every rope of
+// the stage's list (those waiting outside the space too).
 #include "stage/StageProbe.h"
 
 #include <cmath>
@@ -81,24 +82,17 @@ MJoint* StageProbe::jointat(const MStage& stage, cpVect world) {
   const float r = roperadius(stage);
   if (!finite(world) || !(r > 0) || !std::isfinite(r) || !stage.space()) return nullptr;
   Probe probe(cpv(world.x, MStage::kWorldHeight - world.y), r);
-  struct Ctx {
-    cpShape* probe;
-    MJoint* answer = nullptr;
-  } ctx{probe.shape};
-  cpSpaceEachConstraint(
-      stage.space(),
-      [](cpConstraint* c, void* data) {
-        auto* ctx = static_cast<Ctx*>(data);
-        auto* j = static_cast<MJoint*>(cpConstraintGetUserData(c));
-        if (!j) return;
-        // The positions as floats, as the rope's dictionary gives them.
-        const cpVect pa = cpBodyGetPosition(cpConstraintGetBodyA(c));
-        const cpVect pb = cpBodyGetPosition(cpConstraintGetBodyB(c));
-        const cpVect a = cpv(static_cast<float>(pa.x), static_cast<float>(pa.y));
-        const cpVect b = cpv(static_cast<float>(pb.x), static_cast<float>(pb.y));
-        cpSegmentQueryInfo info;
-        if (cpShapeSegmentQuery(ctx->probe, a, b, 0, &info)) ctx->answer = j;
-      },
-      &ctx);
-  return ctx.answer;
+  MJoint* answer = nullptr;
+  for (const auto& j : stage.joints()) {
+    cpConstraint* c = j->joint();
+    if (!c) continue;
+    // The positions as floats, as the rope's dictionary gives them.
+    const cpVect pa = cpBodyGetPosition(cpConstraintGetBodyA(c));
+    const cpVect pb = cpBodyGetPosition(cpConstraintGetBodyB(c));
+    const cpVect a = cpv(static_cast<float>(pa.x), static_cast<float>(pa.y));
+    const cpVect b = cpv(static_cast<float>(pb.x), static_cast<float>(pb.y));
+    cpSegmentQueryInfo info;
+    if (cpShapeSegmentQuery(probe.shape, a, b, 0, &info)) answer = j.get();
+  }
+  return answer;
 }

@@ -3,8 +3,9 @@
 // finger (a source or planet wins over what lies on it, else the first shape
 // found); a probe of radius 15 / zoom finds the rope whose straight segment
 // between its two bodies passes under the finger (the last such rope in the
-// space's constraint order), so a slack rope is found where it would be
-// taut. Objects held by a finger have left the space; they are tested too.
+// stage's rope list, ropes outside the space included), so a slack rope is
+// found where it would be taut. Objects held by a finger have left the space;
+// they are tested too.
 // The probe never enters the space. Main thread, between physics steps.
 #pragma once
 

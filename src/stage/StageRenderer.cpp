@@ -120,6 +120,14 @@ tarvo::ImageRef bundlePicture(const std::string& name) {
   return it->second;
 }
 
+// The side of an object's square view: a cross's is twice a ball's, and the
+// home stage draws its balls larger.
+// Home-stage balls are drawn a little larger than the table's picture size.
+double viewSide(const MObject& o) {
+  if (o.isball() && o.stage()->mode == 1) return 110;
+  return ObjectKindTable::of(o.kind()).viewside;
+}
+
 void addObject(Layer& camera, const MObject& o, bool shadows) {
   if (const StageInnerPicture* inner = o.innerview()) {
     addInnerObject(camera, o, *inner);
@@ -129,7 +137,7 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
   auto* car = dynamic_cast<const MObjectCar*>(&o);
   const AffineTransform rot = AffineTransform::rotation(o.imgrotation);
   const AffineTransform t = line ? rot : AffineTransform::scale(o.imgscale, o.imgscale).rotated(o.imgrotation);
-  const double side = ObjectKindTable::of(o.kind()).viewside;
+  const double side = viewSide(o);
   const tarvo::Size size = line  ? tarvo::Size(line->barlength, 30)
                            : car ? tarvo::Size(50, 40)
                                  : tarvo::Size(side, side);
@@ -147,6 +155,19 @@ void addObject(Layer& camera, const MObject& o, bool shadows) {
   }
   camera.addSublayer(
       pictureLayer(o, o.imgname, size, Point(o.imgcenter.x, o.imgcenter.y), o.imgalpha, t, car != nullptr));
+  // The hit flash: the highlight picture over the main one, as its view fades.
+  const double flash = o.highlightview ? o.highlightview->presentation().opacity : 0;
+  if (flash > 0 && !o.highlightimgname.empty()) {
+    if (auto img = MStage::shell().getcommonimg(o.highlightimgname)) {
+      auto l = Layer::create();
+      l->setBounds(Rect(0, 0, size.width, size.height));
+      l->setPosition(Point(o.imgcenter.x, o.imgcenter.y));
+      l->setTransform(t);
+      l->setOpacity(flash);
+      l->setContents(img);
+      camera.addSublayer(l);
+    }
+  }
   if (car) {
     for (int i = 0; i < 3; ++i) {
       const MObjectCarWheel& w = car->wheel(i);
@@ -189,6 +210,27 @@ void addBackground(Layer& root, const MStage& s) {
     l->setContents(src->contents());
     root.addSublayer(l);
   }
+}
+
+// The selection frame over the stage: its four corner marks around the
+// selected object, in stage-view coordinates. A video-frame stage shows none.
+void addSelection(Layer& root, const MStage& s) {
+  const MObjectSelection& sel = s.objectselectionview;
+  if (s.mode == 2 || sel.hidden || !(sel.alpha > 0) || !s.getselectionobject()) return;
+  auto frame = Layer::create();
+  frame->setBounds(Rect(0, 0, sel.width, sel.height));
+  frame->setPosition(Point(sel.center.x, sel.center.y));
+  frame->setOpacity(sel.alpha);
+  for (size_t i = 0; i < sel.corners.size(); ++i) {
+    tarvo::ImageRef img = sel.cornerimages[i].empty() ? nullptr : bundlePicture(sel.cornerimages[i]);
+    if (!img) continue;
+    auto corner = Layer::create();
+    corner->setBounds(Rect(0, 0, MObjectSelection::kCornerSize, MObjectSelection::kCornerSize));
+    corner->setPosition(Point(sel.corners[i].x, sel.corners[i].y));
+    corner->setContents(img);
+    frame->addSublayer(corner);
+  }
+  root.addSublayer(frame);
 }
 
 }  // namespace
@@ -252,6 +294,7 @@ std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
   camera->setTransform(AffineTransform::scale(s.zoom_ratio, s.zoom_ratio));
   for (const auto& o : s.objects()) addObject(*camera, *o, s.objectshadow);
   root->addSublayer(camera);
+  addSelection(*root, s);
   return root;
 }
 

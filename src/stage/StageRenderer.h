@@ -2,9 +2,10 @@
 // stage's background layers as they show now, mid cross-fade included; before
 // the stage first set its background, the current kit set's picture, or black
 // on other skins), grid lines, ropes, the links of switchers and LFOs, then the camera layer
-// (scaled by the zoom around its centre) with each object's shadow and picture
-// at its render state. Objects whose picture is missing are drawn as plain
-// shapes so that a headless render always shows them.
+// (scaled by the zoom around its centre) with each object's shadow, picture and
+// hit flash at its render state, then the selection frame. Objects whose
+// picture is missing are drawn as plain shapes so that a headless render
+// always shows them.
 #pragma once
 
 #include <memory>

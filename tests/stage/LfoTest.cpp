@@ -137,8 +137,12 @@ TEST_F(LfoTest, SquareJumpsBetweenItsBoundsWhenItsRampTurns) {
     const float out = l->curvevalue;
     EXPECT_TRUE(out == 0.2f || out == 0.6f) << i << " " << out;
     // 0.6 while the inner ramp rises, 0.2 while it falls (the turn itself gives the new level).
-    if (l->squareparam > previousRamp && l->squareparam < 0.6f) EXPECT_EQ(out, 0.6f) << i;
-    if (l->squareparam < previousRamp && l->squareparam > 0.2f) EXPECT_EQ(out, 0.2f) << i;
+    if (l->squareparam > previousRamp && l->squareparam < 0.6f) {
+      EXPECT_EQ(out, 0.6f) << i;
+    }
+    if (l->squareparam < previousRamp && l->squareparam > 0.2f) {
+      EXPECT_EQ(out, 0.2f) << i;
+    }
     if (previousOut >= 0 && out != previousOut) {
       ++switches;
       EXPECT_TRUE(l->squareparam == 0.2f || l->squareparam == 0.6f) << "switches only at a bound";
@@ -269,8 +273,12 @@ TEST_P(LfoTargetTest, StaysWithinItsBoundsAndIsRestored) {
   // The whole range is visited (the sine and the ramp reach both ends).
   EXPECT_NEAR(lo, c.lo, (c.hi - c.lo) * 0.02) << c.name;
   EXPECT_NEAR(hi, c.hi, (c.hi - c.lo) * 0.02) << c.name;
-  if (c.param == 3) EXPECT_NEAR(cpCircleShapeGetRadius(o->shape), 50 * o->transform_ratio, 1e-4);
-  if (c.param == 1) EXPECT_NEAR(cpSpaceGetGravity(s->space()).y, -5000 * s->physic_gravity_ratio, 1e-2);
+  if (c.param == 3) {
+    EXPECT_NEAR(cpCircleShapeGetRadius(o->shape), 50 * o->transform_ratio, 1e-4);
+  }
+  if (c.param == 1) {
+    EXPECT_NEAR(cpSpaceGetGravity(s->space()).y, -5000 * s->physic_gravity_ratio, 1e-2);
+  }
   // A new parameter gives the old target its value back.
   l->updatelfoparam(c.param == 0 ? 1 : 0, true);
   EXPECT_NEAR(read(*s, c.param, o), before, 0.5) << c.name;  // tempo: whole BPM

@@ -367,6 +367,22 @@ TEST_F(SongFormatTest, RopesFindTheirBodiesByPositionAndARopeWithoutBodiesIsSkip
   EXPECT_EQ(cpConstraintGetBodyB(c), b->objects()[2]->body);
 }
 
+TEST_F(SongFormatTest, ARopeWaitingOutsideTheSpaceIsSavedAndLoaded) {
+  auto s = newSongStage();
+  parkedRope(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  auto b = makeStage(0);
+  songshell.stage = b.get();
+  ASSERT_TRUE(songs().song_load(*b, songs().currentsongfilename()));
+  ASSERT_EQ(b->joints().size(), 1u);
+  cpConstraint* c = b->joints()[0]->joint();
+  EXPECT_EQ(cpBodyGetPosition(cpConstraintGetBodyA(c)).x, 300);
+  EXPECT_EQ(cpBodyGetPosition(cpConstraintGetBodyB(c)).x, 700);
+  b->physic_loop_step();  // it waits outside the space again
+  EXPECT_FALSE(cpSpaceContainsConstraint(b->space(), c));
+  EXPECT_EQ(b->joints().size(), 1u);
+}
+
 TEST_F(SongFormatTest, TheFileCarriesTheDefaultScaleOfTheMomentItIsWritten) {
   auto s = newSongStage();
   MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(5, 0));

@@ -1,38 +1,14 @@
 // The stage background: the kit set's picture cross-faded in over the previous
 // one, black on the other skin; and a stage drawn headless with the build's
 // generated pictures.
-#include <cstdint>
-#include <cstdlib>
-
-#include "StageFixture.h"
-#include "platform/ui/Animator.h"
+#include "GeneratedPicturesFixture.h"
 #include "stage/StageRenderer.h"
 
 namespace stagetest {
 namespace {
 
-int channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xff); }
-
-// Largest difference of the colour channels of two pixels.
-int colourDistance(uint32_t a, uint32_t b) {
-  int d = 0;
-  for (int shift : {0, 8, 16}) d = std::max(d, std::abs(channel(a, shift) - channel(b, shift)));
-  return d;
-}
-
-class StageBackgroundTest : public StageTest {
+class StageBackgroundTest : public GeneratedPicturesTest {
  protected:
-  void SetUp() override {
-    StageTest::SetUp();
-    // The pictures the build generates.
-    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
-    tarvo::AppPaths::resetForTests();
-    tarvo::Animator::shared().resetForTests();
-  }
-  void TearDown() override {
-    tarvo::Animator::shared().resetForTests();
-    StageTest::TearDown();
-  }
   static tarvo::ImageRef setPicture(int set) {
     const std::string name = MKitManager::instance().kitssets()[set].stringFor("bgfilename");
     return tarvo::Image::named(name + ".jpg");

@@ -181,6 +181,17 @@ class StageTest : public ::testing::Test {
     s.objectsadd(b);
     return b;
   }
+  // Two pinned balls tied by a rope at height viewY: the rope has nothing to
+  // solve and, after one step, waits outside the space in the stage's list.
+  static MJoint* parkedRope(MStage& s, double viewY = 300) {
+    auto a = ball(s, 0, 1, 300, viewY);
+    auto b = ball(s, 1, 1, 700, viewY);
+    s.jointsadd(MJoint::make(&s, 0, a->body, b->body, cpvzero, cpvzero));
+    s.physic_loop_step();
+    MJoint* j = s.joints().back().get();
+    EXPECT_FALSE(cpSpaceContainsConstraint(s.space(), j->joint()));
+    return j;
+  }
   // The object of that code on the stage: its own class where there is one,
   // else a Thing. A source releases balls of `family`.
   static std::shared_ptr<MObject> object(MStage& s, int code, int type, double x, double viewY, float r = 0.5f,

@@ -42,7 +42,9 @@ TEST_F(StageTest, FiveNoteGridAfterSongLoad) {
     int strong = 0;
     for (size_t j = 200; j < 210; ++j) {
       const double y = s->stageViewToWorld(s->gridlines()[j]->getpos()).y;
-      if (!std::isnan(prev)) EXPECT_NEAR(y - prev, 192, 1e-3);
+      if (!std::isnan(prev)) {
+        EXPECT_NEAR(y - prev, 192, 1e-3);
+      }
       prev = y;
       strong += s->gridlines()[j]->alpha() == 0.25f * o;
     }

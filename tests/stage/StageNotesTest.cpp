@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "StageFixture.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace stagetest {
 namespace {
@@ -226,6 +227,56 @@ TEST_F(StageTest, ScaleObjectWithEmptyCustomScaleIsSilent) {
   EXPECT_TRUE(notes().empty());
   EXPECT_DOUBLE_EQ(s->soundscolltime(0), 1000.0);  // untouched since creation
 }
+
+// A late frame: the run loop owes several frames and steps them in one go, a
+// few microseconds apart. Each catch-up step still happens at its own instant
+// on the loop's clock, and the retrigger window counts those instants.
+struct CatchUpCase {
+  int everyFrames;  // a note is asked for every that many steps
+  int calls;
+  size_t notes;  // kept: notes at least 35 ms of loop time after the last one kept
+};
+
+class CatchUpTest : public StageTest, public ::testing::WithParamInterface<CatchUpCase> {
+ protected:
+  void TearDown() override {
+    tarvo::RunLoop::main().resetForTests();
+    StageTest::TearDown();
+  }
+};
+
+TEST_P(CatchUpTest, CatchUpStepsAreDeduplicatedByRunLoopTime) {
+  const CatchUpCase c = GetParam();
+  setFamilyKit(0, true);
+  tarvo::RunLoop& loop = tarvo::RunLoop::main();
+  loop.resetForTests();
+  loop.useManualClock(true);
+  // The stage keeps its own clock here, and steps from the loop's frames.
+  auto s = std::make_unique<MStage>(0);
+  s->setTouchServices(&touches);
+  s->resetvalues();
+  s->paused = false;
+  auto b = ball(*s, 0, 1, 10, 100);
+  loop.advance(1.0);
+  clearNotes();
+  int step = 0, calls = 0;
+  loop.addFrameObserver([&](double) {
+    if (++step % c.everyFrames == 0 && calls < c.calls) {
+      ++calls;
+      s->playsound(*b, 1.0f);
+    }
+  });
+  loop.advance((c.everyFrames * c.calls + 0.5) / 60.0);
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(notes().size(), c.notes);
+  b.reset();
+  s->releaseprepare();
+}
+
+// Steps 1/60 s apart: 16.7 ms and 33.3 ms fall inside the window, 50 ms does not.
+INSTANTIATE_TEST_SUITE_P(Gaps, CatchUpTest,
+                         ::testing::Values(CatchUpCase{1, 6, 2}, CatchUpCase{2, 6, 3}, CatchUpCase{3, 4, 4}),
+                         [](const auto& info) { return "every" + std::to_string(info.param.everyFrames); });
 
 }  // namespace
 }  // namespace stagetest

@@ -111,7 +111,9 @@ TEST_F(SourceTest, ReleasesNothingWhenInactiveStoppedOrOffTheTracks) {
     if (c.playing) wiring->transport().stop();
     tarvo::RunLoop::main().advance(0);
     EXPECT_TRUE(ballsOf(*s, src->ID).empty()) << c.name;
-    if (!c.active) EXPECT_FLOAT_EQ(src->imgalpha, 0.3f) << c.name;
+    if (!c.active) {
+      EXPECT_FLOAT_EQ(src->imgalpha, 0.3f) << c.name;
+    }
   }
 }
 

@@ -162,6 +162,17 @@ TEST_F(TouchTest, EraserRemovesAnObjectElseARopeInOneUndoStep) {
   }
 }
 
+TEST_F(TouchTest, EraserTakesOffARopeWaitingOutsideTheSpace) {
+  parkedRope(*stage, 500);
+  stage->eraser = true;
+  const int steps = book.steps;
+  down(1, 500, 500);
+  up(1);
+  EXPECT_TRUE(stage->joints().empty());
+  EXPECT_EQ(stage->objects().size(), 2u);
+  EXPECT_EQ(book.steps, steps + 1);
+}
+
 TEST_F(TouchTest, EraserDragClearsEverythingItPassesInOneStep) {
   stage->eraser = true;
   for (double x : {200.0, 400.0, 600.0}) ball(*stage, 0, 1, x, 400);

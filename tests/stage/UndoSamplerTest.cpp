@@ -78,6 +78,20 @@ TEST_F(UndoSamplerTest, UndoKeepsThePaletteShapeTheSourceShapeAndTheEraser) {
   EXPECT_TRUE(hidden);
 }
 
+TEST_F(UndoSamplerTest, ARopeWaitingOutsideTheSpaceComesBackOnUndo) {
+  auto s = newSongStage();
+  MJoint* rope = parkedRope(*s);
+  s->undomanager().addundo();
+  rope->remove();
+  s->jointremoved(rope);
+  ASSERT_TRUE(s->joints().empty());
+  s->undomanager().doundo();
+  ASSERT_EQ(s->joints().size(), 1u);
+  cpConstraint* c = s->joints()[0]->joint();
+  EXPECT_EQ(cpBodyGetPosition(cpConstraintGetBodyA(c)).x, 300);
+  EXPECT_EQ(cpBodyGetPosition(cpConstraintGetBodyB(c)).x, 700);
+}
+
 TEST_F(UndoSamplerTest, StepGridKnobAndSendEditsAreUndone) {
   auto s = newSongStage();
   auto session = SessionManager::instance().currentSession();

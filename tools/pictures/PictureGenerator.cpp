@@ -702,6 +702,47 @@ void icons() {
   });
 }
 
+// The selection frame's corner marks: a white L with a dark rim, its corner
+// just outside the framed object's corner and its arms along the frame's
+// edges. The stage centres each 39-point picture at (-7, -2), (w + 7, -2),
+// (w + 7, h + 10) or (-7, h + 10) of a w x h frame, which puts the framed
+// corner at (fx, fy) of the picture; (ox, oy) points away from the frame.
+void selectionCorner(cairo_t* cr, double fx, double fy, int ox, int oy) {
+  const double u = 1 / 39.0, gap = 6.5 * u, arm = 15 * u;
+  const double vx = fx + ox * gap, vy = fy + oy * gap;
+  cairo_new_path(cr);
+  cairo_move_to(cr, vx - ox * arm, vy);
+  cairo_line_to(cr, vx, vy);
+  cairo_line_to(cr, vx, vy - oy * arm);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, 6.5 * u);
+  source(cr, kInk, 0.55);
+  cairo_stroke_preserve(cr);
+  cairo_set_line_width(cr, 3.5 * u);
+  source(cr, kWhite);
+  cairo_stroke(cr);
+}
+
+void selectionCorners() {
+  const double u = 1 / 39.0;
+  struct Corner {
+    const char* name;
+    double fx, fy;
+    int ox, oy;
+  } corners[] = {{"topleft", 26.5 * u, 21.5 * u, -1, -1},
+                 {"topright", 12.5 * u, 21.5 * u, 1, -1},
+                 {"bottomright", 12.5 * u, 9.5 * u, 1, 1},
+                 {"bottomleft", 26.5 * u, 9.5 * u, -1, 1}};
+  for (const Corner& c : corners) {
+    const Draw draw = [c](cairo_t* cr) { selectionCorner(cr, c.fx, c.fy, c.ox, c.oy); };
+    const std::string name = std::string("stage_selection_") + c.name;
+    icon(name, 39, 39, draw);
+    picture("bw_" + name, 39, 39, draw, true);
+    picture("bw_" + name + "@2x", 78, 78, draw, true);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -793,6 +834,7 @@ int main(int argc, char** argv) {
       0.08);
 
   icons();
+  selectionCorners();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {

@@ -46,7 +46,8 @@ double RunLoop::realNow() const {
 }
 
 double RunLoop::now() const {
-  return manual_ ? manualNow_ : realNow();
+  if (manual_) return manualNow_;
+  return inFrame_ ? frameNow_ : realNow();
 }
 
 void RunLoop::useManualClock(bool manual) {
@@ -158,9 +159,19 @@ double RunLoop::nextFrameDue() const {
 }
 
 void RunLoop::stepFrame() {
+  const double due = nextFrameDue();
   ++nextFrame_;  // first, so a nested iteration does not run this frame again
   ++frameCount_;
+  // While its observers run, the real clock reads the frame's own instant, as
+  // the manual clock does: the frames a late loop catches up on keep their
+  // 1/60 s spacing however quickly they run.
+  const bool wasInFrame = inFrame_;
+  const double outerNow = frameNow_;
+  inFrame_ = true;
+  frameNow_ = due;
   frameObservers_.call(kFrameInterval);
+  inFrame_ = wasInFrame;
+  frameNow_ = outerNow;
 }
 
 bool RunLoop::runFramesDue() {
@@ -337,6 +348,7 @@ void RunLoop::resetForTests() {
   stopRequested_.store(false);
   manual_ = false;
   manualNow_ = 0;
+  inFrame_ = false;
   advancing_ = false;
   epoch_ = std::chrono::steady_clock::now();
   frameOrigin_ = 0;

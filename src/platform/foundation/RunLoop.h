@@ -6,7 +6,8 @@
 // then the frames due. Frames come from a fixed-step accumulator: every 1/60 s
 // of clock time yields one frame whose callbacks get dt = 1/60; a loop that
 // fell behind runs at most kMaxCatchUpFrames frames in one iteration and drops
-// the rest, so a slow frame cannot snowball.
+// the rest, so a slow frame cannot snowball. While a frame's callbacks run,
+// now() reads that frame's own instant on the 1/60 s grid.
 //
 // The clock is injectable: with useManualClock(true) time only moves in
 // advance(), which runs everything due up to the new time in time order
@@ -129,6 +130,8 @@ class RunLoop {
   std::chrono::steady_clock::time_point epoch_;
   bool manual_ = false;
   double manualNow_ = 0;
+  bool inFrame_ = false;  // a frame's callbacks are running: now() reads frameNow_
+  double frameNow_ = 0;
   bool advancing_ = false;
 
   // Timers, by id (creation order breaks ties between equal due times).

@@ -357,6 +357,19 @@ TEST_F(RealClockRunLoopTest, LateFramesAreCappedNotReplayed) {
   EXPECT_EQ(frames, RunLoop::kMaxCatchUpFrames);
 }
 
+TEST_F(RealClockRunLoopTest, CatchUpFramesEachSeeTheirOwnInstant) {
+  std::vector<double> times;
+  loop.addFrameObserver([&](double) { times.push_back(loop.now()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  loop.runOnce();
+  // Run microseconds apart, the frames still read the clock one step apart,
+  // at their places on the 1/60 s grid, none of them ahead of the clock.
+  ASSERT_EQ(times.size(), static_cast<size_t>(RunLoop::kMaxCatchUpFrames));
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_NEAR(times[i] - times[i - 1], RunLoop::kFrameInterval, 1e-9) << i;
+  EXPECT_LE(times.back(), loop.now());
+}
+
 TEST_F(RealClockRunLoopTest, EventPumpWaitsNoLongerThanTheNextTimer) {
   std::vector<double> waits;
   loop.setEventPump([&](double maxWait) { waits.push_back(maxWait); });
