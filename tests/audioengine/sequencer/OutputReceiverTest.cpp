@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,14 @@ struct Ramp : tarvo::AudioChannel {
       l[i] = static_cast<float>(frame % 1000) / 2000.0f;
       r[i] = -l[i];
     }
+  }
+};
+
+// A second output receiver after the recorder's: keeps a copy of the last block it saw.
+struct Watcher : tarvo::OutputReceiver {
+  std::vector<float> left = std::vector<float>(512);
+  void receive(uint64_t, const float* l, const float*, uint32_t n) override {
+    std::copy(l, l + n, left.begin());
   }
 };
 
@@ -228,6 +237,20 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
   SF_INFO info;
   readWav(path, &info);
   EXPECT_EQ(info.frames, 512 * 2 + 100);
+}
+
+TEST_F(OutputReceiverTest, ExportLeavesTheMixItReceivesUntouched) {
+  auto watcher = std::make_shared<Watcher>();
+  controller->addOutputReceiver(watcher);
+  ExportRecController& exp = ExportRecController::instance();
+  exp.freeSpace = [] { return uint64_t{1} << 40; };
+  ASSERT_TRUE(exp.arm(home + "/export.wav", 3, 0));
+  seq.play();
+  seq.setIsStarting(false);
+  cycle();
+  EXPECT_EQ(left[5], 0.0f) << "the device is silent during the export";
+  EXPECT_FLOAT_EQ(watcher->left[5], 5.0f / 2000.0f) << "every receiver sees the mix as rendered";
+  controller->removeOutputReceiver(watcher);
 }
 
 }  // namespace
