@@ -492,27 +492,21 @@ void AudioEngine::playSound(int32_t slot, float volume, float pitch, float lengt
   if (slot < 0 || slot >= kSampleSlots) return;  // would index past the slots on the render thread
   currentSoundIndex_ += 1;
   if (currentSoundIndex_ >= maxTracks()) currentSoundIndex_ = 0;
-  SoundInstanceStruct& s = soundInstances_[currentSoundIndex_];
-  constexpr auto r = std::memory_order_relaxed;
-  s.audioDataIndex.store(slot, r);
-  s.sampleIndex.store(0, r);
-  s.isRunning.store(true, r);
-  s.volume.store(clamp01(volume), r);
-  s.pan.store(clamp01(pan), r);
-  s.pitch.store(pitch, r);
-  s.length.store(clamp01(length), r);
-  s.effect[0].store(effect0, r);
-  s.effect[1].store(effect1, r);
+  const NoteOn note{slot, clamp01(volume), pitch, clamp01(length), clamp01(pan), effect0, effect1};
+  soundInstances_[currentSoundIndex_].start(note);
+  if (!voiceCommands_.start(currentSoundIndex_, note)) droppedNotes_ += 1;
 }
 
 void AudioEngine::initSoundInstances() {
   for (auto& s : soundInstances_) s.reset();
+  voiceCommands_.resetAll();
   currentSoundIndex_ = maxTracks();
 }
 
 void AudioEngine::stopSoundInstance(int32_t voice) {
   if (voice < 0 || voice >= kVoiceChannels) return;
   soundInstances_[voice].isRunning.store(false, std::memory_order_relaxed);
+  voiceCommands_.stop(voice);
 }
 
 void AudioEngine::initMixerParameters() {

@@ -21,6 +21,7 @@ using namespace enginetest;
 namespace {
 
 constexpr uint32_t kBuffer = 256;
+volatile uint64_t busy = 0;  // written by the busy loop, so that it is not optimised away
 
 // Runs the offline back end on its own thread, buffer by buffer, up to a
 // number of buffers the main thread grants.
@@ -84,8 +85,7 @@ TEST_F(VoiceReuse, ANoteOnABusyVoiceStartsInTheBufferItWasPlayedIn) {
     const uint64_t before = render.finished();
     render.grant(before + 3);
     // Land the note at a different moment of the buffer being rendered each time.
-    for (volatile uint64_t i = spin(random); i > 0; i = i - 1) {
-    }
+    for (uint64_t i = spin(random); i > 0; --i) busy = i;
     e.playSound(0, 1, 1, 1, 0.5f, false, false);
     const uint64_t after = render.finished();
     const uint64_t end = after + 3;
@@ -94,7 +94,7 @@ TEST_F(VoiceReuse, ANoteOnABusyVoiceStartsInTheBufferItWasPlayedIn) {
 
     // The render thread is idle now: the record holds this note's state.
     const int voice = e.currentSoundIndex();
-    const SoundInstanceStruct& v = e.soundInstance(voice);
+    const SoundInstanceStruct& v = e.playingVoice(voice);
     const uint32_t position = v.sampleIndex.load();
     ASSERT_EQ(position % kBuffer, 0u) << "note " << note;
     const uint64_t buffersSounded = position / kBuffer;
