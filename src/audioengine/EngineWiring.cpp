@@ -109,6 +109,9 @@ bool EngineWiring::isRunning() const {
 void EngineWiring::setBufferSize(int64_t frames) {
   engine_.setBuffersize(frames);
 }
+void EngineWiring::silenceOutput(uint32_t frames) {
+  if (tarvo::AudioController* c = engine_.audioController()) c->silenceOutputBlock(frames);
+}
 Session* EngineWiring::currentSession() const {
   return SessionManager::instance().currentSessionForRender();
 }

@@ -68,6 +68,7 @@ class EngineWiring : public EngineCollaborators,
   // SequencerClockHost (render thread)
   bool isRunning() const override;
   void setBufferSize(int64_t frames) override;
+  void silenceOutput(uint32_t frames) override;
   Session* currentSession() const override;
   bool exportIsRendering() const override;
   // Counts render cycles for the session manager's deferred release of

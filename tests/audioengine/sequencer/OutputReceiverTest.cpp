@@ -29,8 +29,10 @@ namespace {
 struct FakeEngine : EngineRenderHost {
   bool running = true;
   int64_t bufferSize = 0;
+  tarvo::AudioController* controller = nullptr;
   bool isRunning() const override { return running; }
   void setBufferSize(int64_t f) override { bufferSize = f; }
+  void silenceOutput(uint32_t frames) override { controller->silenceOutputBlock(frames); }
 };
 
 // A test tone whose every sample is known: frame i of the run is (i % 1000) / 2000.
@@ -81,6 +83,7 @@ struct OutputReceiverTest : ::testing::Test {
     auto backend = std::make_unique<tarvo::OfflineAudioBackend>();
     offline = backend.get();
     controller = std::make_unique<tarvo::AudioController>(std::move(backend));
+    engine.controller = controller.get();
     controller->addChannel(controller->rootGroup(), std::make_shared<Ramp>());
     receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
                                           LiveRecController::instance());

@@ -100,6 +100,7 @@ struct Host : SequencerClockHost {
   double tempo = 120;
   bool isRunning() const override { return true; }
   void setBufferSize(int64_t) override {}
+  void silenceOutput(uint32_t) override {}
   Session* currentSession() const override { return session; }
   int64_t iaaStatus() const override { return iaa; }
   bool iaaHostTempo(double* t) override {
