@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "audioengine/AudioEngine.h"
 #include "audioengine/EngineFixture.h"
@@ -68,8 +69,11 @@ TEST_F(RenderHooks, TheWiredRenderPathLooksUpNoSingleton) {
   ASSERT_EQ(renderLookups.load(), 1);
   renderLookups = 0;
 
+  // Steps run, voices play, the output receiver and the clock call their hooks.
+  tarvo::OfflineAudioBackend& backend = *e.offlineBackend();
+  std::vector<float> l(512), r(512);
   onRenderThread = true;
-  render(44100);  // steps run, voices play, the output receiver and the clock call their hooks
+  for (int i = 0; i < 100; ++i) backend.pull(l.data(), r.data(), 512);
   onRenderThread = false;
   EXPECT_GT(Sequencer::instance().currentStepIndex(), 0);
   EXPECT_EQ(renderLookups.load(), 0);
