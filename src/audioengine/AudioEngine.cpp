@@ -47,18 +47,29 @@ AudioEngine::AudioEngine() {
   // transport's engine-record code once it exists.
 }
 
-AudioEngine::~AudioEngine() {
+AudioEngine::~AudioEngine() { shutdown(); }
+
+void AudioEngine::shutdown() {
+  // The render thread first: once the device is closed, nothing renders.
+  if (audioController_) audioController_->close();
+  isRunning_ = false;
   stopBackgroundTimer();
   if (queue_) queue_->waitIdle();  // its tasks may still use the engine
   if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
+  pollSource_ = 0;
+  audioDataLoadedToken_ = {};
   // Collaborators may be gone already: only the engine's own parts are dismantled here.
-  if (audioController_) {
-    audioController_->close();
-    teardownAAE();
-  }
+  teardownAAE();
+  for (auto id : sessionObservers_) audioSession_.removeObserver(id);
+  sessionObservers_.clear();
+  if (mediaResetObserver_) audioSession_.removeObserver(mediaResetObserver_);
+  mediaResetObserver_ = 0;
   // Slots retire their buffers to the controller: drop them while it still exists.
   for (auto& d : audioDatas_) d.reset();
   metronomeData_.reset();
+  vuMeterFilter_.reset();
+  pitchFilter_.reset();
+  audioSession_.setController(nullptr);
   audioController_.reset();
 }
 

@@ -61,6 +61,12 @@ class AudioEngine {
   static AudioEngine& instance();
   // Stops and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
+  // The app is quitting: the device stops and its render thread is joined
+  // before anything that thread reads goes away; then the engine's worker queue
+  // finishes, the graph, the sample slots and the controller are released and
+  // the engine leaves the run loop and the notification centre. Nothing is
+  // rebuilt afterwards; a second call, or destroying the engine, does nothing.
+  void shutdown();
 
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;

@@ -87,6 +87,11 @@ void MSongManager::resetForTests() {
   gInstance.reset();
 }
 
+void MSongManager::shutdown() {
+  if (gInstance) gInstance->waitforwrites();
+  gInstance.reset();
+}
+
 void MSongManager::setShellServices(SongShellServices* s) {
   gShell = s ? s : &gDefaultShell;
 }
