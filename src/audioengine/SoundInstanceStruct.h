@@ -30,31 +30,22 @@ struct SoundInstanceStruct {
   std::atomic<uint32_t> sampleIndex{0};
 
   // Starts `note` from its first frame, whatever the voice was playing.
-  void start(const NoteOn& note) {
+  void start(const NoteOn& note) { assign(note, true); }
+  // Back to the idle record.
+  void reset() { assign(NoteOn{}, false); }
+
+ private:
+  void assign(const NoteOn& note, bool running) {
     constexpr auto r = std::memory_order_relaxed;
     audioDataIndex.store(note.slot, r);
     sampleIndex.store(0, r);
-    isRunning.store(true, r);
+    isRunning.store(running, r);
     volume.store(note.volume, r);
     pan.store(note.pan, r);
     pitch.store(note.pitch, r);
     length.store(note.length, r);
     effect[0].store(note.effect0, r);
     effect[1].store(note.effect1, r);
-  }
-
-  void reset() {
-    const NoteOn idle;
-    constexpr auto r = std::memory_order_relaxed;
-    isRunning.store(false, r);
-    audioDataIndex.store(idle.slot, r);
-    volume.store(idle.volume, r);
-    pitch.store(idle.pitch, r);
-    length.store(idle.length, r);
-    pan.store(idle.pan, r);
-    effect[0].store(idle.effect0, r);
-    effect[1].store(idle.effect1, r);
-    sampleIndex.store(0, r);
   }
 };
 

@@ -86,6 +86,6 @@ TEST_F(EngineShutdown, TheRenderThreadStopsBeforeTheGraphGoes) {
   EXPECT_EQ(e.audioController(), nullptr) << "the graph and the device are gone";
   EXPECT_EQ(e.mainGroup(), nullptr);
   EXPECT_FALSE(e.isRunning());
-  e.shutdown();  // a second time does nothing
+  e.shutdown();                  // a second time does nothing
   AudioEngine::resetForTests();  // nor does destroying it afterwards
 }
