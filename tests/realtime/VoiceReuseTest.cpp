@@ -34,6 +34,9 @@ class GrantedRenderThread {
             if (finished_.load(std::memory_order_relaxed) < granted_.load(std::memory_order_acquire)) {
               backend.pull(l.data(), r.data(), kBuffer);
               finished_.fetch_add(1, std::memory_order_release);
+              // Pairs with the fence after the note call: a buffer that starts after the
+              // main thread saw the count below it also sees the note.
+              std::atomic_thread_fence(std::memory_order_seq_cst);
             } else {
               std::this_thread::yield();
             }
@@ -87,6 +90,9 @@ TEST_F(VoiceReuse, ANoteOnABusyVoiceStartsInTheBufferItWasPlayedIn) {
     // Land the note at a different moment of the buffer being rendered each time.
     for (uint64_t i = spin(random); i > 0; --i) busy = i;
     e.playSound(0, 1, 1, 1, 0.5f, false, false);
+    // Without it the count below could be read before the note is visible to the render
+    // thread (a store followed by a load), and the next buffer could miss the note.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     const uint64_t after = render.finished();
     const uint64_t end = after + 3;
     render.grant(end);
