@@ -23,6 +23,7 @@ struct Host : SequencerClockHost {
   int64_t size = 0;
   bool isRunning() const override { return true; }
   void setBufferSize(int64_t f) override { size = f; }
+  void silenceOutput(uint32_t) override {}
   Session* currentSession() const override { return session; }
 };
 

@@ -137,14 +137,14 @@ int main(int argc, char** argv) {
       app.applicationWillTerminate();
     }
     tarvo::UserDefaults::standard().synchronize();
-    engine.stopEngine();
+    // The render thread stops first: nothing it reads may go before it.
+    engine.shutdown();
   }
   songServices.uninstall();
-  AppServices::resetForTests();
-  MSongManager::resetForTests();
+  AppServices::shutdown();
+  MSongManager::shutdown();
   MStage::setShellServices(nullptr);
   engine.setAppShellServices(nullptr);
   wiring.detach();
-  AudioEngine::resetForTests();
   return status;
 }

@@ -48,6 +48,8 @@ void AppServices::saveneeded() {
   if (gSongs) gSongs->saveneeded();
 }
 
-void AppServices::resetForTests() {
+void AppServices::shutdown() {
   gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr;
 }
+
+void AppServices::resetForTests() { shutdown(); }

@@ -25,5 +25,7 @@ class AppServices {
   static void checktoolsaction(int action);
   static void saveneeded();
 
+  // The app is quitting: every service is detached before the objects behind them go.
+  static void shutdown();
   static void resetForTests();
 };

@@ -32,9 +32,11 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
   std::memset(L, 0, n * sizeof(float));
   std::memset(R, 0, n * sizeof(float));
   if (trackIndex == 0) {
-    // Voice 0 renders first in every block: start the sends clean. This happens
-    // also while the voices are silenced, so that the effect returns never re-read
+    // Voice 0 renders first in every block: start the notes played since the
+    // last block (also while the voices are silenced, as the note calls would
+    // have), and start the sends clean, so that the effect returns never re-read
     // the sends of an earlier block. Only the n frames of this block are used.
+    engine.startQueuedVoicesRT();
     for (int e = 0; e < AudioEngine::kEffectSlots; ++e)
       for (int g = 0; g < AudioEngine::kFamilies; ++g) {
         tarvo::AudioBuffers& b = engine.auxBuffer(e, g);
@@ -44,7 +46,7 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
   }
   if (engine.isMuted() || engine.sessionIsLoading() || !engine.isRunning()) return;
 
-  SoundInstanceStruct& voice = engine.soundInstance(static_cast<int>(trackIndex));
+  SoundInstanceStruct& voice = engine.playingVoice(static_cast<int>(trackIndex));
   if (!voice.isRunning.load(kRelaxed)) return;
   const int32_t s = voice.audioDataIndex.load(kRelaxed);
   const AudioData* slot = engine.audioData(s);  // null outside 0..23

@@ -2,12 +2,11 @@
 #include "audioengine/AEExport.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/RecController.h"
 #include "audioengine/Sequencer.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
 AEExport::AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
@@ -27,10 +26,10 @@ void AEExport::requestDiskCheck(uint32_t frames) {
 }
 
 void AEExport::receive(uint64_t, const float* left, const float* right, uint32_t frames) {
-  exportReceiverCallback(const_cast<float*>(left), const_cast<float*>(right), frames);
+  exportReceiverCallback(left, right, frames);
 }
 
-void AEExport::exportReceiverCallback(float* left, float* right, uint32_t n) {
+void AEExport::exportReceiverCallback(const float* left, const float* right, uint32_t n) {
   if (!engine_.isRunning()) return;
   if (!export_.isUp && !live_.isUp) return;
   engine_.setBufferSize(n);
@@ -51,8 +50,7 @@ void AEExport::exportReceiverCallback(float* left, float* right, uint32_t n) {
     } else {
       emit(Kind::End, false);
     }
-    std::memset(left, 0, w * sizeof(float));
-    std::memset(right, 0, w * sizeof(float));
+    engine_.silenceOutput(w);
     return;
   }
 
@@ -71,9 +69,9 @@ size_t AEExport::drainEvents() {
   return events_.drain([this](const Event& e) {
     RecController& rec = e.live ? live_ : export_;
     switch (e.note) {
-      case Note::Ending: std::printf("liveRecController->isEnding\n"); break;
-      case Note::Cancelling: std::printf("liveRecController->isCancelling\n"); break;
-      case Note::WriteError: std::printf("LIVE REC::error while writing live file\n"); break;
+      case Note::Ending: TLOG("liveRecController->isEnding"); break;
+      case Note::Cancelling: TLOG("liveRecController->isCancelling"); break;
+      case Note::WriteError: TLOG("LIVE REC::error while writing live file"); break;
       case Note::None: break;
     }
     switch (e.kind) {

@@ -1,7 +1,7 @@
 // The engine's output receiver: sees the mixed output of every render cycle
 // and feeds the active recorder. A live recording appends each buffer (the
 // user hears what is recorded); the offline export appends a fixed number of
-// buffers and silences the device meanwhile.
+// buffers and has the device silenced meanwhile.
 //
 // Render thread only. Everything the recorders must do on the main thread
 // (end, cancel, the disk-space check, export progress) and the messages to
@@ -27,10 +27,10 @@ class AEExport : public tarvo::OutputReceiver {
   AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
            RecController& liveRecController);
 
-  // tarvo::OutputReceiver. The buffers are the device's own output, which the
-  // export branch silences in place.
+  // tarvo::OutputReceiver. The buffers are read only; while exporting, the
+  // receiver asks the engine to silence the device over the frames it took.
   void receive(uint64_t hostTime, const float* left, const float* right, uint32_t frames) override;
-  void exportReceiverCallback(float* left, float* right, uint32_t frames);
+  void exportReceiverCallback(const float* left, const float* right, uint32_t frames);
 
   // Main thread: carries out the queued requests in order.
   size_t drainEvents();

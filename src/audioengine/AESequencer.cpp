@@ -44,10 +44,10 @@ uint64_t AESequencer::framesToHostTicks(uint64_t frames) {
 void AESequencer::sequencerSetHostTempo(Sequencer& s, float t) {
   if (!(t >= 10.0f && t <= 999.0f) || t == s.bpm()) return;
   if (t >= 300.0f) t = t / (std::floor(t / 300.0f) + 1.0f);
-  // The main thread holds the mutex only for a tempo change's arithmetic;
+  // The main thread holds the gate only for a tempo change's arithmetic;
   // when it does, this buffer keeps the old tempo and the next one retries.
-  std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
-  if (!lock.owns_lock()) return;
+  std::unique_lock<TempoChangeGate> inside(s.tempoGate_, std::try_to_lock);
+  if (!inside.owns_lock()) return;
   const float r = s.bpm() / t;
   int64_t old = s.readFramesCount_.load(R);
   while (!s.readFramesCount_.compare_exchange_weak(
@@ -132,14 +132,17 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
   Session* session = host_.currentSession();
   if (!session) return;
 
-  // Tempo-derived values: read whole under the tempo mutex, or keep the
-  // previous buffer's when a tempo change is being applied right now.
+  // Tempo-derived values: taken whole from one tempo, or the previous
+  // buffer's when a tempo change is being applied right now.
   {
-    std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-      cachedFramesPerStep_ = s.framesPerStep_.load(R);
-      cachedFramesPerSub_ = s.framesPerSub_.load(R);
-      cachedFramesPerStepUpdating_ = s.framesPerStepUpdating_.load(R);
+    const uint64_t version = s.tempoGate_.readBegin();
+    const int64_t step = s.framesPerStep_.load(R);
+    const int64_t sub = s.framesPerSub_.load(R);
+    const int64_t updating = s.framesPerStepUpdating_.load(R);
+    if (s.tempoGate_.readValid(version)) {
+      cachedFramesPerStep_ = step;
+      cachedFramesPerSub_ = sub;
+      cachedFramesPerStepUpdating_ = updating;
     }
   }
   const int64_t L = cachedFramesPerStep_;

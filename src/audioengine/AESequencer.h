@@ -8,8 +8,8 @@
 // counted from the start of the run, so steps never drift. What the interface
 // must see (step starts, pattern changes, the end-of-song stop) is pushed as a
 // small record into a fixed lock-free ring; drainEvents(), run by the main
-// loop, posts the notifications. The render thread never blocks: the tempo
-// mutex is only try_locked, keeping the previous buffer's tempo when busy.
+// loop, posts the notifications. The render thread never blocks nor locks:
+// it only tries the tempo gate, keeping the previous buffer's tempo when busy.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,7 @@ class AESequencer : public tarvo::TimingReceiver {
   SequencerClockHost& host_;
   tarvo::SpscRing<Event, 1024> events_;
   std::atomic<uint64_t> dropped_{0};
-  // Tempo-derived values of the last buffer that got the tempo mutex.
+  // Tempo-derived values of the last buffer that read them whole.
   int64_t cachedFramesPerStep_ = 0;
   int64_t cachedFramesPerSub_ = 0;
   int64_t cachedFramesPerStepUpdating_ = 0;

@@ -47,18 +47,29 @@ AudioEngine::AudioEngine() {
   // transport's engine-record code once it exists.
 }
 
-AudioEngine::~AudioEngine() {
+AudioEngine::~AudioEngine() { shutdown(); }
+
+void AudioEngine::shutdown() {
+  // The render thread first: once the device is closed, nothing renders.
+  if (audioController_) audioController_->close();
+  isRunning_ = false;
   stopBackgroundTimer();
   if (queue_) queue_->waitIdle();  // its tasks may still use the engine
   if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
+  pollSource_ = 0;
+  audioDataLoadedToken_ = {};
   // Collaborators may be gone already: only the engine's own parts are dismantled here.
-  if (audioController_) {
-    audioController_->close();
-    teardownAAE();
-  }
+  teardownAAE();
+  for (auto id : sessionObservers_) audioSession_.removeObserver(id);
+  sessionObservers_.clear();
+  if (mediaResetObserver_) audioSession_.removeObserver(mediaResetObserver_);
+  mediaResetObserver_ = 0;
   // Slots retire their buffers to the controller: drop them while it still exists.
   for (auto& d : audioDatas_) d.reset();
   metronomeData_.reset();
+  vuMeterFilter_.reset();
+  pitchFilter_.reset();
+  audioSession_.setController(nullptr);
   audioController_.reset();
 }
 
@@ -492,27 +503,21 @@ void AudioEngine::playSound(int32_t slot, float volume, float pitch, float lengt
   if (slot < 0 || slot >= kSampleSlots) return;  // would index past the slots on the render thread
   currentSoundIndex_ += 1;
   if (currentSoundIndex_ >= maxTracks()) currentSoundIndex_ = 0;
-  SoundInstanceStruct& s = soundInstances_[currentSoundIndex_];
-  constexpr auto r = std::memory_order_relaxed;
-  s.audioDataIndex.store(slot, r);
-  s.sampleIndex.store(0, r);
-  s.isRunning.store(true, r);
-  s.volume.store(clamp01(volume), r);
-  s.pan.store(clamp01(pan), r);
-  s.pitch.store(pitch, r);
-  s.length.store(clamp01(length), r);
-  s.effect[0].store(effect0, r);
-  s.effect[1].store(effect1, r);
+  const NoteOn note{slot, clamp01(volume), pitch, clamp01(length), clamp01(pan), effect0, effect1};
+  soundInstances_[currentSoundIndex_].start(note);
+  if (!voiceCommands_.start(currentSoundIndex_, note)) droppedNotes_ += 1;
 }
 
 void AudioEngine::initSoundInstances() {
   for (auto& s : soundInstances_) s.reset();
+  voiceCommands_.resetAll();
   currentSoundIndex_ = maxTracks();
 }
 
 void AudioEngine::stopSoundInstance(int32_t voice) {
   if (voice < 0 || voice >= kVoiceChannels) return;
   soundInstances_[voice].isRunning.store(false, std::memory_order_relaxed);
+  voiceCommands_.stop(voice);
 }
 
 void AudioEngine::initMixerParameters() {

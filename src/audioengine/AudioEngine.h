@@ -31,6 +31,7 @@
 #include "audioengine/MidiInterAppServices.h"
 #include "audioengine/RecorderServices.h"
 #include "audioengine/SoundInstanceStruct.h"
+#include "audioengine/VoiceCommands.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioBuffers.h"
 #include "platform/audio/AudioController.h"
@@ -55,10 +56,17 @@ class AudioEngine {
   static constexpr int kEffectSlots = 2;
   static constexpr int kFamilies = 4;
   static constexpr uint32_t kAuxBufferFrames = 2048;
+  static_assert(VoiceCommands::kVoices == kVoiceChannels);
 
   static AudioEngine& instance();
   // Stops and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
+  // The app is quitting: the device stops and its render thread is joined
+  // before anything that thread reads goes away; then the engine's worker queue
+  // finishes, the graph, the sample slots and the controller are released and
+  // the engine leaves the run loop and the notification centre. Nothing is
+  // rebuilt afterwards; a second call, or destroying the engine, does nothing.
+  void shutdown();
 
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
@@ -196,11 +204,22 @@ class AudioEngine {
   const std::string& lastStartError() const { return lastStartError_; }
 
   // --- voices ---
+  // The note calls pick the voice (the rotation over maxTracks) and queue the
+  // note for the render thread, which starts the voice at the beginning of its
+  // next cycle; a note that finds the queue full is dropped. Main thread.
   void playSound(int32_t slot, float volume, float pitch, float length, float pan, bool effect0, bool effect1);
   void initSoundInstances();
   void stopSoundInstance(int32_t voice);
   int32_t currentSoundIndex() const { return currentSoundIndex_; }
+  // Voice `voice` as the note calls left it (main thread): the note it was last
+  // given, `isRunning` while neither stopped nor reset. The end of a note is
+  // known only to the render side: see playingVoice().
   SoundInstanceStruct& soundInstance(int voice) { return soundInstances_[voice]; }
+  // Voice `voice` as the render thread plays it. Only the render thread writes
+  // it; read it from elsewhere only while no cycle is rendering.
+  SoundInstanceStruct& playingVoice(int voice) { return playingVoices_[voice]; }
+  // Notes dropped because the queue to the render thread was full.
+  uint64_t droppedNotes() const { return droppedNotes_; }
   void initMixerParameters();
   void setMixerVolume(float volume, int64_t track);
   void setMixerPan(float pan, int64_t track);
@@ -233,6 +252,9 @@ class AudioEngine {
   double framesOffsetRT() const { return iaa_->framesOffset(); }
   uint64_t syncFramesOffsetRT() const { return iaa_->syncFramesOffset(); }
   void reportSessionMissingRT() { sessionMissingReported_.store(true, std::memory_order_relaxed); }
+  // Starts, stops and resets the voices as the note calls asked; once per cycle,
+  // before any voice renders.
+  void startQueuedVoicesRT() { voiceCommands_.apply(playingVoices_); }
 
  private:
   // Only instance() makes the engine: its nodes reach it through the singleton.
@@ -298,7 +320,10 @@ class AudioEngine {
   std::recursive_mutex lock_;
 
   // Voices.
-  std::array<SoundInstanceStruct, kVoiceChannels> soundInstances_;
+  std::array<SoundInstanceStruct, kVoiceChannels> soundInstances_;  // main thread
+  std::array<SoundInstanceStruct, kVoiceChannels> playingVoices_;   // written by the render thread
+  VoiceCommands voiceCommands_;
+  uint64_t droppedNotes_ = 0;
   int32_t currentSoundIndex_ = 0;
   std::array<MixerParameterStruct, kVoiceChannels> mixerParameters_;
 

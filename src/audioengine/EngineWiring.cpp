@@ -13,15 +13,16 @@
 EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
     : engine_(engine),
       sequencer_(sequencer),
-      transport_(sequencer, ExportRecController::instance(),
-                 transportHost ? *transportHost : defaultTransportHost_),
+      sessions_(SessionManager::instance()),
+      exportRecorder_(ExportRecController::instance()),
+      liveRecorder_(LiveRecController::instance()),
+      transport_(sequencer, exportRecorder_, transportHost ? *transportHost : defaultTransportHost_),
       masterVolume_(*this),
       record_({[this] { return engine_.appIsInBackground(); },
-               [] { return LiveRecController::instance().isRecording.load(); }}),
+               [this] { return liveRecorder_.isRecording.load(); }}),
       clock_(std::make_shared<AESequencer>(sequencer, *this)),
-      export_(std::make_shared<AEExport>(*this, sequencer, ExportRecController::instance(),
-                                         LiveRecController::instance())),
-      effectSlots_(SessionManager::instance()),
+      export_(std::make_shared<AEExport>(*this, sequencer, exportRecorder_, liveRecorder_)),
+      effectSlots_(sessions_),
       effectReturns_(engine, EffectController::instance(), &effectSlots_) {}
 
 EngineWiring::~EngineWiring() {
@@ -40,7 +41,7 @@ void EngineWiring::attach() {
   engine_.setEffectReturnRenderer(&effectReturns_);
   EffectTempo::setSource([] { return Sequencer::instance().bpm(); });
   SessionHost::setCurrent(this);
-  SessionManager::instance().setRenderRunning(true);
+  sessions_.setRenderRunning(true);
   pollSource_ = tarvo::RunLoop::main().addPollSource([this] {
     clock_->drainEvents();
     export_->drainEvents();
@@ -80,17 +81,17 @@ int64_t EngineWiring::sequencerRecordMode() const {
 }
 
 void EngineWiring::sessionManagerInitEngine() {
-  SessionManager::instance().initEngine();
+  sessions_.initEngine();
 }
 
 std::shared_ptr<Session> EngineWiring::sessionManagerCurrentSession(const std::shared_ptr<Session>&) {
   syncRenderRunning();
-  return SessionManager::instance().currentSession();
+  return sessions_.currentSession();
 }
 
 void EngineWiring::syncRenderRunning() {
   tarvo::AudioController* c = engine_.audioController();
-  SessionManager::instance().setRenderRunning(c && c->running());
+  sessions_.setRenderRunning(c && c->running());
 }
 
 void EngineWiring::applySessionMasterVolume() {
@@ -109,14 +110,17 @@ bool EngineWiring::isRunning() const {
 void EngineWiring::setBufferSize(int64_t frames) {
   engine_.setBuffersize(frames);
 }
+void EngineWiring::silenceOutput(uint32_t frames) {
+  if (tarvo::AudioController* c = engine_.audioController()) c->silenceOutputBlock(frames);
+}
 Session* EngineWiring::currentSession() const {
-  return SessionManager::instance().currentSessionForRender();
+  return sessions_.currentSessionForRender();
 }
 bool EngineWiring::exportIsRendering() const {
-  return ExportRecController::instance().isRecording.load();
+  return exportRecorder_.isRecording.load();
 }
 void EngineWiring::clockTickFinished() {
-  SessionManager::instance().renderCycleCompleted();
+  sessions_.renderCycleCompleted();
 }
 
 // ---- MasterVolumeHost ------------------------------------------------------
@@ -126,12 +130,12 @@ void EngineWiring::setMainGroupVolume(float gain) {
 }
 
 float EngineWiring::sessionMasterVolume() const {
-  auto s = SessionManager::instance().currentSession();
+  auto s = sessions_.currentSession();
   return s ? s->getMasterVolume() : 0.0f;
 }
 
 void EngineWiring::setSessionMasterVolume(float v) {
-  if (auto s = SessionManager::instance().currentSession()) s->setMasterVolume(v);
+  if (auto s = sessions_.currentSession()) s->setMasterVolume(v);
 }
 
 void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
@@ -141,7 +145,7 @@ void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
 // ---- RecorderServices ------------------------------------------------------
 
 bool EngineWiring::exportIsBusy() const {
-  return ExportRecController::instance().isBusy();
+  return exportRecorder_.isBusy();
 }
 
 // ---- SessionHost -----------------------------------------------------------

@@ -4,7 +4,8 @@
 // output, the recorders' service and the Session's host. attach() before
 // AudioEngine::initEngine(); the engine then adds the clock and the output
 // receiver to every graph it builds, and the main run loop drains their news.
-// The engine must outlive the wiring (stop it before destroying the wiring).
+// The engine must outlive the wiring (stop it before destroying the wiring), and
+// the session manager and the recorders, taken when the wiring is made, too.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,10 @@
 #include "platform/foundation/RunLoop.h"
 
 class AudioEngine;
+class ExportRecController;
+class LiveRecController;
 class Sequencer;
+class SessionManager;
 
 class EngineWiring : public EngineCollaborators,
                      public SequencerClockHost,
@@ -68,6 +72,7 @@ class EngineWiring : public EngineCollaborators,
   // SequencerClockHost (render thread)
   bool isRunning() const override;
   void setBufferSize(int64_t frames) override;
+  void silenceOutput(uint32_t frames) override;
   Session* currentSession() const override;
   bool exportIsRendering() const override;
   // Counts render cycles for the session manager's deferred release of
@@ -109,6 +114,11 @@ class EngineWiring : public EngineCollaborators,
 
   AudioEngine& engine_;
   Sequencer& sequencer_;
+  // Taken once, on the main thread, when the wiring is made: the render hooks
+  // reach these without going through a singleton.
+  SessionManager& sessions_;
+  ExportRecController& exportRecorder_;
+  LiveRecController& liveRecorder_;
   TransportHost defaultTransportHost_;
   Transport transport_;
   MasterVolume masterVolume_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/ExportRecController.h"
@@ -159,7 +160,7 @@ void Sequencer::setBpm(float x) {
   if (!SequencerTiming::isValidBpm(x) || x == bpm()) return;
   isUpdating_.store(true, R);
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<TempoChangeGate> inside(tempoGate_);
     const float r = bpm() / x;
     const uint64_t now = hostTimeNow();
     const uint64_t base = timeBase_.load(R);

@@ -6,8 +6,9 @@
 // Session; the sequencer keeps a pointer to it, taken by updateWithSession.
 //
 // Fields the clock reads or writes are relaxed atomics: the main thread edits
-// them while the render thread runs, one whole word at a time. The tempo
-// change takes `mutex`; the render thread only ever try_locks it.
+// them while the render thread runs, one whole word at a time. A tempo change
+// goes through the tempo gate (TempoChangeGate), which the render thread only
+// ever tries, without a lock or a system call.
 #pragma once
 
 #include <array>
@@ -15,9 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "audioengine/SequencerTiming.h"
+#include "audioengine/TempoChangeGate.h"
 
 class Session;
 class AESequencer;
@@ -219,10 +220,10 @@ class Sequencer {
     return framesPerStepUpdating_.load(std::memory_order_relaxed);
   }
 
-  // The tempo mutex: held by the main thread while a tempo change rescales the
-  // counters; the render thread only try_locks it.
-  std::mutex& tempoMutex() {
-    return mutex;
+  // Held by whoever changes the tempo while the change rescales the counters
+  // and derives the step lengths; the render thread only tries it.
+  TempoChangeGate& tempoGate() {
+    return tempoGate_;
   }
 
   static int64_t clampPattern(int64_t p) {
@@ -237,12 +238,12 @@ class Sequencer {
 
   void post(const char* name) const;
   uint64_t hostTimeNow() const;
-  // Applies a tempo's derived timing (under `mutex`).
+  // Applies a tempo's derived timing (inside the tempo gate).
   void applyTiming(float bpm);
 
   Environment env_;
   std::shared_ptr<Session> currentSession_;
-  std::mutex mutex;
+  TempoChangeGate tempoGate_;
 
   std::atomic<float> bpm_{120.0f};
   float previousBpm_ = 0;

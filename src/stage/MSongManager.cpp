@@ -90,6 +90,11 @@ void MSongManager::resetForTests() {
   gInstance.reset();
 }
 
+void MSongManager::shutdown() {
+  if (gInstance) gInstance->waitforwrites();
+  gInstance.reset();
+}
+
 void MSongManager::setShellServices(SongShellServices* s) {
   gShell = s ? s : &gDefaultShell;
 }

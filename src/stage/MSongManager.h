@@ -39,6 +39,9 @@ class MSongManager {
   static MSongManager& instance();
   // Forget the manager (its timer is cancelled); the next instance() builds a fresh one.
   static void resetForTests();
+  // The app is quitting: the background writes finish and their results are
+  // applied, then the manager goes, its autosave timer with it.
+  static void shutdown();
   // Not owned; nullptr restores the defaults.
   static void setShellServices(SongShellServices* s);
   static SongShellServices& shell();

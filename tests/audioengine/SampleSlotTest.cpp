@@ -71,7 +71,7 @@ TEST_F(SampleSlots, AFailedLoadLeavesTheSlotEmptyAndLoadableAgain) {
   EXPECT_EQ(d->lengthInFrames(), 0u);
   e.playSound(4, 1, 1, 1, 0.5f, false, false);
   EXPECT_EQ(render(256).left()[5], 0.0f);  // silent, and the voice waits
-  EXPECT_TRUE(e.soundInstance(0).isRunning.load());
+  EXPECT_TRUE(e.playingVoice(0).isRunning.load());
   e.loadAudioData(4, "ramp_1", {});
   EXPECT_EQ(d->lengthInFrames(), 1000u);
   EXPECT_FLOAT_EQ(render(256).left()[5], ramp(0, 5));

@@ -64,14 +64,53 @@ TEST_P(NoteClamping, VolumeLengthAndPanAreClampedPitchIsNot) {
   const auto c = GetParam();
   AudioEngine& e = startEngine();
   e.playSound(3, c.volume, 2.5f, c.length, c.pan, true, false);
-  SoundInstanceStruct& v = e.soundInstance(0);
-  EXPECT_FLOAT_EQ(v.volume.load(), c.storedVolume);
-  EXPECT_FLOAT_EQ(v.length.load(), c.storedLength);
-  EXPECT_FLOAT_EQ(v.pan.load(), c.storedPan);
-  EXPECT_FLOAT_EQ(v.pitch.load(), 2.5f);
-  EXPECT_TRUE(v.isRunning.load());
-  EXPECT_TRUE(v.effect[0].load());
-  EXPECT_FALSE(v.effect[1].load());
+  render(256);  // slot 3 holds no sample: the voice starts and waits
+  // As the note call left it, and as the render thread plays it.
+  for (SoundInstanceStruct* v : {&e.soundInstance(0), &e.playingVoice(0)}) {
+    EXPECT_EQ(v->audioDataIndex.load(), 3);
+    EXPECT_FLOAT_EQ(v->volume.load(), c.storedVolume);
+    EXPECT_FLOAT_EQ(v->length.load(), c.storedLength);
+    EXPECT_FLOAT_EQ(v->pan.load(), c.storedPan);
+    EXPECT_FLOAT_EQ(v->pitch.load(), 2.5f);
+    EXPECT_TRUE(v->isRunning.load());
+    EXPECT_TRUE(v->effect[0].load());
+    EXPECT_FALSE(v->effect[1].load());
+  }
+}
+
+TEST_F(VoiceRotation, TheRenderThreadStartsTheVoiceAtItsNextCycle) {
+  AudioEngine& e = startEngine();
+  e.loadAudioData(0, "ramp_1", {});
+  render(256);
+  e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  EXPECT_FALSE(e.playingVoice(0).isRunning.load()) << "no cycle has run since the note";
+  auto out = render(256);
+  EXPECT_FLOAT_EQ(out.left()[0], ramp(0, 0));
+  EXPECT_EQ(e.playingVoice(0).sampleIndex.load(), 256u);
+}
+
+TEST_F(VoiceRotation, ResettingTheVoicesDropsTheNotesQueuedBeforeIt) {
+  AudioEngine& e = startEngine();
+  e.loadAudioData(0, "ramp_1", {});
+  for (int i = 0; i < 3; ++i) e.playSound(0, 1, 1, 1, 0.5f, false, false);
+  e.initSoundInstances();
+  e.playSound(5, 1, 1, 1, 0.5f, false, false);
+  render(256);
+  EXPECT_EQ(e.playingVoice(0).audioDataIndex.load(), 5);
+  for (int v = 1; v < 3; ++v) EXPECT_FALSE(e.playingVoice(v).isRunning.load()) << v;
+}
+
+TEST_F(VoiceRotation, ANoteThatFindsTheQueueFullIsDropped) {
+  AudioEngine& e = startEngine();
+  e.loadAudioData(0, "ramp_1", {});
+  const int notes = static_cast<int>(VoiceCommands::kCapacity) + 10;
+  for (int i = 0; i < notes; ++i) e.playSound(i % 24, 1, 1, 1, 0.5f, false, false);
+  EXPECT_EQ(e.droppedNotes(), 10u);
+  EXPECT_EQ(e.currentSoundIndex(), (notes - 1) % 30) << "the rotation goes on";
+  render(256);
+  // The last queued note (kCapacity - 1) reached its voice; the dropped ones did not.
+  const int last = static_cast<int>(VoiceCommands::kCapacity) - 1;
+  EXPECT_EQ(e.playingVoice(last % 30).audioDataIndex.load(), last % 24);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoteClamping,
@@ -85,7 +124,7 @@ TEST_F(NoteClamping, LengthZeroEndsInTheFirstCycleWithoutAFrame) {
   e.playSound(0, 1, 1, 0, 0.5f, false, false);
   auto out = render(256);
   EXPECT_EQ(soundingFrames(out), 0u);
-  EXPECT_FALSE(e.soundInstance(0).isRunning.load());
+  EXPECT_FALSE(e.playingVoice(0).isRunning.load());
 }
 
 TEST_F(NoteClamping, SlotsOutsideTheTableAreIgnoredAndGuarded) {
@@ -94,9 +133,10 @@ TEST_F(NoteClamping, SlotsOutsideTheTableAreIgnoredAndGuarded) {
   e.playSound(24, 1, 1, 1, 0.5f, false, false);
   e.playSound(-1, 1, 1, 1, 0.5f, false, false);
   EXPECT_EQ(e.currentSoundIndex(), 30);  // untouched since initSoundInstances
-  // A record pointing outside the slots (as a torn write could leave it) renders silence.
-  e.soundInstance(4).audioDataIndex = 99;
-  e.soundInstance(4).isRunning = true;
+  render(256);  // the render side has taken the reset of the voices
+  // A record pointing outside the slots renders silence.
+  e.playingVoice(4).audioDataIndex = 99;
+  e.playingVoice(4).isRunning = true;
   auto out = render(256);
   EXPECT_EQ(soundingFrames(out), 0u);
 }
@@ -115,8 +155,8 @@ TEST_P(PitchAndLength, ReadsTheRampAtThePitchRatioUntilTheEnd) {
   e.playSound(0, 1, c.pitch, c.length, 0.5f, false, false);
   auto out = render(2560);
   EXPECT_EQ(soundingFrames(out), c.frames);
-  EXPECT_FALSE(e.soundInstance(0).isRunning.load());
-  EXPECT_EQ(e.soundInstance(0).sampleIndex.load(), 0u);
+  EXPECT_FALSE(e.playingVoice(0).isRunning.load());
+  EXPECT_EQ(e.playingVoice(0).sampleIndex.load(), 0u);
   const uint32_t unfaded = c.length < 1 ? static_cast<uint32_t>(0.8 * c.frames) : c.frames;
   for (uint32_t i = 0; i < unfaded; ++i) {
     const int k = static_cast<int>(static_cast<float>(i) * c.pitch);
@@ -244,7 +284,7 @@ TEST_P(HostOffset, LeavesTheFirstFramesOfEachBufferSilentWhilePlayingUnderAHost)
     EXPECT_FLOAT_EQ(out.left()[c.silentFrames], ramp(0, 0));
   } else {
     // Nothing written and the position kept: the note starts once the offset is gone.
-    EXPECT_EQ(e.soundInstance(0).sampleIndex.load(), 0u);
+    EXPECT_EQ(e.playingVoice(0).sampleIndex.load(), 0u);
     iaa.offset = 0;
     auto later = render(256);
     EXPECT_FLOAT_EQ(later.left()[0], ramp(0, 0));

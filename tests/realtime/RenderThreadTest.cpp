@@ -127,10 +127,12 @@ struct Timing : tarvo::TimingReceiver {
   std::atomic<int> calls{0};
   void timing(uint64_t, uint32_t) override { calls.fetch_add(1, std::memory_order_relaxed); }
 };
+// Keeps the peak of the whole run: the last buffers may be silent when a
+// sample reload lands at the end.
 struct Output : tarvo::OutputReceiver {
   std::atomic<float> peak{0};
   void receive(uint64_t, const float* l, const float*, uint32_t n) override {
-    float p = 0;
+    float p = peak.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) p = std::max(p, std::fabs(l[i]));
     peak.store(p, std::memory_order_relaxed);
   }

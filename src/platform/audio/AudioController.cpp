@@ -313,6 +313,12 @@ void AudioController::render(uint64_t hostTime, float* left, float* right, uint3
     }
     for (BlockFilter* f : plan->filters) f->filter(t, l, r, n);
     for (OutputReceiver* o : plan->outputs) o->receive(t, l, r, n);
+    if (silenceFrames_ != 0) {
+      const uint32_t quiet = std::min(silenceFrames_, n);
+      std::memset(l, 0, quiet * sizeof(float));
+      std::memset(r, 0, quiet * sizeof(float));
+      silenceFrames_ = 0;
+    }
     done += n;
   }
   releaser_.endCycle();

@@ -8,7 +8,8 @@
 // group's output and pulls its input from the one before, the first pulls the
 // children's mix (so a filter may consume more or fewer frames than it writes).
 // After the tree, the block
-// filters run over the main output in order, then the output receivers see it.
+// filters run over the main output in order, then the output receivers see it,
+// then the frames a receiver asked to silence are cleared.
 // Timing receivers are called once per device buffer before it is rendered.
 // Buffers longer than kMaxRenderBlockFrames are rendered in blocks of at most that.
 //
@@ -18,6 +19,7 @@
 // releaser, so the render thread never locks and never frees.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -79,6 +81,10 @@ class AudioController {
 
   // --- render thread: called by the back end ---
   void render(uint64_t hostTime, float* left, float* right, uint32_t frames);
+  // Render thread, from an output receiver: once every receiver has seen the
+  // block, the output stage silences its first `frames` frames (the receivers
+  // themselves only read the block).
+  void silenceOutputBlock(uint32_t frames) { silenceFrames_ = std::max(silenceFrames_, frames); }
 
  private:
   struct Plan;
@@ -99,6 +105,7 @@ class AudioController {
   std::atomic<const Plan*> livePlan_{nullptr};  // what the render thread reads
   DeferredReleaser releaser_;
   double preferredBufferDuration_ = 0.005;
+  uint32_t silenceFrames_ = 0;  // render thread only
 };
 
 }  // namespace tarvo

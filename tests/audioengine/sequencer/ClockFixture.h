@@ -34,6 +34,7 @@ struct FakeClockHost : SequencerClockHost {
 
   bool isRunning() const override { return running; }
   void setBufferSize(int64_t f) override { bufferSize = f; }
+  void silenceOutput(uint32_t) override {}
   Session* currentSession() const override { return session; }
   bool exportIsRendering() const override { return exporting; }
   int64_t iaaStatus() const override { return iaa; }

@@ -260,7 +260,7 @@ TEST_F(ClockTest, HostTempo) {
   }
 }
 
-TEST_F(ClockTest, RenderThreadNeverWaitsForTheTempoMutex) {
+TEST_F(ClockTest, RenderThreadNeverWaitsForATempoChange) {
   seq.play();
   tick();
   host.iaa = 3;
@@ -269,7 +269,7 @@ TEST_F(ClockTest, RenderThreadNeverWaitsForTheTempoMutex) {
   {
     // The main thread is in the middle of a tempo change: this buffer keeps
     // the old tempo and the clock still counts its frames.
-    std::lock_guard<std::mutex> held(seq.tempoMutex());
+    std::lock_guard<TempoChangeGate> held(seq.tempoGate());
     tick();
     EXPECT_EQ(seq.bpm(), 120);
     EXPECT_EQ(seq.readFramesCount(), 1024);

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,10 @@ namespace {
 struct FakeEngine : EngineRenderHost {
   bool running = true;
   int64_t bufferSize = 0;
+  tarvo::AudioController* controller = nullptr;
   bool isRunning() const override { return running; }
   void setBufferSize(int64_t f) override { bufferSize = f; }
+  void silenceOutput(uint32_t frames) override { controller->silenceOutputBlock(frames); }
 };
 
 // A test tone whose every sample is known: frame i of the run is (i % 1000) / 2000.
@@ -41,6 +44,14 @@ struct Ramp : tarvo::AudioChannel {
       l[i] = static_cast<float>(frame % 1000) / 2000.0f;
       r[i] = -l[i];
     }
+  }
+};
+
+// A second output receiver after the recorder's: keeps a copy of the last block it saw.
+struct Watcher : tarvo::OutputReceiver {
+  std::vector<float> left = std::vector<float>(512);
+  void receive(uint64_t, const float* l, const float*, uint32_t n) override {
+    std::copy(l, l + n, left.begin());
   }
 };
 
@@ -74,6 +85,7 @@ struct OutputReceiverTest : ::testing::Test {
     auto backend = std::make_unique<tarvo::OfflineAudioBackend>();
     offline = backend.get();
     controller = std::make_unique<tarvo::AudioController>(std::move(backend));
+    engine.controller = controller.get();
     controller->addChannel(controller->rootGroup(), std::make_shared<Ramp>());
     receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
                                           LiveRecController::instance());
@@ -232,6 +244,20 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
   SF_INFO info;
   readWav(path, &info);
   EXPECT_EQ(info.frames, 512 * 2 + 100);
+}
+
+TEST_F(OutputReceiverTest, ExportLeavesTheMixItReceivesUntouched) {
+  auto watcher = std::make_shared<Watcher>();
+  controller->addOutputReceiver(watcher);
+  ExportRecController& exp = ExportRecController::instance();
+  exp.freeSpace = [] { return uint64_t{1} << 40; };
+  ASSERT_TRUE(exp.arm(home + "/export.wav", 3, 0));
+  seq.play();
+  seq.setIsStarting(false);
+  cycle();
+  EXPECT_EQ(left[5], 0.0f) << "the device is silent during the export";
+  EXPECT_FLOAT_EQ(watcher->left[5], 5.0f / 2000.0f) << "every receiver sees the mix as rendered";
+  controller->removeOutputReceiver(watcher);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // changes, host tempo changes and a live recording all happen.
 //
 // How: this executable replaces the global operator new/delete and
-// pthread_mutex_lock with counting versions that forward to the real ones;
-// they count only while the thread_local `inRender` flag is set around the
-// render-thread calls. (try_lock is allowed: it never waits.)
+// pthread_mutex_lock, _trylock and _unlock with counting versions that forward
+// to the real ones; they count only while the thread_local `inRender` flag is
+// set around the render-thread calls. A try_lock counts too: it never waits,
+// but its unlock may wake a waiting thread, which costs a system call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -49,6 +50,8 @@ void countedFree(void* p) {
 
 using MutexFn = int (*)(pthread_mutex_t*);
 MutexFn realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+MutexFn realMutexTrylock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+MutexFn realMutexUnlock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
 
 }  // namespace
 
@@ -77,6 +80,17 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
   if (!realMutexLock) realMutexLock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
   return realMutexLock(m);
 }
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* m) {
+  if (inRender) locks.fetch_add(1);
+  if (!realMutexTrylock)
+    realMutexTrylock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+  return realMutexTrylock(m);
+}
+extern "C" int pthread_mutex_unlock(pthread_mutex_t* m) {
+  if (inRender) locks.fetch_add(1);
+  if (!realMutexUnlock) realMutexUnlock = reinterpret_cast<MutexFn>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+  return realMutexUnlock(m);
+}
 
 namespace {
 
@@ -86,6 +100,7 @@ struct Host : SequencerClockHost {
   double tempo = 120;
   bool isRunning() const override { return true; }
   void setBufferSize(int64_t) override {}
+  void silenceOutput(uint32_t) override {}
   Session* currentSession() const override { return session; }
   int64_t iaaStatus() const override { return iaa; }
   bool iaaHostTempo(double* t) override {
@@ -94,7 +109,7 @@ struct Host : SequencerClockHost {
   }
 };
 
-TEST(ClockRenderPath, NeitherAllocatesNorFreesNorBlocks) {
+TEST(ClockRenderPath, NeitherAllocatesNorFreesNorLocks) {
   char tmpl[] = "/tmp/tarvo_rt_XXXXXX";
   const std::string home = mkdtemp(tmpl);
   setenv("TARVO_HOME", home.c_str(), 1);
