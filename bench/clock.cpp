@@ -8,10 +8,10 @@
 #include <chrono>
 #include <memory>
 
-#include "audioengine/AESequencer.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/SequencerClockHost.h"
-#include "audioengine/Session.h"
+#include "audioengine/sequencer/AESequencer.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/sequencer/SequencerClockHost.h"
+#include "audioengine/session/Session.h"
 
 namespace {
 

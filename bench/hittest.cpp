@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "audioengine/MScale.h"
-#include "audioengine/MScaleManager.h"
-#include "stage/MJoint.h"
-#include "stage/MObjectBasic.h"
-#include "stage/MStage.h"
-#include "stage/StageProbe.h"
+#include "audioengine/kits/MScale.h"
+#include "audioengine/kits/MScaleManager.h"
+#include "stage/objects/MJoint.h"
+#include "stage/objects/MObjectBasic.h"
+#include "stage/world/MStage.h"
+#include "stage/world/StageProbe.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "audioengine/AudioEngine.h"
-#include "audioengine/MKitManager.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 

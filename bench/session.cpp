@@ -8,7 +8,7 @@
 // library's defaults every encode returns its half-megabyte buffers to the
 // kernel and pays the page faults again, which on a virtual machine costs far
 // more than the coding itself.
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/MemoryPolicy.h"
 
 #include <benchmark/benchmark.h>

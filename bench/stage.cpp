@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "audioengine/MScale.h"
-#include "audioengine/MScaleManager.h"
-#include "stage/MObjectBasic.h"
-#include "stage/MObjectLine.h"
-#include "stage/MStage.h"
-#include "stage/StageCollisionTypes.h"
+#include "audioengine/kits/MScale.h"
+#include "audioengine/kits/MScaleManager.h"
+#include "stage/objects/MObjectBasic.h"
+#include "stage/objects/MObjectLine.h"
+#include "stage/world/MStage.h"
+#include "stage/world/StageCollisionTypes.h"
 
 extern "C" {
 #include <chipmunk/cpHastySpace.h>

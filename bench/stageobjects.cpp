@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/MScale.h"
-#include "audioengine/MScaleManager.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/Session.h"
+#include "audioengine/kits/MScale.h"
+#include "audioengine/kits/MScaleManager.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "stage/MObjectBasic.h"
-#include "stage/MObjectBumper.h"
-#include "stage/MObjectCross.h"
-#include "stage/MObjectLfo.h"
-#include "stage/MObjectPlanet.h"
-#include "stage/MObjectSource.h"
-#include "stage/MObjectWheel.h"
-#include "stage/MStage.h"
+#include "stage/objects/MObjectBasic.h"
+#include "stage/objects/MObjectBumper.h"
+#include "stage/objects/MObjectCross.h"
+#include "stage/objects/MObjectLfo.h"
+#include "stage/objects/MObjectPlanet.h"
+#include "stage/objects/MObjectSource.h"
+#include "stage/objects/MObjectWheel.h"
+#include "stage/world/MStage.h"
 
 namespace {
 

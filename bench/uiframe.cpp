@@ -50,7 +50,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/UIController.h"
+#include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "audioengine/AudioEngine.h"
+#include "audioengine/engine/AudioEngine.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 

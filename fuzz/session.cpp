@@ -2,7 +2,7 @@
 // song file). Any input must give a Session or an error; a Session must hold
 // the values the render thread relies on in range, and must archive and
 // unarchive again.
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 
 #include <cmath>
 #include <cstdint>

@@ -15,9 +15,9 @@
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "stage/MSong.h"
-#include "stage/MSongManager.h"
-#include "stage/MStage.h"
+#include "stage/song/MSong.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
 
 namespace {
 

@@ -13,23 +13,23 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppServices.h"
-#include "app/EngineServicesAdapter.h"
-#include "app/SongManagerAdapter.h"
-#include "app/SongManagerServices.h"
-#include "app/UIController.h"
-#include "app/UIStateAdapter.h"
-#include "audioengine/AudioEngine.h"
-#include "audioengine/EngineWiring.h"
-#include "audioengine/Sequencer.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/EngineServicesAdapter.h"
+#include "app/shell/SongManagerAdapter.h"
+#include "app/shell/SongManagerServices.h"
+#include "app/shell/UIController.h"
+#include "app/shell/UIStateAdapter.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/sequencer/Sequencer.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "stage/MSongManager.h"
-#include "stage/MStage.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
 
 namespace {
 

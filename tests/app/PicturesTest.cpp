@@ -2,7 +2,7 @@
 // device's size set, and they decode at the size their name says.
 #include <gtest/gtest.h>
 
-#include "app/UIController.h"
+#include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Image.h"
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/MUtils.h"
-#include "app/UIController.h"
+#include "app/controls/MUtils.h"
+#include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"

@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "app/AppServices.h"
-#include "app/SongManagerServices.h"
-#include "app/UIController.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/SongManagerServices.h"
+#include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
-#include "stage/MSongManager.h"
-#include "stage/MStage.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
 
 namespace {
 

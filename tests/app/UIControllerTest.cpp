@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/AppNotifications.h"
-#include "app/UIController.h"
+#include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/Device.h"
-#include "app/MUtils.h"
-#include "app/StringExtended.h"
+#include "app/controls/MUtils.h"
+#include "app/controls/StringExtended.h"
+#include "app/shell/Device.h"
 
 using namespace tarvo;
 

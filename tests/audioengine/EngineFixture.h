@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/AudioEngine.h"
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/engine/AudioEngine.h"
 #include "platform/audio/AudioBuffers.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "audioengine/AudioEngine.h"
 #include "audioengine/EngineFixture.h"
-#include "audioengine/EngineWiring.h"
-#include "audioengine/ExportRecController.h"
-#include "audioengine/LiveRecController.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/Session.h"
-#include "audioengine/SessionManager.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <new>
 #include <thread>
 
-#include "audioengine/EffectReturns.h"
 #include "audioengine/EngineFixture.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/effects/FakeEffectSlots.h"
+#include "audioengine/engine/EffectReturns.h"
 
 namespace {
 thread_local bool t_renderThread = false;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "StageFixture.h"
-#include "audioengine/EngineWiring.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/Session.h"
-#include "audioengine/SessionManager.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 

@@ -11,8 +11,8 @@
 
 #include "StageFixture.h"
 #include "platform/foundation/RunLoop.h"
-#include "stage/MTouches.h"
-#include "stage/ObjectKindTable.h"
+#include "stage/objects/ObjectKindTable.h"
+#include "stage/touch/MTouches.h"
 
 namespace stagetest {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "audioengine/Session.h"
-#include "stage/ObjectKindTable.h"
+#include "audioengine/session/Session.h"
+#include "stage/objects/ObjectKindTable.h"
 
 namespace {
 

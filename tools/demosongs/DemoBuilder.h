@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "stage/ObjectKind.h"
+#include "stage/objects/ObjectKind.h"
 
 class Session;
 

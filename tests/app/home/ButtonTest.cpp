@@ -4,9 +4,9 @@
 
 #include "HomeFakes.h"
 #include "app/AppNotifications.h"
-#include "app/ControlsLook.h"
-#include "app/MButton.h"
-#include "app/MButtonToggle.h"
+#include "app/controls/ControlsLook.h"
+#include "app/controls/MButton.h"
+#include "app/controls/MButtonToggle.h"
 
 using namespace tarvo;
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.h"
-#include "app/EngineServices.h"
-#include "app/SongServices.h"
-#include "app/StageServices.h"
-#include "app/ControlsTutorialServices.h"
-#include "app/UIController.h"
+#include "app/services/ControlsTutorialServices.h"
+#include "app/services/EngineServices.h"
+#include "app/services/SongServices.h"
+#include "app/services/StageServices.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/UIController.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"

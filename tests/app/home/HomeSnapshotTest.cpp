@@ -5,9 +5,9 @@
 #include <cairo.h>
 
 #include "HomeFakes.h"
-#include "app/ControlsLook.h"
-#include "app/HomeSongView.h"
-#include "app/HomeView.h"
+#include "app/controls/ControlsLook.h"
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
 #include "platform/ui/Image.h"
 
 using namespace tarvo;

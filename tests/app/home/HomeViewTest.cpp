@@ -4,7 +4,7 @@
 
 #include "HomeFakes.h"
 #include "app/AppNotifications.h"
-#include "app/HomeView.h"
+#include "app/home/HomeView.h"
 #include "platform/ui/Image.h"
 
 using namespace tarvo;

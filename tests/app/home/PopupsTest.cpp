@@ -1,9 +1,9 @@
 // Home options and about popups, and the stage popups' dim layer.
 #include "HomeFakes.h"
 #include "app/AppNotifications.h"
-#include "app/HomeAboutView.h"
-#include "app/HomeOptionsView.h"
-#include "app/PopupBgView.h"
+#include "app/controls/PopupBgView.h"
+#include "app/home/HomeAboutView.h"
+#include "app/home/HomeOptionsView.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/ui/Strings.h"
 

@@ -4,7 +4,7 @@
 
 #include "HomeFakes.h"
 #include "app/AppNotifications.h"
-#include "app/HomeSongView.h"
+#include "app/home/HomeSongView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"

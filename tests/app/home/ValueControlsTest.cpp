@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "HomeFakes.h"
-#include "app/MixerKnobView.h"
-#include "app/SliderBar.h"
-#include "app/SliderBarAngle.h"
+#include "app/controls/MixerKnobView.h"
+#include "app/controls/SliderBar.h"
+#include "app/controls/SliderBarAngle.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;

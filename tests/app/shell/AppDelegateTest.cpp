@@ -2,12 +2,12 @@
 // cloud-storage login routing, background and termination.
 #include <gtest/gtest.h>
 
-#include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "app/AppSettingsKeys.h"
-#include "app/CloudStorageSession.h"
-#include "app/HomeView.h"
-#include "app/SoundSharingClient.h"
+#include "app/home/HomeView.h"
+#include "app/services/CloudStorageSession.h"
+#include "app/services/SoundSharingClient.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/ShellFakes.h"
 
 using tarvo::NotificationCenter;

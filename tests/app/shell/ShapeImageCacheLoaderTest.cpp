@@ -2,8 +2,8 @@
 // as the cache's own synchronous fill.
 #include <gtest/gtest.h>
 
-#include "app/ShapeImageCacheLoader.h"
 #include "app/home/HomeFakes.h"
+#include "app/shell/ShapeImageCacheLoader.h"
 #include "platform/foundation/DispatchQueue.h"
 
 struct ShapeCacheTest : HomeFixture {};

@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "app/DemoSongsInstaller.h"
-#include "app/InterAppHostServices.h"
-#include "app/ShellSongServices.h"
-#include "app/TutorialManagerServices.h"
-#include "app/UIStateAdapter.h"
-#include "app/ViewController.h"
 #include "app/home/HomeFakes.h"
+#include "app/services/InterAppHostServices.h"
+#include "app/services/ShellSongServices.h"
+#include "app/services/TutorialManagerServices.h"
+#include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/UIStateAdapter.h"
+#include "app/shell/ViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Accelerometer.h"
 #include "platform/ui/Image.h"
-#include "stage/MStage.h"
-#include "stage/MTouches.h"
+#include "stage/touch/MTouches.h"
+#include "stage/world/MStage.h"
 
 // Records the song manager calls; a loaded song's lock state comes from `locked`.
 struct FakeSongManager : ShellSongServices {

@@ -4,8 +4,8 @@
 
 #include "app/AppNotifications.h"
 #include "app/AppSettingsKeys.h"
-#include "app/HomeSongView.h"
-#include "app/HomeView.h"
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
 #include "app/shell/ShellFakes.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/URLOpener.h"

@@ -5,20 +5,20 @@
 
 #include <cmath>
 
-#include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
-#include "app/HomeSongView.h"
-#include "app/HomeView.h"
-#include "app/SongManagerAdapter.h"
-#include "app/SongManagerServices.h"
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/ShellFakes.h"
-#include "audioengine/AudioEngine.h"
-#include "audioengine/MKitManager.h"
-#include "audioengine/MScaleManager.h"
+#include "app/shell/SongManagerAdapter.h"
+#include "app/shell/SongManagerServices.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/MScaleManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
-#include "stage/MObjectBasic.h"
-#include "stage/MSongManager.h"
 #include "stage/StageSettingsKeys.h"
+#include "stage/objects/MObjectBasic.h"
+#include "stage/song/MSongManager.h"
 
 namespace fs = std::filesystem;
 using tarvo::NotificationCenter;

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "KitTestSupport.h"
-#include "audioengine/AudioEngine.h"
 #include "audioengine/EngineSettingsKeys.h"
+#include "audioengine/engine/AudioEngine.h"
 #include "platform/audio/OfflineAudioBackend.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/KitSampleLoader.h"
-#include "audioengine/KitSetBackgrounds.h"
-#include "audioengine/MKitManager.h"
+#include "audioengine/kits/KitSampleLoader.h"
+#include "audioengine/kits/KitSetBackgrounds.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "audioengine/MScale.h"
-#include "audioengine/MScaleManager.h"
+#include "audioengine/kits/MScale.h"
+#include "audioengine/kits/MScaleManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 

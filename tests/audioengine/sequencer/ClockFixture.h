@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/AESequencer.h"
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/SequencerClockHost.h"
-#include "audioengine/Session.h"
+#include "audioengine/sequencer/AESequencer.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/sequencer/SequencerClockHost.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 

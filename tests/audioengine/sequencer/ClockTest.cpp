@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ClockFixture.h"
-#include "audioengine/AESequencer.h"
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/sequencer/AESequencer.h"
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 

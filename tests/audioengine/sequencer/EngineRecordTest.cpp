@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "audioengine/EngineRecordStore.h"
+#include "audioengine/engine/EngineRecordStore.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

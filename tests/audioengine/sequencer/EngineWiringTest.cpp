@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/AudioEngine.h"
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/EngineWiring.h"
-#include "audioengine/ExportRecController.h"
-#include "audioengine/LiveRecController.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "audioengine/MasterVolume.h"
+#include "audioengine/engine/MasterVolume.h"
 
 namespace {
 

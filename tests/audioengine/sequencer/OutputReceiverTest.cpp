@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/AEExport.h"
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/ExportRecController.h"
-#include "audioengine/LiveRecController.h"
-#include "audioengine/Sequencer.h"
+#include "audioengine/recording/AEExport.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"

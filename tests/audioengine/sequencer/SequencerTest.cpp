@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/Session.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 

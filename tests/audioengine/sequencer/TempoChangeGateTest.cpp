@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "audioengine/TempoChangeGate.h"
+#include "audioengine/sequencer/TempoChangeGate.h"
 
 TEST(TempoChangeGate, AWriterInsideKeepsTheOthersOutAndReadersNotice) {
   TempoChangeGate gate;

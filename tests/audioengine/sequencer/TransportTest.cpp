@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/BackgroundModeSetting.h"
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/ExportRecController.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/SessionManager.h"
-#include "audioengine/Transport.h"
+#include "audioengine/engine/BackgroundModeSetting.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/sequencer/Transport.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

@@ -19,12 +19,12 @@
 #include <new>
 #include <vector>
 
-#include "audioengine/AEExport.h"
-#include "audioengine/AESequencer.h"
-#include "audioengine/ExportRecController.h"
-#include "audioengine/LiveRecController.h"
-#include "audioengine/Sequencer.h"
-#include "audioengine/Session.h"
+#include "audioengine/recording/AEExport.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/AESequencer.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

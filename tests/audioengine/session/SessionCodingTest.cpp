@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

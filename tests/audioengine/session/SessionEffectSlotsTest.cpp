@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "SessionTestSupport.h"
-#include "audioengine/Session.h"
-#include "audioengine/SessionEffectSlots.h"
-#include "audioengine/SessionManager.h"
 #include "audioengine/effects/EffectController.h"
+#include "audioengine/session/Session.h"
+#include "audioengine/session/SessionEffectSlots.h"
+#include "audioengine/session/SessionManager.h"
 
 class SessionEffectSlotsTest : public sessiontest::SessionEnvironment {};
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 
 namespace {
 

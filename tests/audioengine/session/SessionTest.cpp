@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 
 namespace {
 

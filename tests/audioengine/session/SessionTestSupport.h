@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audioengine/SessionAlertPresenter.h"
-#include "audioengine/SessionCloudStorage.h"
-#include "audioengine/SessionHost.h"
-#include "audioengine/SessionManager.h"
+#include "audioengine/session/SessionAlertPresenter.h"
+#include "audioengine/session/SessionCloudStorage.h"
+#include "audioengine/session/SessionHost.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "audioengine/Session.h"
+#include "audioengine/session/Session.h"
 
 namespace {
 

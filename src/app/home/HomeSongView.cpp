@@ -1,0 +1,294 @@
+// Song tile. The menu's file operations check each step: a failed delete,
+// duplicate or lock change shows an alert and leaves the songs as they were
+// (a partial copy is removed). A duplicate made in the same second as an
+// existing song gets a "_2", "_3", ... suffix so it never overwrites it.
+#include "app/home/HomeSongView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app/AppNotifications.h"
+#include "app/services/SongServices.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/UIController.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Strings.h"
+#include "stage/StageNotifications.h"
+
+using namespace tarvo;
+namespace fs = std::filesystem;
+
+namespace {
+bool exists(const std::string& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+// Removes a file; a file that is already gone counts as removed.
+bool removeFile(const std::string& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+  return !ec && !exists(p);
+}
+}  // namespace
+
+HomeSongView::HomeSongView(int index, const std::string& filename, const Rect& frame, bool locked)
+    : View(frame), index_(index), filename_(filename), locked_(locked) {
+  const auto& ui = UIController::instance();
+  const double u = ui.uiratio, hr = ui.homeratio;
+  const double w = frame.size.width, h = frame.size.height;
+  auto shadow = std::make_shared<ImageView>(Rect{0, h - 5 * hr, 462 * hr, 44 * hr});
+  shadow->setImage(Image::named("home_songshadow"));
+  shadow->setAlpha(0.7);
+  addSubview(shadow);
+  imgview_ = std::make_shared<ImageView>(Rect{0, 0, w, h});
+  imgview_->setBackgroundColor(Color::black().withAlpha(0.3));
+  addSubview(imgview_);
+  switchimgview_ = std::make_shared<ImageView>(Rect{0, 0, w, h});
+  switchimgview_->setAlpha(0);
+  addSubview(switchimgview_);
+
+  loadbutton_ = std::make_shared<Button>(Rect{0, 0, w, h});
+  loadbutton_->addTarget(ControlEvent::TouchDown, [this](Control&) { touchdown(); });
+  loadbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { touchupinside(); });
+  addSubview(loadbutton_);
+  plusbutton_ = std::make_shared<Button>(Rect{w - 50 * u, 0, 50 * u, 50 * u});
+  plusbutton_->setImage(Image::named("home_plus"));
+  plusbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { plus(); });
+  plusbutton_->setAlpha(0.5);
+  addSubview(plusbutton_);
+  lockbutton_ = std::make_shared<Button>(Rect{w - 50 * u, 0, 50 * u, 50 * u});
+  lockbutton_->setImage(Image::named("home_lock"));
+  lockbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { plus(); });
+  lockbutton_->setAlpha(locked_ ? lockalpha_ : 0);  // invisible: touches reach the plus button
+  addSubview(lockbutton_);
+
+  auto& nc = NotificationCenter::defaultCenter();
+  observers_.push_back(nc.addObserver(StageNotifications::kScreenshotCreated,
+                                      [this](const Notification& n) { imgupdate(n.object.asString()); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kUnlockUpdate,
+                                      [this](const Notification& n) { unlockupdate(n.object.asString()); }));
+  observers_.push_back(nc.addObserver(AppNotifications::kLockUpdate,
+                                      [this](const Notification& n) { lockupdate(n.object.asString()); }));
+}
+
+HomeSongView::~HomeSongView() {
+  observers_.clear();
+  for (auto* b : {loadbutton_.get(), plusbutton_.get(), lockbutton_.get()}) {
+    b->removeTargets(ControlEvent::TouchDown);
+    b->removeTargets(ControlEvent::TouchUpInside);
+  }
+}
+
+std::string HomeSongView::screenshotSuffix() {
+  return Screen::scale() == 2 ? "@2x" : "";
+}
+
+std::string HomeSongView::screenshotPath(const std::string& filename, const std::string& suffix) {
+  return AppPaths::documents() + "/.data/screenshot/" + filename + suffix + ".jpg";
+}
+
+ImageRef HomeSongView::screenshotImage(const std::string& filename) {
+  const std::string plain = screenshotPath(filename, ""), hi = screenshotPath(filename, "@2x");
+  ImageRef img;
+  if (Screen::scale() != 1) {
+    if (exists(hi))
+      img = Image::fromFile(hi, 2);
+    else if (exists(plain))
+      img = Image::fromFile(plain);
+  } else {
+    if (exists(plain))
+      img = Image::fromFile(plain);
+    else if (exists(hi))
+      img = Image::fromFile(hi, 2);
+  }
+  if (!img)
+    img = Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone"
+                                                               : "screenshot_empty");
+  return img;
+}
+
+void HomeSongView::touchdown() {
+  doload_ = true;
+}
+
+void HomeSongView::touchupinside() {
+  if (doload_) NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, filename_);
+}
+
+void HomeSongView::plus() {
+  if (!UIController::instance().diskspaceneeded(50.0f)) longtap();
+}
+
+void HomeSongView::showalert(std::vector<std::string> others, const std::string& title,
+                             const std::string& cancel) {
+  std::weak_ptr<View> weak = weak_from_this();
+  auto alert = std::make_shared<AlertView>(title, "", cancel, others, [weak](AlertView&, int index) {
+    // The tile may have been removed while the alert was up: then the answer is dropped.
+    if (auto self = std::static_pointer_cast<HomeSongView>(weak.lock()))
+      self->alertView_clickedButtonAtIndex(index);
+  });
+  alert->show();
+}
+
+void HomeSongView::failurealert(const std::string& key) {
+  auto alert = std::make_shared<AlertView>(Strings::localized("Common - Error"), key,
+                                           Strings::localized("Common - Ok"), std::vector<std::string>{});
+  alert->show();
+}
+
+void HomeSongView::longtap() {
+  doload_ = false;
+  deleteconfirm_ = false;
+  showalert({Strings::localized(locked_ ? "Common - Unlock" : "Common - Lock"),
+             Strings::localized("Common - Duplicate"), Strings::localized("Common - Delete")},
+            "", Strings::localized("Common - Cancel"));
+}
+
+void HomeSongView::alertView_clickedButtonAtIndex(int index) {
+  if (deleteconfirm_) {
+    deleteconfirm_ = false;
+    if (index != 0) deletesong();
+    return;
+  }
+  switch (index) {
+    case 3:
+      deleteconfirm_ = true;
+      showalert({Strings::localized("Common - Yes")}, Strings::localized("Common - Delete confirm"),
+                Strings::localized("Common - No"));
+      break;
+    case 2: duplicatesong(); break;
+    case 1: togglelock(); break;
+    default: break;
+  }
+}
+
+void HomeSongView::deletesong() {
+  SongServices* songs = AppServices::songs();
+  if (!songs) return;
+  const std::string path = songs->getFilePath(filename_);
+  if (!removeFile(path)) {
+    TLOG("Error deleting song:%s", path.c_str());
+    failurealert(Strings::localized("Home - Delete failed"));
+    return;
+  }
+  // Both screenshots: one may be left from a screen of the other scale.
+  for (const char* suffix : {"", "@2x"}) {
+    const std::string shot = screenshotPath(filename_, suffix);
+    if (!removeFile(shot)) TLOG("Error deleting screenshot:%s", shot.c_str());
+  }
+  songs->songslockedremove(filename_);
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, filename_);
+}
+
+namespace {
+// "yyyyMMddHHmmss" one second later; any other name gets "_2" appended.
+std::string nextSecondStamp(const std::string& stamp) {
+  std::tm t{};
+  if (stamp.size() == 14 && std::all_of(stamp.begin(), stamp.end(), ::isdigit) &&
+      strptime(stamp.c_str(), "%Y%m%d%H%M%S", &t)) {
+    t.tm_isdst = -1;
+    std::time_t next = std::mktime(&t) + 1;
+    std::tm local{};
+    char buf[32];
+    if (localtime_r(&next, &local) && std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &local) == 14) return buf;
+  }
+  return stamp + "_2";
+}
+}  // namespace
+
+void HomeSongView::duplicatesong() {
+  SongServices* songs = AppServices::songs();
+  if (!songs) return;
+  // Song names are date stamps: a name already taken moves on to the next free second.
+  std::string name = songs->getInstantDateFileName();
+  for (int tries = 0; tries < 100000 && (exists(songs->getFilePath(name)) ||
+                                          exists(screenshotPath(name, screenshotSuffix())));
+       ++tries)
+    name = nextSecondStamp(name);
+  const std::string from = songs->getFilePath(filename_), to = songs->getFilePath(name);
+  const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()),
+                    shotTo = screenshotPath(name, screenshotSuffix());
+  std::error_code ec;
+  bool ok = fs::copy_file(from, to, ec) && !ec;
+  if (ok && exists(shotFrom)) {
+    fs::copy_file(shotFrom, shotTo, ec);
+    ok = !ec;
+  }
+  ok = ok && songs->song_setlocked(to, false);
+  if (!ok) {
+    TLOG("Error duplicating song:%s", from.c_str());
+    removeFile(to);
+    removeFile(shotTo);
+    failurealert(Strings::localized("Home - Duplicate failed"));
+    return;
+  }
+  songs->songslockedupdate(name, false);
+  // Posted without the tile, which the home page may rebuild meanwhile.
+  RunLoop::main().performAfterDelay(
+      0.1, [name] { NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, name); });
+}
+
+void HomeSongView::homenotification(const std::string& newfilename) {
+  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, newfilename);
+}
+
+void HomeSongView::togglelock() {
+  SongServices* songs = AppServices::songs();
+  if (!songs) return;
+  const bool now = !locked_;
+  if (!songs->song_setlocked(songs->getFilePath(filename_), now)) {
+    TLOG("Error changing the lock of song:%s", filename_.c_str());
+    failurealert(Strings::localized("Home - Lock failed"));
+    return;
+  }
+  locked_ = now;
+  auto button = lockbutton_;
+  const double target = locked_ ? lockalpha_ : 0;
+  Animator::shared().animate(0.5, [button, target] { button->setAlpha(target); });
+  songs->songslockedupdate(filename_, locked_);
+}
+
+void HomeSongView::loadimg() {
+  if (imgloaded_) return;
+  imgloaded_ = true;
+  imgview_->setBackgroundColor(Color::clear());
+  imgview_->setImage(screenshotImage(filename_));
+}
+
+void HomeSongView::unloadimg() {
+  if (!imgloaded_) return;
+  imgloaded_ = false;
+  imgview_->setImage(nullptr);
+  imgview_->setBackgroundColor(Color::black().withAlpha(0.3));
+}
+
+void HomeSongView::imgupdate(const std::string& filename) {
+  if (filename != filename_) return;
+  switchimgview_->setImage(imgview_->image());
+  switchimgview_->setAlpha(1);
+  imgview_->setImage(screenshotImage(filename_));
+  imgview_->setBackgroundColor(Color::clear());
+  auto sw = switchimgview_;
+  Animator::shared().animate(1.0, [sw] { sw->setAlpha(0); });
+}
+
+void HomeSongView::lockupdate(const std::string& filename) {
+  if (filename != filename_) return;
+  lockbutton_->setAlpha(lockalpha_);
+  locked_ = true;
+}
+
+void HomeSongView::unlockupdate(const std::string& filename) {
+  if (filename != filename_) return;
+  lockbutton_->setAlpha(0);
+  locked_ = false;
+}

@@ -1,0 +1,148 @@
+// Demo songs: resource R of the install list at position i becomes
+// .data/tarvo/N and .data/screenshot/N@2x.jpg with N = formatimgname(i), so
+// the installed names are "0000".. whatever resource each came from.
+#include "app/shell/DemoSongsInstaller.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/AppSettingsKeys.h"
+#include "app/services/SongServices.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/BackupExclusion.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
+
+using namespace tarvo;
+namespace fs = std::filesystem;
+
+namespace {
+std::string dataFolder(const std::string& name) {
+  return AppPaths::documents() + "/.data/" + name;
+}
+
+// Copies the bundle resource unless the target exists; the existing file then stays.
+void copyKeeping(const std::string& name, const std::string& type, const std::string& to) {
+  std::error_code ec;
+  const std::string from = AppPaths::bundlePath(name, type);
+  if (from.empty()) {
+    TLOG("Missing demo resource %s%s%s", name.c_str(), type.empty() ? "" : ".", type.c_str());
+    return;
+  }
+  if (fs::exists(to, ec)) return;
+  fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
+  if (ec) TLOG("Error copying %s: %s", fs::path(from).filename().c_str(), ec.message().c_str());
+}
+
+// The 1x screenshot: the @2x picture drawn into 470 x 353 pixels with good filtering.
+bool writeSmallScreenshot(const std::string& from, const std::string& to) {
+  auto big = Image::fromFile(from);
+  if (!big) return false;
+  auto small = Image::blank(470, 353);
+  if (!small) return false;
+  cairo_t* cr = cairo_create(small->surface());
+  cairo_scale(cr, 470.0 / big->pixelWidth(), 353.0 / big->pixelHeight());
+  cairo_set_source_surface(cr, big->surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(small->surface());
+  return small->writeJPEG(to, 90);
+}
+}  // namespace
+
+void DemoSongsInstaller::createfolders() {
+  for (const char* name : {"tarvo", "screenshot", "images"}) {
+    std::error_code ec;
+    const std::string path = dataFolder(name);
+    if (!fs::exists(path, ec)) fs::create_directories(path, ec);
+  }
+  std::error_code ec;
+  const std::string recording = dataFolder("recording");
+  if (fs::exists(recording, ec)) fs::remove_all(recording, ec);
+}
+
+std::string DemoSongsInstaller::formatimgname(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", n);
+  return n >= 1000 ? std::to_string(n) : std::string(buf);
+}
+
+const std::vector<std::string>& DemoSongsInstaller::installlist(bool lightrender) {
+  static const std::vector<std::string> normal = {"0000", "0001", "0002", "0003", "0005", "0004", "0018",
+                                                  "0006", "0008", "0009", "0007", "0010", "0011", "0019",
+                                                  "0015", "0012", "0013", "0014", "0016", "0017"};
+  static const std::vector<std::string> light = {"0001", "0002", "0004", "0007",
+                                                 "0008", "0010", "0011", "0013"};
+  return lightrender ? light : normal;
+}
+
+bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff) {
+  ratecountinit();
+  if (!installneeded()) return false;
+  TLOG("First launch - install");
+  demosongsinstall(lightrender);
+  markinstalled();
+  if (backgroundOff) backgroundOff();
+  return true;
+}
+
+void DemoSongsInstaller::ratecountinit() {
+  UserDefaults& d = UserDefaults::standard();
+  if (d.integerForKey(AppSettingsKeys::kRateItCount) == 0) {
+    d.setInteger(AppSettingsKeys::kRateItCount, 1);
+    d.synchronize();
+  }
+}
+
+bool DemoSongsInstaller::installneeded() {
+  return !UserDefaults::standard().boolForKey(AppSettingsKeys::kDemoSongsInstall);
+}
+
+void DemoSongsInstaller::markinstalled() {
+  UserDefaults& d = UserDefaults::standard();
+  d.setBool(AppSettingsKeys::kDemoSongsInstall, true);
+  d.synchronize();
+}
+
+void DemoSongsInstaller::demosongsinstall(bool lightrender) {
+  TLOG("demosongsinstall");
+  const std::vector<std::string>& list = installlist(lightrender);
+  UserDefaults& d = UserDefaults::standard();
+  d.setInteger(StageSettingsKeys::kSongNumberInc, 25);
+  d.synchronize();
+  const std::string songs = dataFolder("tarvo"), shots = dataFolder("screenshot");
+  const bool smallScreen = Screen::scale() == 1;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string& r = list[i];
+    const std::string n = formatimgname(int(i));
+    const std::string song = songs + "/" + n, shot = shots + "/" + n + "@2x.jpg";
+    copyKeeping(r, "", song);
+    if (fs::exists(song)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
+    copyKeeping(r + "@2x", "jpg", shot);
+    const std::string shotSource = AppPaths::bundlePath(r + "@2x", "jpg");
+    if (fs::exists(shot)) BackupExclusion::addSkipBackupAttributeToItemAtURL(shot);
+    if (SongServices* s = AppServices::songs()) s->songslockedupdate(n, true);
+    if (smallScreen && !shotSource.empty()) {
+      const std::string small = shots + "/" + n + ".jpg";
+      DispatchQueue::global().async([shotSource, small, n] {
+        if (!writeSmallScreenshot(shotSource, small)) {
+          TLOG("Error writing screenshot:%s", small.c_str());
+          return;
+        }
+        RunLoop::main().performOnMain(
+            [n] { NotificationCenter::defaultCenter().post(StageNotifications::kScreenshotCreated, n); });
+      });
+    }
+  }
+}

@@ -1,0 +1,16 @@
+// The song manager (MSongManager) as the root view controller uses it: new,
+// load, save, screenshot and autosave of the current song.
+#pragma once
+
+#include "app/services/ShellSongServices.h"
+
+class SongManagerAdapter : public ShellSongServices {
+ public:
+  void song_new(MStage& stage) override;
+  void song_load(MStage& stage, const std::string& filename) override;
+  void song_save(MStage& stage) override;
+  void song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) override;
+  void song_autosave_start() override;
+  void song_autosave_stop() override;
+  std::string currentsongfilename() const override;
+};

@@ -1,0 +1,556 @@
+// Root view controller. The root view (full window) holds, back to front: the
+// "home_bg" picture, `mainview` with the home page, `stageview` (the stage
+// page's stage, transparent while home shows), the home popups, the popup
+// dimming layer and the inter-app host icon. Touches that no control takes
+// bubble up to the root view, which hands them here.
+#include "app/shell/ViewController.h"
+
+#include <cmath>
+
+#include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
+#include "app/controls/PopupBgView.h"
+#include "app/home/HomeAboutView.h"
+#include "app/home/HomeOptionsView.h"
+#include "app/home/HomeView.h"
+#include "app/services/InterAppHostServices.h"
+#include "app/services/ShellSongServices.h"
+#include "app/services/TutorialManagerServices.h"
+#include "app/shell/BackupExclusion.h"
+#include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/ShapeImageCacheLoader.h"
+#include "app/shell/ShellSettings.h"
+#include "app/shell/StageHostView.h"
+#include "app/shell/UIController.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/engine/BackgroundModeSetting.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Accelerometer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Strings.h"
+#include "platform/ui/URLOpener.h"
+#include "platform/ui/Window.h"
+#include "stage/touch/MTouches.h"
+#include "stage/world/MStage.h"
+
+using namespace tarvo;
+
+namespace {
+
+// The root view: touches that reach it go to the controller.
+class RootView : public View {
+ public:
+  RootView(const Rect& frame, ViewController& c) : View(frame), controller_(c) {
+    setMultipleTouchEnabled(true);
+  }
+  void touchesBegan(const TouchSet& t, const Event&) override { controller_.touchesBegan(t); }
+  void touchesMoved(const TouchSet& t, const Event&) override { controller_.touchesMoved(t); }
+  void touchesEnded(const TouchSet& t, const Event&) override { controller_.touchesEnded(t); }
+  void touchesCancelled(const TouchSet& t, const Event&) override { controller_.touchesCancelled(t); }
+
+ private:
+  ViewController& controller_;
+};
+
+AnimationOptions easeOut(double duration, const std::string& name = {}, double delay = 0) {
+  return AnimationOptions{duration, delay, AnimationCurve::EaseOut, name};
+}
+
+void post(const std::string& name, Value object = {}) {
+  NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+
+}  // namespace
+
+ViewController::ViewController(Window& window, Services services) : window_(window), services_(services) {}
+
+ViewController::~ViewController() {
+  observers_.clear();
+  if (services_.accelerometer) services_.accelerometer->clearDelegate();
+  if (homestage_) releasehomestage();
+  auto& ui = UIController::instance();
+  if (ui.stage) {
+    ui.stage->pause();
+    ui.stage->releaseprepare();
+    releasestage();
+  }
+  if (ui.controller == this) ui.controller = nullptr;
+  if (view_) view_->removeFromSuperview();
+}
+
+std::string ViewController::formatimgname(int n) {
+  return DemoSongsInstaller::formatimgname(n);
+}
+
+bool ViewController::addSkipBackupAttributeToItemAtURL(const std::string& path) {
+  return BackupExclusion::addSkipBackupAttributeToItemAtURL(path);
+}
+
+void ViewController::viewDidLoad() {
+  auto& ui = UIController::instance();
+  ui.controller = this;
+  ui.currentpage = 0;
+  const Size ws = window_.size();
+  view_ = std::make_shared<RootView>(Rect{0, 0, ws.width, ws.height}, *this);
+  view_->setBackgroundColor(Color::black());
+  window_.rootView().addSubview(view_);
+  defaultimgview_ = std::make_shared<ImageView>(Rect{0, 0, ws.width, ws.height});
+  defaultimgview_->setUserInteractionEnabled(false);
+  view_->addSubview(defaultimgview_);
+  mainview_ = std::make_shared<View>(Rect{0, 0, ws.width, ws.height});
+  view_->addSubview(mainview_);
+  homeview_ = std::make_shared<HomeView>();
+  mainview_->addSubview(homeview_);
+  stageview_ = std::make_shared<View>(Rect{0, 0, 1024, 768});
+  stageview_->setClipsToBounds(true);
+  view_->addSubview(stageview_);
+  view_->addSubview(std::make_shared<HomeOptionsView>());
+  view_->addSubview(std::make_shared<HomeAboutView>());
+  view_->addSubview(std::make_shared<PopupBgView>());
+  IAAView_ = std::make_shared<View>(Rect{ws.width - 61, 10, 41, 41});
+  hostIconView_ = std::make_shared<ImageView>(Rect{0, 0, 41, 41});
+  hostIconView_->setContentMode(ContentMode::Center);
+  hostIconView_->setUserInteractionEnabled(false);
+  IAAView_->addSubview(hostIconView_);
+  auto hostbutton = std::make_shared<Button>(Rect{0, 0, 41, 41});
+  hostbutton->addTarget(ControlEvent::TouchUpInside, [this](Control&) {
+    if (hostIconView_->isUserInteractionEnabled()) hostIconSelected();
+  });
+  IAAView_->addSubview(hostbutton);
+  view_->addSubview(IAAView_);
+
+  // 2. Working folders.
+  DemoSongsInstaller::createfolders();
+  // 3. The picture behind everything.
+  defaultimgview_->setImage(Image::named("home_bg.jpg"));
+  // 4. Layout by device class.
+  layoutviews();
+  // 5.
+  homeview_->initoverlay();
+  // 6, 7. Rate counter and the demo songs at first launch.
+  DemoSongsInstaller::firstlaunchcheck(ui.lightrender(),
+                                       [] { BackgroundModeSetting::setAudioBackgroundOff(); });
+  // 8. Tilt off.
+  if (services_.accelerometer) services_.accelerometer->clearDelegate();
+  currentorientation_ = ShellSettings::orientation();
+  if (services_.accelerometer) services_.accelerometer->setOrientationSign(currentorientation_ == 3 ? -1 : 1);
+  // 10. Shape image cache.
+  if (services_.fillimagecache) ShapeImageCacheLoader::start();
+  // 11. Song tiles.
+  homeview_->updatesongs();
+  homeview_->updatescrolloffset(false);
+  // 12. Home stage.
+  inithomestage();
+  // 13. Launch fade.
+  launchfade();
+  // 14. Observers.
+  registerobservers();
+  // 15. Host icon hidden.
+  IAAView_->setHidden(true);
+  IAAView_->setAlpha(1);
+}
+
+void ViewController::layoutviews() {
+  auto& ui = UIController::instance();
+  if (ui.plateform == 1 && ui.isiPhoneX()) {
+    view_->setTransform(AffineTransform::scale(1.171875, 1.171875));
+    mainview_->setFrame({0, 0, ui.screensize.width + 125, 320});
+    defaultimgview_->setTransform(AffineTransform::scale(0.85, 0.85));
+    stageview_->setFrame({0, 0, 812 / ui.stageratio, 768});
+    stageview_->setClipsToBounds(false);
+  } else if (ui.plateform == 1) {
+    mainview_->setCenter({ui.realscreensize.width / 2, 160});
+    defaultimgview_->setTransform(AffineTransform::scale(ui.stageratio, ui.stageratio));
+  } else {
+    stageview_->setFrame({0, 0, 1024, 768});
+  }
+  stageview_->setCenter({ui.screensize.width / 2, ui.screensize.height / 2});
+  stageview_->setTransform(AffineTransform::scale(ui.stageratio, ui.stageratio));
+  stageview_->setAlpha(0);
+}
+
+void ViewController::launchfade() {
+  std::weak_ptr<View> weak = homeview_;
+  auto intro = homeview_->introtitleview();
+  Animator::shared().animate(
+      easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
+      [weak](bool) {
+        auto home = std::static_pointer_cast<HomeView>(weak.lock());
+        if (!home) return;
+        home->launchprepare();
+        home->updatescreenshots();
+        Animator::shared().animate(
+            easeOut(0.4, "launch"),
+            [home] {
+              home->stageview()->setAlpha(0.4);
+              home->launchshow();
+            },
+            [weak](bool) {
+              if (auto h = std::static_pointer_cast<HomeView>(weak.lock())) h->launchdone();
+            });
+      });
+}
+
+void ViewController::registerobservers() {
+  auto& nc = NotificationCenter::defaultCenter();
+  auto on = [&](const char* name, std::function<void(const Notification&)> fn) {
+    observers_.push_back(nc.addObserver(name, std::move(fn)));
+  };
+  on(AppNotifications::kSongLoadUpdate, [this](const Notification& n) { home_load(n.object.asString()); });
+  on(AppNotifications::kHomeNew, [this](const Notification&) { home_new(); });
+  on(AppNotifications::kHomeShow, [this](const Notification&) { home_show(); });
+  on(AppNotifications::kHomeTutorial, [this](const Notification&) { home_tutorial(); });
+  on(AppNotifications::kStageTutorial, [this](const Notification&) { stage_tutorial(); });
+  on(AppNotifications::kTutorialNew, [this](const Notification&) { tutorial_new(); });
+  on(AppNotifications::kTutorialLoad, [this](const Notification&) { tutorial_load(); });
+  on(AppNotifications::kAccelerometerSwitch,
+     [this](const Notification& n) { accelerometer_switch(n.object.asBool()); });
+  on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
+  on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
+}
+
+// --- stages ---
+
+void ViewController::inithomestage() {
+  homestage_ = std::make_unique<MStage>(1);
+  if (services_.songs) services_.songs->song_load(*homestage_, "homestage");
+  homestage_->gridsethidden(true);
+  homestage_->physic_speed_ratio = 0.025f;
+  if (services_.accelerometer)
+    services_.accelerometer->setDelegate([this](Point a) { accelerometer_didAccelerate(a); });
+  homestagehost_ = std::make_shared<StageHostView>(*homestage_);
+  homeview_->stageview()->addSubview(homestagehost_);
+  homestage_->play();
+}
+
+void ViewController::releasehomestage() {
+  if (services_.accelerometer) services_.accelerometer->clearDelegate();
+  if (!homestage_) return;
+  homestage_->pause();
+  homestage_->releaseprepare();
+  if (homestagehost_) homestagehost_->removeFromSuperview();
+  homestagehost_.reset();
+  homestage_.reset();
+}
+
+MStage& ViewController::newstage() {
+  auto stage = std::make_shared<MStage>(0);
+  UIController::instance().stage = stage;
+  stagehost_ = std::make_shared<StageHostView>(*stage);
+  stageview_->addSubview(stagehost_);
+  return *stage;
+}
+
+void ViewController::releasestage() {
+  if (stagehost_) stagehost_->removeFromSuperview();
+  stagehost_.reset();
+  UIController::instance().stage.reset();
+}
+
+void ViewController::pagefade() {
+  auto home = homeview_;
+  auto stage = stageview_;
+  Animator::shared().animate(easeOut(0.15), [home] { home->setAlpha(0); });
+  Animator::shared().animate(easeOut(0.3), [stage] { stage->setAlpha(1); });
+}
+
+void ViewController::stageopened(bool locked, bool fullscreencheck) {
+  post(AppNotifications::kStagetoolsetsUpdateset);
+  post(AppNotifications::kStagetoolsShow);
+  if (fullscreencheck && locked) post(AppNotifications::kStagetoolsFullscreen);
+}
+
+void ViewController::startstage() {
+  AudioEngine::instance().resume();
+  if (auto& s = UIController::instance().stage) s->play();
+}
+
+// --- page switches ---
+
+void ViewController::home_load(const std::string& filename) {
+  auto& ui = UIController::instance();
+  if (ui.diskspaceneeded(50)) return;
+  ui.currentpage = 1;
+  homeview_->hide();
+  releasehomestage();
+  MStage& stage = newstage();
+  if (services_.songs) services_.songs->song_load(stage, filename);
+  if (!stage.locked && services_.songs) services_.songs->song_autosave_start();
+  pagefade();
+  stageopened(stage.locked, true);
+  stage.physic_loop_step();
+  startstage();
+}
+
+void ViewController::home_new() {
+  auto& ui = UIController::instance();
+  if (ui.diskspaceneeded(50)) return;
+  ui.currentpage = 1;
+  homeview_->hide();
+  releasehomestage();
+  UserDefaults& d = UserDefaults::standard();
+  // The very first new song is the tutorial (when the tutorial exists).
+  if (services_.tutorial && !d.boolForKey(AppSettingsKeys::kLaunchTutorial)) {
+    d.setBool(AppSettingsKeys::kLaunchTutorial, true);
+    d.synchronize();
+    post(AppNotifications::kTutorialSkipUpdate,
+         UIController::breaktext(Strings::localized("Tutorial - Skip")));
+    tutorialstart(0, "");
+    return;
+  }
+  MStage& stage = newstage();
+  if (services_.songs) {
+    services_.songs->song_new(stage);
+    services_.songs->song_save(stage);
+    services_.songs->song_autosave_start();
+  }
+  home_addhomesong();
+  pagefade();
+  stageopened(false, false);
+  startstage();
+  ratecount();
+}
+
+void ViewController::home_show() {
+  auto& ui = UIController::instance();
+  if (!ui.stage) return;
+  MStage& stage = *ui.stage;
+  stage.pause();
+  AudioEngine::instance().pause();
+  ui.currentpage = 0;
+  if (stage.locked || !services_.songs) {
+    stage.releaseprepare();
+  } else {
+    services_.songs->song_autosave_stop();
+    services_.songs->song_save(stage);
+    services_.songs->song_screenshot(stage, services_.songs->currentsongfilename(), true);
+  }
+  releasestage();
+  homeview_->show();
+  inithomestage();
+  if (updatesongslistscrolloffset_) {
+    homeview_->updatescrolloffset(true);
+    updatesongslistscrolloffset_ = false;
+  }
+  homeview_->setAlpha(1);
+  auto stageview = stageview_;
+  Animator::shared().animate(easeOut(0.2, "stage"), [stageview] { stageview->setAlpha(0); });
+}
+
+void ViewController::home_addhomesong() {
+  homeview_->updatescrolloffset(false);
+  updatesongslistscrolloffset_ = true;
+  const std::string name = services_.songs ? services_.songs->currentsongfilename() : std::string();
+  if (!name.empty()) homeview_->addsong(name, false);
+}
+
+void ViewController::savebeforequit() {
+  auto& ui = UIController::instance();
+  if (ui.currentpage != 1 || !ui.stage || ui.stage->locked || !services_.songs) return;
+  services_.songs->song_autosave_stop();
+  services_.songs->song_save(*ui.stage);
+  services_.songs->song_screenshot(*ui.stage, services_.songs->currentsongfilename(), false);
+}
+
+// --- tutorial ---
+
+void ViewController::tutorialstart(int frompage, const std::string& filename) {
+  if (services_.tutorial) services_.tutorial->setActive(true);
+  MStage& stage = newstage();
+  if (services_.songs) services_.songs->song_new(stage);
+  stage.locked = true;
+  stage.physic_transform_ratio = 4.0f;
+  if (frompage != 2) {
+    pagefade();
+    post(AppNotifications::kStagetoolsShow);
+    post(AppNotifications::kStagetoolsetsUpdateset);
+  }
+  if (services_.tutorial) services_.tutorial->start(frompage, filename);
+  if (frompage == 2) post(AppNotifications::kStagetoolsShow);
+  startstage();
+}
+
+void ViewController::home_tutorial() {
+  auto& ui = UIController::instance();
+  ui.currentpage = 1;
+  homeview_->hide();
+  releasehomestage();
+  tutorialstart(1, "");
+}
+
+void ViewController::stage_tutorial() {
+  auto& ui = UIController::instance();
+  if (!ui.stage) return;
+  MStage& stage = *ui.stage;
+  stage.pause();
+  AudioEngine::instance().pause();
+  std::string filename;
+  if (services_.songs) {
+    // An unlocked song is saved with its screenshot and its autosave stopped
+    // before the tutorial replaces its stage.
+    if (!stage.locked) {
+      services_.songs->song_autosave_stop();
+      services_.songs->song_save(stage);
+      services_.songs->song_screenshot(stage, services_.songs->currentsongfilename(), false);
+    }
+    filename = services_.songs->currentsongfilename();
+  }
+  stage.releaseprepare();
+  releasestage();
+  tutorialstart(2, filename);
+}
+
+void ViewController::tutorial_new() {
+  auto& ui = UIController::instance();
+  if (!ui.stage) return;
+  ui.stage->pause();
+  AudioEngine::instance().pause();
+  ui.stage->releaseprepare();
+  releasestage();
+  MStage& stage = newstage();
+  if (services_.songs) {
+    services_.songs->song_new(stage);
+    services_.songs->song_save(stage);
+    services_.songs->song_autosave_start();
+  }
+  home_addhomesong();
+  stageopened(false, false);
+  startstage();
+}
+
+void ViewController::tutorial_load() {
+  auto& ui = UIController::instance();
+  if (!ui.stage) return;
+  ui.stage->pause();
+  AudioEngine::instance().pause();
+  ui.stage->releaseprepare();
+  releasestage();
+  MStage& stage = newstage();
+  const std::string filename = services_.tutorial ? services_.tutorial->getfromsongfilename() : std::string();
+  if (services_.songs && !filename.empty()) services_.songs->song_load(stage, filename);
+  if (!stage.locked && services_.songs) services_.songs->song_autosave_start();
+  stageopened(stage.locked, true);
+  stage.physic_loop_step();
+  startstage();
+}
+
+// --- rate prompt ---
+
+void ViewController::ratecount() {
+  UserDefaults& d = UserDefaults::standard();
+  const int64_t count = d.integerForKey(AppSettingsKeys::kRateItCount) + 1;
+  d.setInteger(AppSettingsKeys::kRateItCount, count);
+  d.synchronize();
+  if (count == 5) showrateprompt();
+}
+
+void ViewController::showrateprompt() {
+  rateprompthasstore_ = !ShellSettings::ratestoreurl().empty();
+  std::vector<std::string> others;
+  if (rateprompthasstore_) others.push_back(Strings::localized("Rate it - Yes"));
+  others.push_back(Strings::localized("Rate it - No thanks"));
+  auto alert = std::make_shared<AlertView>(
+      "", Strings::localized("Rate it - Text"), Strings::localized("Rate it - Remind me later"), others,
+      [this](AlertView&, int index) { alertView_clickedButtonAtIndex(index); });
+  alert->show(window_);
+}
+
+void ViewController::alertView_clickedButtonAtIndex(int index) {
+  UserDefaults& d = UserDefaults::standard();
+  if (d.integerForKey(AppSettingsKeys::kRateItCount) != 5) return;
+  if (index == 1 && rateprompthasstore_) {
+    URLOpener::shared().open(ShellSettings::ratestoreurl());
+    d.setInteger(AppSettingsKeys::kRateItCount, 6);
+  } else if (index == 0) {
+    d.setInteger(AppSettingsKeys::kRateItCount, 1);
+  } else {
+    d.setInteger(AppSettingsKeys::kRateItCount, 6);
+  }
+  d.synchronize();
+}
+
+void ViewController::didReceiveMemoryWarning() {
+  TLOG("didReceiveMemoryWarning");
+}
+
+// --- touches ---
+
+MTouches* ViewController::stagetouches() const {
+  auto& ui = UIController::instance();
+  return ui.currentpage == 1 && ui.stage ? ui.stage->touchhandler() : nullptr;
+}
+
+void ViewController::touchesBegan(const TouchSet& touches) {
+  if (MTouches* t = stagetouches()) t->touches_began(touches);
+}
+
+void ViewController::touchesMoved(const TouchSet& touches) {
+  if (MTouches* t = stagetouches()) t->touches_moved(touches);
+}
+
+void ViewController::touchesEnded(const TouchSet& touches) {
+  if (MTouches* t = stagetouches()) t->touches_ended(touches);
+}
+
+// A cancelled touch ends the gesture like a lifted finger.
+void ViewController::touchesCancelled(const TouchSet& touches) {
+  if (MTouches* t = stagetouches()) t->touches_ended(touches);
+}
+
+bool ViewController::shouldAutorotate() {
+  currentorientation_ = ShellSettings::orientation();
+  return true;
+}
+
+// --- tilt ---
+
+MStage* ViewController::visiblestage() const {
+  auto& ui = UIController::instance();
+  return ui.currentpage == 1 ? ui.stage.get() : homestage_.get();
+}
+
+void ViewController::accelerometer_didAccelerate(Point a) {
+  const double s = currentorientation_ == 3 ? -1 : 1;
+  if (MStage* stage = visiblestage())
+    cpSpaceSetGravity(stage->space(), cpv(s * (a.y * 25000), s * (a.x * -25000)));
+}
+
+void ViewController::accelerometer_switch(bool on) {
+  if (!services_.accelerometer) return;
+  if (on) {
+    services_.accelerometer->setDelegate([this](Point a) { accelerometer_didAccelerate(a); });
+    return;
+  }
+  services_.accelerometer->clearDelegate();
+  if (MStage* stage = visiblestage()) stage->physic_gravity_update();
+}
+
+// --- inter-app host icon ---
+
+void ViewController::updateIAAHostIcon() {
+  IAAView_->setHidden(false);
+  InterAppHostServices* iaa = services_.interapp;
+  if (iaa && iaa->isConnected()) {
+    if (!hostIcon_) hostIcon_ = iaa->getHostImage();
+    if (!hostIcon_) {
+      IAAView_->setHidden(true);
+      return;
+    }
+    hostIconView_->setUserInteractionEnabled(true);
+    hostIconView_->setImage(hostIcon_);
+  } else {
+    hostIcon_.reset();
+    hostIconView_->setUserInteractionEnabled(false);
+    hostIconView_->setImage(nullptr);
+    IAAView_->setHidden(true);
+  }
+  IAAView_->setNeedsLayout();
+}
+
+void ViewController::hostIconSelected() {
+  if (services_.interapp) services_.interapp->goToHost();
+}

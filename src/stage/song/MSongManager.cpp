@@ -1,0 +1,786 @@
+// MSongManager: new song, load and apply, save, autosave, screenshot, locks,
+// names, and the object and rope rebuilders.
+#include "stage/song/MSongManager.h"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/effects/EffectController.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/MScaleManager.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
+#include "audioengine/session/SessionManager.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
+#include "stage/objects/MJoint.h"
+#include "stage/objects/MObjectBasic.h"
+#include "stage/objects/MObjectBlackHole.h"
+#include "stage/objects/MObjectBumper.h"
+#include "stage/objects/MObjectCar.h"
+#include "stage/objects/MObjectCross.h"
+#include "stage/objects/MObjectFx.h"
+#include "stage/objects/MObjectLfo.h"
+#include "stage/objects/MObjectLine.h"
+#include "stage/objects/MObjectPlanet.h"
+#include "stage/objects/MObjectScale.h"
+#include "stage/objects/MObjectSource.h"
+#include "stage/objects/MObjectSwitcher.h"
+#include "stage/objects/MObjectWheel.h"
+#include "stage/render/StageRenderer.h"
+#include "stage/song/MObjectRecord.h"
+#include "stage/song/MSampler.h"
+#include "stage/song/MSong.h"
+#include "stage/song/MUndoManager.h"
+#include "stage/timeline/MTimeline.h"
+#include "stage/world/MStage.h"
+
+using tarvo::Value;
+
+namespace {
+
+SongShellServices gDefaultShell;
+SongShellServices* gShell = &gDefaultShell;
+std::unique_ptr<MSongManager> gInstance;
+
+void post(const std::string& name, Value object = {}) {
+  tarvo::NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+
+std::string dateName(std::time_t t) {
+  std::tm tm{};
+  char buf[32];
+  if (!localtime_r(&t, &tm) || std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm) == 0) return "0000000";
+  return buf;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+void removeFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+MSongManager& MSongManager::instance() {
+  if (!gInstance) gInstance = std::make_unique<MSongManager>();
+  return *gInstance;
+}
+
+void MSongManager::resetForTests() {
+  gInstance.reset();
+}
+
+void MSongManager::shutdown() {
+  if (gInstance) gInstance->waitforwrites();
+  gInstance.reset();
+}
+
+void MSongManager::setShellServices(SongShellServices* s) {
+  gShell = s ? s : &gDefaultShell;
+}
+SongShellServices& MSongManager::shell() {
+  return *gShell;
+}
+
+MSongManager::MSongManager() {
+  MSong::registerForArchiving();
+  MTimeline::setRebuilder(
+      [](MStage& stage, const Value& dict) { return instance().dict2object(dict, stage); });
+  const Value locks = tarvo::UserDefaults::standard().objectForKey(StageSettingsKeys::kSongsLocked);
+  if (locks.isDictionary()) songslocked_ = locks;
+  now_ = [] { return std::time(nullptr); };
+}
+
+MSongManager::~MSongManager() {
+  alive_.reset();
+  if (writer_) writer_->waitIdle();
+  if (timer_) tarvo::RunLoop::main().cancelTimer(timer_);
+}
+
+// ---------------------------------------------------------------------------
+// New song
+
+void MSongManager::song_new(MStage& stage) {
+  waitforwrites();  // the previous song's last autosave lands under its own name first
+  issaveneeded_ = false;
+  MKitManager::instance().reset();
+  currentsongfilename_.clear();
+  currentsongname_.clear();
+  stage.removeallobjects();
+  stage.resetvalues();
+  stage.physic_gravity_update();
+  stage.updatebackground();
+  stage.zoomupdate();
+  if (MStage::shell().isiPhoneX()) stage.physic_view_center = cpv(847, 384);
+  MScaleManager& sm = MScaleManager::instance();
+  sm.setdefaultscale(std::make_shared<MScale>(0, 0));
+  sm.initcustomscales();
+  stage.updategrid();
+  const bool tutorial = MStage::tutorial().active();
+  if (tutorial) stage.gridsethidden(true);
+  stage.currentID = 0;
+
+  AudioEngine& engine = AudioEngine::instance();
+  engine.pause();
+  currentSession_ = std::make_shared<Session>("session");
+  SessionManager::instance().setCurrentSession(currentSession_);
+  engine.setCurrentSession(currentSession_);
+  Sequencer::instance().updateWithSession();
+  engine.updateWithSession();
+  EffectController::instance().updateWithSession();
+  engine.resume();
+
+  Sequencer& seq = Sequencer::instance();
+  seq.selectStep(0, 0);
+  seq.selectStep(8, 0);
+  seq.selectStep(4, 1);
+  seq.selectStep(12, 1);
+  for (int s = 0; s <= 14; s += 2) seq.selectStep(s, 2);
+  EffectController::instance().setEffectWithFilter(0, 3);
+  EffectController::instance().setEffectWithFilter(1, 3);
+  stage.timeline().clear();
+  stage.timeline().start();
+
+  if (!tutorial) {
+    const double y = MStage::shell().plateform() == 1 ? 1200 : 1300;
+    auto floor = MObjectLine::make(&stage, cpv(-1000, y), cpv(2060, y), 1);
+    stage.objectsadd(floor);
+    if (floor) stage.timeline().addobjectevent(0, floor->object2dict());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading and applying
+
+std::shared_ptr<MSong> MSongManager::songfromdata(const std::vector<uint8_t>& bytes, std::string* error) {
+  MSong::registerForArchiving();
+  std::string why;
+  auto root = tarvo::KeyedUnarchiver::unarchiveData(bytes, &why);
+  auto song = std::dynamic_pointer_cast<MSong>(root);
+  if (!song) {
+    if (error) *error = root ? "the archive's root is not a song" : why;
+    return nullptr;
+  }
+  return song;
+}
+
+std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!tarvo::AtomicFile::readAll(path, bytes, &why)) {
+    if (error) *error = why.empty() ? "cannot read the file" : why;
+    return nullptr;
+  }
+  return songfromdata(bytes, error);
+}
+
+bool MSongManager::song_load(MStage& stage, const std::string& filename) {
+  waitforwrites();
+  const std::string path =
+      filename == "homestage" ? tarvo::AppPaths::bundlePath("homestage", "") : getFilePath(filename);
+  std::string error;
+  auto song = readsong(path, &error);
+  if (!song) {
+    TLOG("Error loading song %s: %s", filename.c_str(), error.c_str());
+    post(StageNotifications::kSongLoadFailed, Value(filename));
+    return false;
+  }
+  issaveneeded_ = false;
+  currentsongfilename_ = filename;
+  currentsongname_ = song->name;
+  song_load(stage, song, false);
+  return true;
+}
+
+void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo) {
+  if (!song) return;
+  const bool recording = song->recording;
+  if (!recording) stage.resetvalues();
+  stage.locked = song->locked;
+  stage.physic_speed_ratio = song->speed_ratio;
+  stage.physic_gravity_ratio = song->gravity_ratio;
+  stage.physic_transform_ratio = song->transform_ratio;
+  stage.physic_shape_type = 0;
+  stage.physic_source_shape_type = 0;
+  stage.physic_gravity_update();
+  stage.removeallobjects();
+  stage.eraser = false;
+  stage.currentID = 0;
+  stage.physic_view_anchorpoint = song->stageviewanchorpoint;
+  stage.physic_view_center = song->stageviewcenter;
+  stage.zoom_ratio = song->zoom_ratio;
+  stage.magnetism = song->magnetism;
+  stage.scaletimescale = song->scaletimescale;
+  stage.currentskin = song->currentskin;
+  if (!recording) {
+    stage.timeline().settimelinframes({}, {});
+    stage.timeline().start();
+  }
+  stage.zoomupdate();
+
+  SongShellServices& sh = shell();
+  if (isundo) {
+    if (MStage::tutorial().active()) {
+      const int step = sh.tutorialstep();
+      if (step == 0 || (step == 1 && sh.tutorialsubstep() <= 3)) {
+        if (MStage* current = sh.currentstage()) current->gridsethidden(true);
+      }
+    } else {
+      stage.updategrid();
+    }
+  } else {
+    if (stage.mode == 0 && !recording) {
+      MKitManager& km = MKitManager::instance();
+      km.setSetkitindex(song->setkitindex);
+      km.setCirclekitindex(song->circlekitindex);
+      km.setSquarekitindex(song->squarekitindex);
+      km.setTrianglekitindex(song->trianglekitindex);
+      km.setRectanglekitindex(song->rectanglekitindex);
+      km.loadcurrentkits();
+      MScaleManager& sm = MScaleManager::instance();
+      sm.setdefaultscale(song->defaultscale ? song->defaultscale : std::make_shared<MScale>(0, 0));
+      if (song->customscales) {
+        sm.setcustomscales(song->customscales);
+      } else {
+        sm.initcustomscales();
+        song->customscales = sm.customscales();
+      }
+    }
+    stage.updatebackground();
+    if (song->samples && !recording) stage.sampler().update(*song->samples);
+    if (MStage::shell().isiPhoneX()) {
+      if (currentsongfilename_ == "homestage")
+        stage.physic_view_center.x -= 33;
+      else if (tarvo::UserDefaults::standard().objectForKey(currentsongfilename_).isNull())
+        stage.physic_view_center.x += 335;
+    }
+  }
+  if (!recording) {
+    if (song->mixersettings) {
+      std::vector<std::shared_ptr<MStage::Knobs>> knobs;
+      for (const auto& k : *song->mixersettings) knobs.push_back(std::make_shared<MStage::Knobs>(k));
+      stage.mixersettings_update(knobs);
+    }
+    MStageFxTracks::Matrix m(2);
+    for (int send = 0; send < 2; ++send)
+      for (int f = 0; f < 4; ++f)
+        m[send].push_back(
+            std::make_shared<MStageFxTrack>(song->fxtracks ? song->fxtracks->getfxtrack(send, f) : true, f));
+    stage.fxtracks().updatefxtracks(m);
+  }
+
+  for (const Value& d : song->mobjects) dict2object(d, stage);
+  // Links to other objects, by ID, once every object exists; each LFO then steps once.
+  int highest = -1;
+  for (size_t i = 0; i < stage.objects().size(); ++i) {
+    const std::shared_ptr<MObject> o = stage.objects()[i];
+    if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) {
+      lfo->relinkattachedobject();
+      lfo->step();
+    } else if (auto* sw = dynamic_cast<MObjectSwitcher*>(o.get())) {
+      sw->relinkattachedobject();
+    }
+    highest = std::max(highest, o->ID);
+  }
+  if (highest >= 0) stage.currentID = highest + 1;
+  if (!recording) cpSpaceReindexStatic(stage.space());
+  for (const Value& d : song->mjoints) dict2joint(d, stage);
+  if (stage.physic_planetexists) stage.physic_planet_updateobjects();
+  stage.physic_gravity_update();
+  if (MStage* current = sh.currentstage()) current->mixermuteupdatobjects();
+  stage.mixermuteupdatobjects();
+  if (!isundo && !recording) {
+    stage.updategrid();
+    stage.gridsethidden(false);
+  }
+
+  if (stage.mode == 0 && !recording) {
+    std::shared_ptr<Session> session = song->takesession();
+    if (!session) session = std::make_shared<Session>("session");
+    currentSession_ = session;
+    SessionManager::instance().setCurrentSession(session);
+    AudioEngine& engine = AudioEngine::instance();
+    engine.setCurrentSession(session);
+    Sequencer::instance().updateWithSession();
+    if (isundo)
+      engine.updateWithSessionFromUndo();
+    else
+      engine.updateWithSession();
+    EffectController::instance().updateWithSession();
+    post(EngineNotifications::kUpdateMaxSteps);
+    post(EngineNotifications::kUpdateCurrentPattern);
+  }
+}
+
+void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song) {
+  if (!song) return;
+  const int shapetype = stage.physic_shape_type, sourceshapetype = stage.physic_source_shape_type;
+  const bool eraser = stage.eraser;
+  if (stage.getselectionobject()) post(StageNotifications::kStagetoolsShapeHide);
+  stage.touches().resettouches();
+  song_load(stage, song, true);
+  stage.physic_shape_type = shapetype;
+  stage.physic_source_shape_type = sourceshapetype;
+  stage.eraser = eraser;
+  stage.physic_loop_updaterender();
+}
+
+// ---------------------------------------------------------------------------
+// Rebuilders
+
+std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& stage) {
+  std::string why;
+  auto rec = MObjectRecord::read(dict, &why);
+  if (!rec) {
+    TLOG("song object skipped: %s", why.c_str());
+    return nullptr;
+  }
+  const cpVect center = cpv(rec->pos.x, MStage::kWorldHeight - rec->pos.y);
+  std::shared_ptr<MObject> o;
+  using SourceKeys = ObjectKindTable::SourceKeys;
+  using LfoKeys = ObjectKindTable::LfoKeys;
+  using SwitcherKeys = ObjectKindTable::SwitcherKeys;
+  using LineKeys = ObjectKindTable::LineKeys;
+  switch (rec->kind()) {
+    case ObjectKind::Circle:
+    case ObjectKind::Square:
+    case ObjectKind::Triangle:
+    case ObjectKind::Rectangle:
+      o = MObjectBasic::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      if (o) {
+        o->fromsource = rec->fromsource;
+        o->fromsourceID = rec->fromsourceID;
+        o->collcountbeforedie = rec->collcountbeforedie;
+      }
+      break;
+    case ObjectKind::Line:
+      o = MObjectLine::make(&stage, cpv(rec->value(LineKeys::fromx), rec->value(LineKeys::fromy)),
+                            cpv(rec->value(LineKeys::tox), rec->value(LineKeys::toy)), rec->type);
+      break;
+    case ObjectKind::Source: {
+      auto src =
+          MObjectSource::make(&stage, rec->type, rec->integer(SourceKeys::sourceshapetype), center,
+                              rec->transform_ratio, rec->integer(SourceKeys::sourcecollcountbeforedie));
+      if (src) {
+        src->setTrackindex(rec->integer(SourceKeys::trackindex));
+        src->setImpulseangle(rec->real(SourceKeys::impulseangle));
+        src->setImpulseratio(rec->real(SourceKeys::impulseratio));
+        src->updateimpulse();
+      }
+      o = src;
+      break;
+    }
+    case ObjectKind::Planet:
+      o = MObjectPlanet::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      if (o) stage.physic_planets_add(o);
+      break;
+    case ObjectKind::BlackHole:
+      o = MObjectBlackHole::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Bumper:
+      o = MObjectBumper::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::FxPad:
+      o = MObjectFx::make(&stage, rec->type, center, rec->transform_ratio,
+                          rec->integer(ObjectKindTable::FxPadKeys::effectindex));
+      break;
+    case ObjectKind::Car: o = MObjectCar::make(&stage, rec->type, center, rec->transform_ratio); break;
+    case ObjectKind::Cross:
+      o = MObjectCross::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Wheel:
+      o = MObjectWheel::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Scale:
+      o = MObjectScale::make(&stage, rec->shape_type, rec->type, center, rec->transform_ratio);
+      break;
+    case ObjectKind::Lfo: {
+      auto lfo = MObjectLfo::make(&stage, rec->type, center, rec->transform_ratio,
+                                  rec->integer(LfoKeys::lfotype), rec->integer(LfoKeys::lfoparam));
+      if (lfo) {
+        lfo->lfofrequency = rec->real(LfoKeys::lfofrequency);
+        lfo->lfomin = rec->real(LfoKeys::lfomin);
+        lfo->lfomax = rec->real(LfoKeys::lfomax);
+        lfo->currentparaminitvalue = rec->real(LfoKeys::currentparaminitvalue);
+        lfo->direction = rec->real(LfoKeys::direction);
+        lfo->curvevalue = rec->real(LfoKeys::curvevalue);
+        lfo->sineparam = rec->real(LfoKeys::sineparam);
+        lfo->squareparam = rec->real(LfoKeys::squareparam);
+        if (rec->has(LfoKeys::attachedobjectID))
+          lfo->attachedobjectID = rec->integer(LfoKeys::attachedobjectID);
+      }
+      o = lfo;
+      break;
+    }
+    case ObjectKind::Switcher: {
+      // Its state, threshold and link are read back too, so that a song keeps
+      // what its switchers had switched.
+      auto sw = MObjectSwitcher::make(&stage, rec->type, center, rec->transform_ratio);
+      if (sw) {
+        sw->on = rec->boolean(SwitcherKeys::on);
+        sw->collthreshold = rec->integer(SwitcherKeys::collthreshold);
+        if (rec->has(SwitcherKeys::attachedobjectID))
+          sw->attachedobjectID = rec->integer(SwitcherKeys::attachedobjectID);
+      }
+      o = sw;
+      break;
+    }
+  }
+  if (o && ObjectKindTable::of(rec->kind()).spins) o->updateangvel(rec->angvel);
+  if (!o || !o->body) {
+    TLOG("song object of kind %d could not be built", rec->shape_type);
+    return nullptr;
+  }
+  cpSpace* space = stage.space();
+  cpBodySetPosition(o->body, rec->pos);
+  cpBodySetAngle(o->body, rec->angle);
+  if (cpBodyGetType(o->body) == CP_BODY_TYPE_DYNAMIC) {
+    cpBodySetVelocity(o->body, rec->vel);
+    cpBodySetAngularVelocity(o->body, rec->angleVel);
+  }
+  if (cpSpaceContainsBody(space, o->body) && !cpSpaceIsLocked(space))
+    cpSpaceReindexShapesForBody(space, o->body);
+  o->angvel = rec->angvel;
+  o->autopath_state = rec->autopath_state;
+  o->autopath_index = rec->autopath_index;
+  o->autopath_setpoints(rec->autopath_points);
+  o->autopath_setboxedpoints(dict["autopath_points"]);
+  o->volume = rec->volume;
+  o->pitch = rec->pitch;
+  o->length = rec->length;
+  o->pan = rec->pan;
+  o->muted = rec->muted;
+  o->active = rec->active;
+  o->rendered = false;
+  if (auto* car = dynamic_cast<MObjectCar*>(o.get())) car->bodyposupdate();
+  stage.objectsadd(o);
+  if (rec->ID >= 0) o->ID = rec->ID;
+  return o;
+}
+
+cpBody* MSongManager::bodyatpos(cpVect p, MStage& stage) {
+  for (cpShape* s : stage.physic_get_shapes()) {
+    if (!cpShapeGetUserData(s)) continue;  // the stage bounds
+    cpBody* b = cpShapeGetBody(s);
+    const cpVect q = cpBodyGetPosition(b);
+    if (q.x == p.x && q.y == p.y) return b;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stage) {
+  if (!dict.isDictionary()) {
+    TLOG("song rope skipped: not a dictionary");
+    return nullptr;
+  }
+  auto coordinate = [&dict](const char* key) -> std::optional<double> {
+    const Value& v = dict[key];
+    if (!v.isNumber() || !std::isfinite(v.asReal()) || std::fabs(v.asReal()) > MObjectRecord::kMaxCoordinate)
+      return std::nullopt;
+    return v.asReal();
+  };
+  const char* keys[8] = {"bodyA.pos.x", "bodyA.pos.y", "bodyB.pos.x", "bodyB.pos.y",
+                         "anchr1.x",    "anchr1.y",    "anchr2.x",    "anchr2.y"};
+  double v[8];
+  for (int i = 0; i < 8; ++i) {
+    auto c = coordinate(keys[i]);
+    if (!c) {
+      TLOG("song rope skipped: %s missing or out of range", keys[i]);
+      return nullptr;
+    }
+    v[i] = *c;
+  }
+  const Value& kind = dict["shape_type"];
+  const int shape_type = kind.isNumber() && kind.asReal() == 1 ? 1 : 0;
+  cpBody* a = bodyatpos(cpv(static_cast<float>(v[0]), static_cast<float>(v[1])), stage);
+  cpBody* b = bodyatpos(cpv(static_cast<float>(v[2]), static_cast<float>(v[3])), stage);
+  if (!a || !b) {
+    TLOG("song rope skipped: no object at its ends");
+    return nullptr;
+  }
+  auto j = MJoint::make(&stage, shape_type, a, b, cpv(v[4], v[5]), cpv(v[6], v[7]));
+  if (j) stage.jointsadd(j);
+  return j;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+std::shared_ptr<MSong> MSongManager::songforsave(MStage& stage) const {
+  auto song =
+      std::make_shared<MSong>(stage, currentsongname_, SessionManager::instance().currentSession(), false);
+  song->addstagecontents(stage);
+  song->updatesamples(stage.sampler().samples());
+  return song;
+}
+
+bool MSongManager::song_save(MStage* stage) {
+  return save(stage, false);
+}
+
+bool MSongManager::save(MStage* stage, bool allowbackground) {
+  // A save asked for now waits for an autosave still being written.
+  if (!allowbackground) waitforwrites();
+  if (!stage || saving_) return false;
+  saving_ = true;
+  if (currentsongfilename_.empty()) setnewcurrentsongfilename();
+  const std::string name = currentsongfilename_;
+  if (songsislocked(name)) {
+    TLOG("song %s is locked: not written", name.c_str());
+    saving_ = false;
+    return false;
+  }
+  auto song = songforsave(*stage);
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(tarvo::KeyedArchiver::archivedData(*song));
+  tarvo::AppPaths::makeFolders(songsfolder());
+  const std::string path = getFilePath(name);
+  if (allowbackground && bytes->size() >= backgroundwritebytes_) {
+    // saving_ stays set until the result is back on the main thread.
+    if (!writer_) writer_ = std::make_unique<tarvo::DispatchQueue>("song writer");
+    std::weak_ptr<int> alive = alive_;
+    writer_->async([this, alive, name, path, bytes] {
+      WriteResult r{name, "", false};
+      r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
+      {
+        std::lock_guard<std::mutex> lock(writtenlock_);
+        written_ = r;
+      }
+      tarvo::RunLoop::main().performOnMain([this, alive] {
+        if (!alive.expired()) applywrite();
+      });
+    });
+    return true;
+  }
+  WriteResult r{name, "", false};
+  r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
+  finishsave(r);
+  return r.ok;
+}
+
+void MSongManager::finishsave(const WriteResult& r) {
+  if (r.ok) {
+    tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
+    defaults.setBool(r.name, true);
+    defaults.synchronize();
+  } else {
+    TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
+    issaveneeded_ = true;  // the next autosave tries again
+    post(StageNotifications::kSongSaveFailed, Value(r.name));
+  }
+  saving_ = false;
+}
+
+void MSongManager::applywrite() {
+  std::optional<WriteResult> r;
+  {
+    std::lock_guard<std::mutex> lock(writtenlock_);
+    r.swap(written_);
+  }
+  if (r) finishsave(*r);
+}
+
+void MSongManager::waitforwrites() {
+  if (!writer_) return;
+  writer_->waitIdle();
+  applywrite();
+}
+
+// ---------------------------------------------------------------------------
+// Autosave: one timer; each pass re-arms the next while the cycle runs.
+
+void MSongManager::arm() {
+  tarvo::RunLoop& loop = tarvo::RunLoop::main();
+  if (timer_) loop.cancelTimer(timer_);
+  timer_ = loop.scheduleTimer(kAutosaveInterval, false, [this] {
+    timer_ = 0;
+    song_autosave();
+  });
+}
+
+void MSongManager::song_autosave_start() {
+  doautosave_ = true;
+  arm();
+}
+
+void MSongManager::song_autosave() {
+  if (saving_) {
+    TLOG("song_autosave saving == true");
+  } else {
+    songAutosaveBlock();
+  }
+  if (doautosave_) arm();
+}
+
+void MSongManager::songAutosaveBlock() {
+  if (!issaveneeded_) return;
+  MStage* stage = shell().currentstage();
+  if (!stage) return;
+  if (!currentsongfilename_.empty() && songsislocked(currentsongfilename_)) {
+    issaveneeded_ = false;  // a locked song is never written
+    return;
+  }
+  // Cleared before a background write ends: an edit meanwhile marks it again,
+  // and a failed write marks it again too.
+  if (save(stage, true)) issaveneeded_ = false;
+}
+
+void MSongManager::song_autosave_stop() {
+  doautosave_ = false;
+  if (timer_) tarvo::RunLoop::main().cancelTimer(timer_);
+  timer_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Screenshot
+
+std::string MSongManager::screenshotpath(const std::string& filename) {
+  const bool twice = shell().screenscale() == 2;
+  return tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + (twice ? "@2x" : "") + ".jpg";
+}
+
+bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
+  if (screenshotmaking_) {
+    if (cleanstage) stage.releaseprepare();
+    return false;
+  }
+  screenshotmaking_ = true;
+  stage.gridsethidden(true);
+  const double s =
+      shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
+  const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
+  auto full = StageRenderer::renderImage(stage);
+  auto shot =
+      tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
+  cairo_t* cr = cairo_create(shot->surface());
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+  const double k = static_cast<float>(353.0 / height);
+  const double K = k * s * shell().screenratio();
+  cairo_scale(cr, K, K);
+  const bool wide = MStage::shell().plateform() == 1 && MStage::shell().isiPhoneX();
+  cairo_translate(cr, wide ? -398 : -63, 0);
+  cairo_scale(cr, 1 / full->scale(), 1 / full->scale());
+  cairo_set_source_surface(cr, full->surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  // The crop reaches past the stage's right edge, where the stage picture
+  // ends: its edge is stretched over that strip instead of leaving it black.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  if (cleanstage) stage.releaseprepare();
+
+  const std::string path = screenshotpath(filename);
+  const std::filesystem::path p(path);
+  tarvo::AppPaths::makeFolders(p.parent_path().string());
+  // Written beside the destination under a hidden name, then renamed over it.
+  const std::string temp = (p.parent_path() / ("." + p.filename().string() + ".tmp")).string();
+  bool ok = shot->writeJPEG(temp, 90) && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    TLOG("Error writing screenshot %s", path.c_str());
+    removeFile(temp);
+  }
+  screenshotmaking_ = false;
+  post(StageNotifications::kScreenshotCreated, Value(filename));
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Locks
+
+void MSongManager::storelocks() {
+  tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
+  defaults.setObject(StageSettingsKeys::kSongsLocked, songslocked_);
+  defaults.synchronize();
+}
+
+void MSongManager::songslockedupdate(const std::string& filename, bool locked) {
+  songslocked_.set(filename, Value(locked));
+  storelocks();
+}
+
+void MSongManager::songslockedremove(const std::string& filename) {
+  songslocked_.mutableDictionary().erase(filename);
+  storelocks();
+}
+
+bool MSongManager::songsislocked(const std::string& filename) const {
+  return songslocked_.boolFor(filename, false);
+}
+
+bool MSongManager::song_setlocked(const std::string& path, bool locked) {
+  std::string error;
+  auto song = readsong(path, &error);
+  if (!song) {
+    TLOG("Error reading song %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  song->locked = locked;
+  song->keepdefaultscale = true;
+  if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error)) {
+    TLOG("Error writing song %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+std::string MSongManager::getInstantDateFileName() const {
+  return dateName(now_());
+}
+
+void MSongManager::setnewcurrentsongfilename() {
+  // Two songs made in the same second get the next free second.
+  std::time_t t = now_();
+  std::string name = dateName(t);
+  for (int tries = 0; tries < 100000 && (exists(getFilePath(name)) || name == currentsongfilename_); ++tries)
+    name = dateName(++t);
+  currentsongfilename_ = name;
+  tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
+  const int64_t n = defaults.objectForKey(StageSettingsKeys::kSongNumberInc).asInt(0);
+  currentsongname_ = "#" + std::to_string(n + 1);
+  defaults.setInteger(StageSettingsKeys::kSongNumberInc, n + 1);
+  defaults.synchronize();
+}
+
+std::string MSongManager::songsfolder() {
+  return tarvo::AppPaths::documents() + "/.data/tarvo";
+}
+
+std::string MSongManager::getFilePath(const std::string& filename) {
+  return songsfolder() + "/" + filename;
+}
+
+std::string MSongManager::songgetname(const std::string& filename) const {
+  auto song = readsong(getFilePath(filename));
+  return song ? song->name : std::string();
+}
+
+void MSongManager::song_delete() {
+  waitforwrites();
+  if (currentsongfilename_.empty()) return;
+  removeFile(getFilePath(currentsongfilename_));
+  const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + currentsongfilename_;
+  removeFile(shots + ".jpg");
+  removeFile(shots + "@2x.jpg");
+}

@@ -1,0 +1,151 @@
+// MSongManager: the keeper of the current song: its file name, display name
+// and Session. Makes a new song on a stage, loads a song file or applies an
+// in-memory snapshot, saves (atomically, never over a locked song, keeping
+// "save needed" until a write succeeds), autosaves every 10 s while something
+// changed (one timer on the main run loop), renders the home page's
+// screenshot, keeps the lock flag of every song file and numbers new songs.
+// Also rebuilds objects and ropes from their song dictionaries, checking
+// every value first: a bad object or rope is skipped and logged.
+//
+// A file that cannot be read as a song is refused before anything changes:
+// the stage, the current file name and display name stay as they were, and
+// the refused file is never written. Main thread only.
+#pragma once
+
+#include <chipmunk/chipmunk.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "stage/song/SongShellServices.h"
+
+class MStage;
+class MSong;
+class MObject;
+class MJoint;
+class Session;
+
+class MSongManager {
+ public:
+  static constexpr double kAutosaveInterval = 10.0;
+
+  static MSongManager& instance();
+  // Forget the manager (its timer is cancelled); the next instance() builds a fresh one.
+  static void resetForTests();
+  // The app is quitting: the background writes finish and their results are
+  // applied, then the manager goes, its autosave timer with it.
+  static void shutdown();
+  // Not owned; nullptr restores the defaults.
+  static void setShellServices(SongShellServices* s);
+  static SongShellServices& shell();
+
+  MSongManager();
+  ~MSongManager();
+  MSongManager(const MSongManager&) = delete;
+  MSongManager& operator=(const MSongManager&) = delete;
+
+  // --- life cycle ---
+  void song_new(MStage& stage);
+  // False (logged, "SONG_LOAD_FAILED" posted with the name) when the file is
+  // missing or not a readable song; nothing is changed then.
+  bool song_load(MStage& stage, const std::string& filename);
+  void song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false);
+  // Undo and sampler recall: the palette shape, source shape and eraser stay
+  // as they are, the toolbar closes and the touches are dropped.
+  void song_recall(MStage& stage, const std::shared_ptr<MSong>& song);
+  // Writes the stage as the current song. False when nothing was written
+  // (no stage, a save running, the file locked, or the write failed; a failed
+  // write is logged and posted as "SONG_SAVE_FAILED" with the file name).
+  bool song_save(MStage* stage);
+  // Waits for an autosave whose file is being written off the main thread and
+  // applies its result (the per-file default, or the failure and "save needed").
+  void waitforwrites();
+  void saveneeded() { issaveneeded_ = true; }
+  bool issaveneeded() const { return issaveneeded_; }
+  bool saving() const { return saving_; }
+
+  // --- autosave ---
+  void song_autosave_start();
+  void song_autosave();
+  void song_autosave_stop();
+  bool doautosave() const { return doautosave_; }
+
+  // --- screenshot: JPEG quality 0.9, 470 x 353 points at the screen's scale ---
+  bool song_screenshot(MStage& stage, const std::string& filename, bool cleanstage);
+  // Documents/.data/screenshot/<name>.jpg, or <name>@2x.jpg on screens of scale 2.
+  static std::string screenshotpath(const std::string& filename);
+
+  // --- lock flags (user default "songslocked") ---
+  void songslockedupdate(const std::string& filename, bool locked);
+  void songslockedremove(const std::string& filename);
+  bool songsislocked(const std::string& filename) const;
+  // Sets the lock flag stored inside a song file (the rest of the file kept as read).
+  bool song_setlocked(const std::string& path, bool locked);
+
+  // --- names and paths ---
+  void setnewcurrentsongfilename();
+  // "yyyyMMddHHmmss" of now in local time.
+  std::string getInstantDateFileName() const;
+  static std::string songsfolder();
+  static std::string getFilePath(const std::string& filename);
+  const std::string& currentsongfilename() const { return currentsongfilename_; }
+  void setCurrentsongfilename(const std::string& f) { currentsongfilename_ = f; }
+  std::string getsongname() const { return currentsongname_; }
+  const std::shared_ptr<Session>& currentSession() const { return currentSession_; }
+  // The "name" stored in a song file; empty when it cannot be read.
+  std::string songgetname(const std::string& filename) const;
+  // Removes the current song's file and both screenshots.
+  void song_delete();
+
+  // --- reading song files ---
+  // The song in a file, checked; nullptr (error says why) when it cannot be used.
+  static std::shared_ptr<MSong> readsong(const std::string& path, std::string* error = nullptr);
+  static std::shared_ptr<MSong> songfromdata(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+  // The song the next save of `stage` writes (settings, objects, ropes, slots, Session).
+  std::shared_ptr<MSong> songforsave(MStage& stage) const;
+
+  // --- rebuilders ---
+  std::shared_ptr<MObject> dict2object(const tarvo::Value& dict, MStage& stage);
+  std::shared_ptr<MJoint> dict2joint(const tarvo::Value& dict, MStage& stage);
+  // The body of the first object shape (space order) whose body sits exactly at p.
+  static cpBody* bodyatpos(cpVect p, MStage& stage);
+
+  // Autosaves of songs at least this large write their file on a background
+  // queue, so the main thread only pays for the archive.
+  static constexpr size_t kBackgroundWriteBytes = 2u << 20;
+  void setBackgroundWriteBytesForTests(size_t n) { backgroundwritebytes_ = n; }
+
+  // Tests: the wall clock the file names are made from.
+  void setTimeSourceForTests(std::function<std::time_t()> now) { now_ = std::move(now); }
+
+ private:
+  struct WriteResult {
+    std::string name, error;
+    bool ok = false;
+  };
+  bool save(MStage* stage, bool allowbackground);
+  void finishsave(const WriteResult& r);
+  void applywrite();
+  void arm();
+  void songAutosaveBlock();
+  void storelocks();
+
+  std::string currentsongfilename_, currentsongname_;
+  std::shared_ptr<Session> currentSession_;
+  bool doautosave_ = false, issaveneeded_ = false, saving_ = false, screenshotmaking_ = false;
+  tarvo::Value songslocked_ = tarvo::Value::dictionary();
+  tarvo::RunLoop::TimerId timer_ = 0;
+  std::function<std::time_t()> now_;
+  size_t backgroundwritebytes_ = kBackgroundWriteBytes;
+  std::unique_ptr<tarvo::DispatchQueue> writer_;
+  std::mutex writtenlock_;
+  std::optional<WriteResult> written_;  // a background write's result not yet applied
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

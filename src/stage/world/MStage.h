@@ -1,0 +1,235 @@
+// MStage: the playing field. A fixed 1024 x 768-point world (physics y up)
+// simulated by one Chipmunk space, stepped once per run-loop frame by
+// physic_speed_ratio x 1/60 s; the objects and rope joints on it; planets,
+// selection and camera; the mixer knobs and effect-send matrix; the grid layout
+// and magnetism; the collision handlers that turn first contacts of balls into
+// notes of the sound engine.
+//
+// Collision handlers: the registration table is replayed in code (a later
+// registration of a pair replaces an earlier one) and each final pair is
+// registered once, since Chipmunk 7 keeps the first registration. Removals that
+// contacts ask for are post-step callbacks keyed by the object, so an object
+// leaves once however many contacts ask. Main thread only.
+#pragma once
+
+#include <chipmunk/chipmunk.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Layer.h"
+#include "stage/objects/MJoint.h"
+#include "stage/objects/MObject.h"
+#include "stage/timeline/MTimeline.h"
+#include "stage/touch/MObjectSelection.h"
+#include "stage/touch/StageTouchServices.h"
+#include "stage/world/MGridLine.h"
+#include "stage/world/MStageFxTracks.h"
+#include "stage/world/StageShellServices.h"
+#include "stage/world/TutorialServices.h"
+
+class MUndoManager;
+class MSampler;
+class MTouches;
+
+class MStage {
+ public:
+  using ObjectPtr = std::shared_ptr<MObject>;
+  using Knobs = std::array<float, 5>;
+  static constexpr double kWorldWidth = 1024, kWorldHeight = 768;
+
+  // Process-wide services (not owned; null restores the idle defaults).
+  static void setShellServices(StageShellServices* s);
+  static void setTutorialServices(TutorialServices* s);
+  static StageShellServices& shell();
+  static TutorialServices& tutorial();
+
+  explicit MStage(int mode);
+  ~MStage();
+  MStage(const MStage&) = delete;
+  MStage& operator=(const MStage&) = delete;
+
+  void releaseprepare();
+
+  // --- loop and transport ---
+  // Mode 0 and 1 stages step on the main run loop's frames from creation until
+  // releaseprepare; mode 2 is stepped by its owner. Attaching twice does nothing.
+  void attachDisplayLink();
+  void physic_loop_update();
+  void physic_loop_step();
+  void physic_loop_updaterender();
+  void play();
+  void pause();
+  // Start and stop received from MIDI: the same flag change without the black-hole animations.
+  void playFromMidi();
+  void pauseFromMidi();
+  void physic_gravity_update();
+  // Every object takes the stage's elasticity / friction ratio into its shape.
+  void physic_elasticity_update();
+  void physic_friction_update();
+  void resetvalues();
+  // Car commands: left and right post "CAR_LEFT" / "CAR_RIGHT" to every car;
+  // jump seeks the timeline to its start. Nothing in the app calls them.
+  void left();
+  void right();
+  void jump();
+
+  // --- population ---
+  void objectsadd(const ObjectPtr& o);
+  void removeobject(const ObjectPtr& o);
+  void removeobject(MObject* o);
+  void removeallobjects();
+  void removejointsforobject(MObject& o);
+  // The ropes with an end on that body, in rope order.
+  std::vector<MJoint*> jointsofbody(cpBody* body) const;
+  void jointsadd(const std::shared_ptr<MJoint>& j);
+  void jointremoved(MJoint* j);
+  ObjectPtr getobjectwithID(int id) const;
+  ObjectPtr getscaleobject() const;
+  // The first effect pad driving the given slot, nullptr when none.
+  ObjectPtr getfxobject(int effectindex) const;
+  std::vector<cpShape*> physic_get_shapes() const;
+  void physic_planets_add(const ObjectPtr& p);
+  void physic_planets_remove(MObject* p);
+  void physic_planet_updateobjects();
+  const std::vector<ObjectPtr>& physic_getplanets() const { return physic_planets_; }
+  const std::vector<ObjectPtr>& objects() const { return objects_; }
+  const std::vector<std::shared_ptr<MJoint>>& joints() const { return joints_; }
+  int takeNextID() { return currentID++; }
+  // Track for a new source: one above the highest track of the sources on the
+  // stage, at most 39; 0 when there is none.
+  int getnewsourcetrackindex() const;
+
+  // --- selection, camera, zoom ---
+  void setselectionobject(const ObjectPtr& o);
+  ObjectPtr getselectionobject() const { return selection_object_; }
+  void setcameroobject(const ObjectPtr& o) { camera_object_ = o; }
+  bool cameraobjectisnil() const { return !camera_object_; }
+  // The camera reads zoom_ratio directly (conversions, renderer): nothing to push.
+  void zoomupdate() {}
+  // After currentskin changed: objects, ropes and the selection frame take the new skin.
+  void updateskin();
+  // Shows the current kit set's background, cross-fading from the previous one
+  // (black, with no picture, on any skin but the default).
+  void updatebackground();
+  // The background layers: the picture and the fading copy of the previous one.
+  // Until the first updatebackground the renderer picks the background itself.
+  const std::shared_ptr<tarvo::Layer>& bgimgview() const { return bgimgview_; }
+  const std::shared_ptr<tarvo::Layer>& bgfadeimgview() const { return bgfadeimgview_; }
+  bool backgroundupdated() const { return backgroundupdated_; }
+  int getscaleindex() const;
+  void scale_update();
+  // The scale objects take the velocity limit of the current scaletimescale.
+  void scaletimeupdate();
+  // Camera conversions between the world view (physic_view, y down) and the
+  // untransformed stage views (grid view, physic_bgview, stage view).
+  cpVect worldToStageView(cpVect w) const;
+  cpVect stageViewToWorld(cpVect g) const;
+
+  // --- grid ---
+  void updategrid();
+  void gridsethidden(bool hidden);
+  bool gridhidden() const { return gridhidden_; }
+  cpVect convertwithmagnetism(cpVect p) const;
+  const std::vector<std::unique_ptr<MGridLine>>& gridlines() const { return gridlines_; }
+
+  // --- mixer knobs ---
+  void mixerinit();
+  void mixersettings_reset();
+  float mixersettings_get(int family, int knob) const;
+  void mixersettings_set(int family, int knob, float value);
+  void mixersettings_setstatus(int family, int knob, int value) { mixersettings_set(family, knob, float(value)); }
+  void mixermuteupdatobjects();
+  std::vector<std::shared_ptr<Knobs>>& mixersettings() { return mixersettings_; }
+  void mixersettings_update(const std::vector<std::shared_ptr<Knobs>>& m);
+  MStageFxTracks& fxtracks() { return fxtracks_; }
+
+  // --- collisions and notes ---
+  bool physic_coll_circles_shapes(cpArbiter* arb);
+  bool physic_blackhole_presolve(cpArbiter* arb);
+  void physic_coll_postsolve_shapes(cpArbiter* arb);
+  void shapecollision(cpArbiter* arb, MObject& o, int type);
+  void playsound(MObject& o, float volume);
+  // Schedules the object's removal at the end of the current step.
+  void scheduleremove(MObject* o);
+  double soundscolltime(int slot) const { return soundscolltime_[slot]; }
+
+  // --- services of this stage ---
+  // The stage's own touch handler, which answers touches() unless another
+  // handler is set (null restores it).
+  MTouches* touchhandler() const { return touchhandler_.get(); }
+  void setTouchServices(StageTouchServices* t);
+  StageTouchServices& touches() const { return *touches_; }
+  // Seconds on the stage clock (the retrigger guard, the selection time stamp):
+  // the main run loop's clock unless a test sets another. A new clock
+  // re-stamps the slots' last play times in its own time base.
+  void setClock(std::function<double()> clock);
+  double now() const { return clock_(); }
+  // Observes every contact that reaches the first-contact post-solve, with |dot(J, n)|.
+  using ContactObserver = std::function<void(const MObject*, const MObject*, double impulse)>;
+  void setContactObserver(ContactObserver fn) { contactObserver_ = std::move(fn); }
+
+  cpSpace* space() const { return physic_space_; }
+  MTimeline& timeline() { return timeline_; }
+
+  // --- undo and the snapshot sampler (one of each per stage) ---
+  MUndoManager& undomanager() { return *undomanager_; }
+  MSampler& sampler() { return *sampler_; }
+
+  // --- fields ---
+  int mode;
+  bool objectshadow = true, objecthighlight = true, showgrid = true, dorasterize = true, useshapelayer = true;
+  bool usemass = false, paused = true, locked = false, eraser = false, magnetism = false, showtimeline = false;
+  int currentskin = 0;
+  cpVect physic_init_gravity = cpv(0, -5000);
+  float physic_speed_ratio = 0.8f, physic_gravity_ratio = 1.6f, physic_planet_gravity_ratio = 5.0f;
+  float physic_transform_ratio = 2.5f;
+  int physic_shape_type = 0, physic_source_shape_type = 0;
+  float physic_sourcecollcountbeforedie = 4.0f;
+  int physic_lfo_type = 0;
+  float physic_elasticity_ratio = 1, physic_friction_ratio = 0;
+  bool physic_planetexists = false;
+  int currentID = 0;
+  float zoom_ratio = 1.0f, zoom_ratiolast = 1.0f;
+  cpVect physic_view_center = cpv(512, 384);  // camera centre in stage-view coordinates
+  cpVect physic_view_anchorpoint = cpv(0.5, 0.5);  // stored with songs
+  double objectselectiontime = 0;
+  int fxcurrenteffectindex = 0;
+  float scaletimescale = 0.25f;
+  MObjectSelection objectselectionview;
+
+ private:
+  void initcollisionshandlers();
+  void addbounds();
+  bool heldbyfinger(const MObject& o) const { return touches_->checkiftapobject(o); }
+  ObjectPtr findobject(const MObject* o) const;
+
+  cpSpace* physic_space_ = nullptr;
+  cpBody* boundsbody_ = nullptr;
+  std::vector<cpShape*> bounds_;
+  std::vector<ObjectPtr> objects_;
+  std::vector<std::shared_ptr<MJoint>> joints_;
+  std::vector<ObjectPtr> physic_planets_;
+  ObjectPtr selection_object_, camera_object_;
+  std::array<double, 24> soundscolltime_{};
+  std::vector<std::shared_ptr<Knobs>> mixersettings_;
+  MStageFxTracks fxtracks_;
+  MTimeline timeline_{this};
+  std::vector<std::unique_ptr<MGridLine>> gridlines_;
+  bool gridhidden_ = false;
+  std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
+  bool backgroundupdated_ = false;
+  tarvo::RunLoop::ObserverId displaylink_ = 0;
+  std::unique_ptr<MTouches> touchhandler_;
+  StageTouchServices* touches_;
+  std::function<double()> clock_;
+  ContactObserver contactObserver_;
+  std::mt19937 random_{0x5eed};
+  std::unique_ptr<MUndoManager> undomanager_;
+  std::unique_ptr<MSampler> sampler_;
+};

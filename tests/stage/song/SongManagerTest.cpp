@@ -1,0 +1,347 @@
+// The song manager: new songs, names and numbers, autosave on a hand-driven
+// clock, failed writes that keep the old file and are retried, a process
+// killed in the middle of saves, locks, refused files that are never
+// overwritten, screenshots and deletion.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "stage/SongFixture.h"
+#include "app/home/HomeView.h"
+#include "platform/ui/Image.h"
+#include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
+
+namespace songtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SongManagerTest : public SongTest {
+ protected:
+  int writes = 0;
+  void SetUp() override {
+    SongTest::SetUp();
+    // Song writes only (the settings file is written through the same path).
+    tarvo::AtomicFile::setBeforeRenameHookForTests([this](const std::string& temp) {
+      if (temp.find("/.data/tarvo/") != std::string::npos) ++writes;
+      return true;
+    });
+  }
+  void TearDown() override {
+    tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    SongTest::TearDown();
+  }
+  static void advance(double seconds) {
+    // Whole seconds, so that every timer due fires in order.
+    for (double t = 0; t < seconds; t += 0.5) tarvo::RunLoop::main().advance(0.5);
+  }
+  static std::string path(const std::string& name) { return MSongManager::getFilePath(name); }
+};
+
+struct TutorialOn : TutorialServices {
+  bool active() const override { return true; }
+};
+
+TEST_F(SongManagerTest, ANewSongHasTheStartingBeatBothEffectsAndAFloor) {
+  tarvo::UserDefaults::standard().setInteger(StageSettingsKeys::kSongNumberInc, 25);
+  auto s = newSongStage();
+  ASSERT_EQ(s->objects().size(), 1u);
+  auto* floor = dynamic_cast<MObjectLine*>(s->objects()[0].get());
+  ASSERT_NE(floor, nullptr);
+  EXPECT_EQ(floor->from.y, 1300);
+  EXPECT_EQ(floor->to.x, 2060);
+  EXPECT_EQ(floor->type, 1);
+  auto session = SessionManager::instance().currentSession();
+  for (int st = 0; st < 16; ++st) {
+    EXPECT_EQ(session->getStepEvent(st, 0, 0), st == 0 || st == 8) << st;
+    EXPECT_EQ(session->getStepEvent(st, 0, 1), st == 4 || st == 12) << st;
+    EXPECT_EQ(session->getStepEvent(st, 0, 2), st % 2 == 0) << st;
+  }
+  EXPECT_EQ(session->getEffectFX(0), 3);
+  EXPECT_EQ(session->getEffectFX(1), 3);
+  EXPECT_TRUE(songs().currentsongfilename().empty());
+
+  songs().setTimeSourceForTests([] { return std::time_t(1700000000); });
+  ASSERT_TRUE(songs().song_save(s.get()));
+  EXPECT_EQ(songs().getsongname(), "#26");
+  EXPECT_EQ(songs().currentsongfilename().size(), 14u);
+  EXPECT_EQ(tarvo::UserDefaults::standard().objectForKey(StageSettingsKeys::kSongNumberInc).asInt(), 26);
+  EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(songs().currentsongfilename()));
+
+  TutorialOn tutorial;
+  MStage::setTutorialServices(&tutorial);
+  auto t = makeStage(0);
+  songs().song_new(*t);
+  EXPECT_TRUE(t->objects().empty());
+  MStage::setTutorialServices(&this->tutorial);
+}
+
+TEST_F(SongManagerTest, TwoSongsMadeInTheSameSecondGetTwoFiles) {
+  songs().setTimeSourceForTests([] { return std::time_t(1700000000); });
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string first = songs().currentsongfilename();
+  songs().song_new(*s);
+  ball(*s, 0, 0, 100, 100);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  EXPECT_NE(songs().currentsongfilename(), first);
+  EXPECT_TRUE(fs::exists(path(first)));
+  EXPECT_EQ(MSongManager::readsong(path(first))->mobjects.size(), 1u);
+  EXPECT_EQ(MSongManager::readsong(path(songs().currentsongfilename()))->mobjects.size(), 2u);
+}
+
+TEST_F(SongManagerTest, AutosaveWritesAnEditWithinTenSecondsAndNothingWithoutOne) {
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  writes = 0;
+  songs().song_autosave_start();
+  songs().song_autosave_start();  // one timer, never two
+  advance(60);
+  EXPECT_EQ(writes, 0);
+  ball(*s, 1, 0, 300, 300);
+  songs().saveneeded();
+  advance(10);
+  EXPECT_EQ(writes, 1);
+  EXPECT_FALSE(songs().issaveneeded());
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 2u);
+  advance(60);
+  EXPECT_EQ(writes, 1);
+  songs().song_autosave_stop();
+  songs().saveneeded();
+  advance(30);
+  EXPECT_EQ(writes, 1);
+}
+
+TEST_F(SongManagerTest, AFailedWriteKeepsTheOldFileAndIsRetried) {
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  const std::vector<uint8_t> old = readBytes(path(name));
+  int failures = 0;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongSaveFailed, [&](const tarvo::Notification&) { ++failures; });
+  songs().song_autosave_start();
+
+  // Disk full: the write of the temporary fails.
+  ball(*s, 1, 0, 300, 300);
+  songs().saveneeded();
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  advance(10);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(songs().issaveneeded());
+  EXPECT_TRUE(readBytes(path(name)) == old);
+
+  // A crash before the rename: the destination is untouched.
+  tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
+  advance(10);
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(failures, 2);
+  EXPECT_TRUE(readBytes(path(name)) == old);
+  EXPECT_TRUE(songs().issaveneeded());
+
+  // A read-only folder (only meaningful when not running as root).
+  if (geteuid() != 0) {
+    chmod(MSongManager::songsfolder().c_str(), 0500);
+    advance(10);
+    chmod(MSongManager::songsfolder().c_str(), 0700);
+    EXPECT_EQ(failures, 3);
+    EXPECT_TRUE(readBytes(path(name)) == old);
+  }
+
+  // The next pass writes it.
+  advance(10);
+  EXPECT_FALSE(songs().issaveneeded());
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 2u);
+  // No temporary is listed as a song.
+  for (const std::string& f : HomeView::listsongfiles()) EXPECT_TRUE(MSongManager::readsong(path(f))) << f;
+}
+
+TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureIsRetried) {
+  songs().setBackgroundWriteBytesForTests(0);  // every autosave takes the background path
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  const std::vector<uint8_t> old = readBytes(path(name));
+  int failures = 0;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongSaveFailed, [&](const tarvo::Notification&) { ++failures; });
+  songs().song_autosave_start();
+
+  // A crash before the rename, on the writer thread: old file kept, save still needed.
+  ball(*s, 1, 0, 300, 300);
+  songs().saveneeded();
+  tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
+  advance(10);
+  songs().waitforwrites();
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(songs().issaveneeded());
+  EXPECT_FALSE(songs().saving());
+  EXPECT_TRUE(readBytes(path(name)) == old);
+
+  // The next pass writes it.
+  advance(10);
+  songs().waitforwrites();
+  EXPECT_FALSE(songs().issaveneeded());
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 2u);
+
+  // A save asked for while an autosave is being written waits for it and then writes.
+  ball(*s, 2, 0, 400, 300);
+  songs().saveneeded();
+  advance(10);
+  EXPECT_TRUE(songs().song_save(s.get()));
+  EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 3u);
+  songs().song_autosave_stop();
+}
+
+TEST_F(SongManagerTest, TheFirstSaveOfANewSongThatFailsSetsNoPerFileDefault) {
+  auto s = newSongStage();
+  tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
+  EXPECT_FALSE(songs().song_save(s.get()));
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  const std::string name = songs().currentsongfilename();
+  EXPECT_TRUE(tarvo::UserDefaults::standard().objectForKey(name).isNull());
+  EXPECT_FALSE(fs::exists(path(name)));
+  EXPECT_TRUE(songs().song_save(s.get()));
+  EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(name));
+}
+
+TEST_F(SongManagerTest, AProcessKilledDuringSavesLeavesACompleteFileAndNoTemporarySong) {
+  auto s = newSongStage();
+  fillStage(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  const size_t oldCount = s->objects().size();
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  for (int round = 0; round < 12; ++round) {
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Saves with one more ball each time until killed.
+      for (int i = 0; i < 100000; ++i) {
+        ball(*s, 0, 1, 100 + i % 800, 100);
+        songs().song_save(s.get());
+      }
+      _exit(0);
+    }
+    usleep(static_cast<useconds_t>(2000 + round * 7000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto song = MSongManager::readsong(path(name));
+    ASSERT_TRUE(song) << "round " << round;
+    EXPECT_GE(song->mobjects.size(), oldCount);
+    for (const std::string& f : HomeView::listsongfiles()) EXPECT_TRUE(MSongManager::readsong(path(f))) << f;
+  }
+}
+
+TEST_F(SongManagerTest, ALockedSongIsNeverWrittenAndTheLockSurvivesARestart) {
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  EXPECT_FALSE(songs().songsislocked(name));
+  songs().songslockedupdate(name, true);
+  const std::vector<uint8_t> old = readBytes(path(name));
+  writes = 0;
+  EXPECT_FALSE(songs().song_save(s.get()));
+  songs().song_autosave_start();
+  ball(*s, 0, 0, 100, 100);
+  songs().saveneeded();
+  advance(30);
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(readBytes(path(name)) == old);
+
+  MSongManager::resetForTests();
+  tarvo::UserDefaults::resetForTests();
+  EXPECT_TRUE(songs().songsislocked(name));
+  songs().songslockedremove(name);
+  EXPECT_FALSE(songs().songsislocked(name));
+}
+
+TEST_F(SongManagerTest, ARefusedFileIsNeverOverwrittenAndTheStageStays) {
+  auto s = newSongStage();
+  fillStage(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string current = songs().currentsongfilename();
+  const std::vector<uint8_t> broken = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+  writeBytes(path("20200101000000"), broken);
+  int refusals = 0;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongLoadFailed, [&](const tarvo::Notification&) { ++refusals; });
+  const size_t count = s->objects().size();
+  EXPECT_FALSE(songs().song_load(*s, "20200101000000"));
+  EXPECT_FALSE(songs().song_load(*s, "missing"));
+  EXPECT_EQ(refusals, 2);
+  EXPECT_EQ(s->objects().size(), count);
+  EXPECT_EQ(songs().currentsongfilename(), current);
+  songs().song_autosave_start();
+  songs().saveneeded();
+  advance(30);
+  EXPECT_TRUE(readBytes(path("20200101000000")) == broken);
+}
+
+TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithTheSong) {
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string name = songs().currentsongfilename();
+  std::vector<std::string> created;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kScreenshotCreated,
+      [&](const tarvo::Notification& n) { created.push_back(n.object.asString()); });
+  const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + name;
+  struct Case {
+    double scale;
+    const char* suffix;
+    int width, height;
+  };
+  for (const Case& c :
+       {Case{1, ".jpg", 470, 353}, Case{2, "@2x.jpg", 940, 706}, Case{3, ".jpg", 1410, 1059}}) {
+    songshell.scale = c.scale;
+    ASSERT_TRUE(songs().song_screenshot(*s, name, false));
+    auto img = tarvo::Image::fromFile(shots + c.suffix);
+    ASSERT_TRUE(img) << c.scale;
+    EXPECT_EQ(img->pixelWidth(), c.width);
+    EXPECT_EQ(img->pixelHeight(), c.height);
+    const auto bytes = readBytes(shots + c.suffix);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+  }
+  EXPECT_EQ(created, (std::vector<std::string>{name, name, name}));
+  songs().song_delete();
+  EXPECT_FALSE(fs::exists(path(name)));
+  EXPECT_FALSE(fs::exists(shots + ".jpg"));
+  EXPECT_FALSE(fs::exists(shots + "@2x.jpg"));
+}
+
+TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
+  auto s = newSongStage();
+  fillStage(*s);
+  MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(4, 1));
+  ASSERT_TRUE(songs().song_save(s.get()));
+  const std::string p = path(songs().currentsongfilename());
+  MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(2, 0));
+  ASSERT_TRUE(songs().song_setlocked(p, true));
+  auto song = MSongManager::readsong(p);
+  EXPECT_TRUE(song->locked);
+  EXPECT_EQ(song->defaultscale->scale(), 4);
+  EXPECT_EQ(song->mobjects.size(), s->objects().size());
+  EXPECT_FALSE(songs().song_setlocked(path("nothing"), true));
+}
+
+}  // namespace
+}  // namespace songtest
