@@ -1,8 +1,8 @@
 // The car: geometry at any size ratio, driving and jumping on a hand-driven
 // run-loop clock (the drive timer, the 0.55 s jump spacing and the delayed
 // settle), dragging with the wheels kept under the body, and leaving the stage.
-#include "stage/StageFixture.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/StageFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/objects/MObjectCar.h"
 

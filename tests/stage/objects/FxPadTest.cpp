@@ -1,12 +1,12 @@
 // Effect pads: the position-to-parameter mapping (wrapping anywhere on the
 // stage), the pad driving its slot's X and Y through the effect controller,
 // the inert slot, and the stage's lookup of a slot's pad.
-#include "stage/StageFixture.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionEffectSlots.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "stage/StageFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/objects/MObjectFx.h"
 

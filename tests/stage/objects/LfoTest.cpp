@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stage/StageFixture.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionEffectSlots.h"
 #include "audioengine/session/SessionManager.h"
+#include "stage/StageFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/objects/MObjectCross.h"
 #include "stage/objects/MObjectFx.h"

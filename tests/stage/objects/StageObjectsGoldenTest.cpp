@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "stage/SequencedStageFixture.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/sequencer/Sequencer.h"
@@ -16,6 +15,7 @@
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/SequencedStageFixture.h"
 #include "stage/objects/MObjectBlackHole.h"
 #include "stage/objects/MObjectBumper.h"
 #include "stage/objects/MObjectCar.h"

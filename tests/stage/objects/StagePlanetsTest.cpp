@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "stage/StageFixture.h"
 #include "platform/ui/Animator.h"
+#include "stage/StageFixture.h"
 #include "stage/objects/MObjectBlackHole.h"
 #include "stage/objects/MObjectBumper.h"
 #include "stage/objects/MObjectPlanet.h"

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "stage/SequencedStageFixture.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/sequencer/Sequencer.h"
@@ -14,6 +13,7 @@
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/SequencedStageFixture.h"
 #include "stage/objects/MObjectSource.h"
 
 namespace stagetest {

@@ -2,8 +2,8 @@
 // the model places them.
 #include <cstdint>
 
-#include "stage/StageFixture.h"
 #include "platform/ui/Animator.h"
+#include "stage/StageFixture.h"
 #include "stage/render/StageRenderer.h"
 
 namespace stagetest {

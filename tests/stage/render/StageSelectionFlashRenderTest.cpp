@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "stage/GeneratedPicturesFixture.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Screen.h"
+#include "stage/GeneratedPicturesFixture.h"
 #include "stage/render/StageRenderer.h"
 
 namespace stagetest {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <set>
 
-#include "stage/SongFixture.h"
 #include "audioengine/kits/MScaleManager.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "stage/SongFixture.h"
 #include "stage/objects/MObjectFx.h"
 #include "stage/objects/MObjectLfo.h"
 #include "stage/objects/MObjectSource.h"

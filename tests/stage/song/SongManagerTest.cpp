@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "stage/SongFixture.h"
 #include "app/home/HomeView.h"
 #include "platform/ui/Image.h"
+#include "stage/SongFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "stage/SongFixture.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BinaryPlistWriter.h"
+#include "stage/SongFixture.h"
 #include "stage/objects/ObjectKind.h"
 
 namespace songtest {

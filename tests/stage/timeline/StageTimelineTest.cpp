@@ -3,10 +3,10 @@
 // a stage, crop, and travel through a keyed archive.
 #include <memory>
 
-#include "stage/StageFixture.h"
 #include "platform/foundation/ArchiveRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "stage/StageFixture.h"
 #include "stage/objects/ObjectKindTable.h"
 #include "stage/timeline/MTimeline.h"
 #include "stage/timeline/MTimelineFrame.h"

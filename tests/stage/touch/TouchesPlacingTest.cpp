@@ -3,10 +3,10 @@
 // popup that swallows touches, and the one-of-a-kind objects.
 #include <cmath>
 
-#include "stage/TouchFixture.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/StageNotifications.h"
+#include "stage/TouchFixture.h"
 
 namespace stagetest {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stage/StageFixture.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/StageFixture.h"
 
 namespace stagetest {
 namespace {

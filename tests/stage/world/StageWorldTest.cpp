@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "stage/StageFixture.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "stage/StageFixture.h"
 #include "stage/StageNotifications.h"
 
 namespace stagetest {
