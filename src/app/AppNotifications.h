@@ -51,6 +51,12 @@ inline constexpr const char* kStagetoolssettingsHide = "STAGETOOLSSETTINGS_HIDE"
 inline constexpr const char* kStagetoolskitsHide = "STAGETOOLSKITS_HIDE";
 inline constexpr const char* kStagetoolsscaleHide = "STAGETOOLSSCALE_HIDE";
 inline constexpr const char* kStageToolsRecStop = "STAGE_TOOLS_REC_STOP";
+inline constexpr const char* kStageToolsRecCancel = "STAGE_TOOLS_REC_CANCEL";
+inline constexpr const char* kStagetoolsetsShow = "STAGETOOLSETS_SHOW";
+inline constexpr const char* kStagetoolsmixerShow = "STAGETOOLSMIXER_SHOW";
+inline constexpr const char* kStagetoolsfxShow = "STAGETOOLSFX_SHOW";
+inline constexpr const char* kStagetoolssettingsShow = "STAGETOOLSSETTINGS_SHOW";
+inline constexpr const char* kStagetoolsexportShow = "STAGETOOLSEXPORT_SHOW";
 inline constexpr const char* kStagetoolsexportDropboxConnected = "STAGETOOLSEXPORT_DROPBOX_CONNECTED";
 inline constexpr const char* kStagetoolsexportDropboxConnectedcancel =
     "STAGETOOLSEXPORT_DROPBOX_CONNECTEDCANCEL";
@@ -64,6 +70,17 @@ inline constexpr const char* kTutorialLoad = "TUTORIAL_LOAD";
 inline constexpr const char* kTutorialSkipUpdate = "TUTORIAL_SKIP_UPDATE";
 inline constexpr const char* kTutorialHideForPopups = "TUTORIAL_HIDE_FOR_POPUPS";
 inline constexpr const char* kTutorialRestoreFromPopups = "TUTORIAL_RESTORE_FROM_POPUPS";
+inline constexpr const char* kTutorialToolsShowShapes = "TUTORIAL_TOOLS_SHOW_SHAPES";
+inline constexpr const char* kTutorialToolsHideShapes = "TUTORIAL_TOOLS_HIDE_SHAPES";
+inline constexpr const char* kTutorialToolsShowCommand = "TUTORIAL_TOOLS_SHOW_COMMAND";
+inline constexpr const char* kTutorialToolsHideCommand = "TUTORIAL_TOOLS_HIDE_COMMAND";
+inline constexpr const char* kTutorialToolsShowShapetoolbar = "TUTORIAL_TOOLS_SHOW_SHAPETOOLBAR";
+inline constexpr const char* kTutorialToolsHideShapetoolbar = "TUTORIAL_TOOLS_HIDE_SHAPETOOLBAR";
+inline constexpr const char* kTutorialNextShow = "TUTORIAL_NEXT_SHOW";
+inline constexpr const char* kTutorialCommandKits = "TUTORIAL_COMMAND_KITS";
+inline constexpr const char* kTutorialCommandMixer = "TUTORIAL_COMMAND_MIXER";
+inline constexpr const char* kTutorialCommandFx = "TUTORIAL_COMMAND_FX";
+inline constexpr const char* kTutorialCommandSettings = "TUTORIAL_COMMAND_SETTINGS";
 
 // Devices.
 inline constexpr const char* kAccelerometerSwitch = "ACCELEROMETER_SWITCH";

@@ -1,0 +1,55 @@
+// Names of the notifications the stage tools post and observe among
+// themselves. Names they share with the app shell, the tutorial or the export
+// popup live in app/AppNotifications.h; the stage's own in
+// stage/StageNotifications.h; the engine's in audioengine/EngineNotifications.h.
+#pragma once
+
+namespace StageToolsNotifications {
+
+// Top bar.
+inline constexpr const char* kStagetoolsCommandDisplay = "STAGETOOLS_COMMAND_DISPLAY";
+inline constexpr const char* kStagetoolsCommandShow = "STAGETOOLS_COMMAND_SHOW";
+inline constexpr const char* kStagetoolsShapesDisplay = "STAGETOOLS_SHAPES_DISPLAY";
+inline constexpr const char* kStagetoolsTimelineDisplay = "STAGETOOLS_TIMELINE_DISPLAY";
+inline constexpr const char* kStagetoolsSkinupdate = "STAGETOOLS_SKINUPDATE";
+inline constexpr const char* kRoleStageBack = "STAGE_BACK";
+inline constexpr const char* kRoleStageFullscreen = "STAGE_FULLSCREEN";
+inline constexpr const char* kRoleStageHelp = "STAGE_HELP";
+inline constexpr const char* kRoleTutorialSkip = "TUTORIAL_SKIP";
+inline constexpr const char* kMbuttonTouchupStageBack = "MBUTTON_TOUCHUP_STAGE_BACK";
+inline constexpr const char* kMbuttonTouchupStageHelp = "MBUTTON_TOUCHUP_STAGE_HELP";
+inline constexpr const char* kMbuttonTouchupTutorialSkip = "MBUTTON_TOUCHUP_TUTORIAL_SKIP";
+
+// Command bar.
+inline constexpr const char* kStagetoolsCommandSetsUpdate = "STAGETOOLS_COMMAND_SETS_UPDATE";
+inline constexpr const char* kStagetoolsCommandSetsselect = "STAGETOOLS_COMMAND_SETSSELECT";
+inline constexpr const char* kRolePlaypause = "PLAYPAUSE";
+inline constexpr const char* kRoleRec = "REC";
+inline constexpr const char* kRoleFile = "FILE";
+inline constexpr const char* kRoleMixer = "MIXER";
+inline constexpr const char* kRoleFx = "FX";
+inline constexpr const char* kRoleSettings = "SETTINGS";
+inline constexpr const char* kRoleUndo = "UNDO";
+inline constexpr const char* kMbuttonTouchupPlaypause = "MBUTTON_TOUCHUP_PLAYPAUSE";
+inline constexpr const char* kMbuttonTouchupRec = "MBUTTON_TOUCHUP_REC";
+inline constexpr const char* kMbuttonTouchupFile = "MBUTTON_TOUCHUP_FILE";
+inline constexpr const char* kMbuttonTouchupMixer = "MBUTTON_TOUCHUP_MIXER";
+inline constexpr const char* kMbuttonTouchupFx = "MBUTTON_TOUCHUP_FX";
+inline constexpr const char* kMbuttonTouchupSettings = "MBUTTON_TOUCHUP_SETTINGS";
+inline constexpr const char* kMbuttonTouchupUndo = "MBUTTON_TOUCHUP_UNDO";
+
+// Sampler bar.
+inline constexpr const char* kRoleSamplerAdd = "SAMPLER_ADD";
+inline constexpr const char* kRoleSamplerButtons = "SAMPLER_BUTTONS";
+inline constexpr const char* kRoleSamplerClear = "SAMPLER_CLEAR";
+inline constexpr const char* kMbuttonTouchupSamplerAdd = "MBUTTON_TOUCHUP_SAMPLER_ADD";
+inline constexpr const char* kMbuttonTouchupSamplerButtons = "MBUTTON_TOUCHUP_SAMPLER_BUTTONS";
+inline constexpr const char* kMbuttonTouchupSamplerClear = "MBUTTON_TOUCHUP_SAMPLER_CLEAR";
+
+// Timeline strip (only the autoscroll is ever posted).
+inline constexpr const char* kStagetoolsTimelineRender = "STAGETOOLS_TIMELINE_RENDER";
+inline constexpr const char* kStagetoolsTimelineCursor = "STAGETOOLS_TIMELINE_CURSOR";
+inline constexpr const char* kStagetoolsTimelineStep = "STAGETOOLS_TIMELINE_STEP";
+inline constexpr const char* kStagetoolsTimelineAutoscroll = "STAGETOOLS_TIMELINE_AUTOSCROLL";
+
+}  // namespace StageToolsNotifications
