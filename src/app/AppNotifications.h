@@ -39,6 +39,8 @@ inline constexpr const char* kMbuttonTouchupHomeSettings = "MBUTTON_TOUCHUP_HOME
 inline constexpr const char* kMbuttonTouchupBgaudioYes = "MBUTTON_TOUCHUP_BGAUDIO_YES";
 inline constexpr const char* kMbuttonTouchupBgaudioNo = "MBUTTON_TOUCHUP_BGAUDIO_NO";
 inline constexpr const char* kMbuttonTouchupStageFullscreen = "MBUTTON_TOUCHUP_STAGE_FULLSCREEN";
+// The stage page's back button; Escape presses it too.
+inline constexpr const char* kMbuttonTouchupStageBack = "MBUTTON_TOUCHUP_STAGE_BACK";
 
 // Stage tools and their popups.
 inline constexpr const char* kStagetoolsShow = "STAGETOOLS_SHOW";

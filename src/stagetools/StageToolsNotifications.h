@@ -16,7 +16,6 @@ inline constexpr const char* kRoleStageBack = "STAGE_BACK";
 inline constexpr const char* kRoleStageFullscreen = "STAGE_FULLSCREEN";
 inline constexpr const char* kRoleStageHelp = "STAGE_HELP";
 inline constexpr const char* kRoleTutorialSkip = "TUTORIAL_SKIP";
-inline constexpr const char* kMbuttonTouchupStageBack = "MBUTTON_TOUCHUP_STAGE_BACK";
 inline constexpr const char* kMbuttonTouchupStageHelp = "MBUTTON_TOUCHUP_STAGE_HELP";
 inline constexpr const char* kMbuttonTouchupTutorialSkip = "MBUTTON_TOUCHUP_TUTORIAL_SKIP";
 

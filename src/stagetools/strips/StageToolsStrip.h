@@ -1,0 +1,18 @@
+// A tool strip of the stage page: the top bar shows and hides it (moving it
+// on and off screen is the strip's own business) and fades it with the others
+// for full screen. `visible` is YES between show and hide.
+#pragma once
+
+#include "platform/ui/View.h"
+
+class StageToolsStrip : public tarvo::View {
+ public:
+  using tarvo::View::View;
+  virtual void show() { visible_ = true; }
+  virtual void hide() { visible_ = false; }
+  bool visible() const { return visible_; }
+  void setVisible(bool v) { visible_ = v; }
+
+ private:
+  bool visible_ = false;
+};
