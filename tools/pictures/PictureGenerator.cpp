@@ -578,6 +578,11 @@ void icons() {
     disc(cr, panel);
     arrow(cr, 0, kWhite, 0.08);
   });
+  // The tutorial's "next step" mark, shown in the middle of the screen.
+  icon("tutorial_next", 120, 120, [&](cairo_t* cr) {
+    disc(cr, accent);
+    arrow(cr, M_PI, kWhite, 0.06);
+  });
   icon("arrow_left_light", 32, 32, [&](cairo_t* cr) { arrow(cr, 0, kWhite, 0.1); });
   icon("arrow_right_light", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI, kWhite, 0.1); });
   icon("arrow_up", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI / 2, kWhite, 0.1); });
