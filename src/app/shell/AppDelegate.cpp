@@ -5,7 +5,9 @@
 
 #include "app/AppNotifications.h"
 #include "app/services/CloudStorageSession.h"
+#include "app/services/ControlsTutorialServices.h"
 #include "app/services/SoundSharingClient.h"
+#include "app/shell/AppServices.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/UIController.h"
 #include "audioengine/EngineNotifications.h"
@@ -88,10 +90,12 @@ void AppDelegate::onKey(const std::string& name, bool down) {
   if (name == "Right") accelerometer_->setArrow(Arrow::Right, down);
   if (name == "Up") accelerometer_->setArrow(Arrow::Up, down);
   if (name == "Down") accelerometer_->setArrow(Arrow::Down, down);
-  // Until the stage page has its tool bar, Escape is its way home.
-  if (name == "Escape" && down && UIController::instance().currentpage == 1 &&
-      UIController::instance().currentpopup == 0)
-    post(AppNotifications::kHomeShow);
+  // Escape presses the stage page's back button, while that button is there
+  // to press: no popup over the stage, no tutorial (which hides it).
+  const UIController& ui = UIController::instance();
+  if (name == "Escape" && down && ui.currentpage == 1 && ui.currentpopup == 0 &&
+      !(AppServices::tutorial() && AppServices::tutorial()->active()))
+    post(AppNotifications::kMbuttonTouchupStageBack);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

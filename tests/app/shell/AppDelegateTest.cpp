@@ -125,13 +125,34 @@ TEST_F(AppDelegateTest, BackgroundStopsARecordingOnlyOnTheStagePage) {
                                              "background", "foreground"}));
 }
 
-TEST_F(AppDelegateTest, EscapeGoesHomeAndClosingSavesTheSong) {
+TEST_F(AppDelegateTest, ClosingSavesTheSong) {
   ASSERT_TRUE(start());
   NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, std::string("0001"));
   EXPECT_EQ(UIController::instance().currentpage, 1);
   manager.calls.clear();
   app->applicationWillTerminate();
   EXPECT_EQ(manager.calls, (std::vector<std::string>{"autosave stop", "save 0001", "screenshot 0001"}));
+}
+
+// Escape is the back button's key: pressed only where the button can be.
+TEST_F(AppDelegateTest, EscapePressesTheStageBackButton) {
+  ASSERT_TRUE(start());
+  NoteRecorder backs{AppNotifications::kMbuttonTouchupStageBack};
+  app->window()->sendKeyEvent("Escape", true);  // home page: no back button
+  EXPECT_TRUE(backs.notes.empty());
+  NotificationCenter::defaultCenter().post(AppNotifications::kSongLoadUpdate, std::string("0001"));
+  UIController::instance().currentpopup = POPUP_MIXER;
   app->window()->sendKeyEvent("Escape", true);
-  EXPECT_EQ(UIController::instance().currentpage, 0);
+  EXPECT_TRUE(backs.notes.empty());
+  UIController::instance().currentpopup = POPUP_NONE;
+  FakeTutorial running;
+  running.on = true;
+  AppServices::setTutorial(&running);
+  app->window()->sendKeyEvent("Escape", true);
+  EXPECT_TRUE(backs.notes.empty());
+  AppServices::setTutorial(nullptr);
+  app->window()->sendKeyEvent("Escape", false);
+  EXPECT_TRUE(backs.notes.empty());
+  app->window()->sendKeyEvent("Escape", true);
+  EXPECT_EQ(backs.notes.size(), 1u);
 }
