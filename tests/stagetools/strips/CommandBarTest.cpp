@@ -2,6 +2,8 @@
 // engine, stage, kit and song managers: play/pause, the recording and its
 // ends, the FILE menu, UNDO, the kit-set strip, the popup toggles and the
 // tutorial's hold on the bar.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "CommandBarFixture.h"
@@ -81,6 +83,28 @@ TEST_F(CommandBarFixture, HideAbandonsTheRecordingWithoutTheExport) {
   EXPECT_FALSE(LiveRecController::instance().isRecording);
   EXPECT_TRUE(rec.notes.empty());
   EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
+}
+
+TEST_F(CommandBarFixture, ARecordingTheRecorderGivesUpBringsRecBackToIdle) {
+  makebar();
+  NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
+  LiveRecController& live = LiveRecController::instance();
+  bar->rec();
+  render(2);
+  live.failWritesForTests();
+  // The writer thread notices the failure on its next write and the next
+  // append reports it: bounded by a count, not by time.
+  for (int i = 0; i < 20000 && live.isRecording; ++i) {
+    render(1);
+    if (live.isRecording) usleep(100);
+  }
+  ASSERT_FALSE(live.isRecording);
+  advance(0);
+  EXPECT_FALSE(bar->recording().recording());
+  EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
+  EXPECT_TRUE(rec.notes.empty());
+  advance(1.0);
+  EXPECT_EQ(bar->recbutton()->backgroundColor(), ControlsLook::nearblack) << "no blink left";
 }
 
 TEST_F(CommandBarFixture, RecBlinksDarkAtOnceThenRedEveryHalfSecond) {
