@@ -7,6 +7,7 @@
 
 #include "CommandBarFixture.h"
 #include "app/controls/ControlsLook.h"
+#include "platform/foundation/AppPaths.h"
 #include "stage/song/MUndoManager.h"
 
 using namespace tarvo;
@@ -92,4 +93,18 @@ TEST_F(CommandBarFixture, SnapshotsAtScaleOneAndTwo) {
     commandbar->removeFromSuperview();
   }
   Screen::setScale(1);
+}
+
+TEST(CommandBarPictures, EveryPictureTheBarNamesIsInTheBundleAtBothScales) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  AppPaths::resetForTests();
+  for (const std::string name : {"command_bg", "pause", "play", "rec_off", "rec_on", "lock_off", "lock_on",
+                                 "mixer", "settings", "arrow_left_light", "arrow_right_light"}) {
+    ImageRef one = Image::fromFile(AppPaths::bundlePath(name, "png"));
+    ImageRef two = Image::fromFile(AppPaths::bundlePath(name + "@2x", "png"));
+    ASSERT_NE(one, nullptr) << name;
+    ASSERT_NE(two, nullptr) << name;
+    EXPECT_EQ(two->pixelWidth(), 2 * one->pixelWidth()) << name;
+    EXPECT_EQ(two->pixelHeight(), 2 * one->pixelHeight()) << name;
+  }
 }
