@@ -2,7 +2,8 @@
 // folder (command_bar_1x.png, command_bar_2x.png: the bar with a margin) for
 // a person to look at. The test checks that the bar sits centred at the top,
 // that its ground shows around the kit-set title, that the title is drawn,
-// and that every picture button shows its picture.
+// that every picture button shows its picture, and that every set's title
+// fits between the strip's arrows.
 #include <cairo.h>
 
 #include "CommandBarFixture.h"
@@ -89,6 +90,20 @@ TEST_F(CommandBarFixture, SnapshotsAtScaleOneAndTwo) {
       for (double x = bf.minX() + 5; x < bf.maxX() - 5; x += 1)
         if (distance(px(x, bf.midY()), b->backgroundColor()) > 60) ++ink;
       EXPECT_GT(ink, 3) << b->role();
+    }
+    // Every set's title fits between the arrow tabs.
+    if (scale == 1) {
+      MKitManager& kits = MKitManager::instance();
+      for (int i = 0; i < kits.getsetscount(); ++i) {
+        kits.setSetkitindex(i);
+        commandbar->kitsstrip()->setsselect();
+        shot = shotwindow.render();
+        for (double x : {stripx + StageToolsKitSetsStrip::kArrowWidth + 1,
+                         stripx + stripw - StageToolsKitSetsStrip::kArrowWidth - 2})
+          for (double y = 10; y < 40; y += 1)
+            EXPECT_LT(distance(px(x, y), cream), 40) << kits.getsetsnameatindex(i) << " at " << x << "," << y;
+      }
+      kits.setSetkitindex(0);
     }
     commandbar->removeFromSuperview();
   }
