@@ -220,6 +220,7 @@ TEST_F(CommandBarFixture, FileLocksUnlocksAndDuplicates) {
   EXPECT_FALSE(songs.doautosave());
   EXPECT_TRUE(songs.songsislocked(name));
   EXPECT_TRUE(fs::exists(songs.getFilePath(name)));
+  EXPECT_TRUE(fs::exists(MSongManager::screenshotpath(name))) << "the home tile's picture";
   EXPECT_TRUE(shows(bar->filebutton(), "lock_on"));
   ASSERT_EQ(rec.notes.size(), 1u);
   EXPECT_EQ(rec.notes[0].name, AppNotifications::kLockUpdate);
