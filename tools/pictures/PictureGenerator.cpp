@@ -583,6 +583,21 @@ void icons() {
     disc(cr, accent);
     arrow(cr, M_PI, kWhite, 0.06);
   });
+  // The command bar's ground, stretched over the bar: a light card, lit from
+  // above, with a darker rim at the bottom; the kit-set titles read on it.
+  icon("command_bg", 590, 50, [&](cairo_t* cr) {
+    const RGB cream = hex(0xDBCAB5), top = mix(cream, kWhite, 0.25), bottom = mix(cream, kInk, 0.12);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_rectangle(cr, 0, 0.94, 1, 0.06);
+    source(cr, mix(cream, kInk, 0.45));
+    cairo_fill(cr);
+  });
   icon("arrow_left_light", 32, 32, [&](cairo_t* cr) { arrow(cr, 0, kWhite, 0.1); });
   icon("arrow_right_light", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI, kWhite, 0.1); });
   icon("arrow_up", 32, 32, [&](cairo_t* cr) { arrow(cr, M_PI / 2, kWhite, 0.1); });

@@ -1,0 +1,91 @@
+#include "stagetools/strips/StageToolsFileMenu.h"
+
+#include <string>
+#include <vector>
+
+#include "app/AppNotifications.h"
+#include "app/controls/ControlsLook.h"
+#include "app/controls/MButton.h"
+#include "app/shell/UIController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Strings.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+
+namespace look = ControlsLook;
+using tarvo::Strings;
+
+StageToolsFileMenu::StageToolsFileMenu(MButton& filebutton) : button_(filebutton) {}
+
+void StageToolsFileMenu::open() {
+  const auto& stage = UIController::instance().stage;
+  if (!stage) return;
+  if (UIController::instance().diskspaceneeded(kSpaceNeededMiB)) return;
+  const std::vector<std::string> titles{
+      Strings::localized(stage->locked ? "Common - Unlock" : "Common - Lock"),
+      Strings::localized("Common - Duplicate")};
+  std::weak_ptr<int> alive = alive_;
+  auto alert = std::make_shared<tarvo::AlertView>("", "", Strings::localized("Common - Cancel"), titles,
+                                                  [this, alive](tarvo::AlertView&, int index) {
+                                                    if (alive.lock()) answer(index);
+                                                  });
+  alert->show();
+}
+
+void StageToolsFileMenu::answer(int buttonIndex) {
+  const auto stage = UIController::instance().stage;
+  if (!stage) return;
+  if (buttonIndex == kLockOrUnlock) {
+    if (stage->locked)
+      unlock(*stage);
+    else
+      lock(*stage);
+  } else if (buttonIndex == kDuplicate) {
+    duplicate(*stage);
+  }
+}
+
+void StageToolsFileMenu::updatelook(bool locked) {
+  if (locked)
+    button_.updatecolor(look::wine, look::winehigh);
+  else
+    button_.updatecolor(look::nearblack, look::darkhigh);
+  button_.updateimgwithfilepath(locked ? "lock_on" : "lock_off");
+}
+
+void StageToolsFileMenu::unlock(MStage& stage) {
+  MSongManager& songs = MSongManager::instance();
+  stage.locked = false;
+  songs.song_autosave_start();
+  updatelook(false);
+  songs.songslockedupdate(songs.currentsongfilename(), false);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kUnlockUpdate,
+                                                  tarvo::Value(songs.currentsongfilename()));
+}
+
+void StageToolsFileMenu::lock(MStage& stage) {
+  MSongManager& songs = MSongManager::instance();
+  stage.locked = true;
+  songs.song_autosave_stop();
+  songs.song_save(&stage);
+  // The save names a song that had no file yet.
+  const std::string filename = songs.currentsongfilename();
+  songs.song_screenshot(stage, filename, false);
+  updatelook(true);
+  songs.songslockedupdate(filename, true);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kLockUpdate, tarvo::Value(filename));
+}
+
+void StageToolsFileMenu::duplicate(MStage& stage) {
+  MSongManager& songs = MSongManager::instance();
+  const bool waslocked = stage.locked;
+  stage.locked = false;
+  songs.setnewcurrentsongfilename();
+  if (waslocked) {
+    songs.song_autosave_start();
+    updatelook(false);
+  }
+  songs.songslockedupdate(songs.currentsongfilename(), false);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeAddhomesong);
+}

@@ -1,0 +1,37 @@
+// The FILE button's menu on the open song: lock it (autosave off, saved, its
+// screenshot taken, listed as locked), unlock it (autosave on again) or
+// duplicate it (the open stage goes on as a new, unlocked song under a new
+// file name; the previous file stays as it was). The FILE button shows the
+// lock. Main thread only.
+#pragma once
+
+#include <memory>
+
+class MButton;
+class MStage;
+
+class StageToolsFileMenu {
+ public:
+  static constexpr float kSpaceNeededMiB = 50;
+  // Button indexes of the menu.
+  enum Answer { kCancel = 0, kLockOrUnlock = 1, kDuplicate = 2 };
+
+  // The button is the bar's and outlives this object.
+  explicit StageToolsFileMenu(MButton& filebutton);
+
+  // Shows the menu, unless the disk is nearly full (then the free-space alert).
+  void open();
+  // Carries out the menu's answer on the current stage.
+  void answer(int buttonIndex);
+  // The FILE button's look for a locked or unlocked song.
+  void updatelook(bool locked);
+
+ private:
+  void lock(MStage& stage);
+  void unlock(MStage& stage);
+  void duplicate(MStage& stage);
+
+  MButton& button_;
+  // Lets a menu still on screen know whether its owner is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
