@@ -185,6 +185,21 @@ TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
 }
 
+TEST_F(HomeViewFixture, HelpChangesNothingUntilTheHelpPopupExists) {
+  makePage({"0000"});
+  NoteRecorder rec({AppNotifications::kHelpShow});
+  page->buttonsview()->setAlpha(1);
+  page->titleimgview()->setAlpha(1);
+  page->songsscrollview()->setAlpha(0.95);
+  const View* b = page->helpbutton();
+  window->tap(b->convertPointTo({b->bounds().size.width / 2, b->bounds().size.height / 2}, nullptr));
+  advance(0.5);
+  EXPECT_TRUE(rec.notes.empty());
+  EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 1);
+  EXPECT_DOUBLE_EQ(page->songsscrollview()->alpha(), 0.95);
+  EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
+}
+
 TEST_F(HomeViewFixture, NewButtonMovesByLanguage) {
   makePage({});
   const double enX = page->newbutton()->getlabel()->frame().minX();
