@@ -166,6 +166,7 @@ TEST_F(HomeViewFixture, IntroThenLaunchFadesInOrderAndAboutWaitsForThem) {
 
 TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   makePage({"0000"});
+  AppServices::setHelpAvailable(true);
   NoteRecorder rec(
       {AppNotifications::kHomeNew, AppNotifications::kHelpShow, AppNotifications::kHomeoptionsShow});
   auto tapButton = [&](View* b) {
@@ -198,6 +199,17 @@ TEST_F(HomeViewFixture, HelpChangesNothingUntilTheHelpPopupExists) {
   EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 1);
   EXPECT_DOUBLE_EQ(page->songsscrollview()->alpha(), 0.95);
   EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
+}
+
+TEST_F(HomeViewFixture, HelpAvailabilityIsOffUntilSetAndAfterAReset) {
+  EXPECT_FALSE(AppServices::helpavailable());
+  AppServices::setHelpAvailable(true);
+  EXPECT_TRUE(AppServices::helpavailable());
+  AppServices::resetForTests();
+  EXPECT_FALSE(AppServices::helpavailable());
+  AppServices::setHelpAvailable(true);
+  AppServices::shutdown();
+  EXPECT_FALSE(AppServices::helpavailable());
 }
 
 TEST_F(HomeViewFixture, NewButtonMovesByLanguage) {
