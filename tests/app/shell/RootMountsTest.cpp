@@ -21,10 +21,6 @@ using tarvo::Rect;
 
 namespace {
 
-constexpr RootMount kMounts[] = {RootMount::Stage,       RootMount::StageTools,      RootMount::Dim,
-                                 RootMount::StagePopups, RootMount::TutorialOverlay, RootMount::Help,
-                                 RootMount::Alerts};
-
 struct RootMountsTest : ShellFixture {
   void TearDown() override {
     tarvo::AlertView::resetForTests();
@@ -56,7 +52,7 @@ TEST_F(RootMountsTest, MountsSpanTheWindowBackToFront) {
   launch();
   EXPECT_EQ(vc->mount(RootMount::Stage), vc->stageview());
   size_t last = 0;
-  for (RootMount m : kMounts) {
+  for (RootMount m : kRootMounts) {
     SCOPED_TRACE(static_cast<int>(m));
     tarvo::View* v = vc->mount(m);
     ASSERT_NE(v, nullptr);
@@ -87,7 +83,7 @@ TEST_F(RootMountsTest, NoMountsBeforeTheViewLoads) {
   ViewController::Services s;
   s.fillimagecache = false;
   ViewController unloaded(*window, s);
-  for (RootMount m : kMounts) EXPECT_EQ(unloaded.mount(m), nullptr);
+  for (RootMount m : kRootMounts) EXPECT_EQ(unloaded.mount(m), nullptr);
   EXPECT_EQ(unloaded.popupbgview(), nullptr);
 }
 
@@ -96,7 +92,7 @@ TEST_F(RootMountsTest, EmptyPartsOfEveryMountLetTouchesReachTheStage) {
   // Spots far enough apart that a new circle never lands on an earlier one.
   const Point spots[] = {{200, 250}, {500, 250}, {800, 250}, {200, 550}, {500, 550}, {800, 550}};
   size_t spot = 0;
-  for (RootMount m : kMounts) {
+  for (RootMount m : kRootMounts) {
     if (m == RootMount::Stage) continue;
     SCOPED_TRACE(static_cast<int>(m));
     // Some content in a corner of the mount.
