@@ -15,9 +15,11 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/AppTransportHost.h"
 #include "app/shell/EngineServicesAdapter.h"
 #include "app/shell/SongManagerAdapter.h"
 #include "app/shell/SongManagerServices.h"
+#include "app/shell/StageServicesAdapter.h"
 #include "app/shell/UIController.h"
 #include "app/shell/UIStateAdapter.h"
 #include "audioengine/engine/AudioEngine.h"
@@ -84,13 +86,17 @@ int main(int argc, char** argv) {
 
   AppDelegate::initialize();
   AudioEngine& engine = AudioEngine::instance();
-  EngineWiring wiring(engine, Sequencer::instance());
+  // The transport reaches the page and the current stage through the host, which outlives the wiring.
+  AppTransportHost transportHost;
+  EngineWiring wiring(engine, Sequencer::instance(), &transportHost);
   wiring.attach();
   UIStateAdapter uistate;
   engine.setAppShellServices(&uistate);
   MStage::setShellServices(&uistate);
   EngineServicesAdapter engineServices;
   AppServices::setEngine(&engineServices);
+  StageServicesAdapter stageServices;
+  AppServices::setStage(&stageServices);
   SongManagerServices songServices;
   songServices.install();
   SongManagerAdapter songs;

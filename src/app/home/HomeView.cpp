@@ -276,7 +276,9 @@ std::vector<std::string> HomeView::listsongfiles() {
   return names;
 }
 
-void HomeView::getsongfileslist() { songfiles_ = listsongfiles(); }
+void HomeView::getsongfileslist() {
+  songfiles_ = listsongfiles();
+}
 
 void HomeView::updatesongs() {
   for (HomeSongView* t : tiles()) t->removeFromSuperview();
@@ -337,7 +339,10 @@ void HomeView::newsong() {
   NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
 }
 
+// Only a help popup brings the faded controls back (HOME_SHOWUI): without one
+// the button does nothing.
 void HomeView::help() {
+  if (!AppServices::helpavailable()) return;
   fade("helpmain", 0.3, 0, true);
   NotificationCenter::defaultCenter().post(AppNotifications::kHelpShow);
 }

@@ -1,8 +1,8 @@
 // The home page: logo, a horizontally scrolling strip of song tiles, a bar
 // with NEW and HELP, a hidden settings button, and behind everything the
 // container of the silent home stage. It plays the intro title and the launch
-// fades, asks for a new song ("HOME_NEW"), opens help, options and about by
-// notification, adds and removes tiles when songs are duplicated or deleted,
+// fades, asks for a new song ("HOME_NEW"), opens help (once a help popup
+// exists), options and about by notification, adds and removes tiles when songs are duplicated or deleted,
 // and keeps only the screenshots of tiles near the visible strip in memory.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Launch order: sound-sharing configuration (initialize) -> URL-scheme check
 // -> cloud-storage set-up -> window -> root view controller and its
-// viewDidLoad (the home stage plays before the engine starts) -> engine.
+// viewDidLoad (the home stage plays before the engine starts) -> the stage
+// tools on the root view's mounts -> engine.
 #include "app/shell/AppDelegate.h"
 
 #include "app/AppNotifications.h"
@@ -74,6 +75,7 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   options.services.accelerometer = accelerometer_.get();
   viewController_ = std::make_unique<ViewController>(*window_, options.services);
   viewController_->viewDidLoad();
+  if (options.installStageTools) options.installStageTools(*viewController_);
   window_->attachToRunLoop(RunLoop::main());
   // 7.
   engineBackground_ = options.engineBackground;

@@ -29,6 +29,9 @@ class AppDelegate {
     std::function<void()> initEngine;
     // The engine's side of background (true) and foreground (false).
     std::function<void(bool background)> engineBackground;
+    // Hangs the stage page's tools on the root view's mounts: runs once the
+    // root view has loaded, before the engine starts.
+    std::function<void(ViewController&)> installStageTools;
   };
 
   // Class initialisation: the sound-sharing client's configuration from the settings.

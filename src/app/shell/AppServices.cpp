@@ -9,6 +9,7 @@ StageServices* gStage = nullptr;
 SongServices* gSongs = nullptr;
 EngineServices* gEngine = nullptr;
 ControlsTutorialServices* gTutorial = nullptr;
+bool gHelpAvailable = false;
 }  // namespace
 
 StageServices* AppServices::stage() {
@@ -48,8 +49,19 @@ void AppServices::saveneeded() {
   if (gSongs) gSongs->saveneeded();
 }
 
-void AppServices::shutdown() {
-  gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr;
+void AppServices::setHelpAvailable(bool available) {
+  gHelpAvailable = available;
 }
 
-void AppServices::resetForTests() { shutdown(); }
+bool AppServices::helpavailable() {
+  return gHelpAvailable;
+}
+
+void AppServices::shutdown() {
+  gStage = nullptr, gSongs = nullptr, gEngine = nullptr, gTutorial = nullptr;
+  gHelpAvailable = false;
+}
+
+void AppServices::resetForTests() {
+  shutdown();
+}

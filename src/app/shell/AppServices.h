@@ -25,6 +25,11 @@ class AppServices {
   static void checktoolsaction(int action);
   static void saveneeded();
 
+  // Whether a help popup exists to answer HELP_SHOW (false until one says so):
+  // without it the help buttons do nothing.
+  static void setHelpAvailable(bool available);
+  static bool helpavailable();
+
   // The app is quitting: every service is detached before the objects behind them go.
   static void shutdown();
   static void resetForTests();

@@ -1,8 +1,10 @@
 // Root view controller. The root view (full window) holds, back to front: the
 // "home_bg" picture, `mainview` with the home page, `stageview` (the stage
-// page's stage, transparent while home shows), the home popups, the popup
-// dimming layer and the inter-app host icon. Touches that no control takes
-// bubble up to the root view, which hands them here.
+// page's stage, transparent while home shows), the stage tools' mount, the
+// home popups, the mount of the popup dimming layer, the inter-app host icon,
+// then the mounts of the stage popups, the tutorial overlay, help and alerts.
+// The mounts let touches through where they hold nothing; touches that no
+// control takes bubble up to the root view, which hands them here.
 #include "app/shell/ViewController.h"
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "app/services/TutorialManagerServices.h"
 #include "app/shell/BackupExclusion.h"
 #include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/MountView.h"
 #include "app/shell/ShapeImageCacheLoader.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/StageHostView.h"
@@ -108,9 +111,18 @@ void ViewController::viewDidLoad() {
   stageview_ = std::make_shared<View>(Rect{0, 0, 1024, 768});
   stageview_->setClipsToBounds(true);
   view_->addSubview(stageview_);
+  mounts_[size_t(RootMount::Stage)] = stageview_;
+  auto addmount = [&](RootMount m) {
+    auto v = std::make_shared<MountView>(Rect{0, 0, ws.width, ws.height});
+    mounts_[size_t(m)] = v;
+    view_->addSubview(v);
+  };
+  addmount(RootMount::StageTools);
   view_->addSubview(std::make_shared<HomeOptionsView>());
   view_->addSubview(std::make_shared<HomeAboutView>());
-  view_->addSubview(std::make_shared<PopupBgView>());
+  addmount(RootMount::Dim);
+  popupbgview_ = std::make_shared<PopupBgView>();
+  mounts_[size_t(RootMount::Dim)]->addSubview(popupbgview_);
   IAAView_ = std::make_shared<View>(Rect{ws.width - 61, 10, 41, 41});
   hostIconView_ = std::make_shared<ImageView>(Rect{0, 0, 41, 41});
   hostIconView_->setContentMode(ContentMode::Center);
@@ -122,6 +134,8 @@ void ViewController::viewDidLoad() {
   });
   IAAView_->addSubview(hostbutton);
   view_->addSubview(IAAView_);
+  for (RootMount m : {RootMount::StagePopups, RootMount::TutorialOverlay, RootMount::Help, RootMount::Alerts})
+    addmount(m);
 
   // 2. Working folders.
   DemoSongsInstaller::createfolders();

@@ -9,6 +9,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,25 @@ class Window;
 }  // namespace tarvo
 class HomeView;
 class InterAppHostServices;
+class PopupBgView;
 class MStage;
 class MTouches;
 class ShellSongServices;
 class StageHostView;
 class TutorialManagerServices;
+
+// The named layers of the root view that the stage page's parts hang on, back
+// to front. Every one spans the window; all but the stage and the dim layer are
+// transparent and let touches through where they hold nothing.
+enum class RootMount {
+  Stage,            // the stage page's stage (`stageview`)
+  StageTools,       // the tool strips over the stage
+  Dim,              // holds the popup dimming layer (`popupbgview`)
+  StagePopups,      // the stage page's popups, over the dimming layer
+  TutorialOverlay,  // the tutorial's hints
+  Help,             // the help popup
+  Alerts,           // topmost (the platform's alerts show above the whole root view)
+};
 
 class ViewController {
  public:
@@ -59,6 +74,10 @@ class ViewController {
   HomeView* homeview() const { return homeview_.get(); }
   MStage* homestage() const { return homestage_.get(); }
   tarvo::View* IAAView() const { return IAAView_.get(); }
+  // A layer of the root view (nullptr before viewDidLoad).
+  tarvo::View* mount(RootMount m) const { return mounts_[static_cast<size_t>(m)].get(); }
+  // The popup dimming layer; the stage tools give it their command bar.
+  std::shared_ptr<PopupBgView> popupbgview() const { return popupbgview_; }
   tarvo::ImageView* hostIconView() const { return hostIconView_.get(); }
   int currentorientation() const { return currentorientation_; }
   bool updatesongslistscrolloffset() const { return updatesongslistscrolloffset_; }
@@ -130,6 +149,8 @@ class ViewController {
   std::shared_ptr<tarvo::View> view_, mainview_, stageview_, IAAView_;
   std::shared_ptr<tarvo::ImageView> defaultimgview_, hostIconView_;
   std::shared_ptr<HomeView> homeview_;
+  std::shared_ptr<PopupBgView> popupbgview_;
+  std::array<std::shared_ptr<tarvo::View>, static_cast<size_t>(RootMount::Alerts) + 1> mounts_;
   std::unique_ptr<MStage> homestage_;
   std::shared_ptr<StageHostView> homestagehost_, stagehost_;
   tarvo::ImageRef hostIcon_;

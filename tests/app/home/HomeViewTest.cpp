@@ -166,6 +166,7 @@ TEST_F(HomeViewFixture, IntroThenLaunchFadesInOrderAndAboutWaitsForThem) {
 
 TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   makePage({"0000"});
+  AppServices::setHelpAvailable(true);
   NoteRecorder rec(
       {AppNotifications::kHomeNew, AppNotifications::kHelpShow, AppNotifications::kHomeoptionsShow});
   auto tapButton = [&](View* b) {
@@ -183,6 +184,32 @@ TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   NotificationCenter::defaultCenter().post(AppNotifications::kHomeShowui);
   EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 1);
   EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
+}
+
+TEST_F(HomeViewFixture, HelpChangesNothingUntilTheHelpPopupExists) {
+  makePage({"0000"});
+  NoteRecorder rec({AppNotifications::kHelpShow});
+  page->buttonsview()->setAlpha(1);
+  page->titleimgview()->setAlpha(1);
+  page->songsscrollview()->setAlpha(0.95);
+  const View* b = page->helpbutton();
+  window->tap(b->convertPointTo({b->bounds().size.width / 2, b->bounds().size.height / 2}, nullptr));
+  advance(0.5);
+  EXPECT_TRUE(rec.notes.empty());
+  EXPECT_DOUBLE_EQ(page->buttonsview()->alpha(), 1);
+  EXPECT_DOUBLE_EQ(page->songsscrollview()->alpha(), 0.95);
+  EXPECT_DOUBLE_EQ(page->titleimgview()->alpha(), 1);
+}
+
+TEST_F(HomeViewFixture, HelpAvailabilityIsOffUntilSetAndAfterAReset) {
+  EXPECT_FALSE(AppServices::helpavailable());
+  AppServices::setHelpAvailable(true);
+  EXPECT_TRUE(AppServices::helpavailable());
+  AppServices::resetForTests();
+  EXPECT_FALSE(AppServices::helpavailable());
+  AppServices::setHelpAvailable(true);
+  AppServices::shutdown();
+  EXPECT_FALSE(AppServices::helpavailable());
 }
 
 TEST_F(HomeViewFixture, NewButtonMovesByLanguage) {

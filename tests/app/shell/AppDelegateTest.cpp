@@ -17,6 +17,7 @@ namespace {
 struct AppDelegateTest : ShellFixture {
   std::unique_ptr<AppDelegate> app;
   std::vector<std::string> order;
+  std::function<void(ViewController&)> installStageTools;
   void SetUp() override {
     ShellFixture::SetUp();
     // The fixture's window is not the app's: the delegate makes its own.
@@ -41,6 +42,7 @@ struct AppDelegateTest : ShellFixture {
                                                                         : "engine");
     };
     o.engineBackground = [this](bool bg) { order.push_back(bg ? "background" : "foreground"); };
+    o.installStageTools = installStageTools;
     return app->didFinishLaunching(o);
   }
 };
@@ -56,6 +58,19 @@ TEST_F(AppDelegateTest, LaunchBuildsTheHomePageThenStartsTheEngine) {
   AppDelegate::initialize();
   EXPECT_FALSE(SoundSharingClient::shared().enabled());
   EXPECT_EQ(SoundSharingClient::shared().redirect(), "tarvo://oauth2");
+}
+
+TEST_F(AppDelegateTest, StageToolsInstallOnTheLoadedRootViewBeforeTheEngine) {
+  ViewController* installedOn = nullptr;
+  installStageTools = [&](ViewController& vc) {
+    installedOn = &vc;
+    order.push_back("tools");
+    for (RootMount m : kRootMounts) EXPECT_NE(vc.mount(m), nullptr) << static_cast<int>(m);
+    EXPECT_NE(vc.popupbgview(), nullptr);
+  };
+  ASSERT_TRUE(start());
+  EXPECT_EQ(installedOn, app->viewController());
+  EXPECT_EQ(order, (std::vector<std::string>{"tools", "engine after home stage"}));
 }
 
 TEST_F(AppDelegateTest, PlaceholderSchemeEndsTheLaunchBeforeTheWindow) {

@@ -26,6 +26,11 @@
 #include "stage/touch/MTouches.h"
 #include "stage/world/MStage.h"
 
+// Every mount of the root view, back to front.
+inline constexpr RootMount kRootMounts[] = {
+    RootMount::Stage,           RootMount::StageTools, RootMount::Dim,   RootMount::StagePopups,
+    RootMount::TutorialOverlay, RootMount::Help,       RootMount::Alerts};
+
 // Records the song manager calls; a loaded song's lock state comes from `locked`.
 struct FakeSongManager : ShellSongServices {
   std::vector<std::string> calls;

@@ -1,0 +1,19 @@
+// App transport host: see AppTransportHost.h.
+#include "app/shell/AppTransportHost.h"
+
+#include <memory>
+
+#include "app/shell/UIController.h"
+#include "stage/world/MStage.h"
+
+int AppTransportHost::currentPage() const {
+  return UIController::instance().currentpage;
+}
+
+void AppTransportHost::stagePlay() {
+  if (const std::shared_ptr<MStage> stage = UIController::instance().stage) stage->play();
+}
+
+void AppTransportHost::stagePause() {
+  if (const std::shared_ptr<MStage> stage = UIController::instance().stage) stage->pause();
+}
