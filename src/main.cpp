@@ -32,6 +32,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo"};
     options.useSensor = !headless;
     options.services.songs = &songs;
+    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();

@@ -1,0 +1,137 @@
+// The whole app with its stage tools installed as main installs them: a demo
+// song opened from its tile, played and paused, recorded, and left with the
+// back button and with Escape; pictures of the stage page with its strips at
+// both screen scales and in full screen, for a person to look at.
+#include <sndfile.h>
+
+#include "app/shell/WholeAppFixture.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "stagetools/strips/StageToolsInstaller.h"
+#include "stagetools/strips/StageToolsView.h"
+
+namespace {
+
+struct StageToolsAppTest : WholeAppTest {
+  std::shared_ptr<StageToolsView> bar;
+  // As in main: the recorders hang on the engine's output.
+  std::unique_ptr<EngineWiring> wiring;
+
+  void SetUp() override {
+    WholeAppTest::SetUp();
+    LiveRecController::resetForTests();
+    LiveRecController::instance().freeSpace = [] { return uint64_t{1} << 40; };
+    wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance());
+    wiring->attach();
+  }
+  void TearDown() override {
+    app.reset();
+    bar.reset();
+    AudioEngine::instance().stopEngine();
+    wiring->detach();
+    wiring.reset();
+    LiveRecController::resetForTests();
+    WholeAppTest::TearDown();
+  }
+
+  void launchWithTools(double scale = 1) {
+    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
+      o.window.scale = scale;
+      o.installStageTools = [this](ViewController& vc) { bar = StageToolsInstaller::install(vc); };
+    };
+    launch();
+    ASSERT_NE(bar, nullptr);
+  }
+  StageToolsCommandView& command() { return *bar->strips().command; }
+  void press(const tarvo::View& v) {
+    const tarvo::Rect b = v.bounds();
+    tap(v.convertPointTo({b.midX(), b.midY()}, nullptr));
+  }
+  std::string snapshot(const std::string& name) {
+    const std::string path = std::string(TARVO_BINARY_DIR) + "/" + name;
+    EXPECT_TRUE(app->window()->snapshotPNG(path));
+    return path;
+  }
+  static sf_count_t wavFrames(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return -1;
+    sf_close(f);
+    return info.frames;
+  }
+};
+
+TEST_F(StageToolsAppTest, PlayRecordAndGoHomeWithTheMouse) {
+  launchWithTools();
+  EXPECT_TRUE(bar->isHidden());
+  tapTile("0003");
+  ASSERT_EQ(UIController::instance().currentpage, 1);
+  MStage& stage = *UIController::instance().stage;
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_TRUE(command().visible());
+  // A locked demo opens in full screen; the full-screen button brings the tools.
+  EXPECT_TRUE(UIController::instance().stagefullscreen);
+  advance(0.5);
+  press(*bar->fullscreenbutton());
+  advance(0.5);
+  EXPECT_FALSE(UIController::instance().stagefullscreen);
+  EXPECT_DOUBLE_EQ(command().alpha(), 1);
+
+  // Play and pause.
+  ASSERT_FALSE(stage.paused);
+  press(*command().playpausebutton());
+  EXPECT_TRUE(stage.paused);
+  press(*command().playpausebutton());
+  EXPECT_FALSE(stage.paused);
+
+  // REC, REC: a recording of the output, handed to the export popup.
+  NoteRecorder exports{AppNotifications::kStagetoolsexportShow};
+  press(*command().recbutton());
+  ASSERT_TRUE(LiveRecController::instance().isRecording.load());
+  placeBallAndListen(stage);
+  press(*command().recbutton());
+  for (int i = 0; i < 5 && LiveRecController::instance().isBusy(); ++i) {
+    renderPeak();
+    advance(0.1);
+  }
+  EXPECT_FALSE(LiveRecController::instance().isBusy());
+  EXPECT_EQ(exports.notes.size(), 1u);
+  EXPECT_GT(wavFrames(LiveRecController::instance().temporaryFilePath()), 44100);
+
+  // The back button goes home.
+  press(*bar->backbutton());
+  advance(0.5);
+  EXPECT_EQ(UIController::instance().currentpage, 0);
+  EXPECT_TRUE(bar->isHidden());
+
+  // Escape does what the back button does.
+  tapTile("0004");
+  ASSERT_EQ(UIController::instance().currentpage, 1);
+  app->window()->sendKeyEvent("Escape", true);
+  app->window()->sendKeyEvent("Escape", false);
+  advance(0.5);
+  EXPECT_EQ(UIController::instance().currentpage, 0);
+}
+
+TEST_F(StageToolsAppTest, StagePagePictures) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    bar.reset();
+    launchWithTools(scale);
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    EXPECT_FALSE(UIController::instance().stagefullscreen);
+    const std::string s = scale == 1 ? "1x" : "2x";
+    snapshot("stagetools_page_" + s + ".png");
+    bar->fullscreen();
+    advance(0.5);
+    snapshot("stagetools_fullscreen_" + s + ".png");
+    NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
+    advance(0.5);
+  }
+}
+
+}  // namespace
