@@ -17,6 +17,7 @@
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/services/StageToolsServices.h"
 #include "stagetools/services/StageToolsTutorialServices.h"
+#include "stagetools/strips/StripPlacement.h"
 
 using namespace tarvo;
 namespace look = ControlsLook;
@@ -48,7 +49,7 @@ StageToolsCommandView::StageToolsCommandView() {
   const double stripwidth = ui.plateform == 1 ? kPhoneStripWidth : kTabletStripWidth;
   setAlpha(0);
   setFrame(Rect{0, 0, 300 * u + stripwidth + 65 * u, 50 * u});
-  const double x = ui.isiPhoneX() ? (ui.screensize.width + 125) / 2 : ui.screensize.width / 2;
+  const double x = StripPlacement::centerx();
   setCenter({x, frame().size.height / 2});
 
   shadowimgview_ = std::make_shared<ImageView>(bounds());

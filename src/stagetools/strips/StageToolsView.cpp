@@ -13,6 +13,7 @@
 #include "stagetools/services/StageToolsServices.h"
 #include "stagetools/services/StageToolsTutorialServices.h"
 #include "stagetools/strips/StageToolsCommandView.h"
+#include "stagetools/strips/StripPlacement.h"
 
 using namespace tarvo;
 
@@ -30,12 +31,6 @@ AnimationOptions easeOut(double duration, const std::string& name = {}) {
   return AnimationOptions{duration, 0, AnimationCurve::EaseOut, name};
 }
 
-// The width the corner buttons are laid out in: the screen, or on the wide
-// phone the screen with its two side bands.
-double layoutwidth(const UIController& ui) {
-  return ui.isiPhoneX() ? ui.screensize.width + 125 : ui.screensize.width;
-}
-
 double sidemargin(const UIController& ui) {
   return ui.isiPhoneX() ? 0 : (ui.screensize.width - ui.realscreensize.width) / 2;
 }
@@ -50,8 +45,8 @@ StageToolsView::StageToolsView(Strips strips)
   setHidden(true);
   setAlpha(0.9);
   if (ui.isiPhoneX()) {
-    setFrame({0, 0, ui.screensize.width + 125, 320});
-    for (double x : {0.0, layoutwidth(ui) - 25}) {
+    setFrame({0, 0, StripPlacement::pagewidth(), 320});
+    for (double x : {0.0, StripPlacement::pagewidth() - 25}) {
       auto band = std::make_shared<View>(Rect{x, 0, 25, ui.screensize.height});
       band->setBackgroundColor(Color::black());
       addSubview(band);
@@ -70,7 +65,7 @@ StageToolsView::~StageToolsView() {
 
 void StageToolsView::buildcornerbuttons() {
   const UIController& ui = UIController::instance();
-  const double u = ui.uiratio, W = layoutwidth(ui), H = ui.screensize.height, m = sidemargin(ui);
+  const double u = ui.uiratio, W = StripPlacement::pagewidth(), H = ui.screensize.height, m = sidemargin(ui);
   using namespace ControlsLook;
   const View* below = strips_.shapes.get();
   auto corner = [&](const Rect& frame, const char* role, const std::string& title, const std::string& image) {
@@ -107,7 +102,7 @@ void StageToolsView::buildcornerbuttons() {
   if (ui.isiPhoneX()) {
     for (auto* b : {backbutton_.get(), tutorialskipbutton_.get()}) b->setCenter({b->center().x + 25, b->center().y});
     for (auto* b : {fullscreenbutton_.get(), helpbutton_.get()}) b->setCenter({b->center().x - 25, b->center().y});
-    tutorialscreenbutton_->setFrame({0, 0, ui.screensize.width + 125, 320});
+    tutorialscreenbutton_->setFrame({0, 0, StripPlacement::pagewidth(), 320});
   }
 }
 
