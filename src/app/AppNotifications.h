@@ -52,6 +52,7 @@ inline constexpr const char* kStagetoolsfxHide = "STAGETOOLSFX_HIDE";
 inline constexpr const char* kStagetoolssettingsHide = "STAGETOOLSSETTINGS_HIDE";
 inline constexpr const char* kStagetoolskitsHide = "STAGETOOLSKITS_HIDE";
 inline constexpr const char* kStagetoolsscaleHide = "STAGETOOLSSCALE_HIDE";
+inline constexpr const char* kStagetoolsscaleShow = "STAGETOOLSSCALE_SHOW";
 inline constexpr const char* kStageToolsRecStop = "STAGE_TOOLS_REC_STOP";
 inline constexpr const char* kStageToolsRecCancel = "STAGE_TOOLS_REC_CANCEL";
 inline constexpr const char* kStagetoolsetsShow = "STAGETOOLSETS_SHOW";

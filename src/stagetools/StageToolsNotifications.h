@@ -19,6 +19,21 @@ inline constexpr const char* kRoleTutorialSkip = "TUTORIAL_SKIP";
 inline constexpr const char* kMbuttonTouchupStageHelp = "MBUTTON_TOUCHUP_STAGE_HELP";
 inline constexpr const char* kMbuttonTouchupTutorialSkip = "MBUTTON_TOUCHUP_TUTORIAL_SKIP";
 
+// Shapes palette (its names go here).
+
+// Selected-object toolbar container.
+inline constexpr const char* kStagetoolsShapeUpdate = "STAGETOOLS_SHAPE_UPDATE";
+inline constexpr const char* kStagetoolsShapeRepeateradvancedshow = "STAGETOOLS_SHAPE_REPEATERADVANCEDSHOW";
+inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton = "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
+inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
+
+// Basic object toolbar (its names go here).
+
+// Step grid and repeater toolbars (their names go here).
+
+// Scale-object and LFO toolbars (their names go here).
+inline constexpr const char* kStagetoolsShapeScalesUpdate = "STAGETOOLS_SHAPE_SCALES_UPDATE";
+
 // Command bar.
 inline constexpr const char* kStagetoolsCommandSetsUpdate = "STAGETOOLS_COMMAND_SETS_UPDATE";
 inline constexpr const char* kStagetoolsCommandSetsselect = "STAGETOOLS_COMMAND_SETSSELECT";

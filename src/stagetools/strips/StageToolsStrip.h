@@ -1,6 +1,7 @@
-// A tool strip of the stage page: the top bar shows and hides it (moving it
-// on and off screen is the strip's own business) and fades it with the others
-// for full screen. `visible` is YES between show and hide.
+// A tool strip of the stage page, or a panel of the selected-object toolbar:
+// its owner (the top bar, the toolbar container) shows and hides it (moving
+// it on and off screen is the strip's own business) and fades it. `visible`
+// is YES between show and hide.
 #pragma once
 
 #include "platform/ui/View.h"
