@@ -744,6 +744,19 @@ void selectionCorner(cairo_t* cr, double fx, double fy, int ox, int oy) {
   cairo_stroke(cr);
 }
 
+// The selected-object toolbar's ground, stretched over the panels it stacks:
+// the dark bar colour, a lighter edge along the top.
+void toolbarGround() {
+  icon("shape_bg", 600, 50, [&](cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    source(cr, hex(0x111516));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 0, 1, 0.04);
+    source(cr, hex(0x324247));
+    cairo_fill(cr);
+  });
+}
+
 void selectionCorners() {
   const double u = 1 / 39.0;
   struct Corner {
@@ -854,6 +867,7 @@ int main(int argc, char** argv) {
       0.08);
 
   icons();
+  toolbarGround();
   selectionCorners();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
