@@ -111,6 +111,15 @@ class RepeaterAdvancedTest : public StepGridRig {
   }
   double impulsefill() const { return panel->impulsesliderbar()->valueview()->frame().size.width; }
   double fillfor(float impulse) const { return impulse * panel->impulsesliderbar()->bounds().size.width; }
+  // An LFO on the source's impulse runs a few steps, as the stage loop runs it.
+  void modulateimpulse(const std::shared_ptr<MObjectSource>& target) {
+    auto lfo =
+        MObjectLfo::make(stage.get(), 1, cpv(450, 500), 4.0f, MObjectLfo::kRamp, MObjectLfo::kImpulseRatio);
+    stage->objectsadd(lfo);
+    lfo->lfoattachobject(target, false);
+    lfo->lfofrequency = 1.0f;
+    for (int i = 0; i < 10; ++i) lfo->step();
+  }
   void postupdate(const std::shared_ptr<MObjectSource>& o) {
     tarvo::NotificationCenter::defaultCenter().post(
         StageNotifications::kStagetoolsShaperepeateradvancedUpdate, tarvo::Value(tarvo::Value::ObjectRef(o)));
@@ -130,12 +139,7 @@ TEST_F(RepeaterAdvancedTest, ShowReadsTheSelectedSource) {
 TEST_F(RepeaterAdvancedTest, AnLfoOnTheSelectedSourceMovesTheImpulseBar) {
   panel->show();
   const double before = impulsefill();
-  auto lfo =
-      MObjectLfo::make(stage.get(), 1, cpv(300, 500), 4.0f, MObjectLfo::kRamp, MObjectLfo::kImpulseRatio);
-  stage->objectsadd(lfo);
-  lfo->lfoattachobject(selected, false);
-  lfo->lfofrequency = 1.0f;
-  for (int i = 0; i < 10; ++i) lfo->step();
+  modulateimpulse(selected);
   EXPECT_NE(selected->impulseratio(), 0.2f);
   EXPECT_NE(impulsefill(), before);
   EXPECT_NEAR(impulsefill(), fillfor(selected->impulseratio()), 0.5);
@@ -146,12 +150,7 @@ TEST_F(RepeaterAdvancedTest, AnLfoOnAnotherSourceMovesNothing) {
   const double before = impulsefill();
   // The selected source changes silently; only its own update may show it.
   selected->setImpulseratio(0.9f);
-  auto lfo =
-      MObjectLfo::make(stage.get(), 1, cpv(600, 500), 4.0f, MObjectLfo::kRamp, MObjectLfo::kImpulseRatio);
-  stage->objectsadd(lfo);
-  lfo->lfoattachobject(other, false);
-  lfo->lfofrequency = 1.0f;
-  for (int i = 0; i < 10; ++i) lfo->step();
+  modulateimpulse(other);
   EXPECT_NE(other->impulseratio(), 0.2f);
   EXPECT_EQ(impulsefill(), before);
   postupdate(selected);

@@ -9,24 +9,15 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "stage/objects/MObjectSource.h"
+#include "stagetools/strips/SnapshotSupport.h"
 #include "stagetools/toolbars/StageToolsShapeRepeaterAdvancedView.h"
 #include "stagetools/toolbars/StageToolsShapeRepeaterView.h"
 
 namespace steptest {
 namespace {
 
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
-
-// A translucent colour as it shows over an opaque one.
-tarvo::Color over(const tarvo::Color& c, const tarvo::Color& bg) {
-  auto mix = [&](double a, double b) { return a * c.a + b * (1 - c.a); };
-  return {mix(c.r, bg.r), mix(c.g, bg.g), mix(c.b, bg.b), 1};
-}
+using snapshottest::distance;
+using snapshottest::over;
 
 class RepeaterSnapshotTest : public StepGridRig, public ::testing::WithParamInterface<double> {};
 
@@ -60,10 +51,7 @@ TEST_P(RepeaterSnapshotTest, StepGridPanelAboveTheAdvancedPanel) {
   advanced->show();
   shotwindow.advance(0.1);
 
-  const std::string path =
-      std::string(TARVO_BINARY_DIR) + "/repeater_snapshot_" + std::to_string(int(scale)) + "x.png";
-  ASSERT_TRUE(shotwindow.snapshotPNG(path));
-  tarvo::ImageRef shot = shotwindow.render();
+  tarvo::ImageRef shot = snapshottest::shoot(shotwindow, "repeater_snapshot", scale);
   ASSERT_TRUE(shot);
   auto at = [&](double px, double py) { return shot->pixel(int(px * scale), int(py * scale)); };
   // Grid panel at x 212..812, y 616..666: cells 34 wide from x 212.
