@@ -29,7 +29,10 @@ inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
 
 // Basic object toolbar (its names go here).
 
-// Step grid and repeater toolbars (their names go here).
+// Step grid and repeater toolbars.
+inline constexpr const char* kTutorialStepsUpdate = "TUTORIAL_STEPS_UPDATE";  // a step set by a touch
+inline constexpr const char* kRoleAdvanced = "ADVANCED";
+inline constexpr const char* kMbuttonTouchupAdvanced = "MBUTTON_TOUCHUP_ADVANCED";
 
 // Scale-object and LFO toolbars (their names go here).
 inline constexpr const char* kStagetoolsShapeScalesUpdate = "STAGETOOLS_SHAPE_SCALES_UPDATE";

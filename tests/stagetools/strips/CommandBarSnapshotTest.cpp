@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "CommandBarFixture.h"
+#include "SnapshotSupport.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/foundation/AppPaths.h"
 #include "stage/song/MUndoManager.h"
@@ -15,13 +16,7 @@ using namespace tarvo;
 
 namespace {
 
-int distance(uint32_t px, const Color& c) {
-  const double rgb[] = {c.r, c.g, c.b};
-  int d = 0;
-  for (int i = 0; i < 3; ++i)
-    d = std::max(d, std::abs(int((px >> (16 - 8 * i)) & 255) - int(std::lround(rgb[i] * 255))));
-  return d;
-}
+using snapshottest::distance;
 
 // The part of `shot` (pixels) inside `r` (points) at `scale`, as a picture.
 ImageRef crop(const ImageRef& shot, const Rect& r, double scale) {

@@ -1,6 +1,7 @@
 // Pictures of the sampler bar (slots 1 and 4 filled) and of the timeline
 // strip at screen scales 1 and 2, written to the build folder as
 // strips_snapshot_<scale>x.png for a look; the test checks key pixels.
+#include "SnapshotSupport.h"
 #include "StripFixture.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/ui/Image.h"
@@ -12,12 +13,7 @@
 namespace striptest {
 namespace {
 
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
+using snapshottest::distance;
 
 class StripSnapshotTest : public StripTest, public ::testing::WithParamInterface<double> {};
 
@@ -35,10 +31,7 @@ TEST_P(StripSnapshotTest, SamplerBarAndTimelineStrip) {
   bar->show();
   timeline->show();
   shotwindow.advance(0.1);
-  const std::string path =
-      std::string(TARVO_BINARY_DIR) + "/strips_snapshot_" + std::to_string(int(scale)) + "x.png";
-  ASSERT_TRUE(shotwindow.snapshotPNG(path));
-  tarvo::ImageRef shot = shotwindow.render();
+  tarvo::ImageRef shot = snapshottest::shoot(shotwindow, "strips_snapshot", scale);
   ASSERT_TRUE(shot);
   auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
   // The bar spans x 212..812, y 50..100; slot 2 (index 1) at x 312..362.
