@@ -29,6 +29,7 @@ constexpr const char* kRecOn = "autopath_rec_on";
 constexpr const char* kPlay = "play";
 constexpr const char* kPause = "pause";
 constexpr Color kStaticOff = look::rgb(97, 101, 99);
+constexpr double kPictogramSize = 40;
 
 void post(const char* name) {
   NotificationCenter::defaultCenter().post(name, Value());
@@ -111,6 +112,11 @@ void StageToolsShapeBasicView::buildcontrols() {
 
   shapetypebutton_ = button({phone() ? 332 - 109 * r : 391, 0, h, h}, names::kRoleBasicShapetype, "",
                             "shapespicto_circle", look::darkhigh, look::slatedark);
+  // The pictograms are drawn for the palette's larger buttons: fitted to this one.
+  if (ImageView* pictogram = shapetypebutton_->getimgview()) {
+    pictogram->setFrame({0, 0, kPictogramSize * r, kPictogramSize * r});
+    pictogram->setCenter({h / 2, h / 2});
+  }
   shapetypebutton_->addgap({0, -2 * r});
 
   staticbutton_ = button({391 * r, 0, 109 * r, h}, names::kRoleBasicStatic,

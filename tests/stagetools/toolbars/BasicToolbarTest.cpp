@@ -56,20 +56,7 @@ TEST_P(BasicRowTest, ShowsTheControlsOfTheKindAndRecordsItsToolbar) {
   EXPECT_EQ(shown(strip->lfoparambutton()), c.lfoparam);
   EXPECT_EQ(shown(strip->switcherthresholdsliderbar()), c.threshold);
 
-  // The shown controls sit side by side in the 600-point row, none over another.
-  std::vector<tarvo::Rect> frames;
-  for (const auto& v : strip->subviews())
-    if (!v->isHidden()) frames.push_back(v->frame());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_GE(frames[i].origin.x, 0);
-    EXPECT_LE(frames[i].origin.x + frames[i].size.width, 600.0 + 1e-9);
-    for (size_t j = i + 1; j < frames.size(); ++j) {
-      const double overlap =
-          std::min(frames[i].origin.x + frames[i].size.width, frames[j].origin.x + frames[j].size.width) -
-          std::max(frames[i].origin.x, frames[j].origin.x);
-      EXPECT_LE(overlap, 1e-9) << "controls " << i << " and " << j;
-    }
-  }
+  expectSideBySide(*strip, 600, 1e-9);
   if (c.statictoggle) {
     EXPECT_DOUBLE_EQ(strip->staticbutton()->frame().origin.x, 441);
   }
@@ -96,6 +83,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"lfo", 29, 11, 0, true, false, false, false, false, true, true, false},
                       RowCase{"switcher", 30, 1, 0, false, false, false, false, false, false, false, true}),
     [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_P(BasicRowTest, FitsThePhoneLayout) {
+  const RowCase& c = GetParam();
+  DeviceSettings phone = tabletDevice();
+  phone.plateform = 1;
+  phone.screenBounds = {568, 320};
+  UIController::resetForTests(phone);
+  UIController::instance().stage = stage;
+  const double r = UIController::instance().uiratio;
+  ASSERT_LT(r, 1);
+  auto phonebar = std::make_shared<StageToolsShapeBasicView>();
+  EXPECT_NEAR(phonebar->frame().size.width, 548 * r, 1e-3);
+  EXPECT_NEAR(phonebar->frame().size.height, 50 * r, 1e-3);
+  stage->setselectionobject(add(c.code));
+  phonebar->show();
+  // The phone layout's fixed numbers meet the close button (at 498r) within half a point.
+  expectSideBySide(*phonebar, 548 * r, 0.5);
+  if (c.statictoggle) {
+    EXPECT_NEAR(phonebar->staticbutton()->frame().origin.x, 369 - 109 * r, 1e-3);
+  }
+  EXPECT_EQ(UIController::instance().currentshapetoolbar, c.toolbar);
+}
 
 TEST_F(BasicBarTest, ASwitcherSelectedAfterASourceRecordsTheDefaultToolbar) {
   select(add(kindcode(ObjectKind::Source)));
