@@ -306,12 +306,16 @@ void StageToolsShapeBasicView::autopath_play() {
   edited();
 }
 
+std::shared_ptr<MObject> StageToolsShapeBasicView::selectedwithundo() const {
+  auto o = selected();
+  if (o) UIController::instance().stage->undomanager().addundo();
+  return o;
+}
+
 void StageToolsShapeBasicView::basicshapeshapetype() {
-  const auto o = selected();
+  const auto o = selectedwithundo();
   if (!o) return;
-  MStage& stage = *UIController::instance().stage;
-  stage.undomanager().addundo();
-  BasicShapeEdits::nextshapetype(stage, *o);
+  BasicShapeEdits::nextshapetype(*UIController::instance().stage, *o);
   post(StageNotifications::kStagetoolsShapesUpdate);
   post(names::kStagetoolsShapesReset);
   shapetypebuttonupdate();
@@ -320,11 +324,9 @@ void StageToolsShapeBasicView::basicshapeshapetype() {
 }
 
 void StageToolsShapeBasicView::basicshapestatic() {
-  const auto o = selected();
+  const auto o = selectedwithundo();
   if (!o) return;
-  MStage& stage = *UIController::instance().stage;
-  stage.undomanager().addundo();
-  BasicShapeEdits::togglestatic(stage, *o);
+  BasicShapeEdits::togglestatic(*UIController::instance().stage, *o);
   typebuttonupdate();
   post(names::kStagetoolsShapeUpdate);
   AppServices::checktoolsaction(StageToolsActions::kStaticToggled);
@@ -332,9 +334,8 @@ void StageToolsShapeBasicView::basicshapestatic() {
 }
 
 void StageToolsShapeBasicView::basicshapelfoparam() {
-  const auto lfo = std::dynamic_pointer_cast<MObjectLfo>(selected());
-  if (!lfo) return;
-  UIController::instance().stage->undomanager().addundo();
+  if (!std::dynamic_pointer_cast<MObjectLfo>(selected())) return;
+  const auto lfo = std::static_pointer_cast<MObjectLfo>(selectedwithundo());
   if (BasicShapeEdits::nextlfoparam(*lfo)) lfoparambuttonupdate();
   edited();
 }

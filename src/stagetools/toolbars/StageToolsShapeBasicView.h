@@ -66,6 +66,9 @@ class StageToolsShapeBasicView : public StageToolsStrip {
   void autopathbuttonsupdate(const MObject& o);
   // The selected object, null without a stage or a selection.
   std::shared_ptr<MObject> selected() const;
+  // The selected object after an undo snapshot of the stage; null, and no
+  // snapshot, without a selection.
+  std::shared_ptr<MObject> selectedwithundo() const;
   // After an edit of the selected object: the song is to be saved.
   static void edited();
 

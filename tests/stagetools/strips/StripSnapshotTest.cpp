@@ -1,6 +1,7 @@
 // Pictures of the sampler bar (slots 1 and 4 filled) and of the timeline
 // strip at screen scales 1 and 2, written to the build folder as
 // strips_snapshot_<scale>x.png for a look; the test checks key pixels.
+#include "SnapshotPixels.h"
 #include "StripFixture.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/ui/Image.h"
@@ -11,13 +12,6 @@
 
 namespace striptest {
 namespace {
-
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
 
 class StripSnapshotTest : public StripTest, public ::testing::WithParamInterface<double> {};
 

@@ -8,16 +8,12 @@
 #include "app/controls/ControlsLook.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "stagetools/strips/SnapshotPixels.h"
 
 namespace basicbartest {
 namespace {
 
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
+using striptest::distance;
 
 class BasicSnapshotTest : public BasicBarTest, public ::testing::WithParamInterface<double> {};
 
