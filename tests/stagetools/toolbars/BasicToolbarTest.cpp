@@ -5,6 +5,7 @@
 
 #include "BasicFixture.h"
 #include "app/controls/ControlsLook.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"
 #include "stagetools/StageToolsActions.h"
@@ -295,6 +296,69 @@ TEST_F(BasicBarTest, RecordThenPlayThenStopTheMotionPath) {
   // Shown again, the row keeps PLAY enabled for the recorded path.
   strip->show();
   EXPECT_FALSE(strip->autopathplaybutton()->isdisabled());
+}
+
+TEST_F(BasicBarTest, ButtonsShowThePicturesOfTheObjectsState) {
+  // The name of the bundle picture a button shows, "" when none of the
+  // toolbar's pictures matches it pixel for pixel.
+  auto picture = [](const MButton* b) -> std::string {
+    const tarvo::ImageRef shown = b->getimgview()->image();
+    for (const char* name :
+         {"shapespicto_circle", "shapespicto_square", "shapespicto_triangle", "shapespicto_lfo_saw",
+          "shapespicto_lfo_square", "autopath_rec_off", "autopath_rec_on", "play", "pause"}) {
+      const tarvo::ImageRef img = tarvo::Image::named(name);
+      if (!shown || !img || img->pixelWidth() != shown->pixelWidth() ||
+          img->pixelHeight() != shown->pixelHeight())
+        continue;
+      bool same = true;
+      for (int y = 0; same && y < img->pixelHeight(); ++y)
+        for (int x = 0; same && x < img->pixelWidth(); ++x) same = img->pixel(x, y) == shown->pixel(x, y);
+      if (same) return name;
+    }
+    return "";
+  };
+  const auto o = add(kindcode(ObjectKind::Circle));
+  select(o);
+  EXPECT_EQ(picture(strip->shapetypebutton()), "shapespicto_circle");
+  EXPECT_EQ(picture(strip->autopathrecbutton()), "autopath_rec_off");
+  press(strip->shapetypebutton());
+  EXPECT_EQ(picture(strip->shapetypebutton()), "shapespicto_square");
+  press(strip->autopathrecbutton());
+  EXPECT_EQ(picture(strip->autopathrecbutton()), "autopath_rec_on");
+  o->autopath_setpoints({cpv(100, 100), cpv(140, 120)});
+  press(strip->autopathplaybutton());
+  EXPECT_EQ(picture(strip->autopathrecbutton()), "autopath_rec_off");
+  EXPECT_EQ(picture(strip->autopathplaybutton()), "pause");
+  // Selected again while it plays its path: REC off, PLAY shows pause.
+  strip->show();
+  EXPECT_EQ(picture(strip->autopathplaybutton()), "pause");
+
+  auto source = std::dynamic_pointer_cast<MObjectSource>(add(kindcode(ObjectKind::Source), 600, 300));
+  source->shapeshapetypeupdate(2);
+  select(source);
+  EXPECT_EQ(picture(strip->shapetypebutton()), "shapespicto_triangle");
+  EXPECT_EQ(picture(strip->autopathplaybutton()), "play");
+  auto lfo = std::dynamic_pointer_cast<MObjectLfo>(add(kindcode(ObjectKind::Lfo), 200, 500));
+  select(lfo);
+  EXPECT_EQ(picture(strip->shapetypebutton()), "shapespicto_lfo_saw");
+  press(strip->shapetypebutton());
+  EXPECT_EQ(picture(strip->shapetypebutton()), "shapespicto_lfo_square");
+}
+
+TEST_F(BasicBarTest, MovesOfTheSelectedObjectRefreshTheOpenRowOnly) {
+  auto cross = add(kindcode(ObjectKind::Cross));
+  auto other = add(kindcode(ObjectKind::Wheel), 700, 300);
+  select(cross);
+  const tarvo::Rect before = strip->angvelsliderbar()->valueview()->frame();
+  cross->updateangvel(10.0f);
+  tarvo::NotificationCenter::defaultCenter().post(
+      StageNotifications::kStagetoolsBasicshapeUpdate,
+      tarvo::Value(std::static_pointer_cast<tarvo::Object>(other)));
+  EXPECT_EQ(strip->angvelsliderbar()->valueview()->frame(), before);
+  tarvo::NotificationCenter::defaultCenter().post(
+      StageNotifications::kStagetoolsBasicshapeUpdate,
+      tarvo::Value(std::static_pointer_cast<tarvo::Object>(cross)));
+  EXPECT_NE(strip->angvelsliderbar()->valueview()->frame(), before);
 }
 
 TEST_F(BasicBarTest, TheCloseButtonAsksForTheCommandBar) {
