@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"wheel", 27, 8, 241, false, false, false, true, false, false, false, false},
                       RowCase{"scale", 28, 10, 170, false, true, false, false, true, false, false, false},
                       RowCase{"lfo", 29, 11, 0, true, false, false, false, false, true, true, false},
+                      RowCase{"car", 25, 1, 0, false, false, false, false, false, false, false, false},
                       RowCase{"switcher", 30, 1, 0, false, false, false, false, false, false, false, true}),
     [](const auto& info) { return std::string(info.param.kind); });
 
