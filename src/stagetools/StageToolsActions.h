@@ -15,6 +15,8 @@ inline constexpr int kSettings = 66;
 inline constexpr int kFxOpened = 65;
 inline constexpr int kUndoDone = 67;
 inline constexpr int kKitSetChanged = 68;
+inline constexpr int kShapeTypeChanged = 81;
+inline constexpr int kStaticToggled = 82;
 inline constexpr int kStepGridEdited = 83;
 
 }  // namespace StageToolsActions

@@ -27,7 +27,19 @@ inline constexpr const char* kStagetoolsShapeRepeateradvancedshow = "STAGETOOLS_
 inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton = "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
 inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
 
-// Basic object toolbar (its names go here).
+// Basic object toolbar.
+inline constexpr const char* kRoleBasicRec = "BASIC_REC";
+inline constexpr const char* kRoleBasicPlay = "BASIC_PLAY";
+inline constexpr const char* kRoleBasicShapetype = "BASIC_SHAPETYPE";
+inline constexpr const char* kRoleBasicStatic = "BASIC_STATIC";
+inline constexpr const char* kRoleBasicLfoparam = "BASIC_LFOPARAM";
+inline constexpr const char* kRoleBasicRubber = "BASIC_RUBBER";
+inline constexpr const char* kMbuttonTouchupBasicRec = "MBUTTON_TOUCHUP_BASIC_REC";
+inline constexpr const char* kMbuttonTouchupBasicPlay = "MBUTTON_TOUCHUP_BASIC_PLAY";
+inline constexpr const char* kMbuttonTouchupBasicShapetype = "MBUTTON_TOUCHUP_BASIC_SHAPETYPE";
+inline constexpr const char* kMbuttonTouchupBasicStatic = "MBUTTON_TOUCHUP_BASIC_STATIC";
+inline constexpr const char* kMbuttonTouchupBasicLfoparam = "MBUTTON_TOUCHUP_BASIC_LFOPARAM";
+inline constexpr const char* kMbuttonTouchupBasicRubber = "MBUTTON_TOUCHUP_BASIC_RUBBER";
 
 // Step grid and repeater toolbars.
 inline constexpr const char* kTutorialStepsUpdate = "TUTORIAL_STEPS_UPDATE";  // a step set by a touch

@@ -727,6 +727,27 @@ void icons() {
 // edges. The stage centres each 39-point picture at (-7, -2), (w + 7, -2),
 // (w + 7, h + 10) or (-7, h + 10) of a w x h frame, which puts the framed
 // corner at (fx, fy) of the picture; (ox, oy) points away from the frame.
+// The motion-path REC button of the selected-object toolbar: the REC dot at
+// the end of a dotted trail, lit while recording.
+void basicbarIcons() {
+  const RGB panel = hex(0x2B3140), accent = hex(0xE8505B);
+  for (int on = 0; on < 2; ++on)
+    icon(on ? "autopath_rec_on" : "autopath_rec_off", 44, 44, [&](cairo_t* cr) {
+      disc(cr, panel);
+      const double dots[][2] = {{0.24, 0.66}, {0.32, 0.56}, {0.42, 0.50}};
+      for (const auto& d : dots) {
+        cairo_new_path(cr);
+        cairo_arc(cr, d[0], d[1], 0.035, 0, 2 * M_PI);
+        source(cr, kWhite, 0.7);
+        cairo_fill(cr);
+      }
+      cairo_new_path(cr);
+      cairo_arc(cr, 0.6, 0.44, 0.15, 0, 2 * M_PI);
+      source(cr, on ? accent : mix(accent, panel, 0.5));
+      cairo_fill(cr);
+    });
+}
+
 void selectionCorner(cairo_t* cr, double fx, double fy, int ox, int oy) {
   const double u = 1 / 39.0, gap = 6.5 * u, arm = 15 * u;
   const double vx = fx + ox * gap, vy = fy + oy * gap;
@@ -868,6 +889,7 @@ int main(int argc, char** argv) {
 
   icons();
   toolbarGround();
+  basicbarIcons();
   selectionCorners();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
