@@ -281,7 +281,9 @@ void StageToolsShapesView::shapesscroll(double travel) {
   const double offset = shapesscrollview_->contentOffset().y;
   const double page = shapesscrollview_->bounds().size.height;
   const double content = shapescontentview_->frame().size.height;
-  if (travel > 0 && offset + page < content) {
+  // Half a point of slack: the phone sizes are float multiples of the ratio.
+  constexpr double kSlack = 0.5;
+  if (travel > 0 && offset + page < content - kSlack) {
     if (phone) {
       shapesscrollview_->setContentOffset({0, offset + page}, true);
       ui.currentshapesmore = true;
@@ -289,7 +291,7 @@ void StageToolsShapesView::shapesscroll(double travel) {
       shapesmore();
     }
   }
-  if (travel < 0 && offset - page >= 0) {
+  if (travel < 0 && offset - page >= -kSlack) {
     if (phone) {
       shapesscrollview_->setContentOffset({0, offset - page}, true);
       ui.currentshapesmore = false;
