@@ -59,6 +59,20 @@ class PaletteTest : public striptest::OneStripTest<StageToolsShapesView> {
     turntopageof(tag);
     tap(button(tag));
   }
+  // A quick vertical swipe (positive upwards) on the first shape button in
+  // view, then time for the page to settle.
+  void swipe(double travel) {
+    const tarvo::Rect page = strip->shapesscrollview()->bounds();
+    const MButton* visible = nullptr;
+    for (const auto& b : strip->shapesbuttons())
+      if (!visible && page.contains(b->center())) visible = b.get();
+    ASSERT_NE(visible, nullptr);
+    const tarvo::Point from = centreOf(*visible);
+    window().touchBegan(3, from);
+    window().touchMoved(3, {from.x, from.y - travel});
+    window().touchEnded(3, {from.x, from.y - travel});
+    advance(0.5);
+  }
   // Drags a shape button out through the palette's left edge and on to
   // `drop`, first holding still just past the edge for `hold` seconds.
   void dragout(int tag, tarvo::Point drop, double hold = 0) {

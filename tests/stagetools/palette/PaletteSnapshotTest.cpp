@@ -12,12 +12,7 @@
 namespace palettetest {
 namespace {
 
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
+using striptest::colourdistance;
 
 int brightness(uint32_t px) {
   return int((px >> 16) & 255) + int((px >> 8) & 255) + int(px & 255);
@@ -53,18 +48,18 @@ TEST_P(PaletteSnapshotTest, FirstAndSecondPage) {
     ASSERT_TRUE(shot);
     auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
     // The palette spans x 974..1024, y 159..609: eraser, seven rows, MORE.
-    EXPECT_LT(distance(at(976, 161), ControlsLook::wine), 12);
-    EXPECT_LT(distance(at(976, 561), ControlsLook::nearblack), 12);
-    EXPECT_LT(distance(at(976, 211), ControlsLook::nearblack), 12);
+    EXPECT_LT(colourdistance(at(976, 161), ControlsLook::wine), 12);
+    EXPECT_LT(colourdistance(at(976, 561), ControlsLook::nearblack), 12);
+    EXPECT_LT(colourdistance(at(976, 211), ControlsLook::nearblack), 12);
     // The shadow darkens the stage just left of the column.
     EXPECT_LT(brightness(at(970, 384)), brightness(at(930, 384)) - 30);
     if (!second) {
-      EXPECT_LT(distance(at(976, 461), ControlsLook::slatedark), 12);              // the source, selected
-      EXPECT_LT(distance(at(999, 284), ControlsLook::rgb(0xE8, 0x50, 0x5B)), 40);  // the circle
+      EXPECT_LT(colourdistance(at(976, 461), ControlsLook::slatedark), 12);  // the source, selected
+      EXPECT_LT(colourdistance(at(999, 284), ControlsLook::rgb(0xE8, 0x50, 0x5B)), 40);  // the circle
     } else {
       // Rows 7..13 (planet .. second pad): the pads' colours at their centres.
-      EXPECT_LT(distance(at(990, 484), ControlsLook::rgb(0xAA, 0x27, 0x46)), 30);  // beside its bar
-      EXPECT_LT(distance(at(999, 534), ControlsLook::rgb(0x39, 0x3A, 0x87)), 30);
+      EXPECT_LT(colourdistance(at(990, 484), ControlsLook::rgb(0xAA, 0x27, 0x46)), 30);  // beside its bar
+      EXPECT_LT(colourdistance(at(999, 534), ControlsLook::rgb(0x39, 0x3A, 0x87)), 30);
     }
   }
   tarvo::Screen::setScale(1);

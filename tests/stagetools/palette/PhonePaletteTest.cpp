@@ -26,19 +26,6 @@ class PhonePaletteTest : public PaletteTest {
     advance(0.5);
   }
   double offset() const { return strip->shapesscrollview()->contentOffset().y; }
-  // A quick vertical swipe on the first shape button in view.
-  void swipe(double travel) {
-    const Rect page = strip->shapesscrollview()->bounds();
-    const MButton* visible = nullptr;
-    for (const auto& b : strip->shapesbuttons())
-      if (!visible && page.contains(b->center())) visible = b.get();
-    ASSERT_NE(visible, nullptr);
-    const Point from = centreOf(*visible);
-    window().touchBegan(3, from);
-    window().touchMoved(3, {from.x, from.y - travel});
-    window().touchEnded(3, {from.x, from.y - travel});
-    advance(0.5);
-  }
 };
 
 TEST_F(PhonePaletteTest, TheColumnIsScaledAndEndsWithMore) {

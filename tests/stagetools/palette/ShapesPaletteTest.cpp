@@ -175,16 +175,7 @@ TEST_F(PaletteTest, ASwipeOnAShapeButtonPagesLikeMoreAndIsReported) {
   for (const Swipe& s : swipes) {
     SCOPED_TRACE(s.travel);
     tutorial.reported.clear();
-    const Rect page = strip->shapesscrollview()->bounds();
-    const MButton* visible = nullptr;
-    for (const auto& x : strip->shapesbuttons())
-      if (!visible && page.contains(x->center())) visible = x.get();
-    ASSERT_NE(visible, nullptr);
-    const Point from = centreOf(*visible);
-    window().touchBegan(3, from);
-    window().touchMoved(3, {from.x, from.y - s.travel});
-    window().touchEnded(3, {from.x, from.y - s.travel});
-    advance(0.5);
+    swipe(s.travel);
     EXPECT_DOUBLE_EQ(strip->shapesscrollview()->contentOffset().y, s.offset);
     EXPECT_EQ(tutorial.reported, std::vector<int>{StageToolsActions::kShapesScrolled});
   }

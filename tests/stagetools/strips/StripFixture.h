@@ -4,11 +4,14 @@
 // tap on a view's centre through the window.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "app/home/HomeFakes.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/ui/Color.h"
 #include "stage/SongFixture.h"
 
 namespace striptest {
@@ -52,6 +55,15 @@ class StripTest : public songtest::SongTest {
   }
   void tap(const tarvo::View& v) { window().tap(centreOf(v)); }
 };
+
+// How far a rendered pixel (0xAARRGGBB) is from a colour: the largest
+// difference of its red, green and blue levels (0..255).
+inline int colourdistance(uint32_t px, const tarvo::Color& c) {
+  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
+  int d = 0;
+  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
+  return d;
+}
 
 // The rig with one strip of the given class on the window.
 template <class Strip>

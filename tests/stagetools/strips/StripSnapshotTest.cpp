@@ -12,13 +12,6 @@
 namespace striptest {
 namespace {
 
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
-
 class StripSnapshotTest : public StripTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(StripSnapshotTest, SamplerBarAndTimelineStrip) {
@@ -42,13 +35,13 @@ TEST_P(StripSnapshotTest, SamplerBarAndTimelineStrip) {
   ASSERT_TRUE(shot);
   auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
   // The bar spans x 212..812, y 50..100; slot 2 (index 1) at x 312..362.
-  EXPECT_LT(distance(at(215, 53), ControlsLook::darkhigh), 30);  // ADD's corner
-  EXPECT_GT(distance(at(237, 75), ControlsLook::darkhigh), 60);  // its plus
-  EXPECT_LT(distance(at(808, 53), ControlsLook::rgb(87, 23, 30)), 30);
-  EXPECT_GT(distance(at(787, 75), ControlsLook::rgb(87, 23, 30)), 60);  // the cross
+  EXPECT_LT(colourdistance(at(215, 53), ControlsLook::darkhigh), 30);  // ADD's corner
+  EXPECT_GT(colourdistance(at(237, 75), ControlsLook::darkhigh), 60);  // its plus
+  EXPECT_LT(colourdistance(at(808, 53), ControlsLook::rgb(87, 23, 30)), 30);
+  EXPECT_GT(colourdistance(at(787, 75), ControlsLook::rgb(87, 23, 30)), 60);  // the cross
   // The timeline: its ruler from x 155, the time column from 914, y 688..768.
-  EXPECT_LT(distance(at(400, 740), ControlsLook::cream), 10);
-  EXPECT_LT(distance(at(916, 690), ControlsLook::nearblack), 10);
+  EXPECT_LT(colourdistance(at(400, 740), ControlsLook::cream), 10);
+  EXPECT_LT(colourdistance(at(916, 690), ControlsLook::nearblack), 10);
   tarvo::Screen::setScale(1);
 }
 
