@@ -259,20 +259,25 @@ struct DragCase {
   int tag;
   double hold;  // seconds held just past the palette's edge
   Point drop;
-  int code;  // the object placed
+  int code;      // the object placed
+  bool carried;  // placed under the held finger and carried, rather than placed on release
 };
 
 TEST_F(PaletteTest, AShapeDraggedOutLandsAtTheDropPoint) {
   const DragCase cases[] = {
-      {"circle let go at once", 0, 0, {500, 400}, 0},
-      {"bumper held at the edge, then carried", 23, 0.3, {300, 200}, 23},
-      {"planet", 21, 0, {640, 520}, 21},
+      {"circle let go at once", 0, 0, {500, 400}, 0, false},
+      {"bumper held at the edge, then carried", 23, 0.3, {300, 200}, 23, true},
+      {"planet", 21, 0, {640, 520}, 21, false},
   };
   strip->show();
   for (const DragCase& c : cases) {
     SCOPED_TRACE(c.name);
     stage->removeallobjects();
+    tutorial.reported.clear();
+    NoteRecorder held({StageNotifications::kStagetoolsShapeShow});
     dragout(c.tag, c.drop, c.hold);
+    EXPECT_EQ(held.notes.size(), c.carried ? 1u : 0u);
+    EXPECT_EQ(tutorial.reported, std::vector<int>{c.tag});
     ASSERT_EQ(stage->objects().size(), 1u);
     const MObject& o = *stage->objects()[0];
     EXPECT_EQ(o.shape_type, c.code);
