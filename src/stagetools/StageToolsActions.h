@@ -11,6 +11,13 @@ inline constexpr int kKitSetTap = 62;
 inline constexpr int kFile = 63;
 inline constexpr int kSettings = 66;
 
+// Shapes palette: a shape button's tag is its own code, gated before the tap
+// or drag-out and reported after it; the second effect pad has a code of its
+// own. The eraser is gated and reported, MORE only gated.
+inline constexpr int kShapesFxPad2 = 124;
+inline constexpr int kShapesEraser = 50;
+inline constexpr int kShapesMore = 51;
+
 // Reports.
 inline constexpr int kFxOpened = 65;
 inline constexpr int kUndoDone = 67;
@@ -18,5 +25,6 @@ inline constexpr int kKitSetChanged = 68;
 inline constexpr int kShapeTypeChanged = 81;
 inline constexpr int kStaticToggled = 82;
 inline constexpr int kStepGridEdited = 83;
+inline constexpr int kShapesScrolled = 100;
 
 }  // namespace StageToolsActions

@@ -19,7 +19,14 @@ inline constexpr const char* kRoleTutorialSkip = "TUTORIAL_SKIP";
 inline constexpr const char* kMbuttonTouchupStageHelp = "MBUTTON_TOUCHUP_STAGE_HELP";
 inline constexpr const char* kMbuttonTouchupTutorialSkip = "MBUTTON_TOUCHUP_TUTORIAL_SKIP";
 
-// Shapes palette (its names go here).
+// Shapes palette.
+inline constexpr const char* kRoleShapes = "SHAPES";
+inline constexpr const char* kRoleShapesRubber = "SHAPES_RUBBER";
+inline constexpr const char* kRoleShapesMore = "SHAPES_MORE";
+inline constexpr const char* kMbuttonTouchupShapes = "MBUTTON_TOUCHUP_SHAPES";
+inline constexpr const char* kMbuttonTouchupShapesRubber = "MBUTTON_TOUCHUP_SHAPES_RUBBER";
+inline constexpr const char* kMbuttonTouchupShapesMore = "MBUTTON_TOUCHUP_SHAPES_MORE";
+inline constexpr const char* kMbuttonTouchscrollShapes = "MBUTTON_TOUCHSCROLL_SHAPES";
 
 // Selected-object toolbar container.
 inline constexpr const char* kStagetoolsShapeUpdate = "STAGETOOLS_SHAPE_UPDATE";

@@ -797,6 +797,24 @@ void selectionCorners() {
   }
 }
 
+// The shapes palette's drop shadow, laid under the column of buttons and
+// reaching 30 points beyond its left edge and 20 above and below it: the
+// column's silhouette, a little larger and touching the right edge, blurred.
+void paletteIcons() {
+  for (int scale : {1, 2}) {
+    const int w = 80 * scale, h = 490 * scale;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 24 * scale, 16 * scale, 56 * scale, 458 * scale);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    blurAlpha(s, 6 * scale);
+    savePNG(s, scale == 1 ? "shapes_bg" : "shapes_bg@2x");
+    cairo_surface_destroy(s);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -891,6 +909,7 @@ int main(int argc, char** argv) {
   toolbarGround();
   basicbarIcons();
   selectionCorners();
+  paletteIcons();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {
