@@ -30,10 +30,6 @@ void StageToolsShapeLfoView::show() {
   StageToolsStrip::show();
 }
 
-void StageToolsShapeLfoView::hide() {
-  StageToolsStrip::hide();
-}
-
 void StageToolsShapeLfoView::updatelfovalue(double v) {
   if (!visible()) return;
   const Point c = lfovalueview_->center();

@@ -16,7 +16,6 @@ class StageToolsShapeLfoView : public StageToolsStrip {
   ~StageToolsShapeLfoView() override;
 
   void show() override;
-  void hide() override;
   // Centres the cursor at v (0..1) along the bar, only while visible.
   void updatelfovalue(double v);
 

@@ -26,7 +26,6 @@ StageToolsShapeScaleView::StageToolsShapeScaleView(double width)
   addSubview(scalesscrollview_);
   addscalebutton_ = std::make_shared<MButton>(Rect{W - 50 * r, 0, 50 * r, 50 * r}, N::kRoleAddscale, "",
                                               "plus", ControlsLook::nearblack, ControlsLook::darkhigh);
-  addscalebutton_->addimgviewgap({0, 0});
   addSubview(addscalebutton_);
 
   auto& nc = NotificationCenter::defaultCenter();
