@@ -23,7 +23,8 @@ StageToolsShapeScaleElementView::StageToolsShapeScaleElementView(const Rect& fra
   title_ = std::make_shared<Label>(titleframe);
   title_->setText(title);
   title_->setTextAlignment(TextAlignment::Center);
-  title_->setNumberOfLines(2);
+  title_->setNumberOfLines(0);
+  title_->setLineBreakMode(LineBreakMode::WordWrap);
   title_->setBackgroundColor(Color::clear());
   title_->setUserInteractionEnabled(false);
   addSubview(title_);
@@ -57,8 +58,16 @@ void StageToolsShapeScaleElementView::update() {
   rightbutton_->setImage(Image::named(current ? "arrow_right_small_black" : "arrow_right_small"));
   const double r = UIController::instance().uiratio;
   const double w = bounds().size.width;
-  const double size = w > 200 * r ? 18 : w > 150 * r ? 16 : 13;
+  const double h = bounds().size.height, titlewidth = title_->bounds().size.width;
+  double size = w > 200 * r ? 18 : w > 150 * r ? 16 : 13;
   title_->setFont(Font(ControlsLook::fontMedium, size * r));
+  // A long scale name that would wrap past the element's height takes the
+  // next smaller size.
+  for (double smaller : {16.0, 13.0})
+    if (smaller < size && title_->textSize(titlewidth).height > h) {
+      size = smaller;
+      title_->setFont(Font(ControlsLook::fontMedium, size * r));
+    }
 }
 
 void StageToolsShapeScaleElementView::left() {

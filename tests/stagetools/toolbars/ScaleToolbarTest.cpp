@@ -88,7 +88,7 @@ TEST_F(ScaleToolbarTest, ElementsShareTheListWidthUpTo150PointsEach) {
                        Case{4, 400, 150, 600, 13}, Case{6, 400, 150, 900, 13}, Case{0, 400, 0, 0, 0}}) {
     SCOPED_TRACE(c.scales);
     MScaleManager::instance().setcustomscales(std::make_shared<MScaleManager::ScaleList>());
-    for (int i = 0; i < c.scales; ++i) MScaleManager::instance().addcustomscale(i % 6, i);
+    for (int i = 0; i < c.scales; ++i) MScaleManager::instance().addcustomscale(4 + i % 2, i);  // short names
     makepanel(c.listwidth + 50);
     ASSERT_DOUBLE_EQ(panel->scalesscrollview()->bounds().size.width, c.listwidth);
     panel->show();
@@ -102,6 +102,21 @@ TEST_F(ScaleToolbarTest, ElementsShareTheListWidthUpTo150PointsEach) {
     }
     EXPECT_DOUBLE_EQ(panel->scalesview()->frame().size.width, c.contentwidth);
     EXPECT_DOUBLE_EQ(panel->scalesscrollview()->contentSize().width, c.contentwidth);
+    panel->removeFromSuperview();
+  }
+}
+
+TEST_F(ScaleToolbarTest, LongNamesTakeASmallerSizeToFitTheElement) {
+  for (double listwidth : {550.0, 400.0, 300.0}) {
+    SCOPED_TRACE(listwidth);
+    setscales({{2, 1}, {3, 3}});  // PENTATONIC BALINESE, PENTATONIC ARABIC
+    makepanel(listwidth + 50);
+    panel->show();
+    for (const auto& e : panel->elements()) {
+      // Three lines of the smallest size take 51 points with their leading: the ink stays inside.
+      EXPECT_LE(e->title()->textSize(e->title()->bounds().size.width).height, 52);
+      EXPECT_GE(e->title()->font().pointSize(), 13);
+    }
     panel->removeFromSuperview();
   }
 }
