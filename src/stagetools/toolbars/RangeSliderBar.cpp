@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/controls/BarLabel.h"
 #include "app/controls/ControlsLook.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
@@ -42,16 +43,7 @@ void RangeSliderBar::updateWithRole(int role) {
   const double W = bounds().size.width, H = bounds().size.height;
   const Font font(ControlsLook::fontMedium, 30 * r);
   auto makeLabel = [&](const Rect& frame, const Color& color, TextAlignment align) {
-    auto l = std::make_shared<Label>(frame);
-    l->setTextColor(color);
-    l->setTextAlignment(align);
-    l->setBackgroundColor(Color::clear());
-    l->setAdjustsFontSizeToFitWidth(false);
-    l->setLineBreakMode(LineBreakMode::Clip);
-    l->setClipsToBounds(true);
-    l->setFont(font);
-    l->setUserInteractionEnabled(false);
-    return l;
+    return BarLabel::make(frame, color, align, font);
   };
   setBackgroundColor(ControlsLook::nearblack);
   titleoffview_ = clippingview(H);

@@ -7,21 +7,15 @@
 #include <cairo.h>
 
 #include "CommandBarFixture.h"
+#include "SnapshotPixels.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/foundation/AppPaths.h"
 #include "stage/song/MUndoManager.h"
 
 using namespace tarvo;
+using striptest::colordistance;
 
 namespace {
-
-int distance(uint32_t px, const Color& c) {
-  const double rgb[] = {c.r, c.g, c.b};
-  int d = 0;
-  for (int i = 0; i < 3; ++i)
-    d = std::max(d, std::abs(int((px >> (16 - 8 * i)) & 255) - int(std::lround(rgb[i] * 255))));
-  return d;
-}
 
 // The part of `shot` (pixels) inside `r` (points) at `scale`, as a picture.
 ImageRef crop(const ImageRef& shot, const Rect& r, double scale) {
@@ -70,25 +64,25 @@ TEST_F(CommandBarFixture, SnapshotsAtScaleOneAndTwo) {
     // The ground shows between the arrow tabs, above and below the title.
     const double stripx = 150, stripw = StageToolsCommandView::kTabletStripWidth;
     const Color cream = ControlsLook::rgb(219, 202, 181);
-    EXPECT_LT(distance(px(stripx + 40, 4), cream), 40);
-    EXPECT_LT(distance(px(stripx + stripw - 40, 44), cream), 40);
+    EXPECT_LT(colordistance(px(stripx + 40, 4), cream), 40);
+    EXPECT_LT(colordistance(px(stripx + stripw - 40, 44), cream), 40);
     // The title "SOFT MALLETS": some of the strip's middle row is dark.
     int dark = 0;
     for (double x = stripx + 30; x < stripx + stripw - 30; x += 1)
-      if (distance(px(x, 25), cream) > 80) ++dark;
+      if (colordistance(px(x, 25), cream) > 80) ++dark;
     EXPECT_GT(dark, 10);
     // Each picture button shows more than its ground at its centre.
     for (MButton* b : {commandbar->playpausebutton(), commandbar->recbutton(), commandbar->filebutton(),
                        commandbar->mixerbutton(), commandbar->settingsbutton()}) {
       const Rect bf = b->frame();
-      EXPECT_GT(distance(px(bf.midX(), bf.midY() - 10), b->backgroundColor()), 30) << b->role();
+      EXPECT_GT(colordistance(px(bf.midX(), bf.midY() - 10), b->backgroundColor()), 30) << b->role();
     }
     // FX and UNDO: their titles are drawn on their ground.
     for (MButton* b : {commandbar->fxbutton(), commandbar->undobutton()}) {
       const Rect bf = b->frame();
       int ink = 0;
       for (double x = bf.minX() + 5; x < bf.maxX() - 5; x += 1)
-        if (distance(px(x, bf.midY()), b->backgroundColor()) > 60) ++ink;
+        if (colordistance(px(x, bf.midY()), b->backgroundColor()) > 60) ++ink;
       EXPECT_GT(ink, 3) << b->role();
     }
     // Every set's title fits between the arrow tabs.
@@ -101,7 +95,8 @@ TEST_F(CommandBarFixture, SnapshotsAtScaleOneAndTwo) {
         for (double x : {stripx + StageToolsKitSetsStrip::kArrowWidth + 1,
                          stripx + stripw - StageToolsKitSetsStrip::kArrowWidth - 2})
           for (double y = 10; y < 40; y += 1)
-            EXPECT_LT(distance(px(x, y), cream), 40) << kits.getsetsnameatindex(i) << " at " << x << "," << y;
+            EXPECT_LT(colordistance(px(x, y), cream), 40)
+                << kits.getsetsnameatindex(i) << " at " << x << "," << y;
       }
       kits.setSetkitindex(0);
     }

@@ -1,6 +1,7 @@
 // Pictures of the sampler bar (slots 1 and 4 filled) and of the timeline
 // strip at screen scales 1 and 2, written to the build folder as
 // strips_snapshot_<scale>x.png for a look; the test checks key pixels.
+#include "SnapshotPixels.h"
 #include "StripFixture.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/ui/Image.h"
@@ -11,13 +12,6 @@
 
 namespace striptest {
 namespace {
-
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
 
 class StripSnapshotTest : public StripTest, public ::testing::WithParamInterface<double> {};
 
@@ -42,13 +36,13 @@ TEST_P(StripSnapshotTest, SamplerBarAndTimelineStrip) {
   ASSERT_TRUE(shot);
   auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
   // The bar spans x 212..812, y 50..100; slot 2 (index 1) at x 312..362.
-  EXPECT_LT(distance(at(215, 53), ControlsLook::darkhigh), 30);  // ADD's corner
-  EXPECT_GT(distance(at(237, 75), ControlsLook::darkhigh), 60);  // its plus
-  EXPECT_LT(distance(at(808, 53), ControlsLook::rgb(87, 23, 30)), 30);
-  EXPECT_GT(distance(at(787, 75), ControlsLook::rgb(87, 23, 30)), 60);  // the cross
+  EXPECT_LT(colordistance(at(215, 53), ControlsLook::darkhigh), 30);  // ADD's corner
+  EXPECT_GT(colordistance(at(237, 75), ControlsLook::darkhigh), 60);  // its plus
+  EXPECT_LT(colordistance(at(808, 53), ControlsLook::rgb(87, 23, 30)), 30);
+  EXPECT_GT(colordistance(at(787, 75), ControlsLook::rgb(87, 23, 30)), 60);  // the cross
   // The timeline: its ruler from x 155, the time column from 914, y 688..768.
-  EXPECT_LT(distance(at(400, 740), ControlsLook::cream), 10);
-  EXPECT_LT(distance(at(916, 690), ControlsLook::nearblack), 10);
+  EXPECT_LT(colordistance(at(400, 740), ControlsLook::cream), 10);
+  EXPECT_LT(colordistance(at(916, 690), ControlsLook::nearblack), 10);
   tarvo::Screen::setScale(1);
 }
 

@@ -10,19 +10,13 @@
 #include "platform/ui/Screen.h"
 #include "stage/objects/MObjectLfo.h"
 #include "stage/world/MStage.h"
+#include "stagetools/strips/SnapshotPixels.h"
 #include "stagetools/strips/StripFixture.h"
 #include "stagetools/toolbars/StageToolsShapeLfoView.h"
 #include "stagetools/toolbars/StageToolsShapeScaleView.h"
 
 namespace striptest {
 namespace {
-
-int distance(uint32_t px, const tarvo::Color& c) {
-  const int rgb[3] = {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5)};
-  int d = 0;
-  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int((px >> (16 - 8 * k)) & 255) - rgb[k]));
-  return d;
-}
 
 class ScaleLfoSnapshotTest : public StripTest, public ::testing::WithParamInterface<double> {};
 
@@ -63,16 +57,16 @@ TEST_P(ScaleLfoSnapshotTest, ScaleAndLfoPanels) {
   ASSERT_TRUE(shot);
   auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
   // Scales: elements of 150 points from x 212; the second inverted; the plus at 762..812.
-  EXPECT_LT(distance(at(215, 103), ControlsLook::nearblack), 10);
-  EXPECT_LT(distance(at(212 + 150 + 35, 103), ControlsLook::cream), 10);
-  EXPECT_LT(distance(at(212 + 300 + 35, 103), ControlsLook::nearblack), 10);
-  EXPECT_GT(distance(at(787, 125), ControlsLook::nearblack), 60);  // the plus
+  EXPECT_LT(colordistance(at(215, 103), ControlsLook::nearblack), 10);
+  EXPECT_LT(colordistance(at(212 + 150 + 35, 103), ControlsLook::cream), 10);
+  EXPECT_LT(colordistance(at(212 + 300 + 35, 103), ControlsLook::nearblack), 10);
+  EXPECT_GT(colordistance(at(787, 125), ControlsLook::nearblack), 60);  // the plus
   // LFO: dark bar, light fill from 20% to 70% (x 332..632), the dark cursor at 50% (x 512).
-  EXPECT_LT(distance(at(300, 245), ControlsLook::nearblack), 10);
-  EXPECT_LT(distance(at(420, 245), ControlsLook::cream), 10);
-  EXPECT_LT(distance(at(512, 245), ControlsLook::nearblack), 10);
-  EXPECT_LT(distance(at(600, 245), ControlsLook::cream), 10);
-  EXPECT_LT(distance(at(700, 245), ControlsLook::nearblack), 10);
+  EXPECT_LT(colordistance(at(300, 245), ControlsLook::nearblack), 10);
+  EXPECT_LT(colordistance(at(420, 245), ControlsLook::cream), 10);
+  EXPECT_LT(colordistance(at(512, 245), ControlsLook::nearblack), 10);
+  EXPECT_LT(colordistance(at(600, 245), ControlsLook::cream), 10);
+  EXPECT_LT(colordistance(at(700, 245), ControlsLook::nearblack), 10);
   tarvo::Screen::setScale(1);
   MScaleManager::resetForTests();
 }
