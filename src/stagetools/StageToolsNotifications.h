@@ -55,6 +55,8 @@ inline constexpr const char* kMbuttonTouchupAdvanced = "MBUTTON_TOUCHUP_ADVANCED
 
 // Scale-object and LFO toolbars (their names go here).
 inline constexpr const char* kStagetoolsShapeScalesUpdate = "STAGETOOLS_SHAPE_SCALES_UPDATE";
+inline constexpr const char* kRoleAddscale = "ADDSCALE";
+inline constexpr const char* kMbuttonTouchupAddscale = "MBUTTON_TOUCHUP_ADDSCALE";
 
 // Command bar.
 inline constexpr const char* kStagetoolsCommandSetsUpdate = "STAGETOOLS_COMMAND_SETS_UPDATE";

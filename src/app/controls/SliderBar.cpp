@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/controls/BarLabel.h"
 #include "app/controls/ControlsLook.h"
 #include "app/services/EngineServices.h"
 #include "app/services/StageServices.h"
@@ -94,16 +95,7 @@ void SliderBar::updateWithRole(int role) {
   const double T = role == 13 ? 300 : role == 12 ? 250 : 200;
   const Font font(ControlsLook::fontMedium, f);
   auto makeLabel = [&](const Rect& frame, const Color& color, TextAlignment align) {
-    auto l = std::make_shared<Label>(frame);
-    l->setTextColor(color);
-    l->setTextAlignment(align);
-    l->setBackgroundColor(Color::clear());
-    l->setAdjustsFontSizeToFitWidth(false);
-    l->setLineBreakMode(LineBreakMode::Clip);
-    l->setClipsToBounds(true);
-    l->setFont(font);
-    l->setUserInteractionEnabled(false);
-    return l;
+    return BarLabel::make(frame, color, align, font);
   };
   setBackgroundColor(ControlsLook::nearblack);
   titleofflabel_ = makeLabel({15 * r, -r, T * r, H}, ControlsLook::cream, TextAlignment::Left);
