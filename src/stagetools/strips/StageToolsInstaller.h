@@ -1,15 +1,17 @@
 // Builds the stage page's tools and hangs them on the root view: the top bar
 // with its strips on the stage-tools mount, and the command bar handed to the
-// dimming layer, which re-stacks it around itself while a popup is open. The
-// shapes palette and the object toolbar are empty strips until they exist.
+// dimming layer, which re-stacks it around itself while a popup is open.
 #pragma once
 
 #include <memory>
 
+class StageToolsShapeView;
 class StageToolsView;
 class ViewController;
 
 class StageToolsInstaller {
  public:
   static std::shared_ptr<StageToolsView> install(ViewController& vc);
+  // The selected-object toolbar with its five panels.
+  static std::shared_ptr<StageToolsShapeView> makeshapeview();
 };
