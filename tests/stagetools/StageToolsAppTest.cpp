@@ -5,10 +5,18 @@
 #include <sndfile.h>
 
 #include "app/shell/WholeAppFixture.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/EngineServicesAdapter.h"
+#include "app/shell/StageServicesAdapter.h"
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "stage/StageNotifications.h"
+#include "stage/touch/MTouches.h"
+#include "stagetools/StageToolsNotifications.h"
+#include "stagetools/palette/StageToolsShapesView.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "stagetools/toolbars/StageToolsShapeView.h"
 #include "stagetools/strips/StageToolsView.h"
 
 namespace {
@@ -17,9 +25,14 @@ struct StageToolsAppTest : WholeAppTest {
   std::shared_ptr<StageToolsView> bar;
   // As in main: the recorders hang on the engine's output.
   std::unique_ptr<EngineWiring> wiring;
+  // As in main: the controls act on the current stage and the engine.
+  StageServicesAdapter stageservices;
+  EngineServicesAdapter engineservices;
 
   void SetUp() override {
     WholeAppTest::SetUp();
+    AppServices::setStage(&stageservices);
+    AppServices::setEngine(&engineservices);
     LiveRecController::resetForTests();
     LiveRecController::instance().freeSpace = [] { return uint64_t{1} << 40; };
     wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance());
@@ -129,6 +142,53 @@ TEST_F(StageToolsAppTest, StagePagePictures) {
     bar->fullscreen();
     advance(0.5);
     snapshot("stagetools_fullscreen_" + s + ".png");
+    NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
+    advance(0.5);
+  }
+}
+
+TEST_F(StageToolsAppTest, PaletteAndToolbarPictures) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    bar.reset();
+    launchWithTools(scale);
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    MStage& stage = *UIController::instance().stage;
+    auto& palette = static_cast<StageToolsShapesView&>(*bar->strips().shapes);
+    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+    const std::string s = scale == 1 ? "1x" : "2x";
+
+    snapshot("stagetools_palette_closed_" + s + ".png");
+    press(*palette.morebutton());
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(palette.shapesscrollview()->contentOffset().y, 350);
+    snapshot("stagetools_palette_open_" + s + ".png");
+    press(*palette.morebutton());
+    advance(0.5);
+
+    // Each kind's toolbar stack, opened as a touch on the object opens it.
+    const std::pair<ObjectKind, const char*> stacks[] = {{ObjectKind::Circle, "ball"},
+                                                         {ObjectKind::Source, "source"},
+                                                         {ObjectKind::Scale, "scale"},
+                                                         {ObjectKind::Lfo, "lfo"}};
+    for (auto [kind, name] : stacks) {
+      auto o = stage.touchhandler()->object_create(0, kindcode(kind), cpv(700, 420));
+      ASSERT_NE(o, nullptr) << name;
+      NotificationCenter::defaultCenter().post(StageNotifications::kStagetoolsShapeShow, tarvo::Value(o));
+      if (kind == ObjectKind::Source)
+        NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsShapeRepeateradvancedshow);
+      advance(0.6);
+      EXPECT_TRUE(toolbar.visible()) << name;
+      EXPECT_DOUBLE_EQ(toolbar.alpha(), 1) << name;
+      EXPECT_DOUBLE_EQ(toolbar.frame().maxY(), 768) << name;
+      snapshot(std::string("stagetools_toolbar_") + name + "_" + s + ".png");
+      stage.removeobject(o);
+      EXPECT_FALSE(toolbar.visible()) << name;
+    }
+    EXPECT_TRUE(toolbar.repeateradvanced());
     NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
     advance(0.5);
   }
