@@ -56,6 +56,15 @@ struct StageToolsAppTest : WholeAppTest {
     launch();
     ASSERT_NE(bar, nullptr);
   }
+  // A fresh launch at that screen scale, on a new song's stage page.
+  void openNewSong(double scale) {
+    app.reset();
+    bar.reset();
+    launchWithTools(scale);
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+  }
   StageToolsCommandView& command() { return *bar->strips().command; }
   void press(const tarvo::View& v) {
     const tarvo::Rect b = v.bounds();
@@ -130,12 +139,7 @@ TEST_F(StageToolsAppTest, PlayRecordAndGoHomeWithTheMouse) {
 TEST_F(StageToolsAppTest, StagePagePictures) {
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    app.reset();
-    bar.reset();
-    launchWithTools(scale);
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
-    advance(1.0);
-    ASSERT_EQ(UIController::instance().currentpage, 1);
+    ASSERT_NO_FATAL_FAILURE(openNewSong(scale));
     EXPECT_FALSE(UIController::instance().stagefullscreen);
     const std::string s = scale == 1 ? "1x" : "2x";
     snapshot("stagetools_page_" + s + ".png");
@@ -150,12 +154,7 @@ TEST_F(StageToolsAppTest, StagePagePictures) {
 TEST_F(StageToolsAppTest, PaletteAndToolbarPictures) {
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    app.reset();
-    bar.reset();
-    launchWithTools(scale);
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
-    advance(1.0);
-    ASSERT_EQ(UIController::instance().currentpage, 1);
+    ASSERT_NO_FATAL_FAILURE(openNewSong(scale));
     MStage& stage = *UIController::instance().stage;
     auto& palette = static_cast<StageToolsShapesView&>(*bar->strips().shapes);
     auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
