@@ -31,7 +31,8 @@ inline constexpr const char* kMbuttonTouchscrollShapes = "MBUTTON_TOUCHSCROLL_SH
 // Selected-object toolbar container.
 inline constexpr const char* kStagetoolsShapeUpdate = "STAGETOOLS_SHAPE_UPDATE";
 inline constexpr const char* kStagetoolsShapeRepeateradvancedshow = "STAGETOOLS_SHAPE_REPEATERADVANCEDSHOW";
-inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton = "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
+inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton =
+    "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
 inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
 
 // Basic object toolbar.
@@ -89,5 +90,13 @@ inline constexpr const char* kStagetoolsTimelineRender = "STAGETOOLS_TIMELINE_RE
 inline constexpr const char* kStagetoolsTimelineCursor = "STAGETOOLS_TIMELINE_CURSOR";
 inline constexpr const char* kStagetoolsTimelineStep = "STAGETOOLS_TIMELINE_STEP";
 inline constexpr const char* kStagetoolsTimelineAutoscroll = "STAGETOOLS_TIMELINE_AUTOSCROLL";
+
+// Settings popup.
+inline constexpr const char* kRoleSettingsAccelerometer = "SETTINGS_ACCELEROMETER";
+inline constexpr const char* kRoleSettingsAudiobg = "SETTINGS_AUDIOBG";
+inline constexpr const char* kRoleSettingsGrid = "SETTINGS_GRID";
+inline constexpr const char* kMbuttonTouchupSettingsAccelerometer = "MBUTTON_TOUCHUP_SETTINGS_ACCELEROMETER";
+inline constexpr const char* kMbuttonTouchupSettingsAudiobg = "MBUTTON_TOUCHUP_SETTINGS_AUDIOBG";
+inline constexpr const char* kMbuttonTouchupSettingsGrid = "MBUTTON_TOUCHUP_SETTINGS_GRID";
 
 }  // namespace StageToolsNotifications

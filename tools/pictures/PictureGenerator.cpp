@@ -817,6 +817,22 @@ void paletteIcons() {
 
 }  // namespace
 
+// The settings popup's shadow: a soft dark edge around its 550 x 250 panel,
+// which sits 10 points inside the picture on every side.
+void settingsPopupPictures() {
+  for (int scale : {1, 2}) {
+    const std::string name = scale == 1 ? "uishadow_rectangle" : "uishadow_rectangle@2x";
+    shadow(
+        name, 570 * scale, 270 * scale,
+        [](cairo_t* cr) {
+          cairo_rectangle(cr, 6.0 / 570, 6.0 / 270, 558.0 / 570, 258.0 / 270);
+          cairo_set_source_rgba(cr, 0, 0, 0, 0.8);
+          cairo_fill(cr);
+        },
+        0.008);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -910,6 +926,7 @@ int main(int argc, char** argv) {
   basicbarIcons();
   selectionCorners();
   paletteIcons();
+  settingsPopupPictures();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {
