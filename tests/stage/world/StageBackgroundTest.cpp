@@ -2,6 +2,8 @@
 // one, black on the other skin; and a stage drawn headless with the build's
 // generated pictures.
 #include "stage/GeneratedPicturesFixture.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/StageSettingsKeys.h"
 #include "stage/render/StageRenderer.h"
 
 namespace stagetest {
@@ -115,6 +117,16 @@ TEST_F(StageBackgroundTest, HeadlessPngWithTheGeneratedPictures) {
   for (auto [x, y] : {std::pair{300, 300}, std::pair{312, 300}, std::pair{700, 300}, std::pair{712, 310},
                          std::pair{500, 600}})
     EXPECT_GT(colourDistance(img->pixel(x, y), bgpicture->pixel(x, y)), 30) << x << "," << y;
+}
+
+// A new stage takes the skin the settings popup stored last.
+TEST_F(StageBackgroundTest, ANewStageStartsWithTheStoredSkin) {
+  tarvo::UserDefaults::resetForTests();
+  EXPECT_EQ(makeStage()->currentskin, 0);
+  tarvo::UserDefaults::standard().setInteger(StageSettingsKeys::kCurrentSkin, 1);
+  EXPECT_EQ(makeStage()->currentskin, 1);
+  EXPECT_EQ(makeStage(1)->currentskin, 1);
+  tarvo::UserDefaults::resetForTests();
 }
 
 }  // namespace
