@@ -18,8 +18,10 @@
 #include "audioengine/kits/MScaleManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "stage/StageNotifications.h"
+#include "stage/StageSettingsKeys.h"
 #include "stage/objects/MObjectCross.h"
 #include "stage/objects/MObjectFx.h"
 #include "stage/objects/MObjectSource.h"
@@ -87,6 +89,7 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   // the steps a late frame catches up on each keep their own instant.
   clock_ = [] { return tarvo::RunLoop::main().now(); };
   objectshadow = objecthighlight = showgrid = (mode != 1);
+  currentskin = int(tarvo::UserDefaults::standard().integerForKey(StageSettingsKeys::kCurrentSkin));
   dorasterize = useshapelayer = true;
   if (shell().lightrender()) objectshadow = objecthighlight = showgrid = dorasterize = useshapelayer = false;
   const std::string model = shell().model();
