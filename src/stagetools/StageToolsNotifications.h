@@ -31,7 +31,8 @@ inline constexpr const char* kMbuttonTouchscrollShapes = "MBUTTON_TOUCHSCROLL_SH
 // Selected-object toolbar container.
 inline constexpr const char* kStagetoolsShapeUpdate = "STAGETOOLS_SHAPE_UPDATE";
 inline constexpr const char* kStagetoolsShapeRepeateradvancedshow = "STAGETOOLS_SHAPE_REPEATERADVANCEDSHOW";
-inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton = "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
+inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton =
+    "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
 inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
 
 // Basic object toolbar.
@@ -89,5 +90,11 @@ inline constexpr const char* kStagetoolsTimelineRender = "STAGETOOLS_TIMELINE_RE
 inline constexpr const char* kStagetoolsTimelineCursor = "STAGETOOLS_TIMELINE_CURSOR";
 inline constexpr const char* kStagetoolsTimelineStep = "STAGETOOLS_TIMELINE_STEP";
 inline constexpr const char* kStagetoolsTimelineAutoscroll = "STAGETOOLS_TIMELINE_AUTOSCROLL";
+
+// Custom-scale editor popup (StageToolsScaleView).
+inline constexpr const char* kRoleScaleRemove = "SCALE_REMOVE";
+inline constexpr const char* kRoleScaleSubmit = "SCALE_SUBMIT";
+inline constexpr const char* kMbuttonTouchupScaleRemove = "MBUTTON_TOUCHUP_SCALE_REMOVE";
+inline constexpr const char* kMbuttonTouchupScaleSubmit = "MBUTTON_TOUCHUP_SCALE_SUBMIT";
 
 }  // namespace StageToolsNotifications
