@@ -31,8 +31,7 @@ inline constexpr const char* kMbuttonTouchscrollShapes = "MBUTTON_TOUCHSCROLL_SH
 // Selected-object toolbar container.
 inline constexpr const char* kStagetoolsShapeUpdate = "STAGETOOLS_SHAPE_UPDATE";
 inline constexpr const char* kStagetoolsShapeRepeateradvancedshow = "STAGETOOLS_SHAPE_REPEATERADVANCEDSHOW";
-inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton =
-    "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
+inline constexpr const char* kStagetoolsRepeaterUpdateadvancedbutton = "STAGETOOLS_REPEATER_UPDATEADVANCEDBUTTON";
 inline constexpr const char* kStagetoolsShapesReset = "STAGETOOLS_SHAPES_RESET";
 
 // Basic object toolbar.
