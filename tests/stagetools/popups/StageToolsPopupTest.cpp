@@ -27,8 +27,8 @@ TEST_F(StageToolsPopupTest, OpensOnceAndClosesWhatIsOpen) {
   ui.currentpopup = POPUP_MIXER;
   popup->show();
   popup->show();  // already open: nothing more
-  EXPECT_EQ(notes.names(),
-            (std::vector<std::string>{AppNotifications::kStagetoolsmixerHide, AppNotifications::kPopupBgShow}));
+  EXPECT_EQ(notes.names(), (std::vector<std::string>{AppNotifications::kStagetoolsmixerHide,
+                                                     AppNotifications::kPopupBgShow}));
   EXPECT_EQ(ui.currentpopup, POPUP_SETTINGS);
   EXPECT_EQ(popup->refreshes, 1);
   EXPECT_DOUBLE_EQ(popup->alpha(), 0.9);
