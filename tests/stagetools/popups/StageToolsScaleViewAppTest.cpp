@@ -12,6 +12,7 @@
 #include "stage/objects/ObjectKind.h"
 #include "stage/touch/MTouches.h"
 #include "stagetools/popups/StageToolsScaleView.h"
+#include "stagetools/popups/StageToolsScaleViewEntries.h"
 #include "stagetools/strips/SnapshotSupport.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "stagetools/strips/StageToolsView.h"
@@ -20,6 +21,9 @@
 
 namespace {
 
+using scaleeditortest::Entries;
+using scaleeditortest::entries;
+using scaleeditortest::setscales;
 using snapshottest::distance;
 
 struct StageToolsScaleViewAppTest : WholeAppTest {
@@ -65,17 +69,6 @@ struct StageToolsScaleViewAppTest : WholeAppTest {
     advance(0.6);
     auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
     return static_cast<StageToolsShapeScaleView&>(*toolbar.panels().scale);
-  }
-  static void setscales(std::initializer_list<std::pair<int, int>> entries) {
-    MScaleManager& sm = MScaleManager::instance();
-    sm.setcustomscales(std::make_shared<MScaleManager::ScaleList>());
-    for (auto [scale, root] : entries) sm.addcustomscale(scale, root);
-    sm.setCustomscaleindex(0);
-  }
-  static std::vector<int> scaletypes() {
-    std::vector<int> out;
-    for (const auto& s : *MScaleManager::instance().customscales()) out.push_back(s->scale());
-    return out;
   }
 };
 
@@ -124,7 +117,7 @@ TEST_F(StageToolsScaleViewAppTest, OpenedFromTheToolbarOverTheStagePictures) {
     EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
     EXPECT_DOUBLE_EQ(popup->alpha(), 0);
     EXPECT_DOUBLE_EQ(vc().popupbgview()->alpha(), 0);
-    EXPECT_EQ(scaletypes(), (std::vector<int>{0, 4, 2}));
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {4, 9}, {2, 6}}));
 
     // The plus button adds a scale the list then shows.
     press(*list.addscalebutton());
@@ -135,7 +128,7 @@ TEST_F(StageToolsScaleViewAppTest, OpenedFromTheToolbarOverTheStagePictures) {
     popup->scalesscrollview()->setContentOffset({5 * popup->scalesscrollview()->bounds().size.width, 0});
     press(*popup->largesubmitbutton());
     advance(0.5);
-    EXPECT_EQ(scaletypes(), (std::vector<int>{0, 4, 2, 5}));
+    EXPECT_EQ(entries(), (Entries{{0, 0}, {4, 9}, {2, 6}, {5, 0}}));
     ASSERT_EQ(list.elements().size(), 4u);
     EXPECT_EQ(list.elements()[3]->title()->text(), "C\nMAJOR");
     EXPECT_TRUE(MSongManager::instance().issaveneeded());

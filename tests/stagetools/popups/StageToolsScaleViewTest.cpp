@@ -19,12 +19,15 @@
 #include "stage/world/MStage.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/popups/StageToolsScaleView.h"
+#include "stagetools/popups/StageToolsScaleViewEntries.h"
 #include "stagetools/strips/StripFixture.h"
 
 namespace striptest {
 namespace {
 
-using Entries = std::vector<std::pair<int, int>>;
+using scaleeditortest::Entries;
+using scaleeditortest::entries;
+using scaleeditortest::setscales;
 
 class StageToolsScaleViewTest : public StripTest {
  protected:
@@ -43,18 +46,6 @@ class StageToolsScaleViewTest : public StripTest {
     StripTest::TearDown();
   }
 
-  static void setscales(const Entries& entries) {
-    MScaleManager& sm = MScaleManager::instance();
-    sm.setcustomscales(std::make_shared<MScaleManager::ScaleList>());
-    for (auto [scale, root] : entries) sm.addcustomscale(scale, root);
-    sm.setCustomscaleindex(0);
-  }
-  static Entries entries() {
-    Entries out;
-    for (const auto& s : *MScaleManager::instance().customscales())
-      out.emplace_back(s->scale(), s->rootnote());
-    return out;
-  }
   static void show(tarvo::Value object = {}) {
     tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsscaleShow,
                                                     std::move(object));
