@@ -99,4 +99,10 @@ inline constexpr const char* kMbuttonTouchupSettingsAccelerometer = "MBUTTON_TOU
 inline constexpr const char* kMbuttonTouchupSettingsAudiobg = "MBUTTON_TOUCHUP_SETTINGS_AUDIOBG";
 inline constexpr const char* kMbuttonTouchupSettingsGrid = "MBUTTON_TOUCHUP_SETTINGS_GRID";
 
+// Custom-scale editor popup (StageToolsScaleView).
+inline constexpr const char* kRoleScaleRemove = "SCALE_REMOVE";
+inline constexpr const char* kRoleScaleSubmit = "SCALE_SUBMIT";
+inline constexpr const char* kMbuttonTouchupScaleRemove = "MBUTTON_TOUCHUP_SCALE_REMOVE";
+inline constexpr const char* kMbuttonTouchupScaleSubmit = "MBUTTON_TOUCHUP_SCALE_SUBMIT";
+
 }  // namespace StageToolsNotifications

@@ -13,6 +13,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -797,42 +798,40 @@ void selectionCorners() {
   }
 }
 
+// A dark rectangle (x, y, width, height in points) on a clear picture of
+// w x h points, blurred by `blur` points, at 1x and @2x.
+void blurredSilhouette(const std::string& name, int w, int h, const std::array<int, 4>& rect, double alpha,
+                       int blur) {
+  for (int scale : {1, 2}) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, rect[0] * scale, rect[1] * scale, rect[2] * scale, rect[3] * scale);
+    cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    blurAlpha(s, blur * scale);
+    savePNG(s, scale == 1 ? name : name + "@2x");
+    cairo_surface_destroy(s);
+  }
+}
+
 // The shapes palette's drop shadow, laid under the column of buttons and
 // reaching 30 points beyond its left edge and 20 above and below it: the
 // column's silhouette, a little larger and touching the right edge, blurred.
 void paletteIcons() {
-  for (int scale : {1, 2}) {
-    const int w = 80 * scale, h = 490 * scale;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_rectangle(cr, 24 * scale, 16 * scale, 56 * scale, 458 * scale);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    blurAlpha(s, 6 * scale);
-    savePNG(s, scale == 1 ? "shapes_bg" : "shapes_bg@2x");
-    cairo_surface_destroy(s);
-  }
+  blurredSilhouette("shapes_bg", 80, 490, {24, 16, 56, 458}, 0.85, 6);
+}
+
+// The drop shadow of a 300 x 150 popup panel (the scale editor), reaching
+// 10 points beyond it on every side: the panel's silhouette, blurred.
+void popupRectangleShadow() {
+  blurredSilhouette("uishadow_rectangle", 320, 170, {6, 6, 308, 158}, 0.8, 5);
 }
 
 }  // namespace
 
 // The settings popup's shadow: a soft dark edge around its 550 x 250 panel,
 // which sits 10 points inside the picture on every side.
-void settingsPopupPictures() {
-  for (int scale : {1, 2}) {
-    const std::string name = scale == 1 ? "uishadow_rectangle" : "uishadow_rectangle@2x";
-    shadow(
-        name, 570 * scale, 270 * scale,
-        [](cairo_t* cr) {
-          cairo_rectangle(cr, 6.0 / 570, 6.0 / 270, 558.0 / 570, 258.0 / 270);
-          cairo_set_source_rgba(cr, 0, 0, 0, 0.8);
-          cairo_fill(cr);
-        },
-        0.008);
-  }
-}
-
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -926,7 +925,7 @@ int main(int argc, char** argv) {
   basicbarIcons();
   selectionCorners();
   paletteIcons();
-  settingsPopupPictures();
+  popupRectangleShadow();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {
