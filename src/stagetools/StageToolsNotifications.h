@@ -90,4 +90,11 @@ inline constexpr const char* kStagetoolsTimelineCursor = "STAGETOOLS_TIMELINE_CU
 inline constexpr const char* kStagetoolsTimelineStep = "STAGETOOLS_TIMELINE_STEP";
 inline constexpr const char* kStagetoolsTimelineAutoscroll = "STAGETOOLS_TIMELINE_AUTOSCROLL";
 
+// Effects popup: the panels' on/off buttons and send toggles. A send toggle's
+// role and touch-up name end with its panel's slot number (0 or 1).
+inline constexpr const char* kRoleFxOnoff = "FX_ONOFF";
+inline constexpr const char* kMbuttonTouchupFxOnoff = "MBUTTON_TOUCHUP_FX_ONOFF";
+inline constexpr const char* kRoleFxShapePrefix = "FX_SHAPE";
+inline constexpr const char* kMbuttonTouchupFxShapePrefix = "MBUTTON_TOUCHUP_FX_SHAPE";
+
 }  // namespace StageToolsNotifications

@@ -815,6 +815,23 @@ void paletteIcons() {
   }
 }
 
+// The effect XY pad's cursor: a light ring with a dot at the point, on a soft
+// halo so it reads over the dark pad.
+void fxPopupIcons() {
+  icon("fx_touch", 43, 43, [](cairo_t* cr) {
+    const RGB cream = hex(0xDBCAB5);
+    cairo_arc(cr, 0.5, 0.5, 0.48, 0, 2 * M_PI);
+    source(cr, cream, 0.15);
+    cairo_fill(cr);
+    cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * M_PI);
+    cairo_set_line_width(cr, 0.07);
+    source(cr, cream, 0.95);
+    cairo_stroke(cr);
+    cairo_arc(cr, 0.5, 0.5, 0.09, 0, 2 * M_PI);
+    cairo_fill(cr);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -910,6 +927,7 @@ int main(int argc, char** argv) {
   basicbarIcons();
   selectionCorners();
   paletteIcons();
+  fxPopupIcons();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {
