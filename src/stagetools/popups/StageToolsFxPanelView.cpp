@@ -67,6 +67,11 @@ StageToolsFxPanelView::StageToolsFxPanelView(const Rect& frame, int effectindex)
                                        kShapePictures[i], look::slate, look::slatedark);
     b->setTag(i);
     b->updatefont(Font(look::fontMedium, 24 * u));
+    // The shape pictures are drawn for the wider palette buttons: fitted into this column.
+    tarvo::ImageView& picture = *b->getimgview();
+    picture.setContentMode(ContentMode::ScaleAspectFit);
+    picture.setFrame(Rect{0, 0, 36 * u, 36 * u});
+    picture.setCenter({25 * u, 31.25 * u});
     b->setSelected(false);
     addSubview(b);
     shapebuttons_[i] = b;
