@@ -28,12 +28,8 @@ TEST_F(CommandBarFixture, FxPopupSnapshotsAtScaleOneAndTwo) {
   stage->fxtracks().setfxtrack(false, 1, 2);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    Screen::setScale(scale);
-    DeviceSettings device = tabletDevice();
-    device.screenScale = scale;
-    UIController::resetForTests(device);
-    UIController::instance().stage = stage;
-    Window shotwindow(Window::Options{{1024, 768}, scale, true, "test"});
+    const std::unique_ptr<Window> shotwindowowner = tabletwindow(scale);
+    Window& shotwindow = *shotwindowowner;
     shotwindow.rootView().setBackgroundColor(Color::rgb(0x2B3140));  // an empty stage
     auto dim = std::make_shared<PopupBgView>();
     auto commandbar = std::make_shared<StageToolsCommandView>();
