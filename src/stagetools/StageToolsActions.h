@@ -20,6 +20,7 @@ inline constexpr int kShapesMore = 51;
 
 // Reports.
 inline constexpr int kFxOpened = 65;
+inline constexpr int kFxClosed = 91;
 inline constexpr int kUndoDone = 67;
 inline constexpr int kKitSetChanged = 68;
 inline constexpr int kShapeTypeChanged = 81;

@@ -105,4 +105,11 @@ inline constexpr const char* kRoleScaleSubmit = "SCALE_SUBMIT";
 inline constexpr const char* kMbuttonTouchupScaleRemove = "MBUTTON_TOUCHUP_SCALE_REMOVE";
 inline constexpr const char* kMbuttonTouchupScaleSubmit = "MBUTTON_TOUCHUP_SCALE_SUBMIT";
 
+// Effects popup: the panels' on/off buttons and send toggles. A send toggle's
+// role and touch-up name end with its panel's slot number (0 or 1).
+inline constexpr const char* kRoleFxOnoff = "FX_ONOFF";
+inline constexpr const char* kMbuttonTouchupFxOnoff = "MBUTTON_TOUCHUP_FX_ONOFF";
+inline constexpr const char* kRoleFxShapePrefix = "FX_SHAPE";
+inline constexpr const char* kMbuttonTouchupFxShapePrefix = "MBUTTON_TOUCHUP_FX_SHAPE";
+
 }  // namespace StageToolsNotifications

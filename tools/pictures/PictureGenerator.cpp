@@ -822,16 +822,32 @@ void paletteIcons() {
   blurredSilhouette("shapes_bg", 80, 490, {24, 16, 56, 458}, 0.85, 6);
 }
 
-// The drop shadow of a 300 x 150 popup panel (the scale editor), reaching
-// 10 points beyond it on every side: the panel's silhouette, blurred.
+// The drop shadow of a rectangular popup panel (the scale editor, the
+// settings), stretched to reach 10 points beyond it on every side: the
+// panel's silhouette, blurred.
 void popupRectangleShadow() {
   blurredSilhouette("uishadow_rectangle", 320, 170, {6, 6, 308, 158}, 0.8, 5);
 }
 
+// The effect XY pad's cursor: a light ring with a dot at the point, on a soft
+// halo so it reads over the dark pad.
+void fxPopupIcons() {
+  icon("fx_touch", 43, 43, [](cairo_t* cr) {
+    const RGB cream = hex(0xDBCAB5);
+    cairo_arc(cr, 0.5, 0.5, 0.48, 0, 2 * M_PI);
+    source(cr, cream, 0.15);
+    cairo_fill(cr);
+    cairo_arc(cr, 0.5, 0.5, 0.36, 0, 2 * M_PI);
+    cairo_set_line_width(cr, 0.07);
+    source(cr, cream, 0.95);
+    cairo_stroke(cr);
+    cairo_arc(cr, 0.5, 0.5, 0.09, 0, 2 * M_PI);
+    cairo_fill(cr);
+  });
+}
+
 }  // namespace
 
-// The settings popup's shadow: a soft dark edge around its 550 x 250 panel,
-// which sits 10 points inside the picture on every side.
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -926,6 +942,7 @@ int main(int argc, char** argv) {
   selectionCorners();
   paletteIcons();
   popupRectangleShadow();
+  fxPopupIcons();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {

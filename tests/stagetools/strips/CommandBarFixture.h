@@ -23,6 +23,8 @@
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "stagetools/services/StageToolsServices.h"
@@ -96,6 +98,16 @@ struct CommandBarFixture : HomeFixture {
     window->rootView().addSubview(bar);
     bar->setAlpha(1);
     bar->show();
+  }
+  // The tablet interface at screen scale `scale` with the stage current, and
+  // a window of its size to take pictures of.
+  std::unique_ptr<tarvo::Window> tabletwindow(double scale) {
+    tarvo::Screen::setScale(scale);
+    DeviceSettings device = tabletDevice();
+    device.screenScale = scale;
+    UIController::resetForTests(device);
+    UIController::instance().stage = stage;
+    return std::make_unique<tarvo::Window>(tarvo::Window::Options{{1024, 768}, scale, true, "test"});
   }
   // A finger tap in the middle of a view.
   void tap(const tarvo::View& v) {

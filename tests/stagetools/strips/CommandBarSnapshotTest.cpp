@@ -33,14 +33,10 @@ ImageRef crop(const ImageRef& shot, const Rect& r, double scale) {
 TEST_F(CommandBarFixture, SnapshotsAtScaleOneAndTwo) {
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    Screen::setScale(scale);
-    DeviceSettings device = tabletDevice();
-    device.screenScale = scale;
-    UIController::resetForTests(device);
+    const std::unique_ptr<Window> shotwindowowner = tabletwindow(scale);
+    Window& shotwindow = *shotwindowowner;
     UIController::setFreeSpaceOverrideForTests(100000);
-    UIController::instance().stage = stage;
     stage->locked = true;  // FILE in red
-    Window shotwindow(Window::Options{{1024, 768}, scale, true, "test"});
     shotwindow.rootView().setBackgroundColor(Color::gray(0.35));
     auto commandbar = std::make_shared<StageToolsCommandView>();
     shotwindow.rootView().addSubview(commandbar);
