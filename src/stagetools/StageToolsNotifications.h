@@ -90,4 +90,9 @@ inline constexpr const char* kStagetoolsTimelineCursor = "STAGETOOLS_TIMELINE_CU
 inline constexpr const char* kStagetoolsTimelineStep = "STAGETOOLS_TIMELINE_STEP";
 inline constexpr const char* kStagetoolsTimelineAutoscroll = "STAGETOOLS_TIMELINE_AUTOSCROLL";
 
+// Mixer popup.
+inline constexpr const char* kStagetoolsmixerStatusupdate = "STAGETOOLSMIXER_STATUSUPDATE";
+inline constexpr const char* kRoleMixerMute = "MIXER_MUTE";
+inline constexpr const char* kMbuttonTouchupMixerMute = "MBUTTON_TOUCHUP_MIXER_MUTE";
+
 }  // namespace StageToolsNotifications
