@@ -90,6 +90,24 @@ TEST_F(StageToolsMixerViewTest, BuildsFourTracksAndTheMasterBar) {
   EXPECT_TRUE(samepicture(mixer->track(0)->knob(0)->imgview()->image(), "knob"));
 }
 
+TEST_F(StageToolsMixerViewTest, OnAPhoneTheColumnsAre74By314AndTheContentFitsTheScreen) {
+  DeviceSettings phone;
+  phone.plateform = 1;
+  phone.screenBounds = {568, 320};
+  UIController::resetForTests(phone);
+  UIController::instance().stage = stage;
+  auto small = std::make_shared<StageToolsMixerView>();
+  window->rootView().addSubview(small);
+  EXPECT_NEAR(small->track(1)->frame().size.width, 74, 1e-4);
+  EXPECT_NEAR(small->track(1)->frame().size.height, 314, 1e-4);
+  EXPECT_NEAR(small->volumesliderbar()->frame().origin.x, 4 * 74, 1e-4);
+  const Rect c = small->contentview()->convertRectTo(small->contentview()->bounds(), nullptr);
+  EXPECT_GE(c.minY(), 0);
+  EXPECT_LE(c.maxY(), 320);
+  EXPECT_NEAR(c.midX(), 284, 1e-4);
+  small->removeFromSuperview();
+}
+
 TEST_F(StageToolsMixerViewTest, MuteOnTheTriangleTrackTogglesOnlyThatFamily) {
   auto triangle = addball(2), circle = addball(0);
   stage->mixersettings_setstatus(1, 4, 5);  // another path's status: untouched here
