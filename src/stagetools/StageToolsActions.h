@@ -27,5 +27,6 @@ inline constexpr int kShapeTypeChanged = 81;
 inline constexpr int kStaticToggled = 82;
 inline constexpr int kStepGridEdited = 83;
 inline constexpr int kShapesScrolled = 100;
+inline constexpr int kMixerClosed = 90;
 
 }  // namespace StageToolsActions

@@ -112,4 +112,9 @@ inline constexpr const char* kMbuttonTouchupFxOnoff = "MBUTTON_TOUCHUP_FX_ONOFF"
 inline constexpr const char* kRoleFxShapePrefix = "FX_SHAPE";
 inline constexpr const char* kMbuttonTouchupFxShapePrefix = "MBUTTON_TOUCHUP_FX_SHAPE";
 
+// Mixer popup.
+inline constexpr const char* kStagetoolsmixerStatusupdate = "STAGETOOLSMIXER_STATUSUPDATE";
+inline constexpr const char* kRoleMixerMute = "MIXER_MUTE";
+inline constexpr const char* kMbuttonTouchupMixerMute = "MBUTTON_TOUCHUP_MIXER_MUTE";
+
 }  // namespace StageToolsNotifications

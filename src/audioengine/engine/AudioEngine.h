@@ -153,6 +153,10 @@ class AudioEngine {
   void resume() {}
   void notifySubStep() {}
 
+  // Master volume, a control value 0..1: through the volume curve to the
+  // output and stored in the current Session.
+  void setMasterVolume(float v) { collaborators_->setMasterVolume(v); }
+
   // --- track mixer, forwarded to the current Session (no Session or a track
   // outside the Session's tracks: nothing) ---
   void setTrackWithVolume(int64_t track, float v);

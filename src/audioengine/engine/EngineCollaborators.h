@@ -32,6 +32,8 @@ class EngineCollaborators {
   }
   // Applies the current Session's master volume (setMasterVolume: of the transport).
   virtual void applySessionMasterVolume() {}
+  // Sets the master volume (control value 0..1) and stores it in the current Session.
+  virtual void setMasterVolume(float) {}
 
   // Effect controller: its part of building and tearing down the graph.
   virtual void effectControllerBuildEngine() {}

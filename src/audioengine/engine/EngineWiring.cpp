@@ -98,6 +98,10 @@ void EngineWiring::applySessionMasterVolume() {
   masterVolume_.setMasterVolume(sessionMasterVolume());
 }
 
+void EngineWiring::setMasterVolume(float v) {
+  masterVolume_.setMasterVolume(v);
+}
+
 bool EngineWiring::backgroundModeOn() const {
   return BackgroundModeSetting::getAudioBackgroundOn();
 }

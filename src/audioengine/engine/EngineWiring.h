@@ -65,6 +65,7 @@ class EngineWiring : public EngineCollaborators,
   std::shared_ptr<Session> sessionManagerCurrentSession(
       const std::shared_ptr<Session>& engineSession) override;
   void applySessionMasterVolume() override;
+  void setMasterVolume(float v) override;
   bool backgroundModeOn() const override;
   void effectControllerBuildEngine() override;
   void effectControllerTeardownEngine() override;
