@@ -61,6 +61,13 @@ struct StageToolsAppFixture : WholeAppTest {
     ASSERT_EQ(UIController::instance().currentpage, 1);
   }
   StageToolsCommandView& command() { return *bar->strips().command; }
+  // The popup of that class the installer put on the stage-popups mount.
+  template <class Popup>
+  std::shared_ptr<Popup> mountedpopup() {
+    for (const auto& v : app->viewController()->mount(RootMount::StagePopups)->subviews())
+      if (auto p = std::dynamic_pointer_cast<Popup>(v)) return p;
+    return nullptr;
+  }
   void press(const tarvo::View& v) {
     const tarvo::Rect b = v.bounds();
     tap(v.convertPointTo({b.midX(), b.midY()}, nullptr));

@@ -3,13 +3,19 @@
 // back button and with Escape; pictures of the stage page with its strips at
 // both screen scales and in full screen, for a person to look at.
 #include "stagetools/StageToolsAppFixture.h"
+
+#include "app/controls/PopupBgView.h"
 #include "stage/StageNotifications.h"
 #include "stage/touch/MTouches.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/palette/StageToolsShapesView.h"
+#include "stagetools/popups/StageToolsFxView.h"
+#include "stagetools/popups/StageToolsMixerView.h"
+#include "stagetools/popups/StageToolsScaleView.h"
+#include "stagetools/popups/StageToolsSettingsView.h"
 #include "stagetools/strips/StageToolsInstaller.h"
-#include "stagetools/toolbars/StageToolsShapeView.h"
 #include "stagetools/strips/StageToolsView.h"
+#include "stagetools/toolbars/StageToolsShapeView.h"
 
 namespace {
 
@@ -121,6 +127,45 @@ TEST_F(StageToolsAppTest, PaletteAndToolbarPictures) {
     EXPECT_TRUE(toolbar.repeateradvanced());
     NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
     advance(0.5);
+  }
+}
+
+// Each popup opened as a user opens it, over a demo song, at both scales;
+// a tap on the dim layer closes it.
+TEST_F(StageToolsAppTest, PopupPictures) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    bar.reset();
+    launchWithTools(scale);
+    tapTile("0005");
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    press(*bar->fullscreenbutton());  // a locked demo opens in full screen
+    advance(0.5);
+    ASSERT_FALSE(UIController::instance().stagefullscreen);
+    const std::string s = scale == 1 ? "1x" : "2x";
+    struct Case {
+      const char* name;
+      int popup;
+      std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"mixer", POPUP_MIXER, [&] { press(*command().mixerbutton()); }},
+        {"fx", POPUP_FX, [&] { press(*command().fxbutton()); }},
+        {"settings", POPUP_SETTINGS, [&] { press(*command().settingsbutton()); }},
+        {"scale", POPUP_SCALE_EDITOR,
+         [&] { NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsscaleShow); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      c.open();
+      advance(0.5);
+      EXPECT_EQ(UIController::instance().currentpopup, c.popup);
+      snapshot(std::string("stagetools_popup_") + c.name + "_" + s + ".png");
+      tap({30, 400});  // the dim layer, beside the popup
+      advance(0.5);
+      EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+    }
   }
 }
 

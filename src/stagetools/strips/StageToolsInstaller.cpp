@@ -3,6 +3,10 @@
 #include "app/controls/PopupBgView.h"
 #include "app/shell/ViewController.h"
 #include "stagetools/palette/StageToolsShapesView.h"
+#include "stagetools/popups/StageToolsFxView.h"
+#include "stagetools/popups/StageToolsMixerView.h"
+#include "stagetools/popups/StageToolsScaleView.h"
+#include "stagetools/popups/StageToolsSettingsView.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "stagetools/strips/StageToolsSamplerView.h"
 #include "stagetools/strips/StageToolsTimelineView.h"
@@ -39,5 +43,11 @@ std::shared_ptr<StageToolsView> StageToolsInstaller::install(ViewController& vc)
   auto bar = std::make_shared<StageToolsView>(strips);
   if (tarvo::View* mount = vc.mount(RootMount::StageTools)) mount->addSubview(bar);
   if (auto dim = vc.popupbgview()) dim->setCommandview(strips.command);
+  if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
+    popups->addSubview(std::make_shared<StageToolsSettingsView>());
+    popups->addSubview(std::make_shared<StageToolsMixerView>());
+    popups->addSubview(std::make_shared<StageToolsFxView>());
+    popups->addSubview(std::make_shared<StageToolsScaleView>());
+  }
   return bar;
 }

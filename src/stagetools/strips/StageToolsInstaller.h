@@ -1,6 +1,7 @@
 // Builds the stage page's tools and hangs them on the root view: the top bar
 // with its strips on the stage-tools mount, and the command bar handed to the
-// dimming layer, which re-stacks it around itself while a popup is open.
+// dimming layer, which re-stacks it around itself while a popup is open; the
+// settings, mixer, effects and scale-editor popups on the stage-popups mount.
 #pragma once
 
 #include <memory>

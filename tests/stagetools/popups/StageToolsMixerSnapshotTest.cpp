@@ -24,12 +24,12 @@ struct StageToolsMixerSnapshotTest : StageToolsAppFixture {
     mixer.reset();
     StageToolsAppFixture::TearDown();
   }
-  // A new song's stage page at that screen scale, the mixer mounted over the dim layer.
+  // A new song's stage page at that screen scale, with the mixer the installer mounted.
   void openWithMixer(double scale) {
     mixer.reset();
     ASSERT_NO_FATAL_FAILURE(openNewSong(scale));
-    mixer = std::make_shared<StageToolsMixerView>();
-    vc().mount(RootMount::StagePopups)->addSubview(mixer);
+    mixer = mountedpopup<StageToolsMixerView>();
+    ASSERT_NE(mixer, nullptr);
   }
 };
 

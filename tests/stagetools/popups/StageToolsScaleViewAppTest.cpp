@@ -36,8 +36,8 @@ struct StageToolsScaleViewAppTest : WholeAppTest {
     bar.reset();
     WholeAppTest::TearDown();
   }
-  // A fresh launch at that screen scale, on a new song's stage page with the
-  // editor mounted on top.
+  // A fresh launch at that screen scale, on a new song's stage page, with the
+  // editor the installer mounted.
   void openNewSong(double scale) {
     popup.reset();
     app.reset();
@@ -51,8 +51,9 @@ struct StageToolsScaleViewAppTest : WholeAppTest {
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
     ASSERT_EQ(UIController::instance().currentpage, 1);
-    popup = std::make_shared<StageToolsScaleView>();
-    app->window()->rootView().addSubview(popup);
+    for (const auto& v : vc().mount(RootMount::StagePopups)->subviews())
+      if (auto p = std::dynamic_pointer_cast<StageToolsScaleView>(v)) popup = p;
+    ASSERT_NE(popup, nullptr);
   }
   void press(const tarvo::View& v) {
     const tarvo::Rect b = v.bounds();
