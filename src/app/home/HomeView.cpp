@@ -25,9 +25,6 @@ namespace look = ControlsLook;
 namespace {
 const char* const kSkippedEntry = "CompatibleAppsCache";
 
-AnimationOptions easeOut(double duration, const std::string& name = {}, double delay = 0) {
-  return AnimationOptions{duration, delay, AnimationCurve::EaseOut, name};
-}
 }  // namespace
 
 HomeView::HomeView() {
@@ -214,14 +211,14 @@ void HomeView::launchsequence() {
   auto intro = introtitleview_;
   std::weak_ptr<View> weak = weak_from_this();
   Animator::shared().animate(
-      easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
+      AnimationOptions::easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
       [weak](bool) {
         auto self = std::static_pointer_cast<HomeView>(weak.lock());
         if (!self) return;
         self->launchprepare();
         self->updatescreenshots();
         Animator::shared().animate(
-            easeOut(0.4, "launch"),
+            AnimationOptions::easeOut(0.4, "launch"),
             [self] {
               self->stageview_->setAlpha(0.4);
               self->launchshow();
@@ -328,7 +325,7 @@ void HomeView::fade(const char* name, double duration, double alpha, bool logo) 
   auto logoview = titleimgview_;
   auto strip = songsscrollview_;
   auto bar = buttonsview_;
-  Animator::shared().animate(easeOut(duration, name), [=] {
+  Animator::shared().animate(AnimationOptions::easeOut(duration, name), [=] {
     if (logo) logoview->setAlpha(alpha);
     strip->setAlpha(alpha);
     bar->setAlpha(alpha);
@@ -364,7 +361,7 @@ void HomeView::show_UI() {
 
 void HomeView::help_close() {
   auto b = helpmainbutton_;
-  Animator::shared().animate(easeOut(0.3, "helpmain"), [b] { b->setAlpha(0); });
+  Animator::shared().animate(AnimationOptions::easeOut(0.3, "helpmain"), [b] { b->setAlpha(0); });
   RunLoop::main().performAfterDelay(0.3, [b] { b->setImage(nullptr); });
 }
 
@@ -388,7 +385,7 @@ void HomeView::deletesong(const std::string& filename) {
     auto* t = dynamic_cast<HomeSongView*>(v.get());
     if (t && t->index() > removed) later.push_back(v);
   }
-  Animator::shared().animate(easeOut(0.3, "homedeletesong", 0.1), [later, s] {
+  Animator::shared().animate(AnimationOptions::easeOut(0.3, "homedeletesong", 0.1), [later, s] {
     for (const auto& v : later) {
       auto* t = static_cast<HomeSongView*>(v.get());
       t->setIndex(t->index() - 1);

@@ -79,6 +79,8 @@ class UIController {
   bool launching = true;
   int currentpage = 0;
   std::shared_ptr<MStage> stage;
+  // The stage page's stage, null on the home page.
+  MStage* currentstage() const { return stage.get(); }
   ViewController* controller = nullptr;
   int currentpopup = 0;
   int currentshapetoolbar = 0;

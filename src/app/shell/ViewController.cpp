@@ -59,10 +59,6 @@ class RootView : public View {
   ViewController& controller_;
 };
 
-AnimationOptions easeOut(double duration, const std::string& name = {}, double delay = 0) {
-  return AnimationOptions{duration, delay, AnimationCurve::EaseOut, name};
-}
-
 void post(const std::string& name, Value object = {}) {
   NotificationCenter::defaultCenter().post(name, std::move(object));
 }
@@ -191,14 +187,14 @@ void ViewController::launchfade() {
   std::weak_ptr<View> weak = homeview_;
   auto intro = homeview_->introtitleview();
   Animator::shared().animate(
-      easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
+      AnimationOptions::easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
       [weak](bool) {
         auto home = std::static_pointer_cast<HomeView>(weak.lock());
         if (!home) return;
         home->launchprepare();
         home->updatescreenshots();
         Animator::shared().animate(
-            easeOut(0.4, "launch"),
+            AnimationOptions::easeOut(0.4, "launch"),
             [home] {
               home->stageview()->setAlpha(0.4);
               home->launchshow();
@@ -268,8 +264,8 @@ void ViewController::releasestage() {
 void ViewController::pagefade() {
   auto home = homeview_;
   auto stage = stageview_;
-  Animator::shared().animate(easeOut(0.15), [home] { home->setAlpha(0); });
-  Animator::shared().animate(easeOut(0.3), [stage] { stage->setAlpha(1); });
+  Animator::shared().animate(AnimationOptions::easeOut(0.15), [home] { home->setAlpha(0); });
+  Animator::shared().animate(AnimationOptions::easeOut(0.3), [stage] { stage->setAlpha(1); });
 }
 
 void ViewController::stageopened(bool locked, bool fullscreencheck) {
@@ -352,7 +348,8 @@ void ViewController::home_show() {
   }
   homeview_->setAlpha(1);
   auto stageview = stageview_;
-  Animator::shared().animate(easeOut(0.2, "stage"), [stageview] { stageview->setAlpha(0); });
+  Animator::shared().animate(AnimationOptions::easeOut(0.2, "stage"),
+                             [stageview] { stageview->setAlpha(0); });
 }
 
 void ViewController::home_addhomesong() {

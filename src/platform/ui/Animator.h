@@ -30,6 +30,11 @@ struct AnimationOptions {
   double delay = 0;
   AnimationCurve curve = AnimationCurve::EaseInOut;
   std::string name;
+
+  // The interface's usual animation: ease-out, optionally named and delayed.
+  static AnimationOptions easeOut(double duration, const std::string& name = {}, double delay = 0) {
+    return AnimationOptions{duration, delay, AnimationCurve::EaseOut, name};
+  }
 };
 
 class Animator {

@@ -60,14 +60,6 @@ bool isfamily(int f) {
   return f >= 0 && f < 4;
 }
 
-MStage* currentstage() {
-  return UIController::instance().stage.get();
-}
-
-AnimationOptions easeOut(double duration) {
-  return AnimationOptions{duration, 0, AnimationCurve::EaseOut, {}};
-}
-
 }  // namespace
 
 StageToolsShapesView::StageToolsShapesView() : StageToolsStrip(Rect{{0, 0}, Layout::size()}) {
@@ -196,21 +188,21 @@ void StageToolsShapesView::hide() {
 }
 
 void StageToolsShapesView::skinupdate() {
-  const MStage* stage = currentstage();
+  const MStage* stage = UIController::instance().currentstage();
   const std::string prefix = stage && stage->currentskin != 0 ? "bw_" : "";
   for (size_t i = 0; i < 4; ++i)
     setpictogram(*shapesbuttons_[kFirstBall + i], prefix + "shapespicto_" + kFamilies[i]);
 }
 
 void StageToolsShapesView::shapestyperesetbuttons() {
-  const MStage* stage = currentstage();
+  const MStage* stage = UIController::instance().currentstage();
   MButton* source = shapebutton(kSource);
   if (!stage || !source || !isfamily(stage->physic_source_shape_type)) return;
   setpictogram(*source, std::string("shapespicto_repeater_") + kFamilies[stage->physic_source_shape_type]);
 }
 
 void StageToolsShapesView::shapestypeupdatebuttons() {
-  const MStage* stage = currentstage();
+  const MStage* stage = UIController::instance().currentstage();
   if (!visible() || !stage) return;
   eraserbutton_->setSelected(stage->eraser);
   for (auto& b : shapesbuttons_) b->setSelected(!stage->eraser && b->tag() == stage->physic_shape_type);
@@ -225,7 +217,7 @@ void StageToolsShapesView::shapestypeupdatebuttons() {
 
 void StageToolsShapesView::shapestype(int tag) {
   if (!AppServices::toolsactionenabled(tag)) return;
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!stage) return;
   stage->eraser = false;
   // A drag-out of the source first clears the tool, so only a tap cycles the family.
@@ -246,7 +238,7 @@ void StageToolsShapesView::shapestype(int tag) {
 
 void StageToolsShapesView::shapeseraser() {
   if (!AppServices::toolsactionenabled(StageToolsActions::kShapesEraser)) return;
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!stage) return;
   MTouches* touches = stage->touchhandler();
   MStage::ObjectPtr held = stage->getselectionobject();
@@ -267,7 +259,7 @@ void StageToolsShapesView::shapesmore() {
   if (!AppServices::toolsactionenabled(StageToolsActions::kShapesMore)) return;
   ImageView* arrow = morebutton_->getimgview();
   const bool tofirstpage = shapesscrollview_->contentOffset().y != 0;
-  Animator::shared().animate(easeOut(0.2), [&] {
+  Animator::shared().animate(AnimationOptions::easeOut(0.2), [&] {
     if (arrow)
       arrow->setTransform(tofirstpage ? AffineTransform::identity() : AffineTransform::rotation(M_PI));
   });

@@ -20,10 +20,6 @@ constexpr double kButtonWidth = 50;
 constexpr double kRulerX = 3 * kButtonWidth + 4;
 constexpr double kTimeColumn = 110;
 
-MStage* currentstage() {
-  return UIController::instance().stage.get();
-}
-
 }  // namespace
 
 StageToolsTimelineView::StageToolsTimelineView()
@@ -129,7 +125,7 @@ void StageToolsTimelineView::hide() {
 }
 
 void StageToolsTimelineView::render() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!visible() || !stage) return;
   const double length = stage->timeline().framescount() * scrollview_->bounds().size.width / kFramesPerWidth;
   contentview_->setFrame({1, 1, length, kRulerHeight});
@@ -137,7 +133,7 @@ void StageToolsTimelineView::render() {
 }
 
 void StageToolsTimelineView::cursorupdate() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!visible() || !stage) return;
   const MTimeline& timeline = stage->timeline();
   // Without frames the cursor rests at the start.
@@ -151,12 +147,12 @@ void StageToolsTimelineView::cursorupdate() {
 }
 
 void StageToolsTimelineView::currentframeupdate() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   currentframelabel_->setText(std::to_string(stage ? stage->timeline().currentframe() : 0));
 }
 
 std::string StageToolsTimelineView::timetostring() const {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   const int frame = stage ? stage->timeline().currentframe() : 0;
   const double t = std::round(frame * 100.0 / kFramesPerSecond) / 100;
   char text[32];
@@ -165,16 +161,16 @@ std::string StageToolsTimelineView::timetostring() const {
 }
 
 void StageToolsTimelineView::nextframe() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!stage) return;
   if (!stage->paused) stage->pause();
   stage->physic_loop_step();
 }
 
 void StageToolsTimelineView::firstframe() {
-  if (MStage* stage = currentstage()) stage->timeline().seek(0);
+  if (MStage* stage = UIController::instance().currentstage()) stage->timeline().seek(0);
 }
 
 void StageToolsTimelineView::undo() {
-  if (MStage* stage = currentstage()) stage->timeline().undo();
+  if (MStage* stage = UIController::instance().currentstage()) stage->timeline().undo();
 }

@@ -23,14 +23,6 @@ void post(const char* name) {
   NotificationCenter::defaultCenter().post(name);
 }
 
-MStage* currentstage() {
-  return UIController::instance().stage.get();
-}
-
-AnimationOptions easeOut(double duration, const std::string& name = {}) {
-  return AnimationOptions{duration, 0, AnimationCurve::EaseOut, name};
-}
-
 double sidemargin(const UIController& ui) {
   return ui.isiPhoneX() ? 0 : (ui.screensize.width - ui.realscreensize.width) / 2;
 }
@@ -78,10 +70,11 @@ void StageToolsView::buildcornerbuttons() {
     return b;
   };
   backbutton_ = corner({m, 0, 50 * u, 50 * u}, StageToolsNotifications::kRoleStageBack, "", "back");
-  fullscreenbutton_ =
-      corner({W - m - 50 * u, 0, 50 * u, 50 * u}, StageToolsNotifications::kRoleStageFullscreen, "", "fullscreen");
+  fullscreenbutton_ = corner({W - m - 50 * u, 0, 50 * u, 50 * u},
+                             StageToolsNotifications::kRoleStageFullscreen, "", "fullscreen");
   fullscreenimagename_ = "fullscreen";
-  helpbutton_ = corner({W - m - 50 * u, H - 50 * u, 50 * u, 50 * u}, StageToolsNotifications::kRoleStageHelp, "?", "");
+  helpbutton_ =
+      corner({W - m - 50 * u, H - 50 * u, 50 * u, 50 * u}, StageToolsNotifications::kRoleStageHelp, "?", "");
 
   // The tutorial's next-step button covers the screen; it takes touches only
   // while it shows (a transparent view is not hit).
@@ -91,17 +84,19 @@ void StageToolsView::buildcornerbuttons() {
   tutorialscreenbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { tutorialnext(); });
   addSubview(tutorialscreenbutton_);
 
-  tutorialskipbutton_ = std::make_shared<MButton>(Rect{m, H / 2 - 75 * u, 50 * u, 150 * u},
-                                                  StageToolsNotifications::kRoleTutorialSkip, "S\nK\nI\nP", "",
-                                                  wine, winehigh);
+  tutorialskipbutton_ =
+      std::make_shared<MButton>(Rect{m, H / 2 - 75 * u, 50 * u, 150 * u},
+                                StageToolsNotifications::kRoleTutorialSkip, "S\nK\nI\nP", "", wine, winehigh);
   const bool narrowfont = ui.language == "fr" || ui.language == "de";
   tutorialskipbutton_->updatefont(Font(fontMedium, (narrowfont ? 14 : 22) * u));
   tutorialskipbutton_->setverticaltext();
   addSubview(tutorialskipbutton_);
 
   if (ui.isiPhoneX()) {
-    for (auto* b : {backbutton_.get(), tutorialskipbutton_.get()}) b->setCenter({b->center().x + 25, b->center().y});
-    for (auto* b : {fullscreenbutton_.get(), helpbutton_.get()}) b->setCenter({b->center().x - 25, b->center().y});
+    for (auto* b : {backbutton_.get(), tutorialskipbutton_.get()})
+      b->setCenter({b->center().x + 25, b->center().y});
+    for (auto* b : {fullscreenbutton_.get(), helpbutton_.get()})
+      b->setCenter({b->center().x - 25, b->center().y});
     tutorialscreenbutton_->setFrame({0, 0, StripPlacement::pagewidth(), 320});
   }
 }
@@ -172,7 +167,7 @@ void StageToolsView::show() {
   setfullscreenimage("fullscreen");
   ui.stagefullscreen = false;
   ui.currentshapesmore = false;
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (strips_.timeline && (!stage || !stage->showtimeline)) strips_.timeline->setAlpha(0);
   const bool tutorial = StageToolsServices::tutorial().active();
   for (View* v : {static_cast<View*>(strips_.command.get()), static_cast<View*>(strips_.shapes.get()),
@@ -184,9 +179,7 @@ void StageToolsView::show() {
 }
 
 void StageToolsView::home() {
-  for (const auto& strip :
-       {command(), strips_.shapes, strips_.shape, strips_.timeline,
-        strips_.sampler})
+  for (const auto& strip : {command(), strips_.shapes, strips_.shape, strips_.timeline, strips_.sampler})
     if (strip) strip->hide();
   for (const auto& strip : {command(), strips_.shapes, strips_.timeline})
     if (strip) strip->setAlpha(0);
@@ -200,12 +193,11 @@ void StageToolsView::help() {
 
 void StageToolsView::fullscreen() {
   UIController& ui = UIController::instance();
-  MStage* stage = currentstage();
-  Animator::shared().animate(easeOut(0.3, "toolsdisplay"), [&] {
+  MStage* stage = UIController::instance().currentstage();
+  Animator::shared().animate(AnimationOptions::easeOut(0.3, "toolsdisplay"), [&] {
     const bool phonepopup = ui.plateform == 1 && ui.currentpopup != 0;
     if (toolsshown()) {
-      for (const auto& strip : {command(), strips_.shapes,
-                                strips_.shape, strips_.timeline, strips_.sampler})
+      for (const auto& strip : {command(), strips_.shapes, strips_.shape, strips_.timeline, strips_.sampler})
         if (strip) strip->setAlpha(0);
       setfullscreenimage("fullscreenclose");
       ui.stagefullscreen = true;
@@ -231,7 +223,7 @@ void StageToolsView::fullscreen() {
 }
 
 void StageToolsView::skin_update() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   const bool bw = stage && stage->currentskin == 1;
   if (toolsshown()) {
     backbutton_->setAlpha(bw ? 0.5 : 0.1);
@@ -243,7 +235,7 @@ void StageToolsView::skin_update() {
 }
 
 void StageToolsView::shapeshow(const Value& object) {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   if (!stage) return;
   // The notification may carry a reference that does not own the object: the
   // selection keeps the stage's own.
@@ -277,7 +269,7 @@ void StageToolsView::timelinedisplay() {
 }
 
 void StageToolsView::tutorial_next_show() {
-  Animator::shared().animate(easeOut(0.3), [this] {
+  Animator::shared().animate(AnimationOptions::easeOut(0.3), [this] {
     tutorialscreenbutton_->setAlpha(1);
     tutorialskipbutton_->setAlpha(0);
   });
@@ -286,7 +278,7 @@ void StageToolsView::tutorial_next_show() {
 void StageToolsView::tutorialnext() {
   std::weak_ptr<View> weak = weak_from_this();
   Animator::shared().animate(
-      easeOut(0.2), [this] { tutorialscreenbutton_->setAlpha(0); },
+      AnimationOptions::easeOut(0.2), [this] { tutorialscreenbutton_->setAlpha(0); },
       [weak](bool) {
         auto self = std::static_pointer_cast<StageToolsView>(weak.lock());
         if (!self) return;
@@ -295,14 +287,15 @@ void StageToolsView::tutorialnext() {
           self->tutorial_skip();
         else
           tutorial.stepnext();
-        Animator::shared().animate(easeOut(0.2), [self] { self->tutorialskipbutton_->setAlpha(1); });
+        Animator::shared().animate(AnimationOptions::easeOut(0.2),
+                                   [self] { self->tutorialskipbutton_->setAlpha(1); });
       });
 }
 
 void StageToolsView::tutorial_skip() {
   StageToolsTutorialServices& tutorial = StageToolsServices::tutorial();
   tutorial.stop();
-  Animator::shared().animate(easeOut(0.2), [this] { tutorialscreenbutton_->setAlpha(0); });
+  Animator::shared().animate(AnimationOptions::easeOut(0.2), [this] { tutorialscreenbutton_->setAlpha(0); });
   switch (tutorial.frompage()) {
     case 1: home(); break;
     case 0: post(AppNotifications::kTutorialNew); break;

@@ -14,17 +14,9 @@ using namespace tarvo;
 
 namespace {
 
-MStage* currentstage() {
-  return UIController::instance().stage.get();
-}
-
 MObject* selectedobject() {
-  MStage* stage = currentstage();
+  MStage* stage = UIController::instance().currentstage();
   return stage ? stage->getselectionobject().get() : nullptr;
-}
-
-AnimationOptions easeOut(double duration, double delay = 0) {
-  return AnimationOptions{duration, delay, AnimationCurve::EaseOut, {}};
 }
 
 // Shows or hides a panel, its alpha following.
@@ -52,10 +44,12 @@ StageToolsShapeView::StageToolsShapeView(Panels panels) : panels_(std::move(pane
   // The interface file places the scale list and the range panel directly
   // below the basic row; the source panels are placed by showprepare.
   const double basic = heightof(panels_.basic);
-  for (const auto& panel : {panels_.basic, panels_.repeater, panels_.repeateradvanced, panels_.scale, panels_.lfo}) {
+  for (const auto& panel :
+       {panels_.basic, panels_.repeater, panels_.repeateradvanced, panels_.scale, panels_.lfo}) {
     if (!panel) continue;
     const Rect f = panel->frame();
-    panel->setFrame({(width - f.size.width) / 2, panel == panels_.basic ? 0 : basic, f.size.width, f.size.height});
+    panel->setFrame(
+        {(width - f.size.width) / 2, panel == panels_.basic ? 0 : basic, f.size.width, f.size.height});
     panel->setAlpha(panel == panels_.basic ? 1 : 0);
     addSubview(panel);
   }
@@ -101,7 +95,8 @@ void StageToolsShapeView::setheight(double h) {
 
 void StageToolsShapeView::postadvancedbutton() {
   const bool open = panels_.repeateradvanced && panels_.repeateradvanced->visible();
-  NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsRepeaterUpdateadvancedbutton, open);
+  NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsRepeaterUpdateadvancedbutton,
+                                           open);
 }
 
 void StageToolsShapeView::showprepare() {
@@ -144,7 +139,7 @@ void StageToolsShapeView::show() {
   showprepare();
   UIController& ui = UIController::instance();
   if (!visible() && !ui.stagefullscreen)
-    Animator::shared().animate(easeOut(0.3, 0.15), [this] { setAlpha(1); });
+    Animator::shared().animate(AnimationOptions::easeOut(0.3, {}, 0.15), [this] { setAlpha(1); });
   if (panels_.basic) panels_.basic->show();
   if (o->shape_type == kindcode(ObjectKind::Source) && (showrepeateradvanced_ || repeateradvanced_))
     ui.currentshapetoolbar = 4;
@@ -152,12 +147,13 @@ void StageToolsShapeView::show() {
 }
 
 void StageToolsShapeView::hide() {
-  if (MStage* stage = currentstage(); stage && stage->getselectionobject()) {
+  if (MStage* stage = UIController::instance().currentstage(); stage && stage->getselectionobject()) {
     stage->setselectionobject(nullptr);
     stage->objectselectionview.updatedisplay();
   }
-  Animator::shared().animate(easeOut(0.15), [this] { setAlpha(0); });
-  for (const auto& panel : {panels_.basic, panels_.repeater, panels_.repeateradvanced, panels_.scale, panels_.lfo})
+  Animator::shared().animate(AnimationOptions::easeOut(0.15), [this] { setAlpha(0); });
+  for (const auto& panel :
+       {panels_.basic, panels_.repeater, panels_.repeateradvanced, panels_.scale, panels_.lfo})
     if (panel) panel->hide();
   StageToolsStrip::hide();
 }
@@ -169,7 +165,7 @@ void StageToolsShapeView::repeateradvanceddisplay() {
                advanced = heightof(panels_.repeateradvanced);
   auto panel = panels_.repeateradvanced;
   if (panel->visible()) {
-    Animator::shared().animate(easeOut(0.15), [this, panel, basic, grid] {
+    Animator::shared().animate(AnimationOptions::easeOut(0.15), [this, panel, basic, grid] {
       setheight(basic + grid);
       panel->setAlpha(0);
     });
@@ -178,7 +174,7 @@ void StageToolsShapeView::repeateradvanceddisplay() {
     repeateradvanced_ = false;
   } else {
     setcentrey(panel, basic + grid + advanced / 2);
-    Animator::shared().animate(easeOut(0.15), [this, panel, basic, grid, advanced] {
+    Animator::shared().animate(AnimationOptions::easeOut(0.15), [this, panel, basic, grid, advanced] {
       setheight(basic + grid + advanced);
       panel->setAlpha(1);
     });
