@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -199,9 +200,12 @@ struct HomeFixture : ::testing::Test {
   FakeTutorial tutorial;
 
   void SetUp() override {
+    // A parameterised test's name holds a '/', which would nest the home in a
+    // folder that TearDown never removes.
+    std::string testname = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(testname.begin(), testname.end(), '/', '_');
     home = std::filesystem::temp_directory_path() /
-           ("tarvo_home_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("tarvo_home_test_" + std::to_string(::getpid()) + "_" + testname);
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     ::setenv("TARVO_HOME", home.c_str(), 1);
