@@ -69,9 +69,10 @@ void MidiController::stop() {
   state_.status = 0;
 }
 
-void MidiController::initEngineWithDelegate(std::unique_ptr<tarvo::MidiBackend> backend) {
+void MidiController::initEngineWithDelegate(std::unique_ptr<tarvo::MidiBackend> backend,
+                                            MidiFrontEnd::Options options) {
   if (frontEnd_) return;
-  frontEnd_ = std::make_unique<MidiFrontEnd>(*this, std::move(backend));
+  frontEnd_ = std::make_unique<MidiFrontEnd>(*this, std::move(backend), options);
   frontEnd_->setUp();
 }
 

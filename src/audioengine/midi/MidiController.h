@@ -14,13 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "audioengine/midi/MidiFrontEnd.h"
 #include "audioengine/midi/MidiMap.h"
 #include "audioengine/midi/MidiSession.h"
-#include "audioengine/midi/MidiStepNotes.h"
 #include "audioengine/midi/MidiSyncState.h"
 #include "platform/midi/MidiBackend.h"
-
-class MidiFrontEnd;
 
 class MidiController {
  public:
@@ -48,12 +46,16 @@ class MidiController {
   void enableLatency() { updateLatency(); }
 
   // The front end over a MIDI back end: endpoints, clock sync, input and note output.
-  void initEngineWithDelegate(std::unique_ptr<tarvo::MidiBackend> backend);
+  void initEngineWithDelegate(std::unique_ptr<tarvo::MidiBackend> backend) {
+    initEngineWithDelegate(std::move(backend), MidiFrontEnd::Options());
+  }
+  void initEngineWithDelegate(std::unique_ptr<tarvo::MidiBackend> backend, MidiFrontEnd::Options options);
   MidiFrontEnd* frontEnd() const { return frontEnd_.get(); }
 
   // Render thread: queues a step's note for the MIDI output thread.
-  void sendTrackNoteRT(int track, uint64_t hostTime, float bpm) { stepNotes_.pushRT(track, hostTime, bpm); }
-  MidiStepNotes& stepNotes() { return stepNotes_; }
+  void sendTrackNoteRT(int track, uint64_t hostTime, float bpm) {
+    state_.stepNotes.pushRT(track, hostTime, bpm);
+  }
 
   // Settings and learn-map pass-throughs; each setter marks the settings as changed.
   bool getMidiOn() const { return session_->isRunning(); }
@@ -89,6 +91,5 @@ class MidiController {
   double syncPositionAtStart_ = 0;
   std::shared_ptr<MidiSession> session_;
   std::shared_ptr<MidiMap> map_;
-  MidiStepNotes stepNotes_;
   std::unique_ptr<MidiFrontEnd> frontEnd_;
 };

@@ -175,8 +175,8 @@ void MidiSession::print() const {
     return out;
   };
   TLOG("----------------------------------");
-  TLOG("channel = %d, isRunning = %d, hasOmniOn = %d, hasThruOn = %d", channel_, isRunning_, hasOmniOn_,
-       hasThruOn_);
+  TLOG("channel = %d, isRunning = %d, hasOmniOn = %d, hasThruOn = %d", channel_.load(), isRunning_,
+       hasOmniOn_, hasThruOn_);
   TLOG("virtualInputID = %lld, virtualOutputID = %lld", static_cast<long long>(virtualInputID_),
        static_cast<long long>(virtualOutputID_));
   TLOG("sources: %s", names(savedSources_).c_str());

@@ -10,6 +10,7 @@
 // change between runs, so names find endpoints again after a restart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,7 +77,7 @@ class MidiSession : public tarvo::Archivable {
 
  private:
   tarvo::Value::ArrayType savedSources_, savedDestinations_;
-  int32_t channel_ = 0;
+  std::atomic<int32_t> channel_{0};  // the output thread reads it
   bool isRunning_ = false;
   bool hasOmniOn_ = false;
   bool hasThruOn_ = true;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audioengine/midi/MidiStepNotes.h"
+
 struct MidiSyncState {
   static MidiSyncState& shared();
 
@@ -21,6 +23,8 @@ struct MidiSyncState {
   std::atomic<bool> syncTimeBaseIsNegative{false};
   std::atomic<uint64_t> syncFramesOffset{0};  // frames at 44,100 Hz
   std::atomic<int64_t> sentNotesLatency{0};   // frames; always 0
+  // Step notes from the sequencer clock to the front end's output thread.
+  MidiStepNotes stepNotes;
 
   void resetForTests();
 };
