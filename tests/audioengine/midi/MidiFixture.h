@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audioengine/EngineSettingsKeys.h"
+#include "audioengine/engine/EngineCollaborators.h"
 #include "audioengine/midi/MidiController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Archivable.h"
@@ -38,6 +39,12 @@ class RawRecord : public tarvo::Archivable {
  private:
   std::string name_;
   tarvo::Value::DictionaryType values_;
+};
+
+// Records the master volumes the engine is given.
+struct VolumeCollaborators : EngineCollaborators {
+  std::vector<float> volumes;
+  void setMasterVolume(float v) override { volumes.push_back(v); }
 };
 
 struct MidiTest : ::testing::Test {

@@ -96,14 +96,9 @@ TEST_F(MidiFrontEndTest, ClockMarksFollowTheStoredMarks) {
   EXPECT_EQ(fe.clockDestinations(), (std::vector<uint32_t>{kSynth.reference}));
 }
 
-struct VolumeCollaborators : EngineCollaborators {
-  std::vector<float> volumes;
-  void setMasterVolume(float v) override { volumes.push_back(v); }
-};
-
 TEST_F(MidiFrontEndTest, InputTable) {
   AudioEngine::resetForTests();
-  VolumeCollaborators engine;
+  miditest::VolumeCollaborators engine;
   AudioEngine::instance().setCollaborators(&engine);
   MidiFrontEnd& fe = start({kKeys, kPads}, {});
   fe.setMidiSourceWithNotes(kKeys.reference, true);

@@ -145,14 +145,9 @@ TEST_F(MidiTest, SlotReadsOutOfRangeAreEmpty) {
   EXPECT_EQ(MidiMap::slotName(49), "");
 }
 
-struct VolumeCollaborators : EngineCollaborators {
-  std::vector<float> volumes;
-  void setMasterVolume(float v) override { volumes.push_back(v); }
-};
-
 TEST_F(MidiTest, MasterVolumeIsClamped) {
   AudioEngine::resetForTests();
-  VolumeCollaborators engine;
+  miditest::VolumeCollaborators engine;
   AudioEngine::instance().setCollaborators(&engine);
   int posts = 0;
   auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
