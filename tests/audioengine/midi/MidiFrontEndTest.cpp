@@ -4,7 +4,10 @@
 
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/MasterVolume.h"
+#include "audioengine/midi/MidiClockHost.h"
 #include "audioengine/midi/MidiFrontEndFixture.h"
+#include "audioengine/sequencer/AESequencer.h"
+#include "audioengine/session/Session.h"
 
 namespace {
 
@@ -241,8 +244,20 @@ TEST_F(MidiFrontEndTest, ReceivedClockStartsFollowsAndStops) {
   EXPECT_TRUE(fe.syncTimerRunning());
   EXPECT_EQ(actions.calls.back(), "playFromMidi");
 
-  // Drift: within 0.01 beat nothing moves; beyond it our timeline re-anchors.
+  // The sequencer clock aligns on the received start: it takes the start as its
+  // time base and runs (3) from its first buffer.
+  auto session = std::make_shared<Session>("clock");
+  Sequencer::instance().updateWithSession(session);
   Sequencer::instance().play();
+  miditest::MidiClockHost host;
+  host.session = session.get();
+  AESequencer clock(Sequencer::instance(), host);
+  clock.timing(startAt + 1000, 512);
+  EXPECT_EQ(Sequencer::instance().timeBase(), startAt);
+  EXPECT_EQ(controller().status(), 3);
+  state().syncTimeBase = startAt;  // as if the clock had not taken it yet, for the drift checks
+
+  // Drift: within 0.01 beat nothing moves; beyond it our timeline re-anchors.
   feed.clocks(48, 120);  // two beats
   advance(0);
   fe.updateSyncTimerAt(feed.t);

@@ -15,6 +15,7 @@
 #include <new>
 #include <thread>
 
+#include "audioengine/midi/MidiClockHost.h"
 #include "audioengine/midi/MidiFrontEndFixture.h"
 #include "audioengine/sequencer/AESequencer.h"
 #include "audioengine/session/Session.h"
@@ -65,29 +66,6 @@ namespace {
 
 using miditest::MidiFrontEndTest;
 
-// The clock's view of the engine: always running, one Session, and the MIDI
-// fields of the shared state, as the engine wiring gives them.
-struct Host : SequencerClockHost {
-  Session* session = nullptr;
-  MidiSyncState& midi = MidiSyncState::shared();
-  bool isRunning() const override { return true; }
-  void setBufferSize(int64_t) override {}
-  void silenceOutput(uint32_t) override {}
-  Session* currentSession() const override { return session; }
-  int32_t midiStatus() const override { return midi.status; }
-  void setMidiStatus(int32_t s) override { midi.status = s; }
-  bool midiSendsNotes() const override { return midi.sendsNotes; }
-  bool midiSendsClocks() const override { return midi.sendsClocks; }
-  bool midiReceivesClocks() const override { return midi.receivesClocks; }
-  uint64_t midiSyncTimeBase() const override { return midi.syncTimeBase; }
-  void setMidiSyncTimeBase(uint64_t t) override { midi.syncTimeBase = t; }
-  void setMidiSyncFramesOffset(uint64_t f) override { midi.syncFramesOffset = f; }
-  int64_t midiSentNotesLatency() const override { return midi.sentNotesLatency; }
-  void midiSendTrackNote(int track, uint64_t hostTime, float bpm) override {
-    midi.stepNotes.pushRT(track, hostTime, bpm);
-  }
-};
-
 TEST_F(MidiFrontEndTest, StepNotesLeaveAtTheirBufferTimeWithoutRenderAllocations) {
   const tarvo::MidiEndpoint synth{0x1800, "Synth", "Module"};
   MidiFrontEnd& fe = start({}, {synth});
@@ -104,7 +82,7 @@ TEST_F(MidiFrontEndTest, StepNotesLeaveAtTheirBufferTimeWithoutRenderAllocations
   Sequencer& seq = Sequencer::instance();
   seq.updateWithSession(session);
   seq.setBpm(120);
-  Host host;
+  miditest::MidiClockHost host;
   host.session = session.get();
   auto clock = std::make_shared<AESequencer>(seq, host);
   auto device = std::make_unique<tarvo::OfflineAudioBackend>();
