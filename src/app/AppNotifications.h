@@ -91,4 +91,10 @@ inline constexpr const char* kTutorialCommandSettings = "TUTORIAL_COMMAND_SETTIN
 inline constexpr const char* kAccelerometerSwitch = "ACCELEROMETER_SWITCH";
 inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
 
+// MIDI-learn screen: pauses the audio plot while shown; notes and controllers to show.
+inline constexpr const char* kPauseAudioPlot = "PAUSE_AUDIO_PLOT";
+inline constexpr const char* kResumeAudioPlot = "RESUME_AUDIO_PLOT";
+inline constexpr const char* kPlayMidiNote = "PLAY_MIDI_NOTE";
+inline constexpr const char* kPlayMidiCC = "PLAY_MIDI_CC";
+
 }  // namespace AppNotifications

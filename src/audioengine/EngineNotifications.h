@@ -49,4 +49,18 @@ inline constexpr const char* kAppDidEnterBackground = "UIApplicationDidEnterBack
 inline constexpr const char* kAppWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kAppWillTerminate = "UIApplicationWillTerminateNotification";
 
+// MIDI: the learn map, the master volume from controller 7, the endpoint
+// lists, the first clock and note received, and the clock receiver's news.
+inline constexpr const char* kUpdateMidiMapping = "UPDATE_MIDI_MAPPING";
+inline constexpr const char* kUpdateMasterVolume = "UPDATE_MASTERVOLUME";
+inline constexpr const char* kUpdateMidiView = "UPDATE_MIDI_VIEW";
+inline constexpr const char* kReceivedMidiClock = "RECEIVED_MIDI_CLOCK";
+inline constexpr const char* kReceivedMidiNote = "RECEIVED_MIDI_NOTE";
+inline constexpr const char* kMidiClockTempoSyncStarted = "MIDI_CLOCK_TEMPO_SYNC_STARTED";
+inline constexpr const char* kMidiClockTempoSyncStopped = "MIDI_CLOCK_TEMPO_SYNC_STOPPED";
+inline constexpr const char* kMidiClockStarted = "MIDI_CLOCK_STARTED";
+inline constexpr const char* kMidiClockStopped = "MIDI_CLOCK_STOPPED";
+inline constexpr const char* kMidiClockTempoChanged = "MIDI_CLOCK_TEMPO_CHANGED";
+inline constexpr const char* kMidiClockSeeked = "MIDI_CLOCK_SEEKED";
+
 }  // namespace EngineNotifications

@@ -15,4 +15,8 @@ inline constexpr const char* kIcloudMigration = "icloudmigration";
 inline constexpr const char* kIcloudCurrentSessionIndex = "icloud_currentSessionIndex";
 inline constexpr const char* kPreloadedDocuments = "preloadeddocuments";
 
+// MIDI: the stored settings and the learn map, keyed archives kept as data.
+inline constexpr const char* kMidiSession = "MidiSessionKey";
+inline constexpr const char* kMidiMap = "MidiMapKey";
+
 }  // namespace EngineSettingsKeys

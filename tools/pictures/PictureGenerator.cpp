@@ -846,6 +846,45 @@ void fxPopupIcons() {
   });
 }
 
+// The MIDI-learn screen's two buttons, 90 x 40 points: close (a cross) and
+// reset (a turning arrow), each plain and pressed (lighter ground, orange mark).
+void midiLearnButtons() {
+  const RGB ground = hex(0x212B2E), pressed = hex(0x324247), cream = hex(0xDBCAB5), orange = hex(0xFEAE29);
+  auto button = [&](const std::string& name, bool on, const std::function<void(cairo_t*)>& mark) {
+    icon(name, 90, 40, [&](cairo_t* cr) {
+      cairo_scale(cr, 1.0 / 90, 1.0 / 40);
+      roundedRect(cr, 1, 1, 88, 38, 5);
+      source(cr, on ? pressed : ground, 0.95);
+      cairo_fill_preserve(cr);
+      cairo_set_line_width(cr, 1.5);
+      source(cr, on ? orange : cream, 0.6);
+      cairo_stroke(cr);
+      source(cr, on ? orange : cream, 1);
+      cairo_set_line_width(cr, 3);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      mark(cr);
+    });
+  };
+  auto cross = [](cairo_t* cr) {
+    cairo_move_to(cr, 36, 11);
+    cairo_line_to(cr, 54, 29);
+    cairo_move_to(cr, 54, 11);
+    cairo_line_to(cr, 36, 29);
+    cairo_stroke(cr);
+  };
+  auto turn = [](cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_arc(cr, 45, 20, 9, -M_PI * 0.35, M_PI * 1.45);
+    cairo_stroke(cr);
+    polygon(cr, {{51.5, 6.5}, {57, 14.5}, {47.5, 15.5}});
+    cairo_fill(cr);
+  };
+  button("TIPS_CLOSE_BUTTON_OFF", false, cross);
+  button("TIPS_CLOSE_BUTTON_ON", true, cross);
+  button("MIDI_LEARN_RESET_OFF", false, turn);
+  button("MIDI_LEARN_RESET_ON", true, turn);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -943,6 +982,7 @@ int main(int argc, char** argv) {
   paletteIcons();
   popupRectangleShadow();
   fxPopupIcons();
+  midiLearnButtons();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {

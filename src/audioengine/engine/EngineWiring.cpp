@@ -5,6 +5,7 @@
 #include "audioengine/effects/EffectTempo.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
+#include "audioengine/midi/MidiController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
@@ -33,6 +34,7 @@ void EngineWiring::attach() {
   if (attached_) return;
   attached_ = true;
   record_.initSavedSession();
+  MidiController::instance();  // the stored MIDI settings and map load with the engine
   engine_.setCollaborators(this);
   engine_.setRecorderServices(this);
   engine_.setSequencerChannelFactory([this] { return clock_; });

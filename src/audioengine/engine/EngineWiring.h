@@ -15,6 +15,7 @@
 #include "audioengine/engine/EngineRecordStore.h"
 #include "audioengine/engine/MasterVolume.h"
 #include "audioengine/engine/MasterVolumeHost.h"
+#include "audioengine/midi/MidiSyncState.h"
 #include "audioengine/recording/AEExport.h"
 #include "audioengine/recording/RecorderServices.h"
 #include "audioengine/sequencer/AESequencer.h"
@@ -79,6 +80,24 @@ class EngineWiring : public EngineCollaborators,
   // Counts render cycles for the session manager's deferred release of
   // replaced Sessions.
   void clockTickFinished() override;
+  // The MIDI controller's playback state and step notes (MidiSyncState).
+  int32_t midiStatus() const override { return midi_.status.load(std::memory_order_relaxed); }
+  void setMidiStatus(int32_t s) override { midi_.status.store(s, std::memory_order_relaxed); }
+  bool midiSendsNotes() const override { return midi_.sendsNotes.load(std::memory_order_relaxed); }
+  bool midiSendsClocks() const override { return midi_.sendsClocks.load(std::memory_order_relaxed); }
+  bool midiReceivesClocks() const override { return midi_.receivesClocks.load(std::memory_order_relaxed); }
+  uint64_t midiSyncTimeBase() const override { return midi_.syncTimeBase.load(std::memory_order_relaxed); }
+  void setMidiSyncTimeBase(uint64_t t) override { midi_.syncTimeBase.store(t, std::memory_order_relaxed); }
+  void setMidiSyncTimeBaseIsNegative(bool n) override { midi_.syncTimeBaseIsNegative.store(n); }
+  void setMidiSyncFramesOffset(uint64_t f) override {
+    midi_.syncFramesOffset.store(f, std::memory_order_relaxed);
+  }
+  int64_t midiSentNotesLatency() const override {
+    return midi_.sentNotesLatency.load(std::memory_order_relaxed);
+  }
+  void midiSendTrackNote(int track, uint64_t hostTime, float bpm) override {
+    midi_.stepNotes.pushRT(track, hostTime, bpm);
+  }
 
   // MasterVolumeHost
   void setMainGroupVolume(float gain) override;
@@ -121,6 +140,7 @@ class EngineWiring : public EngineCollaborators,
   ExportRecController& exportRecorder_;
   LiveRecController& liveRecorder_;
   TransportHost defaultTransportHost_;
+  MidiSyncState& midi_ = MidiSyncState::shared();
   Transport transport_;
   MasterVolume masterVolume_;
   EngineRecordStore record_;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "audioengine/midi/MidiSyncState.h"
+
 class MidiInterAppServices {
  public:
   virtual ~MidiInterAppServices() = default;
@@ -18,5 +20,7 @@ class MidiInterAppServices {
   virtual double framesOffset() const { return 0; }  // render thread
 
   // MIDI controller.
-  virtual uint64_t syncFramesOffset() const { return 0; }  // render thread
+  virtual uint64_t syncFramesOffset() const {  // render thread
+    return MidiSyncState::shared().syncFramesOffset.load(std::memory_order_relaxed);
+  }
 };

@@ -1,0 +1,63 @@
+// MIDI endpoint texts: see MidiUtilities.h.
+#include "audioengine/midi/MidiUtilities.h"
+
+namespace {
+
+// Up to `count` characters of `s` from `from`, clamped to the text.
+std::string clampedField(const std::string& s, size_t from, size_t count) {
+  if (from >= s.size()) return "";
+  return s.substr(from, count);
+}
+
+}  // namespace
+
+std::string MidiUtilities::getEndPointName(const tarvo::MidiEndpoint& e) {
+  return e.name.empty() ? kUnknownName : e.name;
+}
+
+std::string MidiUtilities::getEndPointDisplayName(const tarvo::MidiEndpoint& e) {
+  if (e.clientName.empty() || e.name.empty()) return kUnknownName;
+  return e.clientName + ":" + e.name;
+}
+
+std::vector<std::string> MidiUtilities::parseRTPInfo(const std::string& entityName,
+                                                     const std::optional<std::string>& sessionDescription) {
+  if (!sessionDescription) return {entityName};
+  const std::string& s = *sessionDescription;
+  const size_t address = s.find("address");
+  if (address == std::string::npos) return {entityName, "", "", ""};
+  const std::string addressText = clampedField(s, address + 11, 11);
+  static const std::string marker = "name = \"";
+  const size_t name = s.find(marker);
+  if (name == std::string::npos) return {entityName};
+  const std::string tail = clampedField(s, name + marker.size(), std::string::npos);
+  const size_t semicolon = tail.find(';');
+  if (semicolon == std::string::npos) return {entityName};
+  // The host name ends with its closing quote, which is dropped.
+  const std::string host = semicolon > 0 ? tail.substr(0, semicolon - 1) : "";
+  const size_t port = s.find("port =");
+  const std::string portText = port == std::string::npos ? "" : clampedField(s, port + 7, 4);
+  return {entityName, host, addressText, portText};
+}
+
+std::vector<std::string> MidiUtilities::virtualEndpointInfo(uint32_t uniqueID) {
+  return {"ID " + std::to_string(uniqueID)};
+}
+
+std::optional<std::string> MidiUtilities::getDeviceIDAsString(const std::vector<std::string>& info) {
+  if (info.size() == 4) return info[0] + ":" + info[1] + ":" + info[2] + ":" + info[3];
+  if (info.size() == 1) return info[0];
+  return std::nullopt;
+}
+
+std::optional<std::string> MidiUtilities::getDeviceIDAsStringFromEntity(
+    const std::vector<std::string>& info) {
+  if (info.size() == 4) return "WiFI: " + info[0] + ":" + info[1] + ":" + info[2] + " Host:" + info[3];
+  if (info.size() == 1) return "WiFI: " + info[0];
+  return std::nullopt;
+}
+
+std::vector<std::string> MidiUtilities::getInfoForVirtualEndpoint(uint32_t uniqueID) {
+  return {"Virtual Midi Connection", *getDeviceIDAsString(virtualEndpointInfo(uniqueID)),
+          "Virtual ID " + std::to_string(uniqueID)};
+}

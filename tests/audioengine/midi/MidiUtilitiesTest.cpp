@@ -1,0 +1,65 @@
+// The endpoint model: connections from back-end endpoints and the network
+// description parser.
+#include <gtest/gtest.h>
+
+#include "audioengine/midi/MidiConnection.h"
+#include "audioengine/midi/MidiUtilities.h"
+
+namespace {
+
+TEST(MidiUtilities, ParserTable) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> description;
+    std::vector<std::string> expected;
+  };
+  const std::string full =
+      "{\n    address = \"192.168.1.5\";\n    name = \"Studio Mac\";\n    port = 5004;\n}";
+  const Case cases[] = {
+      {"full", full, {"Net", "Studio Mac", "192.168.1.5", "5004"}},
+      {"no address", std::string("{ name = \"Studio\"; port = 5004; }"), {"Net", "", "", ""}},
+      {"no description", std::nullopt, {"Net"}},
+      {"no host name", std::string("{ address = \"10.0.0.1\"; }"), {"Net"}},
+      {"host name without ;", std::string("{ address = \"10.0.0.1\"; name = \"Studio\" }"), {"Net"}},
+      {"short tail", std::string("name = \"A\"; address = \"1.2"), {"Net", "A", "1.2", ""}},
+      {"address at the very end", std::string("name = \"A\"; address"), {"Net", "A", "", ""}},
+      {"no port =",
+       std::string("address = \"192.168.1.5\"; name = \"Host\";"),
+       {"Net", "Host", "192.168.1.5", ""}},
+      {"port at the end",
+       std::string("address = \"192.168.1.5\"; name = \"H\"; port = 50"),
+       {"Net", "H", "192.168.1.5", "50"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MidiUtilities::parseRTPInfo("Net", c.description), c.expected) << c.what;
+}
+
+TEST(MidiUtilities, JoinedForms) {
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString({"Net", "H", "1.2.3.4", "5004"}), "Net:H:1.2.3.4:5004");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString({"Net", "", "", ""}), "Net:::");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString({"Net"}), "Net");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString({"a", "b"}), std::nullopt);
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity({"Net", "H", "1.2.3.4", "5004"}),
+            "WiFI: Net:H:1.2.3.4 Host:5004");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity({"Net"}), "WiFI: Net");
+  EXPECT_EQ(MidiUtilities::virtualEndpointInfo(123), std::vector<std::string>{"ID 123"});
+  EXPECT_EQ(MidiUtilities::getInfoForVirtualEndpoint(123),
+            (std::vector<std::string>{"Virtual Midi Connection", "ID 123", "Virtual ID 123"}));
+}
+
+TEST(MidiConnection, FromAnEndpoint) {
+  const MidiConnection src = MidiConnection::initAsSource({(20u << 8) | 1, "Port A", "Keyboard"});
+  EXPECT_EQ(src.endpoint, 0x1401u);
+  EXPECT_EQ(src.name, "Port A");
+  EXPECT_EQ(src.displayName, "Keyboard:Port A");
+  EXPECT_EQ(src.uniqueID, 0u);
+  EXPECT_TRUE(src.isSource);
+  EXPECT_FALSE(src.isDestination);
+  EXPECT_FALSE(src.isNetworkSession);
+  EXPECT_FALSE(src.hasNotes || src.hasClocks);
+  const MidiConnection dst = MidiConnection::initAsDestination({0x1500, "", "Synth"});
+  EXPECT_TRUE(dst.isDestination);
+  EXPECT_EQ(dst.displayName, "unknown name");
+}
+
+}  // namespace
