@@ -79,27 +79,27 @@ void UserKitSetRecord::create(const std::string& typed) {
   store(record);
 }
 
-void UserKitSetRecord::update(int tableindex) {
+void UserKitSetRecord::change(int tableindex, const std::function<void(Value::ArrayType&, size_t)>& edit) {
   if (!hasrecord()) return;
   const int p = position(tableindex);
   if (p < 0) return;
   Value record = read();
-  Value& entry = record.mutableArray()[size_t(p)];
-  if (!entry.isDictionary()) entry = Value::dictionary();
-  for (int family = 0; family < 4; ++family)
-    entry.set(KitSetChoice::refkey(family), KitSetChoice::kitref(family));
-  TLOG("savecurrentset setindex=%i circlekitindex=%i", p, KitSetChoice::kitindex(0));
+  edit(record.mutableArray(), size_t(p));
   store(record);
 }
 
+void UserKitSetRecord::update(int tableindex) {
+  change(tableindex, [](Value::ArrayType& entries, size_t p) {
+    Value& entry = entries[p];
+    if (!entry.isDictionary()) entry = Value::dictionary();
+    for (int family = 0; family < 4; ++family)
+      entry.set(KitSetChoice::refkey(family), KitSetChoice::kitref(family));
+    TLOG("savecurrentset setindex=%i circlekitindex=%i", int(p), KitSetChoice::kitindex(0));
+  });
+}
+
 void UserKitSetRecord::remove(int tableindex) {
-  if (!hasrecord()) return;
-  const int p = position(tableindex);
-  if (p < 0) return;
-  Value record = read();
-  auto& entries = record.mutableArray();
-  entries.erase(entries.begin() + p);
-  store(record);
+  change(tableindex, [](Value::ArrayType& entries, size_t p) { entries.erase(entries.begin() + long(p)); });
 }
 
 void UserKitSetRecord::repair() {

@@ -9,6 +9,7 @@
 // index that is not a user set in the record does nothing. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -42,4 +43,7 @@ class UserKitSetRecord {
 
  private:
   static void store(const tarvo::Value& record);
+  // Edits the entry of user set `tableindex` and stores the record; nothing
+  // without a record or outside it.
+  static void change(int tableindex, const std::function<void(tarvo::Value::ArrayType&, size_t)>& edit);
 };

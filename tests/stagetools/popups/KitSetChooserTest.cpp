@@ -263,3 +263,35 @@ TEST_F(KitSetChooserTest, TheCommandBarFollowsANewSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitSetChooserTest, PhonesScaleTheListAndTakeSixteenPointsOffItsWindow) {
+  struct Case {
+    int plateform;
+    double u, newy, factoryh, userh;
+  } cases[] = {{0, 1, 375, 375, 325}, {1, 0.74, 375 * 0.74 - 16, 375 * 0.74 - 16, 325 * 0.74 - 16}};
+  makeusersets(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plateform);
+    unmountpopups();
+    DeviceSettings device = tabletDevice();
+    device.plateform = c.plateform;
+    UIController::resetForTests(device);
+    UIController::instance().stage = stage;
+    mountpopups();
+    const double u = UIController::instance().uiratio;
+    ASSERT_NEAR(u, c.u, 1e-6);
+    EXPECT_NEAR(sets->newuserkitbutton()->frame().minY(), c.newy, 1e-3);
+    EXPECT_NEAR(sets->tarvosetsbutton()->frame().size.width, 225 * u, 1e-3);
+    choose(0);
+    EXPECT_NEAR(sets->setscrollview()->frame().size.height, c.factoryh, 1e-3);
+    EXPECT_NEAR(sets->rows()[1]->frame().minY(), 50 * u, 1e-3);
+    choose(22);
+    EXPECT_NEAR(sets->setscrollview()->frame().size.height, c.userh, 1e-3);
+    EXPECT_NEAR(kitspopup->kitsview()->frame().size.width, 450 * u, 1e-3);
+    EXPECT_NEAR(kitspopup->scrollview(2)->frame().minY(), 100 * u, 1e-3);
+  }
+}
+
+}  // namespace
