@@ -97,4 +97,16 @@ inline constexpr const char* kResumeAudioPlot = "RESUME_AUDIO_PLOT";
 inline constexpr const char* kPlayMidiNote = "PLAY_MIDI_NOTE";
 inline constexpr const char* kPlayMidiCC = "PLAY_MIDI_CC";
 
+// Kits popup, kit-set chooser and their hand-over to the user-kit import popup.
+inline constexpr const char* kStagetoolskitsShow = "STAGETOOLSKITS_SHOW";
+inline constexpr const char* kStagetoolskitsUpdate = "STAGETOOLSKITS_UPDATE";  // the kit table changed
+inline constexpr const char* kPopupImportDisplay = "POPUP_IMPORT_DISPLAY";
+inline constexpr const char* kPopupImportTrackReset = "POPUP_IMPORT_TRACK_RESET";
+inline constexpr const char* kPopupImportFilesInit = "POPUP_IMPORT_FILES_INIT";  // object: a kit index
+// The dimming layer behind the kits and import popups: shown when the chooser
+// hands over to the kits popup, hidden when the kits popup goes back to the
+// chooser or another popup takes its place (not when it hands over to import).
+inline constexpr const char* kImportBgShow = "IMPORT_BG_SHOW";
+inline constexpr const char* kImportBgHide = "IMPORT_BG_HIDE";
+
 }  // namespace AppNotifications

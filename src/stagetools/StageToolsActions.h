@@ -23,6 +23,7 @@ inline constexpr int kFxOpened = 65;
 inline constexpr int kFxClosed = 91;
 inline constexpr int kUndoDone = 67;
 inline constexpr int kKitSetChanged = 68;
+inline constexpr int kKitSetsClosed = 68;  // the chooser closed, on phones
 inline constexpr int kShapeTypeChanged = 81;
 inline constexpr int kStaticToggled = 82;
 inline constexpr int kStepGridEdited = 83;

@@ -117,4 +117,28 @@ inline constexpr const char* kStagetoolsmixerStatusupdate = "STAGETOOLSMIXER_STA
 inline constexpr const char* kRoleMixerMute = "MIXER_MUTE";
 inline constexpr const char* kMbuttonTouchupMixerMute = "MBUTTON_TOUCHUP_MIXER_MUTE";
 
+// Kits popup: a user kit's row buttons take their family and kit index after
+// the prefix ("KITS_EDIT_<family>_<index>").
+inline constexpr const char* kRoleKitsNew = "KITS_NEW";
+inline constexpr const char* kRoleKitsCancel = "KITS_CANCEL";
+inline constexpr const char* kRoleKitsSave = "KITS_SAVE";
+inline constexpr const char* kRoleKitsMute = "KITS_MUTE";
+inline constexpr const char* kMbuttonTouchupKitsNew = "MBUTTON_TOUCHUP_KITS_NEW";
+inline constexpr const char* kMbuttonTouchupKitsCancel = "MBUTTON_TOUCHUP_KITS_CANCEL";
+inline constexpr const char* kMbuttonTouchupKitsSave = "MBUTTON_TOUCHUP_KITS_SAVE";
+inline constexpr const char* kMbuttonTouchupKitsMute = "MBUTTON_TOUCHUP_KITS_MUTE";
+inline constexpr const char* kRoleKitsEditPrefix = "KITS_EDIT_";
+inline constexpr const char* kRoleKitsDeletePrefix = "KITS_DELETE_";
+
+// Kit-set chooser: a user set's row buttons take its set index after the
+// prefix ("SETS_EDIT_<index>").
+inline constexpr const char* kStagetoolsetsRowselect = "STAGETOOLSETS_ROWSELECT";
+inline constexpr const char* kStagetoolsetsEdit = "STAGETOOLSETS_EDIT";  // object: a set index
+inline constexpr const char* kRoleSetsType = "SETS_TYPE";
+inline constexpr const char* kRoleSetsNew = "SETS_NEW";
+inline constexpr const char* kMbuttonTouchupSetsType = "MBUTTON_TOUCHUP_SETS_TYPE";
+inline constexpr const char* kMbuttonTouchupSetsNew = "MBUTTON_TOUCHUP_SETS_NEW";
+inline constexpr const char* kRoleSetsEditPrefix = "SETS_EDIT_";
+inline constexpr const char* kRoleSetsDeletePrefix = "SETS_DELETE_";
+
 }  // namespace StageToolsNotifications

@@ -218,3 +218,9 @@ void MButton::setDisabled(bool d, bool updatealpha) {
   else if (label_)
     label_->setAlpha(d ? 0.3 : 1.0);
 }
+
+void MButton::fitimg(double side) {
+  if (!imgview_) return;
+  imgview_->setFrame({0, 0, side, side});
+  imgview_->setCenter({bounds().midX(), bounds().midY()});
+}

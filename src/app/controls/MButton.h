@@ -34,6 +34,9 @@ class MButton : public tarvo::View {
   void updatefont(const tarvo::Font& font);
   void updatealignment(tarvo::TextAlignment a);
   void updateimgalpha(double a);
+  // Shows the picture as a square of that side in the button's middle (for
+  // pictures drawn for larger views).
+  void fitimg(double side);
   void setSelected(bool s);
   bool isselected() const { return selected_; }
   void addgap(tarvo::Point gap);

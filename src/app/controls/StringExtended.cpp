@@ -111,3 +111,9 @@ tarvo::Color StringExtended::colorFromHex(const std::string& input) {
   unsigned alpha = s.size() == 8 ? pair(6) : 255;
   return {pair(0) / 255.0, pair(2) / 255.0, pair(4) / 255.0, alpha / 255.0};
 }
+
+std::string StringExtended::uppercaseString(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}

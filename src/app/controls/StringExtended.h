@@ -15,6 +15,8 @@ class StringExtended {
   // spaces that follow).
   static std::string realSentenceCapitalizedString(const std::string& s);
   static std::string stringWithNoAccent(const std::string& s);
+  // The ASCII letters upper-cased; every other byte kept.
+  static std::string uppercaseString(std::string s);
   // "#RRGGBB", "RRGGBB", "RRGGBBAA" with white space around; anything else black.
   static tarvo::Color colorFromHex(const std::string& s);
 };

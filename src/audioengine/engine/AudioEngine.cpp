@@ -9,6 +9,7 @@
 #include "audioengine/engine/AEAudioChannel.h"
 #include "audioengine/engine/AEAuxChannel.h"
 #include "audioengine/engine/VUMeterFilter.h"
+#include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/Session.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -24,7 +25,9 @@ std::unique_ptr<AudioEngine>& singleton() {
   return engine;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 // A kit ref or sample name must stay inside its folder.
 bool isSafePathComponent(const std::string& s) {
@@ -40,14 +43,18 @@ AudioEngine& AudioEngine::instance() {
   return *e;
 }
 
-void AudioEngine::resetForTests() { singleton().reset(); }
+void AudioEngine::resetForTests() {
+  singleton().reset();
+}
 
 AudioEngine::AudioEngine() {
   // The stored engine record (master volume at boot, user id) is read here by the
   // transport's engine-record code once it exists.
 }
 
-AudioEngine::~AudioEngine() { shutdown(); }
+AudioEngine::~AudioEngine() {
+  shutdown();
+}
 
 void AudioEngine::shutdown() {
   // The render thread first: once the device is closed, nothing renders.
@@ -149,7 +156,8 @@ void AudioEngine::initWithSavedParameters() {
 
 void AudioEngine::initAudioController() {
   if (audioController_) return;
-  audioController_ = std::make_unique<tarvo::AudioController>(backendFactory_ ? backendFactory_() : defaultBackend());
+  audioController_ =
+      std::make_unique<tarvo::AudioController>(backendFactory_ ? backendFactory_() : defaultBackend());
   audioController_->setPreferredBufferDuration(0.005);
   audioSession_.setController(audioController_.get());
 }
@@ -227,7 +235,9 @@ void AudioEngine::removeVUMeterFilter() {
   vuMeterFilter_.reset();
 }
 
-float AudioEngine::dbVal() const { return vuMeterFilter_ ? vuMeterFilter_->dbVal() : lastDbVal_; }
+float AudioEngine::dbVal() const {
+  return vuMeterFilter_ ? vuMeterFilter_->dbVal() : lastDbVal_;
+}
 
 // ---------------------------------------------------------------------------
 // Running state
@@ -307,7 +317,9 @@ void AudioEngine::willEnterForeground() {
   checkStartStopEngine();
 }
 
-bool AudioEngine::isBusy() const { return isImporting_ || recorders_->exportIsBusy(); }
+bool AudioEngine::isBusy() const {
+  return isImporting_ || recorders_->exportIsBusy();
+}
 
 // ---------------------------------------------------------------------------
 // Audio session
@@ -319,7 +331,8 @@ void AudioEngine::initAudioSession() {
   // synchronously on the thread that reports them, which is the main loop.
   sessionObservers_.push_back(audioSession_.addInterruptionObserver(
       [this](tarvo::AudioSession::Interruption t) { audioSessionDidChangeInterruptionType(t); }));
-  sessionObservers_.push_back(audioSession_.addRouteChangeObserver([this](int r) { audioSessionDidChangeRoute(r); }));
+  sessionObservers_.push_back(
+      audioSession_.addRouteChangeObserver([this](int r) { audioSessionDidChangeRoute(r); }));
 }
 
 bool AudioEngine::setAudioSessionActive() {
@@ -332,7 +345,9 @@ bool AudioEngine::setAudioSessionActive() {
   return true;
 }
 
-void AudioEngine::setAudioSessionInactive() { audioSession_.setActive(false, nullptr); }
+void AudioEngine::setAudioSessionInactive() {
+  audioSession_.setActive(false, nullptr);
+}
 
 void AudioEngine::audioSessionDidChangeInterruptionType(tarvo::AudioSession::Interruption type) {
   if (type == tarvo::AudioSession::Interruption::Began)
@@ -373,7 +388,9 @@ void AudioEngine::audioSessionDidChangeRoute(int reason) {
     case 3: text = "The category of the session object changed."; break;
     case 4: text = "The output route was overridden by the app."; break;
     case 6: text = "The route changed when the device woke up from sleep."; break;
-    case 7: text = "The route changed because no suitable route is now available for the specified category."; break;
+    case 7:
+      text = "The route changed because no suitable route is now available for the specified category.";
+      break;
     default: break;
   }
   TLOG("AVSessionChangeRoute::%s", text);
@@ -403,8 +420,7 @@ void AudioEngine::setCurrentSession(std::shared_ptr<Session> session) {
   std::shared_ptr<Session> old = std::move(currentSession_);
   currentSession_ = std::move(session);
   currentSessionLive_.store(currentSession_.get(), std::memory_order_seq_cst);
-  if (old && audioController_)
-    audioController_->retire(std::move(old));  // a voice may still be checking it
+  if (old && audioController_) audioController_->retire(std::move(old));  // a voice may still be checking it
 }
 
 void AudioEngine::updateWithSession() {
@@ -413,7 +429,9 @@ void AudioEngine::updateWithSession() {
   initSoundInstances();
 }
 
-void AudioEngine::updateWithSessionFromUndo() { updateWithSessionCommon(); }
+void AudioEngine::updateWithSessionFromUndo() {
+  updateWithSessionCommon();
+}
 
 void AudioEngine::updateWithSessionCommon() {
   setCurrentSession(collaborators_->sessionManagerCurrentSession(currentSession_));
@@ -465,7 +483,8 @@ void AudioEngine::setTrackWithChoke(int64_t track, bool on) {
 }
 
 void AudioEngine::setTrackWithEffectAndOn(int64_t track, int64_t effect, bool on) {
-  if (sessionTrack(track)) currentSession_->setTrackWithEffectAndOn(static_cast<long>(track), static_cast<long>(effect), on);
+  if (sessionTrack(track))
+    currentSession_->setTrackWithEffectAndOn(static_cast<long>(track), static_cast<long>(effect), on);
 }
 
 void AudioEngine::reverseTrack(int64_t track) {
@@ -482,7 +501,8 @@ void AudioEngine::setPitchFX(bool on) {
     audioController_->addGroupFilter(*audioChannelsGroup_, pitchFilter_);
   } else {
     if (!pitchFilter_) return;
-    if (audioController_ && audioChannelsGroup_) audioController_->removeGroupFilter(*audioChannelsGroup_, pitchFilter_);
+    if (audioController_ && audioChannelsGroup_)
+      audioController_->removeGroupFilter(*audioChannelsGroup_, pitchFilter_);
     pitchFilter_.reset();
   }
 }
@@ -561,7 +581,7 @@ void AudioEngine::loadAudioData(int32_t slot, const std::string& filename, const
       TLOG("Refused user kit ref \"%s\"", ref.c_str());
       return;
     }
-    path = tarvo::AppPaths::documents() + "/.data/userkit/" + ref + "/" + filename + ".caf";
+    path = MKitManager::userkitfolder(ref) + "/" + filename + ".caf";
   } else {
     path = tarvo::AppPaths::bundlePath(filename, "caf");
   }

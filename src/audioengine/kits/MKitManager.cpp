@@ -7,6 +7,7 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/KitSampleLoader.h"
 #include "audioengine/kits/KitSetBackgrounds.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -185,6 +186,10 @@ void MKitManager::setSampleLoader(KitSampleLoader* loader) {
 
 void MKitManager::setBackgrounds(const KitSetBackgrounds* backgrounds) {
   gBackgrounds = backgrounds ? backgrounds : &gShellBackgrounds;
+}
+
+std::string MKitManager::userkitfolder(const std::string& ref) {
+  return tarvo::AppPaths::documents() + "/.data/userkit/" + ref;
 }
 
 MKitManager::MKitManager() {

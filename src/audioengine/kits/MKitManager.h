@@ -49,6 +49,9 @@ class MKitManager {
 
   MKitManager();
 
+  // Documents/.data/userkit/<ref>: the folder of a user kit's six samples.
+  static std::string userkitfolder(const std::string& ref);
+
   void initkits();
   void refreshkits() { initkits(); }
   void initsets();

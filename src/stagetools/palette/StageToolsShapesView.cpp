@@ -101,11 +101,7 @@ void StageToolsShapesView::buildbuttons() {
                                        kColumn[i].picture, nearblack, slatedark);
     b->setTag(kColumn[i].tag);
     // The pictograms are drawn for larger views: fit them in the button.
-    if (ImageView* img = b->getimgview()) {
-      img->setFrame({0, 0, Layout::kPictogram * UIController::instance().uiratio,
-                     Layout::kPictogram * UIController::instance().uiratio});
-      img->setCenter({side / 2, side / 2});
-    }
+    b->fitimg(Layout::kPictogram * UIController::instance().uiratio);
     pictograms_[b.get()] = kColumn[i].picture;
     shapescontentview_->addSubview(b);
     shapesbuttons_.push_back(b);

@@ -64,11 +64,14 @@ void StageToolsMixerTrackView::mixerstatusupdate() {
 }
 
 void StageToolsMixerTrackView::mute(int tag) {
-  if (tag != shapetype_) return;
+  if (tag == shapetype_) togglemute(shapetype_);
+}
+
+void StageToolsMixerTrackView::togglemute(int family) {
   const auto& stage = UIController::instance().stage;
-  if (!stage) return;
-  const int status = int(stage->mixersettings_get(shapetype_, kStatusKnob));
-  stage->mixersettings_setstatus(shapetype_, kStatusKnob, status == 0 ? kMuted : 0);
+  if (!stage || family < 0 || family > 3) return;
+  const int status = int(stage->mixersettings_get(family, kStatusKnob));
+  stage->mixersettings_setstatus(family, kStatusKnob, status == 0 ? kMuted : 0);
   stage->mixermuteupdatobjects();
   NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsmixerStatusupdate);
   MSongManager::instance().saveneeded();

@@ -27,6 +27,10 @@ class StageToolsMixerTrackView : public tarvo::View {
   void show();
   // Shows the family's mute status.
   void mixerstatusupdate();
+  // Mutes a playing family of the current stage or lets a muted one play:
+  // its objects follow, every track and overlay is told, the song is marked
+  // for saving.
+  static void togglemute(int family);
 
   MButton* mutebutton() const { return mutebutton_.get(); }
   tarvo::ImageView* shapeimgview() const { return shapeimgview_.get(); }

@@ -18,7 +18,8 @@ bool StageToolsPopup::isopen() const {
 
 void StageToolsPopup::centreonpage() {
   const UIController& ui = UIController::instance();
-  setCenter({ui.screensize.width / 2 + (ui.isiPhoneX() ? 62.5 : 0), ui.screensize.height / 2 - ui.popup_vgap});
+  setCenter(
+      {ui.screensize.width / 2 + (ui.isiPhoneX() ? 62.5 : 0), ui.screensize.height / 2 - ui.popup_vgap});
 }
 
 bool StageToolsPopup::open(bool closeothers) {
@@ -28,9 +29,22 @@ bool StageToolsPopup::open(bool closeothers) {
   NotificationCenter::defaultCenter().post(AppNotifications::kPopupBgShow);
   ui.currentpopup = popupid_;
   ui.popupfullscreencheck();
-  refresh();
-  Animator::shared().animate(AnimationOptions{0.3, 0, AnimationCurve::EaseOut, {}}, [this] { setAlpha(0.9); });
+  fadein(0.3);
   return true;
+}
+
+bool StageToolsPopup::openinplace(double duration) {
+  UIController& ui = UIController::instance();
+  if (ui.currentpopup == popupid_) return false;
+  ui.currentpopup = popupid_;
+  fadein(duration);
+  return true;
+}
+
+void StageToolsPopup::fadein(double duration) {
+  refresh();
+  Animator::shared().animate(AnimationOptions{duration, 0, AnimationCurve::EaseOut, {}},
+                             [this] { setAlpha(0.9); });
 }
 
 void StageToolsPopup::close(double duration) {
@@ -39,6 +53,10 @@ void StageToolsPopup::close(double duration) {
   if (ui.currentpopup != popupid_) return;
   ui.popupfullscreenrestore();
   ui.currentpopup = 0;
+  fadeout(duration);
+}
+
+void StageToolsPopup::fadeout(double duration) {
   std::weak_ptr<View> weak = weak_from_this();
   Animator::shared().animate(
       AnimationOptions{duration, 0, AnimationCurve::EaseIn, {}}, [this] { setAlpha(0); },

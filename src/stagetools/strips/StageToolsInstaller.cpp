@@ -4,8 +4,10 @@
 #include "app/shell/ViewController.h"
 #include "stagetools/palette/StageToolsShapesView.h"
 #include "stagetools/popups/StageToolsFxView.h"
+#include "stagetools/popups/StageToolsKitsView.h"
 #include "stagetools/popups/StageToolsMixerView.h"
 #include "stagetools/popups/StageToolsScaleView.h"
+#include "stagetools/popups/StageToolsSetsView.h"
 #include "stagetools/popups/StageToolsSettingsView.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "stagetools/strips/StageToolsSamplerView.h"
@@ -48,6 +50,8 @@ std::shared_ptr<StageToolsView> StageToolsInstaller::install(ViewController& vc)
     popups->addSubview(std::make_shared<StageToolsMixerView>());
     popups->addSubview(std::make_shared<StageToolsFxView>());
     popups->addSubview(std::make_shared<StageToolsScaleView>());
+    popups->addSubview(std::make_shared<StageToolsSetsView>());
+    popups->addSubview(std::make_shared<StageToolsKitsView>());
   }
   return bar;
 }

@@ -1,19 +1,19 @@
 #include "stagetools/strips/StageToolsKitSetsStrip.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
+#include "app/controls/StringExtended.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "audioengine/kits/MKitManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Font.h"
 #include "stage/song/MSongManager.h"
-#include "stage/world/MStage.h"
 #include "stagetools/StageToolsActions.h"
+#include "stagetools/kits/KitSetChoice.h"
 
 using namespace tarvo;
 namespace look = ControlsLook;
@@ -21,13 +21,6 @@ namespace look = ControlsLook;
 namespace {
 
 constexpr Color kTitleColor = look::rgb(125, 31, 15);
-
-std::string uppercase(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x80)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -67,7 +60,7 @@ void StageToolsKitSetsStrip::setsupdate() {
   for (size_t i = 0; i < sets.size(); ++i) {
     auto page = std::make_shared<Button>(Rect{double(i) * w, 0, w, h});
     page->setTag(int(i));
-    page->setTitle(uppercase(sets[i].stringFor("name")));
+    page->setTitle(StringExtended::uppercaseString(sets[i].stringFor("name")));
     page->titleLabel().setFont(font);
     page->setTitleColor(kTitleColor);
     page->setBackgroundColor(Color::clear());
@@ -118,16 +111,8 @@ void StageToolsKitSetsStrip::nextset() {
 }
 
 void StageToolsKitSetsStrip::changeset(int index) {
-  MKitManager& kits = MKitManager::instance();
-  if (index < 0 || index >= kits.getsetscount()) return;
-  kits.setSetkitindex(index);
-  const Value set = kits.kitssets()[size_t(index)];
-  kits.setCirclekitindex(kits.getkitsrefindex(set.stringFor("circleref")));
-  kits.setSquarekitindex(kits.getkitsrefindex(set.stringFor("squareref")));
-  kits.setTrianglekitindex(kits.getkitsrefindex(set.stringFor("triangleref")));
-  kits.setRectanglekitindex(kits.getkitsrefindex(set.stringFor("rectangleref")));
-  kits.loadcurrentkits();
-  if (const auto& stage = UIController::instance().stage) stage->updatebackground();
+  if (index < 0 || index >= MKitManager::instance().getsetscount()) return;
+  KitSetChoice::choose(index);
   NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsetsUpdateset);
   MSongManager::instance().saveneeded();
 }
