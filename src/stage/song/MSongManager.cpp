@@ -574,7 +574,8 @@ bool MSongManager::song_save(MStage* stage) {
 }
 
 SongWriter& MSongManager::writer() {
-  if (!writer_) writer_ = std::make_unique<SongWriter>([this](const SongWriter::Result& r) { finishsave(r); });
+  if (!writer_)
+    writer_ = std::make_unique<SongWriter>([this](const SongWriter::Result& r) { finishsave(r); });
   return *writer_;
 }
 

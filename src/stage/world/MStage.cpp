@@ -185,10 +185,17 @@ void MStage::physic_loop_update() {
 
 void MStage::physic_loop_step() {
   scale_update();
+  // Every object every frame: what a still object costs here is kept to a
+  // few field reads (no reference count, no call).
   for (size_t i = 0; i < objects_.size(); ++i) {
-    ObjectPtr o = objects_[i];
-    if (o->kind() == ObjectKind::Lfo) o->step();
-    if (mode == 0) o->autopath_step();
+    MObject* o = objects_[i].get();
+    if (o->kind() == ObjectKind::Lfo) {
+      const ObjectPtr lfo = objects_[i];  // held while it steps
+      lfo->step();
+      if (mode == 0 && lfo->autopath_state != 0) lfo->autopath_step();
+    } else if (mode == 0 && o->autopath_state != 0) {
+      o->autopath_step();
+    }
   }
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
@@ -201,10 +208,12 @@ void MStage::physic_loop_step() {
 void MStage::physic_loop_updaterender() {
   for (size_t i = 0; i < objects_.size(); ++i) {
     MObject& o = *objects_[i];
-    if (ObjectKindTable::of(o.kind()).spins && o.angvel > 0 && o.body)
+    if (o.angvel > 0 && ObjectKindTable::of(o.kind()).spins && o.body)
       cpBodySetAngularVelocity(o.body, o.angvel);
     if (zoom_ratiolast != zoom_ratio) o.updatelayer();
-    o.updaterender();
+    // A drawn still object has nothing to update (a car redraws every frame).
+    const bool drawnstill = o.type == 1 && o.rendered && !o.reindexshapeneeded && o.kind() != ObjectKind::Car;
+    if (!drawnstill) o.updaterender();
     if (o.kind() == ObjectKind::Switcher) o.updatelayer();
   }
   zoom_ratiolast = zoom_ratio;
