@@ -6,8 +6,17 @@
 // stepped by hand (kits and sound are not reloaded). Counters are ratios of
 // the 16.7 ms display frame measured in the same run: "frame_ratio" (goals:
 // typical save or load under 1, heavy under 10, an undo snapshot taken at a
-// gesture's start under 0.1). A heavy song's autosave writes its file off the
-// main thread: "BM_SongAutosaveMainThread" is what the main thread pays.
+// gesture's start under 0.1). A save takes a snapshot on the main thread and
+// the song writer builds the archive and writes the file on its own queue:
+// "BM_SongSave" and "BM_SongAutosaveMainThread" are what the main thread pays
+// (goal under 0.25 for both songs), "BM_SongWriteBackground" the writer's part.
+// Load time against object count (10, 200, 2,000, 10,000 objects: mostly still
+// lines, some still and some moving balls, a rope every 100 objects):
+// "BM_SongApply" rebuilds a song already read onto a stage, "BM_SongLoadFile"
+// reads, unarchives and rebuilds a file (files hold at most 2,000 objects);
+// "BM_SongLoadGrowth" times 200 and 2,000 objects in the same run and reports
+// load(2,000) / load(200) ("growth", goal at most 12) and the 2,000-object load
+// in frames (goal under 2).
 // Each run keeps its files in a fresh temporary folder of its own, removed
 // when it ends, so that runs side by side never meet.
 #include <benchmark/benchmark.h>
@@ -38,6 +47,7 @@
 #include "stage/song/MSampler.h"
 #include "stage/song/MSong.h"
 #include "stage/song/MSongManager.h"
+#include "stage/song/SongSnapshot.h"
 #include "stage/world/MStage.h"
 
 namespace {
@@ -46,7 +56,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60;
 
 struct Shell : StageShellServices {
-  int shapecountmax() const override { return 1000; }
+  int shapecountmax() const override { return 100000; }
 };
 
 // This run's home folder: made afresh (0700) under the temporary folder,
@@ -138,6 +148,7 @@ void BM_SongSave(benchmark::State& state) {
     bool ok = m.song_save(scene.stage.get());
     total += std::chrono::duration<double>(Clock::now() - t0).count();
     benchmark::DoNotOptimize(ok);
+    m.waitforwrites();
   }
   bytes = std::filesystem::file_size(MSongManager::getFilePath(scene.name));
   state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
@@ -184,10 +195,27 @@ void BM_SongArchive(benchmark::State& state) {
   state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
 }
 
+// The writer's part of a save: the keyed archive of a snapshot and the atomic write.
+void BM_SongWriteBackground(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  auto snapshot = SongSnapshot::take(*scene.stage, scene.name, SessionManager::instance().currentSession());
+  tarvo::AppPaths::makeFolders(MSongManager::songsfolder());
+  const std::string path = MSongManager::getFilePath(scene.name);
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = tarvo::AtomicFile::write(path, snapshot->archive());
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+}
+
 void BM_SongLoad(benchmark::State& state) {
   Scene scene(state.range(0) != 0);
   MSongManager& m = MSongManager::instance();
   m.song_save(scene.stage.get());
+  m.waitforwrites();
   auto target = std::make_unique<MStage>(2);
   double total = 0;
   for (auto _ : state) {
@@ -213,8 +241,85 @@ void BM_UndoSnapshot(benchmark::State& state) {
   state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
 }
 
+// A stage of `n` objects: 80 % still lines, 10 % still balls, 10 % moving
+// balls spread over the world, and a rope every 100 objects.
+std::unique_ptr<MStage> bigStage(int n) {
+  setUpOnce();
+  auto s = std::make_unique<MStage>(2);
+  s->resetvalues();
+  MStage* p = s.get();
+  for (int i = 0; i < n; ++i) {
+    const double x = -15000 + (i % 100) * 300.0, y = -10000 + (i / 100) * 180.0;
+    if (i % 10 == 0)
+      s->objectsadd(MObjectBasic::make(p, i % 4, 1, cpv(x, y), 0.5f));
+    else if (i % 10 == 5)
+      s->objectsadd(MObjectBasic::make(p, i % 4, 0, cpv(x, y), 0.5f));
+    else
+      s->objectsadd(MObjectLine::make(p, cpv(x, y), cpv(x + 120, y + ((i % 2) ? 20 : -20)), 1));
+  }
+  for (int i = 0; i + 1 < n; i += 100)
+    s->jointsadd(MJoint::make(p, 0, s->objects()[i]->body, s->objects()[i + 1]->body, cpvzero, cpvzero));
+  return s;
+}
+
+std::shared_ptr<MSong> bigSong(int n) {
+  auto stage = bigStage(n);
+  return MSongManager::instance().songforsave(*stage);
+}
+
+double applyOnce(MStage& target, const std::shared_ptr<MSong>& song) {
+  const auto t0 = Clock::now();
+  MSongManager::instance().song_load(target, song, false);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_SongApply(benchmark::State& state) {
+  auto song = bigSong(static_cast<int>(state.range(0)));
+  auto target = std::make_unique<MStage>(2);
+  double total = 0;
+  for (auto _ : state) total += applyOnce(*target, song);
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+  state.counters["objects"] = static_cast<double>(target->objects().size());
+}
+
+void BM_SongLoadFile(benchmark::State& state) {
+  auto stage = bigStage(static_cast<int>(state.range(0)));
+  MSongManager& m = MSongManager::instance();
+  const std::string name = "big" + std::to_string(state.range(0));
+  m.setCurrentsongfilename(name);
+  m.song_save(stage.get());
+  m.waitforwrites();
+  auto target = std::make_unique<MStage>(2);
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = m.song_load(*target, name);
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+  state.counters["objects"] = static_cast<double>(target->objects().size());
+}
+
+// 200 and 2,000 objects rebuilt in turn, so both see the same machine.
+void BM_SongLoadGrowth(benchmark::State& state) {
+  auto small = bigSong(200), big = bigSong(2000);
+  auto smallstage = std::make_unique<MStage>(2), bigstage = std::make_unique<MStage>(2);
+  double tsmall = 0, tbig = 0;
+  for (auto _ : state) {
+    tsmall += applyOnce(*smallstage, small);
+    tbig += applyOnce(*bigstage, big);
+  }
+  state.counters["growth"] = tsmall > 0 ? tbig / tsmall : 0;
+  state.counters["big_frame_ratio"] = tbig / static_cast<double>(state.iterations()) / kFrame;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SongWriteBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongApply)->Arg(10)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongLoadFile)->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongLoadGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongAutosaveMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,13 @@
 // One stage frame (physics step plus render pass, no compositing) at the tablet
 // ball limit with 60 lines, 10 ropes, 2 planets and 5 bumpers, and at four times
-// that. Counters: "frame_ratio" = frame time / 16.7 ms (goals 0.05 and 0.2);
-// "overhead_ratio" = frame time / the bare Chipmunk step of the same scene built
-// without any stage code, measured in the same run (goal 1.5).
+// that; then big scenes under gravity: 100, 1,000 and 5,000 balls resting on
+// lines, and 45 balls among 2,000 still lines. Counters: "frame_ratio" = frame
+// time / 16.7 ms (goals 0.05 and 0.2 for the first two); "overhead_ratio" =
+// frame time / the bare Chipmunk step of the same scene built without any
+// stage code, measured in the same run (goal 1.5). The bare scene filters
+// collisions as the stage does: balls of one family pass through each other
+// (the stage's pre-solve drops those contacts; the bare scene's shape filters
+// never make them), everything else collides.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +55,35 @@ struct Layout {
   std::vector<cpVect> planets, bumpers;
   std::vector<std::pair<int, int>> ropes;    // ball indices
 };
+
+// Cells of 100 balls (20 a row, 5 rows) above 60 lines and a floor, side by side.
+Layout ballsOnLines(int balls) {
+  Layout l;
+  for (int c = 0; c * 100 < balls; ++c) {
+    const double ox = c * 1100.0;
+    l.lines.push_back({cpv(ox, 760), cpv(ox + 1024, 760)});
+    l.lines.push_back({cpv(ox, 0), cpv(ox, 760)});
+    l.lines.push_back({cpv(ox + 1024, 0), cpv(ox + 1024, 760)});
+    for (int i = 0; i < 57; ++i) {
+      const double x = ox + 40 + (i % 9) * 110, y = 300 + (i / 9) * 65;
+      l.lines.push_back({cpv(x, y), cpv(x + 70, y + ((i % 2) ? 15 : -15))});
+    }
+    for (int i = 0; i < 100 && static_cast<int>(l.balls.size()) < balls; ++i)
+      l.balls.push_back(cpv(ox + 30 + (i % 20) * 50, 30 + (i / 20) * 45));
+  }
+  return l;
+}
+
+// One cell of 45 balls over its lines, among 2,000 lines spread over the world.
+Layout amongStillLines() {
+  Layout l = ballsOnLines(45);
+  for (int i = 0; l.lines.size() < 2000; ++i) {
+    const double x = -18000 + (i % 50) * 760, y = -12000 + (i / 50) * 640;
+    if (x > -200 && x < 1300 && y > -200 && y < 900) continue;  // the cell stays as it is
+    l.lines.push_back({cpv(x, y), cpv(x + 120, y + ((i % 2) ? 20 : -20))});
+  }
+  return l;
+}
 
 // `scale` copies of the scene side by side, each 1024 points wide.
 Layout makeLayout(int scale) {
@@ -111,9 +145,9 @@ struct BarePlanets {
   double k = 1e9;  // strength of a planet of ratio 1.5
 };
 
-void barePlanetVelocity(cpBody* body, cpVect, cpFloat damping, cpFloat dt) {
+void barePlanetVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
   const auto* planets = static_cast<const BarePlanets*>(cpBodyGetUserData(body));
-  cpVect g = cpvzero;
+  cpVect g = gravity;
   const cpVect p = cpBodyGetPosition(body);
   for (cpVect c : planets->centres) {
     const cpVect d = cpvsub(p, c);
@@ -132,12 +166,18 @@ struct BareScene {
   std::vector<cpBody*> bodies;
   std::vector<cpShape*> shapes;
   std::vector<cpConstraint*> joints;
-  explicit BareScene(const Layout& l) {
-    cpSpaceSetGravity(space, cpvzero);  // planets pull instead
+  // `gravity`: the stage's (none while planets pull).
+  BareScene(const Layout& l, cpVect gravity) {
+    cpSpaceSetGravity(space, gravity);
     for (cpVect p : l.planets) planets.centres.push_back(cpv(p.x, 768 - p.y));
     cpSpaceSetDamping(space, 1);
-    auto addShape = [&](cpShape* s) {
+    // Category bit f: a ball of family f; bit 4: anything else.
+    auto addShape = [&](cpShape* s, int family = -1) {
       cpShapeSetElasticity(s, 1);
+      if (family >= 0)
+        cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, 1u << family, ~(1u << family)));
+      else
+        cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, 1u << 4, CP_ALL_CATEGORIES));
       cpSpaceAddShape(space, s);
       shapes.push_back(s);
     };
@@ -162,11 +202,12 @@ struct BareScene {
       // The four families at ratio 0.3: circle r 15, square 30, triangle, rectangle 30 x 15.
       const double h = 15;
       const cpVect tri[3] = {cpv(-h, -h), cpv(0, h), cpv(h, -h)};
-      switch (i % 4) {
-        case 0: addShape(cpCircleShapeNew(body, h, cpvzero)); break;
-        case 1: addShape(cpBoxShapeNew(body, 2 * h, 2 * h, 0)); break;
-        case 2: addShape(cpPolyShapeNew(body, 3, tri, cpTransformIdentity, 0)); break;
-        default: addShape(cpBoxShapeNew(body, 2 * h, h, 0));
+      const int family = static_cast<int>(i % 4);
+      switch (family) {
+        case 0: addShape(cpCircleShapeNew(body, h, cpvzero), family); break;
+        case 1: addShape(cpBoxShapeNew(body, 2 * h, 2 * h, 0), family); break;
+        case 2: addShape(cpPolyShapeNew(body, 3, tri, cpTransformIdentity, 0), family); break;
+        default: addShape(cpBoxShapeNew(body, 2 * h, h, 0), family);
       }
     }
     const size_t firstBall = l.lines.size();
@@ -194,12 +235,12 @@ struct BareScene {
   }
 };
 
-void BM_StageFrame(benchmark::State& state) {
-  const Layout layout = makeLayout(static_cast<int>(state.range(0)));
+void runFrames(benchmark::State& state, const Layout& layout) {
   StageScene scene(layout);
-  BareScene bare(layout);
+  BareScene bare(layout, cpSpaceGetGravity(scene.stage->space()));
   const double dt = 0.8 / 60;
-  for (int i = 0; i < 60; ++i) scene.stage->physic_loop_step(), cpHastySpaceStep(bare.space, dt);
+  // Settled: the balls rest on their lines.
+  for (int i = 0; i < 120; ++i) scene.stage->physic_loop_step(), cpHastySpaceStep(bare.space, dt);
   double ours = 0, reference = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -216,7 +257,21 @@ void BM_StageFrame(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(scene.stage->objects().size());
 }
 
+void BM_StageFrame(benchmark::State& state) {
+  runFrames(state, makeLayout(static_cast<int>(state.range(0))));
+}
+
+void BM_StageFrameBallsOnLines(benchmark::State& state) {
+  runFrames(state, ballsOnLines(static_cast<int>(state.range(0))));
+}
+
+void BM_StageFrameAmongStillLines(benchmark::State& state) {
+  runFrames(state, amongStillLines());
+}
+
 BENCHMARK(BM_StageFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageFrameBallsOnLines)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageFrameAmongStillLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

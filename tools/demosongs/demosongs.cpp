@@ -166,6 +166,7 @@ bool build(const DemoSong& song, const fs::path& out) {
   MSongManager& songs = MSongManager::instance();
   songs.setCurrentsongfilename(song.name);
   if (!songs.song_save(&stage)) return false;
+  songs.waitforwrites();
   bool ok = copyOut(MSongManager::getFilePath(song.name), out / song.name);
   if (song.name != "homestage") {
     ok = ok && songs.song_screenshot(stage, song.name, false);

@@ -17,6 +17,8 @@ void SongManagerServices::uninstall() {
 }
 
 std::string SongManagerServices::getFilePath(const std::string& filename) const {
+  // The home page copies and removes song files: saves still queued land first.
+  MSongManager::instance().waitforwrites();
   return MSongManager::getFilePath(filename);
 }
 

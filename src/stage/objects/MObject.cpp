@@ -94,7 +94,7 @@ void MObject::buildbodyandshape(cpVect center, int code, bool withvelocityfunc) 
   }
   replaceshape(getshape(code));
   if (shape) cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
 }
 
 MObject::~MObject() {
@@ -283,12 +283,14 @@ void MObject::shapetransformupdate(float ratio) {
     if (body && !cpSpaceContainsBody(stage_->space(), body)) cpSpaceAddBody(stage_->space(), body);
     cpSpaceAddShape(stage_->space(), shape);
   }
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   if (stage_->paused) updaterender();
 }
 
 void MObject::shapeshapetypeupdate(int code) {
+  const ObjectKind was = kind();
   shape_type = code;
+  stage_->objectkindchanged(*this, was);
   shapetransformupdate(transform_ratio);
   imgupdate();
   activeupdate();

@@ -48,7 +48,7 @@ void MObjectBasic::build(cpVect center, float ratio) {
   activeupdate();
   shape = getshape(shape_type);
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
 }
 
 void MObjectBasic::imgupdate() {

@@ -84,7 +84,7 @@ void MObjectCross::createshapes() {
   }
   shape = bars[0];
   shape2 = bars[1];
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
 }
 
 void MObjectCross::imgupdate() {

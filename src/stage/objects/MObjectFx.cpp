@@ -50,7 +50,7 @@ void MObjectFx::build(cpVect center, float ratio) {
   if (type == 0) velocityfuncupdate();
   shape = getshape(shape_type);
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   updaterender();
 }
 

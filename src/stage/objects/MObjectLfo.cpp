@@ -86,7 +86,7 @@ void MObjectLfo::build(cpVect center, int param) {
   shape = getshape(shape_type);
   cpShapeSetFriction(shape, 0);
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   updaterender();
   direction = 1;
   lfofrequency = 0.8f;

@@ -75,7 +75,7 @@ void MObjectLine::createphysics(cpVect e, int t, bool normalize) {
   cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
   cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(ObjectKind::Line));
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   rendered = false;
 }
 

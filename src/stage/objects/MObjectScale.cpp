@@ -27,7 +27,7 @@ MObjectScale::MObjectScale(MStage* stage, int type_, cpVect center, float ratio)
   shape = getshape(28);
   cpShapeSetFriction(shape, 0);
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   updaterender();
 }
 

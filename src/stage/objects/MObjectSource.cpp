@@ -61,7 +61,7 @@ void MObjectSource::buildshape() {
   if (!shape) return;
   cpShapeSetCollisionType(shape, StageCollisionTypes::typeFor(ObjectKind::Source));
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
 }
 
 void MObjectSource::updateimpulse() {

@@ -35,7 +35,7 @@ void MObjectSwitcher::build(cpVect center, float ratio) {
   cpSpaceAddBody(stage_->space(), body);
   shape = getshape(shape_type);
   cpSpaceAddShape(stage_->space(), shape);
-  cpSpaceReindexStatic(stage_->space());
+  stage_->physic_reindexstatic();
   updaterender();
   detachObserver_ = tarvo::NotificationCenter::defaultCenter().addObserver(
       StageNotifications::kSwitcherDetachObject,

@@ -38,28 +38,28 @@ bool MObjectRecord::knownshapetype(int code) {
 }
 
 bool MObjectRecord::has(const std::string& key) const {
-  return dict_.contains(key);
+  return dict_->contains(key);
 }
 
 double MObjectRecord::real(const std::string& key, double def, double lo, double hi) const {
-  const Value& v = dict_[key];
+  const Value& v = (*dict_)[key];
   if (!finiteNumber(v)) return def;
   return std::clamp(v.asReal(), lo, hi);
 }
 
 int MObjectRecord::integer(const std::string& key, int def, int lo, int hi) const {
-  const Value& v = dict_[key];
+  const Value& v = (*dict_)[key];
   if (!finiteNumber(v)) return def;
   return static_cast<int>(std::clamp(v.asReal(), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
 bool MObjectRecord::boolean(const std::string& key, bool def) const {
-  const Value& v = dict_[key];
+  const Value& v = (*dict_)[key];
   return v.isNumber() ? v.asBool() : def;
 }
 
 std::optional<double> MObjectRecord::coordinate(const std::string& key) const {
-  const Value& v = dict_[key];
+  const Value& v = (*dict_)[key];
   if (!finiteNumber(v) || std::fabs(v.asReal()) > kMaxCoordinate) return std::nullopt;
   return v.asReal();
 }
@@ -88,7 +88,7 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   };
   if (!dict.isDictionary()) return refuse("not a dictionary");
   MObjectRecord r;
-  r.dict_ = dict;
+  r.dict_ = &dict;
   const Value& code = dict["shape_type"];
   if (!finiteNumber(code) || code.asReal() != std::floor(code.asReal()) ||
       !knownshapetype(static_cast<int>(code.asReal())))

@@ -31,7 +31,8 @@ class MObjectRecord {
   static constexpr size_t kMaxPathPoints = 1801;
 
   static bool knownshapetype(int code);
-  // The record, or nothing (why says what was wrong).
+  // The record, or nothing (why says what was wrong). The record reads the
+  // dictionary it was made from, which must outlive it.
   static std::optional<MObjectRecord> read(const tarvo::Value& dict, std::string* why = nullptr);
 
   // Typed getters of any key of the dictionary.
@@ -68,5 +69,5 @@ class MObjectRecord {
   bool active = true;
 
  private:
-  tarvo::Value dict_;
+  const tarvo::Value* dict_ = nullptr;  // not copied: a motion path holds up to 1,801 points
 };

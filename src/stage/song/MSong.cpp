@@ -28,6 +28,9 @@ namespace {
 // Songs read inside songs (sampler slots) are one level deep; their own
 // "samples" are never read.
 thread_local int gDecodeDepth = 0;
+// Songs being written on this thread: the root is depth 1, its slots depth 2.
+thread_local int gEncodeDepth = 0;
+thread_local const std::shared_ptr<const MScale>* gWrittenDefaultScale = nullptr;
 
 constexpr MSong::Knobs kDefaultKnobs = {0.7f, 0.5f, 1.0f, 0.5f, 0.0f};
 
@@ -85,9 +88,15 @@ std::optional<std::vector<MSong::Knobs>> readKnobs(const Value& v) {
 }
 
 // Encodes `lent` under `key` as an object value and hands it back: large lists
-// and data travel into the archive without being copied.
+// and data travel into the archive without being copied. Only the song being
+// written lends its own lists; a song inside it (a sampler slot) may be read
+// by another thread meanwhile and is copied.
 template <class T>
 void encodeLent(tarvo::KeyedArchiver& coder, const std::string& key, T& lent) {
+  if (gEncodeDepth > 1) {
+    coder.encodeValue(key, Value(lent));
+    return;
+  }
   Value v(std::move(lent));
   coder.encodeValue(key, v);
   if constexpr (std::is_same_v<T, Value::ArrayType>)
@@ -200,7 +209,20 @@ std::shared_ptr<Session> MSong::takesession() const {
 // ---------------------------------------------------------------------------
 // Keyed coding
 
+MSong::WrittenDefaultScale::WrittenDefaultScale(std::shared_ptr<const MScale> scale)
+    : scale_(std::move(scale)), previous_(gWrittenDefaultScale) {
+  gWrittenDefaultScale = &scale_;
+}
+
+MSong::WrittenDefaultScale::~WrittenDefaultScale() {
+  gWrittenDefaultScale = previous_;
+}
+
 void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
+  struct Depth {
+    Depth() { ++gEncodeDepth; }
+    ~Depth() { --gEncodeDepth; }
+  } depth;
   coder.encodeBool("recording", recording);
   if (!recording) {
     coder.encodeString("name", name);
@@ -243,8 +265,9 @@ void MSong::encodeWithCoder(tarvo::KeyedArchiver& coder) const {
     coder.encodeValue("timelineobjects", Value(timelineobjects));
   }
   // The default scale current when the file is written (slots included).
-  const auto& current = MScaleManager::instance().defaultscale();
-  coder.encodeObject("defaultscale", current && !keepdefaultscale ? current.get() : defaultscale.get());
+  const MScale* current =
+      gWrittenDefaultScale ? gWrittenDefaultScale->get() : MScaleManager::instance().defaultscale().get();
+  coder.encodeObject("defaultscale", current && !keepdefaultscale ? current : defaultscale.get());
   coder.encodeValue("scaletimescale", Value(scaletimescale));
   coder.encodeValue("sequencerindex", Value(sequencerindex));
   coder.encodeValue("locked", Value(locked));

@@ -55,6 +55,22 @@ class MSong : public tarvo::Archivable {
   static std::shared_ptr<MSong> snapshot(MStage& stage, const std::string& name,
                                          const std::shared_ptr<Session>& session);
 
+  // While one is alive, songs written on its thread store `scale` (which may
+  // be none) as the current default scale instead of asking the scale
+  // manager: a song written off the main thread, with the scale that was
+  // current when it was taken.
+  class WrittenDefaultScale {
+   public:
+    explicit WrittenDefaultScale(std::shared_ptr<const MScale> scale);
+    ~WrittenDefaultScale();
+    WrittenDefaultScale(const WrittenDefaultScale&) = delete;
+    WrittenDefaultScale& operator=(const WrittenDefaultScale&) = delete;
+
+   private:
+    std::shared_ptr<const MScale> scale_;
+    const std::shared_ptr<const MScale>* previous_;
+  };
+
   void addobject(const tarvo::Value& dict);
   void addjoint(const tarvo::Value& dict);
   // Appends the dictionary of every object (stage order) and every rope.

@@ -47,6 +47,7 @@
 #include "stage/song/MSampler.h"
 #include "stage/song/MSong.h"
 #include "stage/song/MUndoManager.h"
+#include "stage/song/SongSnapshot.h"
 #include "stage/timeline/MTimeline.h"
 #include "stage/world/MStage.h"
 
@@ -112,8 +113,7 @@ MSongManager::MSongManager() {
 }
 
 MSongManager::~MSongManager() {
-  alive_.reset();
-  if (writer_) writer_->waitIdle();
+  writer_.reset();  // the writes under way end first
   if (timer_) tarvo::RunLoop::main().cancelTimer(timer_);
 }
 
@@ -289,7 +289,11 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     stage.fxtracks().updatefxtracks(m);
   }
 
-  for (const Value& d : song->mobjects) dict2object(d, stage);
+  {
+    // Static shapes are indexed once, after the last object, not once per object.
+    MStage::StaticBatch batch(stage);
+    for (const Value& d : song->mobjects) dict2object(d, stage);
+  }
   // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
   for (size_t i = 0; i < stage.objects().size(); ++i) {
@@ -304,7 +308,10 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
   }
   if (highest >= 0) stage.currentID = highest + 1;
   if (!recording) cpSpaceReindexStatic(stage.space());
-  for (const Value& d : song->mjoints) dict2joint(d, stage);
+  if (!song->mjoints.empty()) {
+    const BodyPositions bodies = bodypositions(stage);
+    for (const Value& d : song->mjoints) dict2joint(d, stage, &bodies);
+  }
   if (stage.physic_planetexists) stage.physic_planet_updateobjects();
   stage.physic_gravity_update();
   if (MStage* current = sh.currentstage()) current->mixermuteupdatobjects();
@@ -478,6 +485,17 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   return o;
 }
 
+MSongManager::BodyPositions MSongManager::bodypositions(MStage& stage) {
+  BodyPositions out;
+  for (cpShape* s : stage.physic_get_shapes()) {
+    if (!cpShapeGetUserData(s)) continue;  // the stage bounds
+    cpBody* b = cpShapeGetBody(s);
+    const cpVect q = cpBodyGetPosition(b);
+    out.emplace(std::make_pair(q.x, q.y), b);  // the first in space order stays
+  }
+  return out;
+}
+
 cpBody* MSongManager::bodyatpos(cpVect p, MStage& stage) {
   for (cpShape* s : stage.physic_get_shapes()) {
     if (!cpShapeGetUserData(s)) continue;  // the stage bounds
@@ -488,7 +506,8 @@ cpBody* MSongManager::bodyatpos(cpVect p, MStage& stage) {
   return nullptr;
 }
 
-std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stage) {
+std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stage,
+                                                 const BodyPositions* bodies) {
   if (!dict.isDictionary()) {
     TLOG("song rope skipped: not a dictionary");
     return nullptr;
@@ -512,8 +531,14 @@ std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stag
   }
   const Value& kind = dict["shape_type"];
   const int shape_type = kind.isNumber() && kind.asReal() == 1 ? 1 : 0;
-  cpBody* a = bodyatpos(cpv(static_cast<float>(v[0]), static_cast<float>(v[1])), stage);
-  cpBody* b = bodyatpos(cpv(static_cast<float>(v[2]), static_cast<float>(v[3])), stage);
+  auto at = [&](double x, double y) -> cpBody* {
+    const cpVect p = cpv(static_cast<float>(x), static_cast<float>(y));
+    if (!bodies) return bodyatpos(p, stage);
+    auto it = bodies->find(std::make_pair(p.x, p.y));
+    return it == bodies->end() ? nullptr : it->second;
+  };
+  cpBody* a = at(v[0], v[1]);
+  cpBody* b = at(v[2], v[3]);
   if (!a || !b) {
     TLOG("song rope skipped: no object at its ends");
     return nullptr;
@@ -535,74 +560,51 @@ std::shared_ptr<MSong> MSongManager::songforsave(MStage& stage) const {
 }
 
 bool MSongManager::song_save(MStage* stage) {
-  return save(stage, false);
-}
-
-bool MSongManager::save(MStage* stage, bool allowbackground) {
-  // A save asked for now waits for an autosave still being written.
-  if (!allowbackground) waitforwrites();
-  if (!stage || saving_) return false;
-  saving_ = true;
+  if (!stage) return false;
   if (currentsongfilename_.empty()) setnewcurrentsongfilename();
   const std::string name = currentsongfilename_;
   if (songsislocked(name)) {
     TLOG("song %s is locked: not written", name.c_str());
-    saving_ = false;
     return false;
   }
-  auto song = songforsave(*stage);
-  auto bytes = std::make_shared<const std::vector<uint8_t>>(tarvo::KeyedArchiver::archivedData(*song));
+  auto snapshot = SongSnapshot::take(*stage, currentsongname_, SessionManager::instance().currentSession());
   tarvo::AppPaths::makeFolders(songsfolder());
-  const std::string path = getFilePath(name);
-  if (allowbackground && bytes->size() >= backgroundwritebytes_) {
-    // saving_ stays set until the result is back on the main thread.
-    if (!writer_) writer_ = std::make_unique<tarvo::DispatchQueue>("song writer");
-    std::weak_ptr<int> alive = alive_;
-    writer_->async([this, alive, name, path, bytes] {
-      WriteResult r{name, "", false};
-      r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
-      {
-        std::lock_guard<std::mutex> lock(writtenlock_);
-        written_ = r;
-      }
-      tarvo::RunLoop::main().performOnMain([this, alive] {
-        if (!alive.expired()) applywrite();
-      });
-    });
-    return true;
-  }
-  WriteResult r{name, "", false};
-  r.ok = tarvo::AtomicFile::write(path, *bytes, &r.error);
-  finishsave(r);
-  return r.ok;
+  writer().write(std::move(snapshot), name, getFilePath(name));
+  return true;
 }
 
-void MSongManager::finishsave(const WriteResult& r) {
+SongWriter& MSongManager::writer() {
+  if (!writer_)
+    writer_ = std::make_unique<SongWriter>([this](const SongWriter::Result& r) { finishsave(r); });
+  return *writer_;
+}
+
+void MSongManager::finishsave(const SongWriter::Result& r) {
   if (r.ok) {
+    // Written once per song: the settings file is not rewritten on every save.
     tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
-    defaults.setBool(r.name, true);
-    defaults.synchronize();
+    const Value written = defaults.objectForKey(r.name);
+    if (written.type() != Value::Type::Bool || !written.asBool()) {
+      defaults.setBool(r.name, true);
+      defaults.synchronize();
+    }
   } else {
     TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
     issaveneeded_ = true;  // the next autosave tries again
     post(StageNotifications::kSongSaveFailed, Value(r.name));
   }
-  saving_ = false;
-}
-
-void MSongManager::applywrite() {
-  std::optional<WriteResult> r;
-  {
-    std::lock_guard<std::mutex> lock(writtenlock_);
-    r.swap(written_);
-  }
-  if (r) finishsave(*r);
 }
 
 void MSongManager::waitforwrites() {
-  if (!writer_) return;
-  writer_->waitIdle();
-  applywrite();
+  if (writer_) writer_->wait();
+}
+
+bool MSongManager::saving() const {
+  return writer_ && writer_->pending() > 0;
+}
+
+void MSongManager::abandonWriterAfterForkForTests() {
+  (void)writer_.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -623,7 +625,7 @@ void MSongManager::song_autosave_start() {
 }
 
 void MSongManager::song_autosave() {
-  if (saving_) {
+  if (saving()) {
     TLOG("song_autosave saving == true");
   } else {
     songAutosaveBlock();
@@ -639,9 +641,9 @@ void MSongManager::songAutosaveBlock() {
     issaveneeded_ = false;  // a locked song is never written
     return;
   }
-  // Cleared before a background write ends: an edit meanwhile marks it again,
-  // and a failed write marks it again too.
-  if (save(stage, true)) issaveneeded_ = false;
+  // Cleared before the write ends: an edit meanwhile marks it again, and a
+  // failed write marks it again too.
+  if (song_save(stage)) issaveneeded_ = false;
 }
 
 void MSongManager::song_autosave_stop() {
@@ -727,6 +729,7 @@ bool MSongManager::songsislocked(const std::string& filename) const {
 }
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
+  waitforwrites();  // never two writers of one file
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {

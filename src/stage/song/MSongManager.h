@@ -1,7 +1,8 @@
 // MSongManager: the keeper of the current song: its file name, display name
 // and Session. Makes a new song on a stage, loads a song file or applies an
-// in-memory snapshot, saves (atomically, never over a locked song, keeping
-// "save needed" until a write succeeds), autosaves every 10 s while something
+// in-memory snapshot, saves (a snapshot taken on the main thread, archived and
+// written atomically by the SongWriter's queue; never over a locked song,
+// keeping "save needed" until a write succeeds), autosaves every 10 s while something
 // changed (one timer on the main run loop), renders the home page's
 // screenshot, keeps the lock flag of every song file and numbers new songs.
 // Also rebuilds objects and ropes from their song dictionaries, checking
@@ -16,15 +17,16 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "stage/song/SongShellServices.h"
+#include "stage/song/SongWriter.h"
 
 class MStage;
 class MSong;
@@ -60,16 +62,19 @@ class MSongManager {
   // Undo and sampler recall: the palette shape, source shape and eraser stay
   // as they are, the toolbar closes and the touches are dropped.
   void song_recall(MStage& stage, const std::shared_ptr<MSong>& song);
-  // Writes the stage as the current song. False when nothing was written
-  // (no stage, a save running, the file locked, or the write failed; a failed
-  // write is logged and posted as "SONG_SAVE_FAILED" with the file name).
+  // Saves the stage as the current song: takes its snapshot now and queues
+  // the write after any earlier one. False when nothing was queued (no stage,
+  // the file locked). A failed write is logged and posted on the main loop as
+  // "SONG_SAVE_FAILED" with the file name, and marks "save needed" again.
   bool song_save(MStage* stage);
-  // Waits for an autosave whose file is being written off the main thread and
-  // applies its result (the per-file default, or the failure and "save needed").
+  // Waits for the writes queued so far and applies their results (the
+  // per-file default, or the failure and "save needed"). Loads, new songs,
+  // deletion and shutdown wait for them.
   void waitforwrites();
   void saveneeded() { issaveneeded_ = true; }
   bool issaveneeded() const { return issaveneeded_; }
-  bool saving() const { return saving_; }
+  // A write is queued or its result not applied yet (autosave then skips a pass).
+  bool saving() const;
 
   // --- autosave ---
   void song_autosave_start();
@@ -113,39 +118,35 @@ class MSongManager {
 
   // --- rebuilders ---
   std::shared_ptr<MObject> dict2object(const tarvo::Value& dict, MStage& stage);
-  std::shared_ptr<MJoint> dict2joint(const tarvo::Value& dict, MStage& stage);
+  // Every object body by its exact position, the first shape in space order
+  // winning: what bodyatpos answers, for many ropes at once.
+  using BodyPositions = std::map<std::pair<cpFloat, cpFloat>, cpBody*>;
+  static BodyPositions bodypositions(MStage& stage);
+  // Rope ends are found in `bodies` when given, else with bodyatpos.
+  std::shared_ptr<MJoint> dict2joint(const tarvo::Value& dict, MStage& stage,
+                                     const BodyPositions* bodies = nullptr);
   // The body of the first object shape (space order) whose body sits exactly at p.
   static cpBody* bodyatpos(cpVect p, MStage& stage);
 
-  // Autosaves of songs at least this large write their file on a background
-  // queue, so the main thread only pays for the archive.
-  static constexpr size_t kBackgroundWriteBytes = 2u << 20;
-  void setBackgroundWriteBytesForTests(size_t n) { backgroundwritebytes_ = n; }
+  // Tests, in a child process made by fork(): the parent's writer thread does
+  // not exist there; its queue is left alone and a new one made on demand.
+  void abandonWriterAfterForkForTests();
 
   // Tests: the wall clock the file names are made from.
   void setTimeSourceForTests(std::function<std::time_t()> now) { now_ = std::move(now); }
 
  private:
-  struct WriteResult {
-    std::string name, error;
-    bool ok = false;
-  };
-  bool save(MStage* stage, bool allowbackground);
-  void finishsave(const WriteResult& r);
-  void applywrite();
+  SongWriter& writer();
+  void finishsave(const SongWriter::Result& r);
   void arm();
   void songAutosaveBlock();
   void storelocks();
 
   std::string currentsongfilename_, currentsongname_;
   std::shared_ptr<Session> currentSession_;
-  bool doautosave_ = false, issaveneeded_ = false, saving_ = false, screenshotmaking_ = false;
+  bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   tarvo::RunLoop::TimerId timer_ = 0;
   std::function<std::time_t()> now_;
-  size_t backgroundwritebytes_ = kBackgroundWriteBytes;
-  std::unique_ptr<tarvo::DispatchQueue> writer_;
-  std::mutex writtenlock_;
-  std::optional<WriteResult> written_;  // a background write's result not yet applied
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<SongWriter> writer_;  // made on the first save
 };

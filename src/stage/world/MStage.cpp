@@ -62,6 +62,12 @@ void post(const std::string& name, const std::shared_ptr<MObject>& o = nullptr) 
 
 MObject* objectOf(cpShape* s) { return static_cast<MObject*>(cpShapeGetUserData(s)); }
 
+// Asked on every contact: looked up by name once.
+cpCollisionType stageBoundsType() {
+  static const cpCollisionType type = StageCollisionTypes::typeFor("stageremovebounds");
+  return type;
+}
+
 cpBool ballPreSolve(cpArbiter* arb, cpSpace*, cpDataPointer data) {
   return static_cast<MStage*>(data)->physic_coll_circles_shapes(arb);
 }
@@ -179,10 +185,17 @@ void MStage::physic_loop_update() {
 
 void MStage::physic_loop_step() {
   scale_update();
+  // Every object every frame: what a still object costs here is kept to a
+  // few field reads (no reference count, no call).
   for (size_t i = 0; i < objects_.size(); ++i) {
-    ObjectPtr o = objects_[i];
-    if (o->kind() == ObjectKind::Lfo) o->step();
-    if (mode == 0) o->autopath_step();
+    MObject* o = objects_[i].get();
+    if (o->kind() == ObjectKind::Lfo) {
+      const ObjectPtr lfo = objects_[i];  // held while it steps
+      lfo->step();
+      if (mode == 0 && lfo->autopath_state != 0) lfo->autopath_step();
+    } else if (mode == 0 && o->autopath_state != 0) {
+      o->autopath_step();
+    }
   }
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
@@ -195,10 +208,12 @@ void MStage::physic_loop_step() {
 void MStage::physic_loop_updaterender() {
   for (size_t i = 0; i < objects_.size(); ++i) {
     MObject& o = *objects_[i];
-    if (ObjectKindTable::of(o.kind()).spins && o.angvel > 0 && o.body)
+    if (o.angvel > 0 && ObjectKindTable::of(o.kind()).spins && o.body)
       cpBodySetAngularVelocity(o.body, o.angvel);
     if (zoom_ratiolast != zoom_ratio) o.updatelayer();
-    o.updaterender();
+    // A drawn still object has nothing to update (a car redraws every frame).
+    const bool drawnstill = o.type == 1 && o.rendered && !o.reindexshapeneeded && o.kind() != ObjectKind::Car;
+    if (!drawnstill) o.updaterender();
     if (o.kind() == ObjectKind::Switcher) o.updatelayer();
   }
   zoom_ratiolast = zoom_ratio;
@@ -324,31 +339,26 @@ void MStage::jump() { timeline_.seek(0); }
 // Population
 
 MStage::ObjectPtr MStage::findobject(const MObject* o) const {
-  for (const auto& p : objects_)
-    if (p.get() == o) return p;
-  return nullptr;
+  return index_.find(o);
 }
 
 void MStage::objectsadd(const ObjectPtr& o) {
   if (!o) return;
   objects_.push_back(o);
-  auto isBall = [](const MObject& x) { return x.isball(); };
-  int count = 0;
-  for (const auto& x : objects_) count += isBall(*x);
+  index_.added(o);
   const int limit = shell().shapecountmax();
-  if (count > limit) {
+  if (index_.ballcount() > limit) {
     for (const auto& x : objects_) {
       if (x != o && x->collcountbeforedie >= 0 && !heldbyfinger(*x)) {
         const ObjectPtr victim = x;
-        if (isBall(*victim)) --count;
         removeobject(victim);
         break;
       }
     }
   }
-  if (count > limit) {
+  if (index_.ballcount() > limit) {
     for (const auto& x : objects_) {
-      if (x != o && isBall(*x) && !heldbyfinger(*x)) {
+      if (x != o && x->isball() && !heldbyfinger(*x)) {
         const ObjectPtr victim = x;
         removeobject(victim);
         break;
@@ -373,7 +383,10 @@ void MStage::removeobject(const ObjectPtr& o) {
   post(StageNotifications::kSwitcherDetachObject, o);
   auto it = std::find(objects_.begin(), objects_.end(), o);
   const bool wasOnStage = it != objects_.end();
-  if (wasOnStage) objects_.erase(it);
+  if (wasOnStage) {
+    objects_.erase(it);
+    index_.removed(*o, objects_);
+  }
   // No invisible ghost keeps colliding while someone else still holds the object.
   if (wasOnStage) o->leavespace();
   if (o->kind() == ObjectKind::Planet) {
@@ -387,6 +400,7 @@ void MStage::removeobject(const ObjectPtr& o) {
 void MStage::removeallobjects() {
   const std::vector<ObjectPtr> old = std::move(objects_);
   objects_.clear();
+  index_.clear();
   physic_planets_.clear();
   for (auto& j : std::vector<std::shared_ptr<MJoint>>(joints_)) j->remove();
   joints_.clear();
@@ -455,9 +469,28 @@ int MStage::getnewsourcetrackindex() const {
 }
 
 MStage::ObjectPtr MStage::getscaleobject() const {
-  for (const auto& o : objects_)
-    if (o->kind() == ObjectKind::Scale) return o;
-  return nullptr;
+  return index_.scaleobject();
+}
+
+void MStage::objectkindchanged(const MObject& o, ObjectKind was) {
+  index_.kindchanged(o, was, objects_);
+}
+
+void MStage::physic_reindexstatic() {
+  if (staticbatches_ > 0)
+    staticreindexneeded_ = true;
+  else if (!cpSpaceIsLocked(physic_space_))
+    cpSpaceReindexStatic(physic_space_);
+}
+
+MStage::StaticBatch::StaticBatch(MStage& stage) : stage_(stage) {
+  ++stage_.staticbatches_;
+}
+
+MStage::StaticBatch::~StaticBatch() {
+  if (--stage_.staticbatches_ > 0 || !stage_.staticreindexneeded_) return;
+  stage_.staticreindexneeded_ = false;
+  stage_.physic_reindexstatic();
 }
 
 std::vector<cpShape*> MStage::physic_get_shapes() const {
@@ -632,7 +665,7 @@ void MStage::scheduleremove(MObject* o) {
 
 bool MStage::physic_coll_circles_shapes(cpArbiter* arb) {
   CP_ARBITER_GET_SHAPES(arb, sa, sb);
-  if (cpShapeGetCollisionType(sb) == StageCollisionTypes::typeFor("stageremovebounds")) return true;
+  if (cpShapeGetCollisionType(sb) == stageBoundsType()) return true;
   MObject* a = objectOf(sa);
   MObject* b = objectOf(sb);
   if (!a || !b) return true;
@@ -664,7 +697,7 @@ void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
   MObject* b = objectOf(sb);
   if (contactObserver_)
     contactObserver_(a, b, std::fabs(cpvdot(cpArbiterTotalImpulse(arb), cpArbiterGetNormal(arb))));
-  if (cpShapeGetCollisionType(sb) == StageCollisionTypes::typeFor("stageremovebounds")) {
+  if (cpShapeGetCollisionType(sb) == stageBoundsType()) {
     scheduleremove(a);
     tutorial().shapes_boundsremove();
     return;
@@ -727,11 +760,17 @@ void MStage::playsound(MObject& o, float v) {
     }
     e = sm.getdefaultscalenotewithindex(static_cast<int>(n * z / 1024));
   }
+  // The slot first: a note the retrigger guard drops costs nothing more.
+  const bool melodic = MKitManager::instance().kitismelodicforshapetype(f);
+  const int s = melodic ? e / 2 : static_cast<int>(z * 6 / 1024);
+  const int T = (f >= 1 && f <= 3) ? s + 6 * f : s;
+  if (T < 0 || T >= 24) return;
+  const double when = now();
+  if (static_cast<float>(when - soundscolltime_[T]) < 0.035f) return;
+  soundscolltime_[T] = when;
   const bool octaves = sm.lowoctave() && sm.hioctave();
-  int s;
   float p;
-  if (MKitManager::instance().kitismelodicforshapetype(f)) {
-    s = e / 2;
+  if (melodic) {
     const int t = (e % 2 == 1 && e >= 1 && e <= 11) ? 1 : 0;
     double u = std::pow(2.0, t / 24.0) - 0.5;
     if (octaves) {
@@ -743,7 +782,6 @@ void MStage::playsound(MObject& o, float v) {
     const float uf = static_cast<float>(u);
     p = uf < 0.5f ? uf + 0.5f : 2 * uf;
   } else {
-    s = static_cast<int>(z * 6 / 1024);
     p = 1.0f;
     if (octaves) {
       if (b <= 1023) {
@@ -760,11 +798,6 @@ void MStage::playsound(MObject& o, float v) {
     p = p * (m + 0.5f);
   else if (m > 0.5f)
     p = p * (2 * m);
-  const int T = (f >= 1 && f <= 3) ? s + 6 * f : s;
-  if (T < 0 || T >= 24) return;
-  const double t = now();
-  if (static_cast<float>(t - soundscolltime_[T]) < 0.035f) return;
-  soundscolltime_[T] = t;
   const float volume = o.volume > -1 ? o.volume : v * mixersettings_get(f, 0);
   const float length = o.length > -1 ? o.length : mixersettings_get(f, 2);
   const float pan = o.pan > -1 ? o.pan : mixersettings_get(f, 3);

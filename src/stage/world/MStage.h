@@ -30,6 +30,7 @@
 #include "stage/touch/StageTouchServices.h"
 #include "stage/world/MGridLine.h"
 #include "stage/world/MStageFxTracks.h"
+#include "stage/world/StageObjectIndex.h"
 #include "stage/world/StageShellServices.h"
 #include "stage/world/TutorialServices.h"
 
@@ -90,7 +91,24 @@ class MStage {
   void jointsadd(const std::shared_ptr<MJoint>& j);
   void jointremoved(MJoint* j);
   ObjectPtr getobjectwithID(int id) const;
+  // The first scale object in stage order (kept current, no scan).
   ObjectPtr getscaleobject() const;
+  // An object on the stage changed kind (its shape_type) from `was`.
+  void objectkindchanged(const MObject& o, ObjectKind was);
+  // Brings the static shapes' index up to date, at once or, while a
+  // StaticBatch is open, once when the last batch closes.
+  void physic_reindexstatic();
+  // Loading many static objects: one reindex at the end instead of one per object.
+  class StaticBatch {
+   public:
+    explicit StaticBatch(MStage& stage);
+    ~StaticBatch();
+    StaticBatch(const StaticBatch&) = delete;
+    StaticBatch& operator=(const StaticBatch&) = delete;
+
+   private:
+    MStage& stage_;
+  };
   // The first effect pad driving the given slot, nullptr when none.
   ObjectPtr getfxobject(int effectindex) const;
   std::vector<cpShape*> physic_get_shapes() const;
@@ -213,6 +231,9 @@ class MStage {
   cpBody* boundsbody_ = nullptr;
   std::vector<cpShape*> bounds_;
   std::vector<ObjectPtr> objects_;
+  StageObjectIndex index_;
+  int staticbatches_ = 0;
+  bool staticreindexneeded_ = false;
   std::vector<std::shared_ptr<MJoint>> joints_;
   std::vector<ObjectPtr> physic_planets_;
   ObjectPtr selection_object_, camera_object_;

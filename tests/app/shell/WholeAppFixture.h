@@ -65,6 +65,7 @@ struct WholeAppTest : ShellFixture {
       m.song_new(stage);
       stage.objectsadd(MObjectBasic::make(&stage, i % 4, 0, cpv(200 + 30 * i, 300), 0.5f));
       ASSERT_TRUE(m.song_save(&stage)) << r;
+      m.waitforwrites();
       const std::string saved = m.getFilePath(m.currentsongfilename());
       // Demo songs travel locked, as the demo generator writes them.
       if (i < 20) {

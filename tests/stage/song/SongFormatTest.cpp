@@ -38,6 +38,7 @@ TEST_F(SongFormatTest, BusyStageSavesReloadsAndSavesTheSameBytes) {
   a->objectsadd(MObjectBasic::make(a.get(), 0, 0, cpv(300, 100), 1.5f));  // differs from slot 2
   a->sampler().sample(7);
   ASSERT_TRUE(songs().song_save(a.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   const auto before = songs().songforsave(*a);
   const std::vector<uint8_t> first = readBytes(MSongManager::getFilePath(name));
@@ -76,11 +77,13 @@ TEST_F(SongFormatTest, BusyStageSavesReloadsAndSavesTheSameBytes) {
   // Reading a Session sets its slots' hold flags, so the first rewrite may
   // differ there; from then on a reload writes the very same bytes.
   ASSERT_TRUE(songs().song_save(b.get()));
+  songs().waitforwrites();
   const std::vector<uint8_t> second = readBytes(MSongManager::getFilePath(name));
   auto c = makeStage(0);
   songshell.stage = c.get();
   ASSERT_TRUE(songs().song_load(*c, name));
   ASSERT_TRUE(songs().song_save(c.get()));
+  songs().waitforwrites();
   EXPECT_TRUE(readBytes(MSongManager::getFilePath(name)) == second);
   EXPECT_EQ(second.size(), first.size());
 }
@@ -112,6 +115,7 @@ TEST_F(SongFormatTest, OneObjectOfEveryKindComesBackWithItsSettingsAndLinks) {
   auto sw = e.sw;
   a->physic_planet_updateobjects();  // moving bodies take their orbits, as loading does
   ASSERT_TRUE(songs().song_save(s));
+  songs().waitforwrites();
   const auto before = songs().songforsave(*a);
   std::set<int> kinds;
   for (const auto& o : a->objects()) kinds.insert(o->shape_type);
@@ -162,6 +166,7 @@ TEST_F(SongFormatTest, PythonReadsTheKeyedArchiveLayoutAndKeys) {
   fillStage(*a);
   a->sampler().sample(3);
   ASSERT_TRUE(songs().song_save(a.get()));
+  songs().waitforwrites();
   const std::string path = MSongManager::getFilePath(songs().currentsongfilename());
   const char* script = R"PY(
 import plistlib, sys
@@ -371,6 +376,7 @@ TEST_F(SongFormatTest, ARopeWaitingOutsideTheSpaceIsSavedAndLoaded) {
   auto s = newSongStage();
   parkedRope(*s);
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   auto b = makeStage(0);
   songshell.stage = b.get();
   ASSERT_TRUE(songs().song_load(*b, songs().currentsongfilename()));
@@ -389,6 +395,7 @@ TEST_F(SongFormatTest, TheFileCarriesTheDefaultScaleOfTheMomentItIsWritten) {
   s->sampler().sample(4);
   MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(3, 2));
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   auto read = MSongManager::readsong(MSongManager::getFilePath(songs().currentsongfilename()));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->defaultscale->scale(), 3);

@@ -36,9 +36,11 @@ class SongManagerTest : public SongTest {
     tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
     SongTest::TearDown();
   }
-  static void advance(double seconds) {
-    // Whole seconds, so that every timer due fires in order.
+  void advance(double seconds) {
+    // Whole seconds, so that every timer due fires in order; the writes the
+    // timers queued then end and report.
     for (double t = 0; t < seconds; t += 0.5) tarvo::RunLoop::main().advance(0.5);
+    songs().waitforwrites();
   }
   static std::string path(const std::string& name) { return MSongManager::getFilePath(name); }
 };
@@ -68,6 +70,7 @@ TEST_F(SongManagerTest, ANewSongHasTheStartingBeatBothEffectsAndAFloor) {
 
   songs().setTimeSourceForTests([] { return std::time_t(1700000000); });
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   EXPECT_EQ(songs().getsongname(), "#26");
   EXPECT_EQ(songs().currentsongfilename().size(), 14u);
   EXPECT_EQ(tarvo::UserDefaults::standard().objectForKey(StageSettingsKeys::kSongNumberInc).asInt(), 26);
@@ -85,10 +88,12 @@ TEST_F(SongManagerTest, TwoSongsMadeInTheSameSecondGetTwoFiles) {
   songs().setTimeSourceForTests([] { return std::time_t(1700000000); });
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string first = songs().currentsongfilename();
   songs().song_new(*s);
   ball(*s, 0, 0, 100, 100);
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   EXPECT_NE(songs().currentsongfilename(), first);
   EXPECT_TRUE(fs::exists(path(first)));
   EXPECT_EQ(MSongManager::readsong(path(first))->mobjects.size(), 1u);
@@ -98,6 +103,7 @@ TEST_F(SongManagerTest, TwoSongsMadeInTheSameSecondGetTwoFiles) {
 TEST_F(SongManagerTest, AutosaveWritesAnEditWithinTenSecondsAndNothingWithoutOne) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   writes = 0;
   songs().song_autosave_start();
@@ -121,6 +127,7 @@ TEST_F(SongManagerTest, AutosaveWritesAnEditWithinTenSecondsAndNothingWithoutOne
 TEST_F(SongManagerTest, AFailedWriteKeepsTheOldFileAndIsRetried) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   const std::vector<uint8_t> old = readBytes(path(name));
   int failures = 0;
@@ -170,9 +177,9 @@ TEST_F(SongManagerTest, AFailedWriteKeepsTheOldFileAndIsRetried) {
 }
 
 TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureIsRetried) {
-  songs().setBackgroundWriteBytesForTests(0);  // every autosave takes the background path
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   const std::vector<uint8_t> old = readBytes(path(name));
   int failures = 0;
@@ -203,6 +210,7 @@ TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureI
   songs().saveneeded();
   advance(10);
   EXPECT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   EXPECT_EQ(MSongManager::readsong(path(name))->mobjects.size(), 3u);
   songs().song_autosave_stop();
 }
@@ -210,12 +218,15 @@ TEST_F(SongManagerTest, ALargeSongsAutosaveIsWrittenOffTheMainThreadAndAFailureI
 TEST_F(SongManagerTest, TheFirstSaveOfANewSongThatFailsSetsNoPerFileDefault) {
   auto s = newSongStage();
   tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string&) { return false; });
-  EXPECT_FALSE(songs().song_save(s.get()));
+  EXPECT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  EXPECT_TRUE(songs().issaveneeded());
   const std::string name = songs().currentsongfilename();
   EXPECT_TRUE(tarvo::UserDefaults::standard().objectForKey(name).isNull());
   EXPECT_FALSE(fs::exists(path(name)));
   EXPECT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(name));
 }
 
@@ -223,15 +234,34 @@ TEST_F(SongManagerTest, AProcessKilledDuringSavesLeavesACompleteFileAndNoTempora
   auto s = newSongStage();
   fillStage(*s);
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   const size_t oldCount = s->objects().size();
   tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  // Saves are written by the writer thread: a child left alone writes its three saves.
+  fflush(nullptr);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    songs().abandonWriterAfterForkForTests();
+    for (int i = 0; i < 3; ++i) {
+      ball(*s, 0, 1, 100 + i, 100);
+      songs().song_save(s.get());
+    }
+    songs().waitforwrites();
+    _exit(songs().issaveneeded() ? 1 : 0);
+  }
+  int written = -1;
+  waitpid(writer, &written, 0);
+  ASSERT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
+  ASSERT_EQ(MSongManager::readsong(path(name))->mobjects.size(), oldCount + 3);
   for (int round = 0; round < 12; ++round) {
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // Saves with one more ball each time until killed.
+      // Saves with one more ball each time until killed, written by the child's writer thread.
+      songs().abandonWriterAfterForkForTests();
       for (int i = 0; i < 100000; ++i) {
         ball(*s, 0, 1, 100 + i % 800, 100);
         songs().song_save(s.get());
@@ -252,6 +282,7 @@ TEST_F(SongManagerTest, AProcessKilledDuringSavesLeavesACompleteFileAndNoTempora
 TEST_F(SongManagerTest, ALockedSongIsNeverWrittenAndTheLockSurvivesARestart) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   EXPECT_FALSE(songs().songsislocked(name));
   songs().songslockedupdate(name, true);
@@ -276,6 +307,7 @@ TEST_F(SongManagerTest, ARefusedFileIsNeverOverwrittenAndTheStageStays) {
   auto s = newSongStage();
   fillStage(*s);
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string current = songs().currentsongfilename();
   const std::vector<uint8_t> broken = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
   writeBytes(path("20200101000000"), broken);
@@ -297,6 +329,7 @@ TEST_F(SongManagerTest, ARefusedFileIsNeverOverwrittenAndTheStageStays) {
 TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithTheSong) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string name = songs().currentsongfilename();
   std::vector<std::string> created;
   auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
@@ -333,6 +366,7 @@ TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
   fillStage(*s);
   MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(4, 1));
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   const std::string p = path(songs().currentsongfilename());
   MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(2, 0));
   ASSERT_TRUE(songs().song_setlocked(p, true));

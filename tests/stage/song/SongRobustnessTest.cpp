@@ -87,6 +87,7 @@ class SongRobustnessTest : public SongTest {
     fillStage(*a);
     a->sampler().sample(1);
     ASSERT_TRUE(songs().song_save(a.get()));
+    songs().waitforwrites();
     goodBytes = readBytes(MSongManager::getFilePath(songs().currentsongfilename()));
     good = MSongManager::songfromdata(goodBytes);
     ASSERT_TRUE(good);

@@ -141,6 +141,7 @@ TEST_F(UndoSamplerTest, ASavedSlotComesBackAfterLoadingAndOthersStayEmpty) {
   ball(*s, 0, 1, 300, 300);
   s->sampler().sample(3);
   ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
   auto t = makeStage(0);
   ASSERT_TRUE(songs().song_load(*t, songs().currentsongfilename()));
   for (int i = 0; i < 10; ++i) EXPECT_EQ(t->sampler().isempty(i), i != 3);
