@@ -20,6 +20,7 @@
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -187,7 +188,7 @@ std::shared_ptr<MSong> MSongManager::songfromdata(const std::vector<uint8_t>& by
 std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!tarvo::AtomicFile::readAll(path, bytes, &why)) {
+  if (!tarvo::BoundedFile::readAll(path, kMaxSongFileBytes, bytes, &why)) {
     if (error) *error = why.empty() ? "cannot read the file" : why;
     return nullptr;
   }

@@ -105,6 +105,8 @@ class MSongManager {
   void song_delete();
 
   // --- reading song files ---
+  // Far more than any song holds: a larger entry of the songs folder is refused unread.
+  static constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
   // The song in a file, checked; nullptr (error says why) when it cannot be used.
   static std::shared_ptr<MSong> readsong(const std::string& path, std::string* error = nullptr);
   static std::shared_ptr<MSong> songfromdata(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
