@@ -198,7 +198,7 @@ std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::stri
 bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   waitforwrites();
   const std::string path =
-      filename == "homestage" ? tarvo::AppPaths::bundlePath("homestage", "") : getFilePath(filename);
+      filename == kHomeStage ? tarvo::AppPaths::bundlePath(kHomeStage, "") : getFilePath(filename);
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {
@@ -270,7 +270,7 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     stage.updatebackground();
     if (song->samples && !recording) stage.sampler().update(*song->samples);
     if (MStage::shell().isiPhoneX()) {
-      if (currentsongfilename_ == "homestage")
+      if (currentsongfilename_ == kHomeStage)
         stage.physic_view_center.x -= 33;
       else if (tarvo::UserDefaults::standard().objectForKey(currentsongfilename_).isNull())
         stage.physic_view_center.x += 335;
@@ -546,8 +546,8 @@ bool MSongManager::save(MStage* stage, bool allowbackground) {
   saving_ = true;
   if (currentsongfilename_.empty()) setnewcurrentsongfilename();
   const std::string name = currentsongfilename_;
-  if (songsislocked(name)) {
-    TLOG("song %s is locked: not written", name.c_str());
+  if (!writable(name)) {
+    TLOG("song %s is locked or the home stage's: not written", name.c_str());
     saving_ = false;
     return false;
   }
@@ -583,6 +583,7 @@ void MSongManager::finishsave(const WriteResult& r) {
     tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
     defaults.setBool(r.name, true);
     defaults.synchronize();
+    post(StageNotifications::kSongSaved, Value(r.name));
   } else {
     TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
     issaveneeded_ = true;  // the next autosave tries again
@@ -636,7 +637,7 @@ void MSongManager::songAutosaveBlock() {
   if (!issaveneeded_) return;
   MStage* stage = shell().currentstage();
   if (!stage) return;
-  if (!currentsongfilename_.empty() && songsislocked(currentsongfilename_)) {
+  if (!currentsongfilename_.empty() && !writable(currentsongfilename_)) {
     issaveneeded_ = false;  // a locked song is never written
     return;
   }
@@ -660,7 +661,8 @@ std::string MSongManager::screenshotpath(const std::string& filename) {
 }
 
 bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
-  if (screenshotmaking_) {
+  // A locked song's picture stays the picture of the song as stored.
+  if (screenshotmaking_ || !writable(filename)) {
     if (cleanstage) stage.releaseprepare();
     return false;
   }
@@ -725,6 +727,10 @@ void MSongManager::songslockedremove(const std::string& filename) {
 
 bool MSongManager::songsislocked(const std::string& filename) const {
   return songslocked_.boolFor(filename, false);
+}
+
+bool MSongManager::writable(const std::string& filename) const {
+  return filename != kHomeStage && !songsislocked(filename);
 }
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {

@@ -86,6 +86,8 @@ class MSongManager {
   void songslockedupdate(const std::string& filename, bool locked);
   void songslockedremove(const std::string& filename);
   bool songsislocked(const std::string& filename) const;
+  // The bundle's song of the home page: loaded by this name, never written.
+  static constexpr const char* kHomeStage = "homestage";
   // Sets the lock flag stored inside a song file (the rest of the file kept as read).
   bool song_setlocked(const std::string& path, bool locked);
 
@@ -138,6 +140,8 @@ class MSongManager {
   void arm();
   void songAutosaveBlock();
   void storelocks();
+  // Neither locked nor the home stage's song: its file and picture may be written.
+  bool writable(const std::string& filename) const;
 
   std::string currentsongfilename_, currentsongname_;
   std::shared_ptr<Session> currentSession_;
