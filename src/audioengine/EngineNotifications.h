@@ -49,4 +49,8 @@ inline constexpr const char* kAppDidEnterBackground = "UIApplicationDidEnterBack
 inline constexpr const char* kAppWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kAppWillTerminate = "UIApplicationWillTerminateNotification";
 
+// Failures reach the user: the engine started on a silent device (no sound
+// output was usable); posted once, at start-up.
+inline constexpr const char* kNoSoundOutput = "NO_SOUND_OUTPUT";
+
 }  // namespace EngineNotifications

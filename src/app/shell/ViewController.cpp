@@ -27,6 +27,7 @@
 #include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/StageHostView.h"
 #include "app/shell/UIController.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
 #include "platform/foundation/Log.h"
@@ -225,6 +226,8 @@ void ViewController::registerobservers() {
   on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
   on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
   savefailurealert_ = std::make_unique<SongSaveFailureAlert>();
+  on(EngineNotifications::kNoSoundOutput,
+     [](const Notification&) { AppAlert::show("", Strings::localized("Home - No sound output")); });
 }
 
 // --- stages ---

@@ -133,6 +133,7 @@ void AudioEngine::initEngine() {
   // 13.
   initWithSavedParameters();
   engineInitialised_ = true;
+  if (runningSilently()) tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kNoSoundOutput);
   // 14.
   tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kSoundEngineIsReady);
 }
@@ -377,6 +378,19 @@ void AudioEngine::audioSessionDidChangeRoute(int reason) {
     default: break;
   }
   TLOG("AVSessionChangeRoute::%s", text);
+  if (reason == tarvo::AudioSession::kRouteNewDeviceAvailable && runningSilently()) reopenDevice();
+}
+
+bool AudioEngine::runningSilently() const {
+  return audioController_ && audioController_->running() && audioController_->backend().isSilent();
+}
+
+// From the silent device to a sound device that has appeared: the device is
+// closed and opened again, which tries the real one first.
+void AudioEngine::reopenDevice() {
+  stopEngine();
+  setAudioSessionInactive();
+  startEngine();
 }
 
 void AudioEngine::mediaServicesWereReset() {

@@ -135,6 +135,8 @@ class AudioEngine {
   void endInterruption();
   void audioSessionDidChangeRoute(int reason);
   void mediaServicesWereReset();
+  // Running, on a device that plays nothing (no sound output was usable).
+  bool runningSilently() const;
   void initNotifications();
   tarvo::AudioSession& audioSession() { return audioSession_; }
 
@@ -268,6 +270,7 @@ class AudioEngine {
   // The current Session's track `track`, or null.
   SessionTrack* sessionTrack(int64_t track) const;
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
+  void reopenDevice();
 
   // Collaborators.
   AppShellServices defaultAppShell_;
