@@ -100,6 +100,7 @@ class MSongManager {
   const std::string& currentsongfilename() const { return currentsongfilename_; }
   void setCurrentsongfilename(const std::string& f) { currentsongfilename_ = f; }
   std::string getsongname() const { return currentsongname_; }
+  void setsongname(const std::string& name) { currentsongname_ = name; }
   const std::shared_ptr<Session>& currentSession() const { return currentSession_; }
   // The "name" stored in a song file; empty when it cannot be read.
   std::string songgetname(const std::string& filename) const;
