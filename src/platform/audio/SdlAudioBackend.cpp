@@ -8,6 +8,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/HostClock.h"
+#include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
 
 namespace tarvo {
@@ -38,6 +39,7 @@ bool SdlAudioBackend::openSilent(std::string* error) {
 }
 
 bool SdlAudioBackend::openDevice(std::string* error) {
+  LibraryChatter::install();
   if (!silent_ && !subsystemInitialised_) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (error) *error = SDL_GetError();
