@@ -58,3 +58,21 @@ TEST_F(NoSoundDeviceTest, SilentDeviceKeepsTheStagePlayingAndTheHomePageSaysSoOn
   EXPECT_GE(released(), 4u);
   EXPECT_EQ(alert(), nullptr);  // said once, at launch
 }
+
+TEST_F(NoSoundDeviceTest, DeviceAppearingLaterIsPickedUpByTheRouteChange) {
+  launch();
+  closeAlert();
+  AudioEngine& engine = AudioEngine::instance();
+  ASSERT_TRUE(engine.runningSilently());
+  // Another route change leaves the silent device as it is.
+  engine.audioSession().routeChanged(tarvo::AudioSession::kRouteCategoryChange);
+  EXPECT_TRUE(engine.runningSilently());
+  // A device appears (here SDL's dummy driver stands in for it): the session announces a new route.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine.audioSession().routeChanged(tarvo::AudioSession::kRouteNewDeviceAvailable);
+  EXPECT_TRUE(engine.audioController()->running());
+  EXPECT_FALSE(engine.runningSilently());
+  EXPECT_FALSE(engine.audioController()->backend().isSilent());
+  advance(1);
+  EXPECT_EQ(alert(), nullptr);
+}
