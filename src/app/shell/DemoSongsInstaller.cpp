@@ -34,13 +34,14 @@ std::string dataFolder(const std::string& name) {
 }
 
 // Copies the bundle resource unless the target exists; the existing file then
-// stays. False when the target is not there afterwards.
+// stays. A resource missing from the bundle is skipped; false when the copy
+// of one that is there failed.
 bool copyKeeping(const std::string& name, const std::string& type, const std::string& to) {
   std::error_code ec;
   const std::string from = AppPaths::bundlePath(name, type);
   if (from.empty()) {
     TLOG("Missing demo resource %s%s%s", name.c_str(), type.empty() ? "" : ".", type.c_str());
-    return false;
+    return true;
   }
   if (fs::is_regular_file(to, ec)) return true;
   fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
@@ -137,7 +138,7 @@ bool DemoSongsInstaller::demosongsinstall(bool lightrender) {
     const std::string song = songs + "/" + n, shot = shots + "/" + n + "@2x.jpg";
     // The first song that cannot be copied ends the install (one log line, not one per song).
     if (!copyKeeping(r, "", song)) return false;
-    BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
+    if (fs::exists(song)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
     copyKeeping(r + "@2x", "jpg", shot);
     const std::string shotSource = AppPaths::bundlePath(r + "@2x", "jpg");
     if (fs::exists(shot)) BackupExclusion::addSkipBackupAttributeToItemAtURL(shot);
