@@ -10,8 +10,8 @@ SongSaveFailureAlert::SongSaveFailureAlert() {
   auto& nc = tarvo::NotificationCenter::defaultCenter();
   observers_.push_back(
       nc.addObserver(StageNotifications::kSongSaveFailed, [this](const tarvo::Notification&) { failed(); }));
-  observers_.push_back(
-      nc.addObserver(StageNotifications::kSongSaved, [this](const tarvo::Notification&) { streak_ = false; }));
+  observers_.push_back(nc.addObserver(StageNotifications::kSongSaved,
+                                      [this](const tarvo::Notification&) { streak_ = false; }));
 }
 
 void SongSaveFailureAlert::failed() {

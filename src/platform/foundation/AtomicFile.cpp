@@ -2,8 +2,6 @@
 // fsync the folder.
 #include "platform/foundation/AtomicFile.h"
 
-#include "platform/foundation/BoundedFile.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include "platform/foundation/BoundedFile.h"
 
 namespace tarvo {
 namespace {

@@ -15,7 +15,7 @@ struct Queue {
   std::shared_ptr<AlertView> current;
   struct Waiting {
     std::shared_ptr<AlertView> alert;
-    Window* window;             // shown over the window's root view...
+    Window* window;            // shown over the window's root view...
     std::weak_ptr<View> host;  // ...or over this view
   };
   std::deque<Waiting> waiting;

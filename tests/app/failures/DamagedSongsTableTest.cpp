@@ -47,10 +47,14 @@ const std::vector<Damage>& damages() {
       {"d04_quarter", [](const std::string& g, const std::string& p) { put(p, cut(g, g.size() / 4)); }},
       {"d05_half", [](const std::string& g, const std::string& p) { put(p, cut(g, g.size() / 2)); }},
       {"d06_most", [](const std::string& g, const std::string& p) { put(p, cut(g, g.size() * 9 / 10)); }},
-      {"d07_last_byte_gone", [](const std::string& g, const std::string& p) { put(p, cut(g, g.size() - 1)); }},
+      {"d07_last_byte_gone",
+       [](const std::string& g, const std::string& p) { put(p, cut(g, g.size() - 1)); }},
       {"d08_trailer_zeroed",
-       [](const std::string& g, const std::string& p) { put(p, g.substr(0, g.size() - 32) + std::string(32, '\0')); }},
-      {"d09_offset_size_zero", [](const std::string& g, const std::string& p) { put(p, withByte(g, 26, 0)); }},
+       [](const std::string& g, const std::string& p) {
+         put(p, g.substr(0, g.size() - 32) + std::string(32, '\0'));
+       }},
+      {"d09_offset_size_zero",
+       [](const std::string& g, const std::string& p) { put(p, withByte(g, 26, 0)); }},
       {"d10_top_object_outside",
        [](const std::string& g, const std::string& p) { put(p, withByte(g, 9, char(0x7f))); }},
       {"d11_bad_magic", [](const std::string& g, const std::string& p) { put(p, "xplist00" + g.substr(8)); }},
@@ -61,7 +65,8 @@ const std::vector<Damage>& damages() {
          for (char& c : s) c = char(rng() & 0xff);
          put(p, s);
        }},
-      {"d13_plist_of_a_string", [](const std::string&, const std::string& p) { put(p, plist(tarvo::Value("song"))); }},
+      {"d13_plist_of_a_string",
+       [](const std::string&, const std::string& p) { put(p, plist(tarvo::Value("song"))); }},
       {"d14_archive_without_top",
        [](const std::string&, const std::string& p) {
          tarvo::Value d = tarvo::Value::dictionary();
@@ -77,9 +82,12 @@ const std::vector<Damage>& damages() {
        [](const std::string&, const std::string& p) {
          put(p, FailuresTest::bytesOf(tarvo::AppPaths::documents() + "/.data/screenshot/0003@2x.jpg"));
        }},
-      {"d17_a_folder", [](const std::string&, const std::string& p) { fs::create_directories(p + "/inside"); }},
-      {"d18_a_fifo", [](const std::string&, const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-      {"d19_endless_device", [](const std::string&, const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"d17_a_folder",
+       [](const std::string&, const std::string& p) { fs::create_directories(p + "/inside"); }},
+      {"d18_a_fifo",
+       [](const std::string&, const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"d19_endless_device",
+       [](const std::string&, const std::string& p) { fs::create_symlink("/dev/zero", p); }},
       {"d20_far_too_large",
        [](const std::string&, const std::string& p) {
          put(p, "bplist00");
