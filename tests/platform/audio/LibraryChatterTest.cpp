@@ -7,42 +7,43 @@
 
 #include "platform/audio/AudioController.h"
 #include "platform/audio/SdlAudioBackend.h"
+#include "platform/foundation/Log.h"
 
 using namespace tarvo;
 
-TEST(LibraryChatter, AlsaErrorsStayOffTheTerminal) {
-  // A machine without sound cards: ALSA reports every step of its failed search.
+namespace {
+
+// What opening and closing the sound device through ALSA writes to the terminal.
+std::string terminalWhileOpeningWithAlsa() {
   setenv("SDL_AUDIODRIVER", "alsa", 1);
+  std::string said;
   {
     AudioController controller(std::make_unique<SdlAudioBackend>());
     std::string error;
     testing::internal::CaptureStderr();
     controller.open(&error);
     controller.close();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    said = testing::internal::GetCapturedStderr();
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return said;
 }
 
-#include "platform/foundation/Log.h"
+}  // namespace
+
+TEST(LibraryChatter, AlsaErrorsStayOffTheTerminal) {
+  // A machine without sound cards: ALSA reports every step of its failed search.
+  const std::string said = terminalWhileOpeningWithAlsa();
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+}
 
 TEST(LibraryChatter, VerboseLogCarriesAlsaErrorsInItsOwnFormat) {
-  setenv("SDL_AUDIODRIVER", "alsa", 1);
   Log::setVerbose(true);
-  {
-    AudioController controller(std::make_unique<SdlAudioBackend>());
-    std::string error;
-    testing::internal::CaptureStderr();
-    controller.open(&error);
-    controller.close();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
-    // Only where ALSA has something to say (no card): then it is in the log's format.
-    if (said.find("ALSA ") != std::string::npos) {
-      EXPECT_NE(said.find("[Line "), std::string::npos) << said;
-    }
-  }
+  const std::string said = terminalWhileOpeningWithAlsa();
   Log::setVerbose(false);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  // Only where ALSA has something to say (no card): then it is in the log's format.
+  if (said.find("ALSA ") != std::string::npos) {
+    EXPECT_NE(said.find("[Line "), std::string::npos) << said;
+  }
 }
