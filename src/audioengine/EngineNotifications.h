@@ -63,4 +63,8 @@ inline constexpr const char* kMidiClockStopped = "MIDI_CLOCK_STOPPED";
 inline constexpr const char* kMidiClockTempoChanged = "MIDI_CLOCK_TEMPO_CHANGED";
 inline constexpr const char* kMidiClockSeeked = "MIDI_CLOCK_SEEKED";
 
+// Failures reach the user: the engine started on a silent device (no sound
+// output was usable); posted once, at start-up.
+inline constexpr const char* kNoSoundOutput = "NO_SOUND_OUTPUT";
+
 }  // namespace EngineNotifications

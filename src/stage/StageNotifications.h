@@ -34,4 +34,7 @@ inline constexpr const char* kCarRight = "CAR_RIGHT";
 inline constexpr const char* kCarStop = "CAR_STOP";
 inline constexpr const char* kCarJump = "CAR_JUMP";
 
+// Failures reach the user: a save that wrote its file (ends a streak of failed saves).
+inline constexpr const char* kSongSaved = "SONG_SAVED";
+
 }  // namespace StageNotifications

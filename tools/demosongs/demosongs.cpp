@@ -164,10 +164,12 @@ bool build(const DemoSong& song, const fs::path& out) {
   stage.objectselectionview.hidden = true;
 
   MSongManager& songs = MSongManager::instance();
-  songs.setCurrentsongfilename(song.name);
+  // The app never writes a song named as the home stage's: it is saved under another name and copied out.
+  const std::string saveas = song.name == MSongManager::kHomeStage ? song.name + ".bundle" : song.name;
+  songs.setCurrentsongfilename(saveas);
   if (!songs.song_save(&stage)) return false;
   songs.waitforwrites();
-  bool ok = copyOut(MSongManager::getFilePath(song.name), out / song.name);
+  bool ok = copyOut(MSongManager::getFilePath(saveas), out / song.name);
   if (song.name != "homestage") {
     ok = ok && songs.song_screenshot(stage, song.name, false);
     ok = ok && copyOut(MSongManager::screenshotpath(song.name), out / (song.name + "@2x.jpg"));

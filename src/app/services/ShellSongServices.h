@@ -14,10 +14,12 @@ class ShellSongServices {
   // Empties the stage and gives it a fresh song (floor line, new Session).
   virtual void song_new(MStage& stage) = 0;
   // Loads Documents/.data/tarvo/<filename> (the bundle's song for "homestage")
-  // onto the stage and makes it the current song, lock state included.
-  virtual void song_load(MStage& stage, const std::string& filename) = 0;
+  // onto the stage and makes it the current song, lock state included. False
+  // when the file cannot be used: then nothing has changed.
+  virtual bool song_load(MStage& stage, const std::string& filename) = 0;
   // Saves the current song, naming it first when it has no file name yet.
-  virtual void song_save(MStage& stage) = 0;
+  // True once the song is on disk.
+  virtual bool song_save(MStage& stage) = 0;
   // Writes the stage's picture as the song's screenshot before it returns;
   // with cleanstage the stage is prepared for release afterwards.
   virtual void song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) = 0;

@@ -10,6 +10,7 @@
 
 #include "app/AppSettingsKeys.h"
 #include "app/services/SongServices.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/BackupExclusion.h"
 #include "platform/foundation/AppPaths.h"
@@ -20,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
 
@@ -31,17 +33,20 @@ std::string dataFolder(const std::string& name) {
   return AppPaths::documents() + "/.data/" + name;
 }
 
-// Copies the bundle resource unless the target exists; the existing file then stays.
-void copyKeeping(const std::string& name, const std::string& type, const std::string& to) {
+// Copies the bundle resource unless the target exists; the existing file then
+// stays. A resource missing from the bundle is skipped; false when the copy
+// of one that is there failed.
+bool copyKeeping(const std::string& name, const std::string& type, const std::string& to) {
   std::error_code ec;
   const std::string from = AppPaths::bundlePath(name, type);
   if (from.empty()) {
     TLOG("Missing demo resource %s%s%s", name.c_str(), type.empty() ? "" : ".", type.c_str());
-    return;
+    return true;
   }
-  if (fs::exists(to, ec)) return;
+  if (fs::is_regular_file(to, ec)) return true;
   fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
   if (ec) TLOG("Error copying %s: %s", fs::path(from).filename().c_str(), ec.message().c_str());
+  return !ec && fs::is_regular_file(to, ec);
 }
 
 // The 1x screenshot: the @2x picture drawn into 470 x 353 pixels with good filtering.
@@ -91,7 +96,11 @@ bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<
   ratecountinit();
   if (!installneeded()) return false;
   TLOG("First launch - install");
-  demosongsinstall(lightrender);
+  // The flag is stored only once every song is in place: a failed install is tried again next launch.
+  if (!demosongsinstall(lightrender)) {
+    AppAlert::showError(Strings::localized("Home - Install failed"));
+    return false;
+  }
   markinstalled();
   if (backgroundOff) backgroundOff();
   return true;
@@ -115,7 +124,7 @@ void DemoSongsInstaller::markinstalled() {
   d.synchronize();
 }
 
-void DemoSongsInstaller::demosongsinstall(bool lightrender) {
+bool DemoSongsInstaller::demosongsinstall(bool lightrender) {
   TLOG("demosongsinstall");
   const std::vector<std::string>& list = installlist(lightrender);
   UserDefaults& d = UserDefaults::standard();
@@ -127,7 +136,8 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
     const std::string& r = list[i];
     const std::string n = formatimgname(int(i));
     const std::string song = songs + "/" + n, shot = shots + "/" + n + "@2x.jpg";
-    copyKeeping(r, "", song);
+    // The first song that cannot be copied ends the install (one log line, not one per song).
+    if (!copyKeeping(r, "", song)) return false;
     if (fs::exists(song)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
     copyKeeping(r + "@2x", "jpg", shot);
     const std::string shotSource = AppPaths::bundlePath(r + "@2x", "jpg");
@@ -145,4 +155,5 @@ void DemoSongsInstaller::demosongsinstall(bool lightrender) {
       });
     }
   }
+  return true;
 }

@@ -18,7 +18,8 @@ class DemoSongsInstaller {
 
   // "rateitcount" 0 -> 1, then, while "demosongsinstall" is unset, installs the
   // demo songs, sets it and turns background audio off (`backgroundOff`).
-  // True when this launch installed.
+  // True when this launch installed. An install that fails says so (an
+  // alert), leaves the flag unset and is tried again at the next launch.
   static bool firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff);
 
   // The four-digit name of demo song n: "0007", "0012", "0123", "1234".
@@ -27,7 +28,8 @@ class DemoSongsInstaller {
   static const std::vector<std::string>& installlist(bool lightrender);
 
   // Copies and locks every song of the list; existing targets are kept.
-  static void demosongsinstall(bool lightrender);
+  // False when a song could not be put in place (the rest are not tried).
+  static bool demosongsinstall(bool lightrender);
 
   static void ratecountinit();
   static bool installneeded();

@@ -1,6 +1,8 @@
 // Forwards to MSongManager::instance().
 #include "app/shell/SongManagerAdapter.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "stage/StageNotifications.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 
@@ -13,11 +15,17 @@ MSongManager& songs() {
 void SongManagerAdapter::song_new(MStage& stage) {
   songs().song_new(stage);
 }
-void SongManagerAdapter::song_load(MStage& stage, const std::string& filename) {
-  songs().song_load(stage, filename);
+bool SongManagerAdapter::song_load(MStage& stage, const std::string& filename) {
+  return songs().song_load(stage, filename);
 }
-void SongManagerAdapter::song_save(MStage& stage) {
-  songs().song_save(&stage);
+bool SongManagerAdapter::song_save(MStage& stage) {
+  // A write finished off the main thread reports its failure when its result is applied.
+  bool failed = false;
+  tarvo::ObserverToken token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongSaveFailed, [&failed](const tarvo::Notification&) { failed = true; });
+  const bool saved = songs().song_save(&stage);
+  songs().waitforwrites();
+  return saved && !failed;
 }
 void SongManagerAdapter::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
   songs().song_screenshot(stage, filename, cleanstage);

@@ -7,8 +7,8 @@
 class SongManagerAdapter : public ShellSongServices {
  public:
   void song_new(MStage& stage) override;
-  void song_load(MStage& stage, const std::string& filename) override;
-  void song_save(MStage& stage) override;
+  bool song_load(MStage& stage, const std::string& filename) override;
+  bool song_save(MStage& stage) override;
   void song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) override;
   void song_autosave_start() override;
   void song_autosave_stop() override;

@@ -18,13 +18,16 @@
 #include "app/services/InterAppHostServices.h"
 #include "app/services/ShellSongServices.h"
 #include "app/services/TutorialManagerServices.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/BackupExclusion.h"
 #include "app/shell/DemoSongsInstaller.h"
 #include "app/shell/MountView.h"
 #include "app/shell/ShapeImageCacheLoader.h"
 #include "app/shell/ShellSettings.h"
+#include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/StageHostView.h"
 #include "app/shell/UIController.h"
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +72,7 @@ ViewController::ViewController(Window& window, Services services) : window_(wind
 
 ViewController::~ViewController() {
   observers_.clear();
+  savefailurealert_.reset();
   if (services_.accelerometer) services_.accelerometer->clearDelegate();
   if (homestage_) releasehomestage();
   auto& ui = UIController::instance();
@@ -221,6 +225,9 @@ void ViewController::registerobservers() {
      [this](const Notification& n) { accelerometer_switch(n.object.asBool()); });
   on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
   on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
+  savefailurealert_ = std::make_unique<SongSaveFailureAlert>();
+  on(EngineNotifications::kNoSoundOutput,
+     [](const Notification&) { AppAlert::show("", Strings::localized("Home - No sound output")); });
 }
 
 // --- stages ---
@@ -288,7 +295,11 @@ void ViewController::home_load(const std::string& filename) {
   homeview_->hide();
   releasehomestage();
   MStage& stage = newstage();
-  if (services_.songs) services_.songs->song_load(stage, filename);
+  if (services_.songs && !services_.songs->song_load(stage, filename)) {
+    staybackhome();
+    AppAlert::showError(AppAlert::format("Home - Open failed", filename));
+    return;
+  }
   if (!stage.locked && services_.songs) services_.songs->song_autosave_start();
   pagefade();
   stageopened(stage.locked, true);
@@ -315,7 +326,16 @@ void ViewController::home_new() {
   MStage& stage = newstage();
   if (services_.songs) {
     services_.songs->song_new(stage);
-    services_.songs->song_save(stage);
+    bool saved = false;
+    {
+      SongSaveFailureAlert::Quiet quiet;  // reported here, as a song that could not be created
+      saved = services_.songs->song_save(stage);
+    }
+    if (!saved) {
+      staybackhome();
+      AppAlert::showError(Strings::localized("Home - New failed"));
+      return;
+    }
     services_.songs->song_autosave_start();
   }
   home_addhomesong();
@@ -323,6 +343,18 @@ void ViewController::home_new() {
   stageopened(false, false);
   startstage();
   ratecount();
+}
+
+void ViewController::staybackhome() {
+  auto& ui = UIController::instance();
+  if (ui.stage) {
+    ui.stage->pause();
+    ui.stage->releaseprepare();
+  }
+  releasestage();
+  ui.currentpage = 0;
+  homeview_->show();
+  inithomestage();
 }
 
 void ViewController::home_show() {

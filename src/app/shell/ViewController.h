@@ -30,6 +30,7 @@ class PopupBgView;
 class MStage;
 class MTouches;
 class ShellSongServices;
+class SongSaveFailureAlert;
 class StageHostView;
 class TutorialManagerServices;
 
@@ -135,6 +136,8 @@ class ViewController {
   void releasestage();
   void pagefade();
   void stageopened(bool locked, bool fullscreencheck);
+  // A song could not be opened or created: the stage made for it goes and the home page shows again.
+  void staybackhome();
   void startstage();
   void tutorialstart(int frompage, const std::string& filename);
   void ratecount();
@@ -158,4 +161,5 @@ class ViewController {
   bool updatesongslistscrolloffset_ = false;
   bool rateprompthasstore_ = false;
   std::vector<tarvo::ObserverToken> observers_;
+  std::unique_ptr<SongSaveFailureAlert> savefailurealert_;
 };

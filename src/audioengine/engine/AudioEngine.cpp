@@ -14,6 +14,7 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/audio/SdlAudioBackend.h"
+#include "platform/audio/SoundDeviceWatch.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -61,6 +62,7 @@ void AudioEngine::shutdown() {
   if (audioController_) audioController_->close();
   isRunning_ = false;
   stopBackgroundTimer();
+  stopDeviceWatch();
   if (queue_) queue_->waitIdle();  // its tasks may still use the engine
   if (pollSource_) tarvo::RunLoop::main().removePollSource(pollSource_);
   pollSource_ = 0;
@@ -140,6 +142,10 @@ void AudioEngine::initEngine() {
   // 13.
   initWithSavedParameters();
   engineInitialised_ = true;
+  if (runningSilently()) {
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kNoSoundOutput);
+    watchForSoundDevice();
+  }
   // 14.
   tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kSoundEngineIsReady);
 }
@@ -394,6 +400,37 @@ void AudioEngine::audioSessionDidChangeRoute(int reason) {
     default: break;
   }
   TLOG("AVSessionChangeRoute::%s", text);
+  if (reason == tarvo::AudioSession::kRouteNewDeviceAvailable && runningSilently()) reopenDevice();
+}
+
+bool AudioEngine::runningSilently() const {
+  return audioController_ && audioController_->running() && audioController_->backend().isSilent();
+}
+
+// From the silent device to a sound device that has appeared: the device is
+// closed and opened again, which tries the real one first.
+void AudioEngine::reopenDevice() {
+  stopEngine();
+  setAudioSessionInactive();
+  startEngine();
+}
+
+// While silent, a look every few seconds for a sound device or server that has appeared.
+void AudioEngine::watchForSoundDevice() {
+  stopDeviceWatch();
+  deviceWatch_ = std::make_unique<tarvo::SoundDeviceWatch>();
+  deviceWatchTimer_ = tarvo::RunLoop::main().scheduleTimer(kDeviceWatchInterval, true, [this] {
+    if (!runningSilently()) {
+      stopDeviceWatch();
+      return;
+    }
+    if (deviceWatch_->appeared()) audioSession_.routeChanged(tarvo::AudioSession::kRouteNewDeviceAvailable);
+  });
+}
+
+void AudioEngine::stopDeviceWatch() {
+  if (deviceWatchTimer_) tarvo::RunLoop::main().cancelTimer(deviceWatchTimer_);
+  deviceWatchTimer_ = 0;
 }
 
 void AudioEngine::mediaServicesWereReset() {

@@ -37,6 +37,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/audio/SoundDeviceWatch.h"
 #include "platform/audio/VarispeedFilter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ObserverToken.h"
@@ -135,6 +136,8 @@ class AudioEngine {
   void endInterruption();
   void audioSessionDidChangeRoute(int reason);
   void mediaServicesWereReset();
+  // Running, on a device that plays nothing (no sound output was usable).
+  bool runningSilently() const;
   void initNotifications();
   tarvo::AudioSession& audioSession() { return audioSession_; }
 
@@ -268,6 +271,10 @@ class AudioEngine {
   // The current Session's track `track`, or null.
   SessionTrack* sessionTrack(int64_t track) const;
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
+  void reopenDevice();
+  void watchForSoundDevice();
+  void stopDeviceWatch();
+  static constexpr double kDeviceWatchInterval = 5.0;
 
   // Collaborators.
   AppShellServices defaultAppShell_;
@@ -301,6 +308,8 @@ class AudioEngine {
   std::shared_ptr<VUMeterFilter> vuMeterFilter_;
   std::shared_ptr<tarvo::VarispeedFilter> pitchFilter_;
   tarvo::RunLoop::TimerId backgroundTimer_ = 0;
+  std::unique_ptr<tarvo::SoundDeviceWatch> deviceWatch_;
+  tarvo::RunLoop::TimerId deviceWatchTimer_ = 0;
   int64_t backgroundTimerIndex_ = 0;
   std::string lastStartError_;
 

@@ -21,6 +21,9 @@ class AudioBackend {
   virtual bool start(std::string* error) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
+  // True while it runs on a device that plays nothing (no sound output was
+  // usable): the clock and everything it drives keep going.
+  virtual bool isSilent() const { return false; }
 };
 
 }  // namespace tarvo

@@ -72,6 +72,7 @@ class AudioController {
   void stop();
   bool running() const { return backend_->isRunning(); }
   AudioBackend& backend() { return *backend_; }
+  const AudioBackend& backend() const { return *backend_; }
 
   // Keeps `object` alive until no render cycle can still see it.
   void retire(std::shared_ptr<const void> object) { releaser_.retire(std::move(object)); }

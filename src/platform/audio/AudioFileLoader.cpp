@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/AudioFormat.h"
+#include "platform/foundation/BoundedFile.h"
 
 namespace tarvo {
 
@@ -20,6 +21,12 @@ void setError(std::string* error, const std::string& message) {
 }  // namespace
 
 std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std::string* error) {
+  // A kit sample or an import is a user's file: only a regular file of sane size is opened.
+  std::string why;
+  if (!BoundedFile::check(path, kMaxFileBytes, &why)) {
+    setError(error, why);
+    return nullptr;
+  }
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {

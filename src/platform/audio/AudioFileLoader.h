@@ -14,6 +14,8 @@ namespace tarvo {
 class AudioFileLoader {
  public:
   // The decoded file, or null with a message in `error`.
+  // Larger files are refused unopened (ten minutes of 192 kHz 24-bit stereo fit).
+  static constexpr size_t kMaxFileBytes = size_t{1} << 30;
   static std::unique_ptr<AudioBuffers> load(const std::string& path, std::string* error);
 };
 

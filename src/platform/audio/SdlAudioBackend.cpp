@@ -8,6 +8,8 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/HostClock.h"
+#include "platform/audio/LibraryChatter.h"
+#include "platform/foundation/Log.h"
 
 namespace tarvo {
 
@@ -15,14 +17,36 @@ SdlAudioBackend::~SdlAudioBackend() { close(); }
 
 bool SdlAudioBackend::open(AudioController& controller, std::string* error) {
   if (device_) return true;
-  if (!subsystemInitialised_) {
+  controller_ = &controller;
+  std::string why;
+  if (openDevice(&why)) return true;
+  TLOG("No sound output (%s): running silently", why.c_str());
+  if (openSilent(error)) return true;
+  if (error) *error = why + "; " + *error;
+  return false;
+}
+
+bool SdlAudioBackend::openSilent(std::string* error) {
+  if (SDL_AudioInit("dummy") != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  silent_ = true;
+  if (openDevice(error)) return true;
+  SDL_AudioQuit();
+  silent_ = false;
+  return false;
+}
+
+bool SdlAudioBackend::openDevice(std::string* error) {
+  LibraryChatter::install();
+  if (!silent_ && !subsystemInitialised_) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (error) *error = SDL_GetError();
       return false;
     }
     subsystemInitialised_ = true;
   }
-  controller_ = &controller;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(kEngineSampleRate);
   want.format = AUDIO_F32SYS;
@@ -34,7 +58,7 @@ bool SdlAudioBackend::open(AudioController& controller, std::string* error) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     if (error) *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystemInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemInitialised_ = false;
     return false;
   }
@@ -53,6 +77,10 @@ void SdlAudioBackend::close() {
   if (subsystemInitialised_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemInitialised_ = false;
+  }
+  if (silent_) {
+    SDL_AudioQuit();
+    silent_ = false;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/foundation/BoundedFile.h"
+
 namespace tarvo {
 namespace {
 
@@ -93,31 +95,7 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
 
 bool AtomicFile::readAll(const std::string& path, std::vector<uint8_t>& out, std::string* error,
                          int* errnoOut) {
-  out.clear();
-  if (errnoOut) *errnoOut = 0;
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    if (errnoOut) *errnoOut = errno;
-    return failErrno(error, "cannot open " + path);
-  }
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(static_cast<size_t>(st.st_size));
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (errnoOut) *errnoOut = errno;
-      failErrno(error, "cannot read " + path);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return true;
+  return BoundedFile::readAll(path, kMaxReadBytes, out, error, errnoOut);
 }
 
 }  // namespace tarvo

@@ -22,7 +22,9 @@ class AtomicFile {
                     std::string* error = nullptr) {
     return write(path, bytes.data(), bytes.size(), error);
   }
-  // False when the file cannot be opened or read; errnoOut (optional) tells why.
+  // False when the file cannot be opened or read, is not a regular file or
+  // holds more than kMaxReadBytes (see BoundedFile); errnoOut (optional) tells why.
+  static constexpr size_t kMaxReadBytes = size_t{256} << 20;
   static bool readAll(const std::string& path, std::vector<uint8_t>& out, std::string* error = nullptr,
                       int* errnoOut = nullptr);
 

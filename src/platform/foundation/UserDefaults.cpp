@@ -11,6 +11,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 
 namespace tarvo {
@@ -44,7 +45,7 @@ void UserDefaults::loadLocked() const {
   std::vector<uint8_t> bytes;
   std::string error;
   int err = 0;
-  if (!AtomicFile::readAll(file, bytes, &error, &err)) {
+  if (!BoundedFile::readAll(file, kMaxFileBytes, bytes, &error, &err)) {
     if (err != ENOENT) {
       writable_ = false;
       TLOG("Cannot read the user defaults %s (%s); they will not be saved in this run", file.c_str(),

@@ -24,6 +24,8 @@ namespace tarvo {
 class UserDefaults {
  public:
   static constexpr const char* fileName = "defaults.plist";
+  // A settings file larger than this is not read (nor overwritten in that run).
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
   static UserDefaults& standard();
 

@@ -13,7 +13,12 @@ namespace {
 
 struct Queue {
   std::shared_ptr<AlertView> current;
-  std::deque<std::pair<std::shared_ptr<AlertView>, Window*>> waiting;
+  struct Waiting {
+    std::shared_ptr<AlertView> alert;
+    Window* window;            // shown over the window's root view...
+    std::weak_ptr<View> host;  // ...or over this view
+  };
+  std::deque<Waiting> waiting;
 };
 
 Queue& queue() {
@@ -95,18 +100,29 @@ void AlertView::show(Window& window) {
   auto self = std::static_pointer_cast<AlertView>(shared_from_this());
   auto& q = queue();
   if (q.current) {
-    q.waiting.push_back({self, &window});
+    q.waiting.push_back({self, &window, {}});
     return;
   }
-  present(window);
+  present(&window, nullptr);
 }
 
-void AlertView::present(Window& window) {
+void AlertView::show(View& host) {
+  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+  auto& q = queue();
+  if (q.current) {
+    q.waiting.push_back({self, nullptr, host.weak_from_this()});
+    return;
+  }
+  present(nullptr, &host);
+}
+
+void AlertView::present(Window* window, View* host) {
   auto self = std::static_pointer_cast<AlertView>(shared_from_this());
   queue().current = self;
-  Size s = window.size();
+  View& parent = host ? *host : window->rootView();
+  const Size s = host ? host->bounds().size : window->size();
   setFrame({0, 0, s.width, s.height});
-  window.rootView().addSubview(self);
+  parent.addSubview(self);
   visible_ = true;
   layoutIfNeeded();
   setAlpha(0);
@@ -124,10 +140,14 @@ void AlertView::dismiss(int buttonIndex) {
   auto& q = queue();
   if (q.current == self) q.current.reset();
   if (completion_) completion_(*this, buttonIndex);
-  if (!q.current && !q.waiting.empty()) {
-    auto [next, window] = q.waiting.front();
+  while (!q.current && !q.waiting.empty()) {
+    auto next = q.waiting.front();
     q.waiting.pop_front();
-    next->present(*window);
+    auto host = next.host.lock();
+    if (host)
+      next.alert->present(nullptr, host.get());
+    else if (next.window)
+      next.alert->present(next.window, nullptr);
   }
 }
 

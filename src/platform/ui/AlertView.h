@@ -38,6 +38,9 @@ class AlertView : public View {
   // Shows in the main window (or queues behind the alert showing there).
   void show();
   void show(Window& window);
+  // Shows over the whole of `host` (a layer of the root view set aside for
+  // alerts), or queues behind the alert showing.
+  void show(View& host);
   // Closes with the given index (as a tap on that button would).
   void dismiss(int buttonIndex);
   bool isVisible() const { return visible_; }
@@ -52,7 +55,7 @@ class AlertView : public View {
   void touchesEnded(const TouchSet&, const Event&) override {}
 
  private:
-  void present(Window& window);
+  void present(Window* window, View* host);
   std::string title_, message_;
   bool hasCancel_;
   Completion completion_;

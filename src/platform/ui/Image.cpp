@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
 
@@ -86,18 +87,15 @@ cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size) {
   return surface;
 }
 
+// Pictures come from the bundle and from the user's folders (screenshots, images).
+constexpr size_t kMaxPictureBytes = 64 * BoundedFile::kMiB;
+
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
+  return BoundedFile::readAll(path, kMaxPictureBytes, out);
 }
 
 bool fileExists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return BoundedFile::check(path, kMaxPictureBytes);
 }
 
 }  // namespace

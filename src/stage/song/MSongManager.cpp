@@ -20,6 +20,7 @@
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -187,7 +188,7 @@ std::shared_ptr<MSong> MSongManager::songfromdata(const std::vector<uint8_t>& by
 std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!tarvo::AtomicFile::readAll(path, bytes, &why)) {
+  if (!tarvo::BoundedFile::readAll(path, kMaxSongFileBytes, bytes, &why)) {
     if (error) *error = why.empty() ? "cannot read the file" : why;
     return nullptr;
   }
@@ -197,7 +198,7 @@ std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::stri
 bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   waitforwrites();
   const std::string path =
-      filename == "homestage" ? tarvo::AppPaths::bundlePath("homestage", "") : getFilePath(filename);
+      filename == kHomeStage ? tarvo::AppPaths::bundlePath(kHomeStage, "") : getFilePath(filename);
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {
@@ -269,7 +270,7 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     stage.updatebackground();
     if (song->samples && !recording) stage.sampler().update(*song->samples);
     if (MStage::shell().isiPhoneX()) {
-      if (currentsongfilename_ == "homestage")
+      if (currentsongfilename_ == kHomeStage)
         stage.physic_view_center.x -= 33;
       else if (tarvo::UserDefaults::standard().objectForKey(currentsongfilename_).isNull())
         stage.physic_view_center.x += 335;
@@ -563,8 +564,8 @@ bool MSongManager::song_save(MStage* stage) {
   if (!stage) return false;
   if (currentsongfilename_.empty()) setnewcurrentsongfilename();
   const std::string name = currentsongfilename_;
-  if (songsislocked(name)) {
-    TLOG("song %s is locked: not written", name.c_str());
+  if (!writable(name)) {
+    TLOG("song %s is locked or the home stage's: not written", name.c_str());
     return false;
   }
   auto snapshot = SongSnapshot::take(*stage, currentsongname_, SessionManager::instance().currentSession());
@@ -588,6 +589,7 @@ void MSongManager::finishsave(const SongWriter::Result& r) {
       defaults.setBool(r.name, true);
       defaults.synchronize();
     }
+    post(StageNotifications::kSongSaved, Value(r.name));
   } else {
     TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
     issaveneeded_ = true;  // the next autosave tries again
@@ -637,7 +639,7 @@ void MSongManager::songAutosaveBlock() {
   if (!issaveneeded_) return;
   MStage* stage = shell().currentstage();
   if (!stage) return;
-  if (!currentsongfilename_.empty() && songsislocked(currentsongfilename_)) {
+  if (!currentsongfilename_.empty() && !writable(currentsongfilename_)) {
     issaveneeded_ = false;  // a locked song is never written
     return;
   }
@@ -661,7 +663,8 @@ std::string MSongManager::screenshotpath(const std::string& filename) {
 }
 
 bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
-  if (screenshotmaking_) {
+  // A locked song's picture stays the picture of the song as stored.
+  if (screenshotmaking_ || !writable(filename)) {
     if (cleanstage) stage.releaseprepare();
     return false;
   }
@@ -726,6 +729,10 @@ void MSongManager::songslockedremove(const std::string& filename) {
 
 bool MSongManager::songsislocked(const std::string& filename) const {
   return songslocked_.boolFor(filename, false);
+}
+
+bool MSongManager::writable(const std::string& filename) const {
+  return filename != kHomeStage && !songsislocked(filename);
 }
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {

@@ -91,6 +91,8 @@ class MSongManager {
   void songslockedupdate(const std::string& filename, bool locked);
   void songslockedremove(const std::string& filename);
   bool songsislocked(const std::string& filename) const;
+  // The bundle's song of the home page: loaded by this name, never written.
+  static constexpr const char* kHomeStage = "homestage";
   // Sets the lock flag stored inside a song file (the rest of the file kept as read).
   bool song_setlocked(const std::string& path, bool locked);
 
@@ -103,6 +105,7 @@ class MSongManager {
   const std::string& currentsongfilename() const { return currentsongfilename_; }
   void setCurrentsongfilename(const std::string& f) { currentsongfilename_ = f; }
   std::string getsongname() const { return currentsongname_; }
+  void setsongname(const std::string& name) { currentsongname_ = name; }
   const std::shared_ptr<Session>& currentSession() const { return currentSession_; }
   // The "name" stored in a song file; empty when it cannot be read.
   std::string songgetname(const std::string& filename) const;
@@ -110,6 +113,8 @@ class MSongManager {
   void song_delete();
 
   // --- reading song files ---
+  // Far more than any song holds: a larger entry of the songs folder is refused unread.
+  static constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
   // The song in a file, checked; nullptr (error says why) when it cannot be used.
   static std::shared_ptr<MSong> readsong(const std::string& path, std::string* error = nullptr);
   static std::shared_ptr<MSong> songfromdata(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
@@ -141,6 +146,8 @@ class MSongManager {
   void arm();
   void songAutosaveBlock();
   void storelocks();
+  // Neither locked nor the home stage's song: its file and picture may be written.
+  bool writable(const std::string& filename) const;
 
   std::string currentsongfilename_, currentsongname_;
   std::shared_ptr<Session> currentSession_;

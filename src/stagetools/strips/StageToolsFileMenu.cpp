@@ -6,6 +6,9 @@
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
 #include "app/controls/MButton.h"
+#include "app/shell/AppAlert.h"
+#include "app/shell/SongManagerAdapter.h"
+#include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -80,8 +83,22 @@ void StageToolsFileMenu::lock(MStage& stage) {
 void StageToolsFileMenu::duplicate(MStage& stage) {
   MSongManager& songs = MSongManager::instance();
   const bool waslocked = stage.locked;
+  const std::string previous = songs.currentsongfilename(), previousname = songs.getsongname();
   stage.locked = false;
   songs.setnewcurrentsongfilename();
+  // Written at once: a copy that cannot be written says so and gets no tile.
+  bool saved = false;
+  {
+    SongSaveFailureAlert::Quiet quiet;  // reported here, as a copy that could not be made
+    saved = SongManagerAdapter().song_save(stage);
+  }
+  if (!saved) {
+    stage.locked = waslocked;
+    songs.setCurrentsongfilename(previous);
+    songs.setsongname(previousname);
+    AppAlert::showError(Strings::localized("Home - Duplicate failed"));
+    return;
+  }
   if (waslocked) {
     songs.song_autosave_start();
     updatelook(false);

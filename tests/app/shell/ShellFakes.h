@@ -41,14 +41,16 @@ struct FakeSongManager : ShellSongServices {
     calls.push_back("new");
     current.clear();
   }
-  void song_load(MStage& s, const std::string& name) override {
+  bool song_load(MStage& s, const std::string& name) override {
     calls.push_back("load " + name);
     current = name;
     s.locked = locked.count(name) && locked[name];
+    return true;
   }
-  void song_save(MStage&) override {
+  bool song_save(MStage&) override {
     if (current.empty()) current = "2026" + std::to_string(counter++);
     calls.push_back("save " + current);
+    return true;
   }
   void song_screenshot(MStage& s, const std::string& name, bool clean) override {
     calls.push_back("screenshot " + name + (clean ? " clean" : ""));

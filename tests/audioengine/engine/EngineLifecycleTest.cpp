@@ -44,24 +44,29 @@ TEST_F(EngineLifecycle, NoDeviceMeansNotStartedButReadyAndAlive) {
 
 struct DriverCase {
   const char* driver;
-  bool starts;
+  bool silent;
 };
 
 class SdlDriver : public EngineTest, public ::testing::WithParamInterface<DriverCase> {};
 
-TEST_P(SdlDriver, TheDefaultDeviceBackEndReportsWhetherItStarted) {
+// A driver that cannot play falls back to the silent device: the engine runs either way and says which.
+TEST_P(SdlDriver, TheDefaultDeviceBackEndStartsAndReportsASilentDeviceOnce) {
   setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
   backendFactory = [] { return std::make_unique<tarvo::SdlAudioBackend>(); };
+  int nosound = 0;
+  tarvo::ObserverToken token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      EngineNotifications::kNoSoundOutput, [&nosound](const tarvo::Notification&) { ++nosound; });
   AudioEngine& e = startEngine();
-  EXPECT_EQ(e.isRunning(), GetParam().starts);
-  EXPECT_EQ(e.lastStartError().empty(), GetParam().starts);
+  EXPECT_TRUE(e.audioController()->running());
+  EXPECT_EQ(e.runningSilently(), GetParam().silent);
+  EXPECT_EQ(nosound, GetParam().silent ? 1 : 0);
   EXPECT_EQ(posts.count(EngineNotifications::kSoundEngineIsReady), 1);
   AudioEngine::resetForTests();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SdlDriver,
-                         ::testing::Values(DriverCase{"dummy", true}, DriverCase{"no-such-driver", false}));
+                         ::testing::Values(DriverCase{"dummy", false}, DriverCase{"no-such-driver", true}));
 
 struct BackgroundCase {
   bool backgroundMode, hostConnected;

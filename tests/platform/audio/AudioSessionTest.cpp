@@ -82,13 +82,19 @@ TEST(SdlAudioBackend, DummyDriverRendersThroughTheGraph) {
   controller.close();
 }
 
-TEST(SdlAudioBackend, NoUsableDriverFailsToOpenWithAMessage) {
+TEST(SdlAudioBackend, NoUsableDriverFallsBackToASilentDeviceThatKeepsRendering) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   AudioController controller(std::make_unique<SdlAudioBackend>());
+  auto counter = std::make_shared<Counter>();
+  controller.addChannel(controller.rootGroup(), counter);
   std::string error;
-  EXPECT_FALSE(controller.start(&error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(controller.running());
+  ASSERT_TRUE(controller.start(&error)) << error;
+  EXPECT_TRUE(controller.running());
+  // Wait (bounded) for the silent device's thread to call the graph; no timing is asserted.
+  for (int i = 0; i < 500 && counter->calls.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(counter->calls.load(), 3);
+  controller.stop();
+  controller.close();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

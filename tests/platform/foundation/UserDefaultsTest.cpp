@@ -146,3 +146,26 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsNeverWrittenOver) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::is_directory(UserDefaults::path()));
 }
+
+#include <sys/stat.h>
+
+// A FIFO or an endless device where the settings file should be is refused
+// without waiting or reading: the app starts with empty settings and leaves it there.
+TEST_F(UserDefaultsTest, ASettingsEntryThatIsNotARegularFileIsRefusedUnread) {
+  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+  for (const char* kind : {"fifo", "device"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(UserDefaults::path());
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(::mkfifo(UserDefaults::path().c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/dev/zero", UserDefaults::path());
+    relaunch();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("a").isNull());
+    UserDefaults::standard().setInteger("a", 1);
+    EXPECT_FALSE(UserDefaults::standard().synchronize());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::is_regular_file(UserDefaults::path()));
+  }
+}
