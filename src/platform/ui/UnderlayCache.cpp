@@ -68,6 +68,16 @@ UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
   return p;
 }
 
+bool UnderlayCache::wantsSnap(cairo_surface_t* target) const {
+  if (cairo_image_surface_get_width(target) != width_ || cairo_image_surface_get_height(target) != height_)
+    return false;
+  const size_t kept = snapSteps_.size();
+  const bool reused = kept > 0 && current_.size() >= kept &&
+                      std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin());
+  const size_t stable = stablePrefix(current_, previous_);
+  return stable > (reused ? kept : 0) && stable == lastStable_;
+}
+
 void UnderlayCache::restore(cairo_surface_t* target) {
   cairo_surface_flush(target);
   std::memcpy(cairo_image_surface_get_data(target), pixels_.data(), size_t(stride_) * size_t(height_));

@@ -74,6 +74,10 @@ class UnderlayCache {
   std::vector<Step>& steps() { return current_; }
   // Decides the plan for the described frame on `target` (ARGB32 or RGB24 image).
   Plan plan(cairo_surface_t* target);
+  // The described frame would be copied (its stable leading steps are not
+  // kept yet): worth drawing whole, so that later partial frames start from
+  // the copy.
+  bool wantsSnap(cairo_surface_t* target) const;
   // Copies the kept picture onto the target (steps [0, plan.reuse) drawn).
   void restore(cairo_surface_t* target);
   // The same, only within the given device rectangles.

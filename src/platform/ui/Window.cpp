@@ -281,8 +281,10 @@ ImageRef Window::renderFrame(bool whole) {
     cairo_destroy(cr);
     return frame_;
   }
-  // A mostly changed frame is drawn whole, where the underlay copy serves best.
-  const bool all = stats_.pixelsDrawn * 10 >= std::int64_t(pw) * ph * 6;
+  // A mostly changed frame is drawn whole, where the underlay copy serves
+  // best, and so is one whose still lower layers are worth a copy.
+  const bool all =
+      stats_.pixelsDrawn * 10 >= std::int64_t(pw) * ph * 6 || underlay_->wantsSnap(frame_->surface());
   std::vector<Rect> dirty;
   if (all) {
     stats_.drawn.assign(1, {0, 0, pw, ph});
