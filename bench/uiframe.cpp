@@ -41,6 +41,15 @@
 // runs of transparent samples with a per-picture distance map (more
 // instructions, 24.8 M: the runs inside a turned picture's box are short).
 // Prefetching the next destination row was kept on the best times only.
+//
+// frameDamaged: 45 moving, turning pictures over the still grid, drawn by
+// Window::renderChanges (only the pictures' old and new rectangles, about 27%
+// of the pixels with the clip margins; the still grid comes from the underlay
+// copy). Release build at load 20-36 on the shared machine: scale 1: 0.31 of
+// a frame in wall time (2.4 ms CPU, 0.14), scale 2: 0.46 (4.0 ms CPU, 0.24);
+// the goal of 0.1 is not met yet: the fixed cost of a partial frame (the
+// describing walk over 850 steps, the step comparison, the clip margins and
+// the per-picture clip lists) outweighs the pixels at this size.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -72,48 +81,46 @@ void useBundle() {
   benchmark::DoNotOptimize(img);
 }
 
-void frame(benchmark::State& state) {
-  useBundle();
-  double scale = double(state.range(0));
-  // range(1) = 1: the objects move upright at their pictures' size on whole
-  // points (the blit's plain-copy case at scale 1) instead of turning.
-  const bool upright = state.range(1) != 0;
-  Window window(Window::Options{{1024, 768}, scale, true, ""});
-  window.rootView().setBackgroundColor(Color::rgb(0x2B3140));
-  // The scene's size can be changed to split the cost (UIFRAME_OBJECTS, UIFRAME_LINES).
-  int objectCount = std::getenv("UIFRAME_OBJECTS") ? std::atoi(std::getenv("UIFRAME_OBJECTS")) : 200;
-  int lineCount = std::getenv("UIFRAME_LINES") ? std::atoi(std::getenv("UIFRAME_LINES")) : 400;
-  auto stageLayer = Layer::create();
-  stageLayer->setFrame({0, 0, 1024, 768});
-  window.rootView().layer().addSublayer(stageLayer);
-  for (int i = 0; i < lineCount; ++i) {  // grid: 1-point lines every 16 points (vertical, then horizontal)
-    auto line = Layer::create();
-    if (i < 200)
-      line->setFrame({(i % 64) * 16.0, 0, 1, 768});
-    else
-      line->setFrame({0, ((i - 200) % 48) * 16.0, 1024, 1});
-    line->setBackgroundColor(Color(1, 1, 1, 0.08));
-    stageLayer->addSublayer(line);
-  }
-  const char* names[] = {"shapes_circle_100",    "shapes_square_100", "shapes_triangle_100",
-                         "shapes_rectangle_100", "bumper_100",        "planet_100",
-                         "repeater_circle_100",  "cross_100"};
-  // Pictures are shared between objects, as the stage's picture cache does.
-  std::vector<ImageRef> pictures;
-  for (const char* n : names) pictures.push_back(Image::named(n));
+// The busy stage: grid lines over a background, and `objectCount` pictures
+// that move (and turn, unless upright) with `move`.
+struct BusyScene {
+  LayerRef stageLayer;
   std::vector<LayerRef> objects;
-  for (int i = 0; i < objectCount; ++i) {
-    auto img = pictures[size_t(i) % pictures.size()];
-    auto l = Layer::create();
-    double side = upright ? img->size().width : 40 + (i % 5) * 6.0;
-    l->setBounds({0, 0, side, side});
-    l->setContents(img);
-    stageLayer->addSublayer(l);
-    objects.push_back(l);
+  bool upright = false;
+  double t = 0;
+
+  BusyScene(Window& window, int objectCount, int lineCount, bool uprightObjects) : upright(uprightObjects) {
+    window.rootView().setBackgroundColor(Color::rgb(0x2B3140));
+    stageLayer = Layer::create();
+    stageLayer->setFrame({0, 0, 1024, 768});
+    window.rootView().layer().addSublayer(stageLayer);
+    for (int i = 0; i < lineCount; ++i) {  // grid: 1-point lines every 16 points (vertical, then horizontal)
+      auto line = Layer::create();
+      if (i < 200)
+        line->setFrame({(i % 64) * 16.0, 0, 1, 768});
+      else
+        line->setFrame({0, ((i - 200) % 48) * 16.0, 1024, 1});
+      line->setBackgroundColor(Color(1, 1, 1, 0.08));
+      stageLayer->addSublayer(line);
+    }
+    const char* names[] = {"shapes_circle_100",    "shapes_square_100", "shapes_triangle_100",
+                           "shapes_rectangle_100", "bumper_100",        "planet_100",
+                           "repeater_circle_100",  "cross_100"};
+    // Pictures are shared between objects, as the stage's picture cache does.
+    std::vector<ImageRef> pictures;
+    for (const char* n : names) pictures.push_back(Image::named(n));
+    for (int i = 0; i < objectCount; ++i) {
+      auto img = pictures[size_t(i) % pictures.size()];
+      auto l = Layer::create();
+      double side = upright ? img->size().width : 40 + (i % 5) * 6.0;
+      l->setBounds({0, 0, side, side});
+      l->setContents(img);
+      stageLayer->addSublayer(l);
+      objects.push_back(l);
+    }
   }
-  double t = 0, total = 0;
-  int frames = 0;
-  auto move = [&] {
+
+  void move() {
     t += 1.0 / 60;
     for (size_t i = 0; i < objects.size(); ++i) {
       double a = t + double(i) * 0.37;
@@ -125,15 +132,32 @@ void frame(benchmark::State& state) {
         objects[i]->setTransform(AffineTransform::rotation(a));
       }
     }
-  };
+  }
+};
+
+int envCount(const char* name, int fallback) {
+  return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback;
+}
+
+void frame(benchmark::State& state) {
+  useBundle();
+  double scale = double(state.range(0));
+  // range(1) = 1: the objects move upright at their pictures' size on whole
+  // points (the blit's plain-copy case at scale 1) instead of turning.
+  Window window(Window::Options{{1024, 768}, scale, true, ""});
+  // The scene's size can be changed to split the cost (UIFRAME_OBJECTS, UIFRAME_LINES).
+  BusyScene scene(window, envCount("UIFRAME_OBJECTS", 200), envCount("UIFRAME_LINES", 400),
+                  state.range(1) != 0);
+  double total = 0;
+  int frames = 0;
   // The first frames make the pictures' drawing copies and the underlay: the
   // figure is the steady state.
   for (int i = 0; i < 4; ++i) {
-    move();
+    scene.move();
     window.render();
   }
   for (auto _ : state) {
-    move();
+    scene.move();
     auto start = std::chrono::steady_clock::now();
     timedRender(window);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -152,6 +176,42 @@ BENCHMARK(frame)
     ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A frame the size of its damage: 45 moving, turning pictures over the still
+// grid, drawn by Window::renderChanges (only where the pictures were and are),
+// against the same frame drawn whole in the same run.
+void frameDamaged(benchmark::State& state) {
+  useBundle();
+  const double scale = double(state.range(0));
+  Window window(Window::Options{{1024, 768}, scale, true, ""});
+  BusyScene scene(window, 45, 400, false);
+  for (int i = 0; i < 4; ++i) {
+    scene.move();
+    window.renderChanges();
+  }
+  double total = 0, pixels = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    scene.move();
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(window.renderChanges());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pixels += double(window.lastFrameStats().pixelsDrawn);
+    ++frames;
+  }
+  // The reference: the same scene's frames drawn whole.
+  double whole = 0;
+  for (int i = 0; i < 20; ++i) {
+    scene.move();
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(window.render());
+    whole += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+  state.counters["ratio_to_whole_frame"] = (total / frames) / (whole / 20);
+  state.counters["share_of_pixels_drawn"] = pixels / frames / (1024 * 768 * scale * scale);
+}
+BENCHMARK(frameDamaged)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The other compositing path: the same scene through SDL's renderer, each
 // picture uploaded once as a texture and drawn turned and stretched by

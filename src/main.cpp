@@ -1,7 +1,7 @@
 // Tarvo's entry point: wires the sound engine, the stage and the interface
 // together, runs the application delegate's launch in the SDL window and the
 // main run loop until the window closes, then saves and ends cleanly.
-//   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]
+//   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
 #include <unistd.h>
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   bool headless = false;
   double quitAfter = -1;
   std::string snapshot;
+  tarvo::Size windowSize;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--headless")
@@ -74,8 +75,13 @@ int main(int argc, char** argv) {
       quitAfter = std::atof(argv[++i]);
     else if (a == "--snapshot" && i + 1 < argc)
       snapshot = argv[++i];
+    else if (a == "--window-size" && i + 1 < argc &&
+             std::sscanf(argv[i + 1], "%lfx%lf", &windowSize.width, &windowSize.height) == 2)
+      ++i;
     else {
-      std::fprintf(stderr, "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png]\n");
+      std::fprintf(
+          stderr,
+          "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]\n");
       return 2;
     }
   }
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
   {
     AppDelegate app;
     AppDelegate::LaunchOptions options;
-    options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo"};
+    options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo", windowSize};
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
@@ -128,18 +134,20 @@ int main(int argc, char** argv) {
       tarvo::RunLoop& loop = tarvo::RunLoop::main();
       tarvo::Window* window = app.window();
       bool shown = false;
-      const tarvo::RunLoop::ObserverId firstFrame = loop.addFrameObserver([&](double) {
-        if (shown || (window->presentedFrames() == 0 && !window->isHeadless())) return;
-        shown = true;
-        std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
-        std::fflush(stdout);
-        if (quitAfter >= 0)
-          loop.performAfterDelay(quitAfter, [&] {
-            if (!snapshot.empty() && !window->snapshotPNG(snapshot))
-              TLOG("Could not write %s", snapshot.c_str());
-            loop.stop();
-          });
-      });
+      const tarvo::RunLoop::ObserverId firstFrame = loop.addFrameObserver(
+          [&](double) {
+            if (shown || (window->presentedFrames() == 0 && !window->isHeadless())) return;
+            shown = true;
+            std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
+            std::fflush(stdout);
+            if (quitAfter >= 0)
+              loop.performAfterDelay(quitAfter, [&] {
+                if (!snapshot.empty() && !window->snapshotPNG(snapshot))
+                  TLOG("Could not write %s", snapshot.c_str());
+                loop.stop();
+              });
+          },
+          [&] { return !shown; });
       loop.run();
       loop.removeFrameObserver(firstFrame);
       app.applicationWillTerminate();

@@ -57,6 +57,8 @@ void RunLoop::useManualClock(bool manual) {
     // Frames fall due on whole 1/60 steps from here, so tests see them at round times.
     frameOrigin_ = manualNow_;
     nextFrame_ = 1;
+    lastFrame_ = 0;
+    framesIdle_ = false;
   } else {
     // Carry on from the manual time so scheduled work keeps its place.
     epoch_ =
@@ -138,13 +140,43 @@ bool RunLoop::runTimersDue() {
 
 // ---- frames
 
-RunLoop::ObserverId RunLoop::addFrameObserver(FrameObserver fn) {
-  if (frameObservers_.empty()) resyncFrames();
-  return frameObservers_.add(std::move(fn));
+RunLoop::ObserverId RunLoop::addFrameObserver(FrameObserver fn, FrameDemand wants) {
+  if (frameObservers_.empty()) {
+    resyncFrames();
+    framesIdle_ = false;
+  }
+  const ObserverId id = frameObservers_.add(std::move(fn));
+  if (wants) demands_[id] = std::move(wants);
+  workSinceFrame_ = true;
+  return id;
 }
 
 bool RunLoop::removeFrameObserver(ObserverId id) {
+  demands_.erase(id);
   return frameObservers_.remove(id);
+}
+
+bool RunLoop::framesWanted() const {
+  if (frameObservers_.empty()) return false;
+  if (manual_ || workSinceFrame_ || frameObservers_.size() > demands_.size()) return true;
+  for (const auto& [id, wants] : demands_)
+    if (wants()) return true;
+  return false;
+}
+
+void RunLoop::resumeFrames() {
+  if (!framesIdle_ || manual_) return;
+  framesIdle_ = false;
+  resyncFrames();
+  // The catch-up frame stands on the grid step just passed, and its dt spans
+  // every step since the last frame (none when that step had its frame).
+  const std::uint64_t at = nextFrame_ - 1;
+  if (at <= lastFrame_) {
+    nextFrame_ = lastFrame_ + 1;
+    return;
+  }
+  nextFrame_ = at;
+  stepFrame(static_cast<double>(at - lastFrame_) * kFrameInterval);
 }
 
 void RunLoop::resyncFrames() {
@@ -154,14 +186,16 @@ void RunLoop::resyncFrames() {
 }
 
 double RunLoop::nextFrameDue() const {
-  if (frameObservers_.empty()) return kInfinity;
+  if (frameObservers_.empty() || framesIdle_) return kInfinity;
   return frameOrigin_ + static_cast<double>(nextFrame_) * kFrameInterval;
 }
 
-void RunLoop::stepFrame() {
+void RunLoop::stepFrame(double dt) {
   const double due = nextFrameDue();
+  lastFrame_ = nextFrame_;
   ++nextFrame_;  // first, so a nested iteration does not run this frame again
   ++frameCount_;
+  workSinceFrame_ = false;
   // While its observers run, the real clock reads the frame's own instant, as
   // the manual clock does: the frames a late loop catches up on keep their
   // 1/60 s spacing however quickly they run.
@@ -169,14 +203,23 @@ void RunLoop::stepFrame() {
   const double outerNow = frameNow_;
   inFrame_ = true;
   frameNow_ = due;
-  frameObservers_.call(kFrameInterval);
+  frameObservers_.call(dt);
   inFrame_ = wasInFrame;
   frameNow_ = outerNow;
 }
 
 bool RunLoop::runFramesDue() {
+  if (framesIdle_) {
+    if (!framesWanted()) return false;
+    resumeFrames();
+    return true;
+  }
   bool ran = false;
   for (int steps = 0; nextFrameDue() <= now() + kTimeSlack; ++steps) {
+    if (!framesWanted()) {
+      framesIdle_ = true;  // no frames until something wants them
+      break;
+    }
     if (steps == kMaxCatchUpFrames) {
       resyncFrames();
       break;
@@ -225,10 +268,17 @@ bool RunLoop::runTasks() {
 
 bool RunLoop::runIteration() {
   pollSources_.call();
+  if (framesIdle_ && (tasks_.hasPending() || timerDueNow())) resumeFrames();
   bool ran = runTasks();
   ran = runTimersDue() || ran;
+  if (ran) workSinceFrame_ = true;
   ran = runFramesDue() || ran;
   return ran;
+}
+
+bool RunLoop::timerDueNow() const {
+  auto timer = earliestTimer();
+  return timer && timer->due() <= now() + kTimeSlack;
 }
 
 double RunLoop::waitBudget(double maxWaitSeconds) const {
@@ -335,6 +385,10 @@ void RunLoop::advance(double seconds) {
 void RunLoop::resetForTests() {
   timers_.clear();
   frameObservers_.clear();
+  demands_.clear();
+  lastFrame_ = 0;
+  workSinceFrame_ = true;
+  framesIdle_ = false;
   pollSources_.clear();
   Task discard;
   while (tasks_.pop(discard)) ++taken_;

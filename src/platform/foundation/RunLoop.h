@@ -14,6 +14,14 @@
 // (each timer at its due time, each frame at its 1/60 step), so tests step
 // time by hand. Nothing waits in manual mode.
 //
+// Idle frames (real clock only): a frame observer may say when it wants
+// frames. When none wants one and no task, timer or input ran since the last
+// frame, the loop steps no frames and sleeps until the next timer, task or
+// input. Waking from such a pause, it first steps one catch-up frame whose dt
+// covers the frame steps it skipped (so clocks driven by frames stay in step
+// with the loop's), then does the work, then frames carry on on the 1/60 s
+// grid while they are wanted. The manual clock steps every frame, as before.
+//
 // performOnMain() and stop() may be called from any thread except the render
 // thread (performOnMain allocates); tasks travel through a lock-free queue.
 // Everything else is for the main thread only.
@@ -44,6 +52,8 @@ class RunLoop {
   using Task = std::function<void()>;
   using FrameObserver = std::function<void(double dt)>;
   using EventPump = std::function<void(double maxWaitSeconds)>;
+  // Answers whether its observer has something to do at the next frame.
+  using FrameDemand = std::function<bool()>;
 
   static constexpr double kFrameInterval = 1.0 / 60.0;
   static constexpr int kMaxCatchUpFrames = 4;
@@ -71,8 +81,16 @@ class RunLoop {
   // Tasks posted from one thread run in the order posted.
   void performOnMain(Task fn);
 
-  ObserverId addFrameObserver(FrameObserver fn);
+  // Without a demand the observer wants every frame.
+  ObserverId addFrameObserver(FrameObserver fn, FrameDemand wants = {});
   bool removeFrameObserver(ObserverId id);
+  // Some observer wants the next frame, or work ran since the last one.
+  bool framesWanted() const;
+  // Frames are paused for want of demand (real clock only).
+  bool framesIdle() const { return framesIdle_; }
+  // Ends a pause of the frames with the catch-up frame (see above); an event
+  // pump calls it before it hands input on. Nothing happens when not paused.
+  void resumeFrames();
   ObserverId addPollSource(Task fn);
   bool removePollSource(ObserverId id);
 
@@ -117,10 +135,11 @@ class RunLoop {
   double nextFrameDue() const;
   void resyncFrames();
   void fireTimer(std::shared_ptr<Timer> timer);
-  void stepFrame();
+  void stepFrame(double dt = kFrameInterval);
   bool runTasks();
   bool runIteration();
   bool runTimersDue();
+  bool timerDueNow() const;
   bool runFramesDue();
   double waitBudget(double maxWaitSeconds) const;
   void waitForWork(double seconds);
@@ -143,6 +162,10 @@ class RunLoop {
   double frameOrigin_ = 0;
   std::uint64_t nextFrame_ = 1;
   std::uint64_t frameCount_ = 0;
+  std::map<ObserverId, FrameDemand> demands_;  // observers that may decline frames
+  std::uint64_t lastFrame_ = 0;                // grid index of the last frame stepped
+  bool workSinceFrame_ = true;
+  bool framesIdle_ = false;
 
   CallbackList<> pollSources_;
 

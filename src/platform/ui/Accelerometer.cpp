@@ -74,7 +74,9 @@ void Accelerometer::update(double dt) {
 void Accelerometer::attachToRunLoop(RunLoop& loop) {
   detachFromRunLoop();
   loop_ = &loop;
-  observer_ = loop.addFrameObserver([this](double dt) { update(dt); });
+  observer_ = loop.addFrameObserver(
+      [this](double dt) { update(dt); },
+      [this] { return delegate_ && (sensor_ || held_[0] || held_[1] || held_[2] || held_[3]); });
 }
 
 void Accelerometer::detachFromRunLoop() {

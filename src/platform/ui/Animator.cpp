@@ -197,15 +197,21 @@ void Animator::advance(double dt) {
   for (TickerId id : ids) {
     auto it = tickers_.find(id);
     if (it == tickers_.end()) continue;
-    auto fn = it->second;  // the ticker may remove itself
+    auto fn = it->second.fn;  // the ticker may remove itself
     fn(now_, dt);
   }
 }
 
-Animator::TickerId Animator::addTicker(std::function<void(double, double)> fn) {
+Animator::TickerId Animator::addTicker(std::function<void(double, double)> fn, bool keepsFramesRunning) {
   TickerId id = nextTicker_++;
-  tickers_[id] = std::move(fn);
+  tickers_[id] = Ticker{std::move(fn), keepsFramesRunning};
   return id;
+}
+
+bool Animator::wantsFrames() const {
+  if (!anims_.empty() || !completed_.empty()) return true;
+  return std::any_of(tickers_.begin(), tickers_.end(),
+                     [](const auto& t) { return t.second.keepsFramesRunning; });
 }
 
 void Animator::removeTicker(TickerId id) {

@@ -57,8 +57,12 @@ class Animator {
   double now() const { return now_; }
 
   // Per-frame callbacks (now, dt), run after the animations of each advance.
-  TickerId addTicker(std::function<void(double now, double dt)> fn);
+  // A ticker that only watches (keepsFramesRunning false) runs at the frames
+  // that come anyway and does not keep an idle loop stepping frames.
+  TickerId addTicker(std::function<void(double now, double dt)> fn, bool keepsFramesRunning = true);
   void removeTicker(TickerId id);
+  // Animations, completions or tickers are waiting for the next advance.
+  bool wantsFrames() const;
 
   // Stops the layer's animations (presentation jumps to the model); their
   // blocks complete with finished = false at the next advance.
@@ -107,7 +111,11 @@ class Animator {
   bool suppressed_ = false;
   std::vector<Anim> anims_;
   std::vector<std::shared_ptr<Block>> completed_;  // waiting for their completion call
-  std::map<TickerId, std::function<void(double, double)>> tickers_;
+  struct Ticker {
+    std::function<void(double, double)> fn;
+    bool keepsFramesRunning = true;
+  };
+  std::map<TickerId, Ticker> tickers_;
   TickerId nextTicker_ = 1;
 };
 

@@ -54,6 +54,8 @@ PangoLayout* makeLayout(cairo_t* cr, const LayoutSpec& s) {
 Label::Label() {
   setUserInteractionEnabled(false);
   setDrawsContent(true);
+  // The text is drawn from the label's own values, which ask for a redraw.
+  layer().setDrawsOnlyOnRequest(true);
 }
 
 Label::Label(const Rect& frame) : Label() {

@@ -21,21 +21,45 @@ class Label : public View {
   explicit Label(const Rect& frame);
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& t) { text_ = t; }
+  void setText(const std::string& t) {
+    text_ = t;
+    setNeedsDisplay();
+  }
   const Font& font() const { return font_; }
-  void setFont(const Font& f) { font_ = f; }
+  void setFont(const Font& f) {
+    font_ = f;
+    setNeedsDisplay();
+  }
   Color textColor() const { return color_; }
-  void setTextColor(const Color& c) { color_ = c; }
+  void setTextColor(const Color& c) {
+    color_ = c;
+    setNeedsDisplay();
+  }
   TextAlignment textAlignment() const { return align_; }
-  void setTextAlignment(TextAlignment a) { align_ = a; }
+  void setTextAlignment(TextAlignment a) {
+    align_ = a;
+    setNeedsDisplay();
+  }
   int numberOfLines() const { return lines_; }
-  void setNumberOfLines(int n) { lines_ = n < 0 ? 0 : n; }
+  void setNumberOfLines(int n) {
+    lines_ = n < 0 ? 0 : n;
+    setNeedsDisplay();
+  }
   LineBreakMode lineBreakMode() const { return breakMode_; }
-  void setLineBreakMode(LineBreakMode m) { breakMode_ = m; }
+  void setLineBreakMode(LineBreakMode m) {
+    breakMode_ = m;
+    setNeedsDisplay();
+  }
   bool adjustsFontSizeToFitWidth() const { return shrink_; }
-  void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
+  void setAdjustsFontSizeToFitWidth(bool s) {
+    shrink_ = s;
+    setNeedsDisplay();
+  }
   double minimumScaleFactor() const { return minScale_; }
-  void setMinimumScaleFactor(double s) { minScale_ = s; }
+  void setMinimumScaleFactor(double s) {
+    minScale_ = s;
+    setNeedsDisplay();
+  }
 
   // Size of the text laid out within `width` (0: unbounded), in points.
   Size textSize(double width = 0) const;

@@ -17,6 +17,7 @@ Layer::~Layer() {
 }
 
 void Layer::willChange(Property p) {
+  noteChange();
   Animator::shared().layerWillChange(*this, p);
 }
 
@@ -73,6 +74,7 @@ void Layer::addSublayer(std::shared_ptr<Layer> l) {
 
 void Layer::insertSublayer(std::shared_ptr<Layer> l, size_t index) {
   if (!l || l.get() == this) return;
+  noteChange();
   auto keep = l;  // removing from the old parent may drop the last other reference
   if (l->super_) l->removeFromSuperlayer();
   index = std::min(index, subs_.size());
@@ -96,6 +98,7 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> l, const Layer* sibling) 
 void Layer::removeFromSuperlayer() {
   Layer* parent = super_;
   if (!parent) return;
+  noteChange();
   auto self = shared_from_this();  // keep alive until we are out of the parent's list
   super_ = nullptr;
   auto& v = parent->subs_;
@@ -103,6 +106,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::removeAllSublayers() {
+  noteChange();
   auto old = std::move(subs_);
   subs_.clear();
   for (auto& s : old) s->super_ = nullptr;
@@ -120,6 +124,7 @@ Layer::State Layer::presentation() const {
 }
 
 void Layer::setPresentationValue(Property p, const State& s) {
+  noteChange();
   switch (p) {
     case Property::Position: pres_.position = s.position; break;
     case Property::Bounds: pres_.bounds = s.bounds; break;
@@ -131,6 +136,7 @@ void Layer::setPresentationValue(Property p, const State& s) {
 }
 
 void Layer::clearPresentationValue(Property p) {
+  noteChange();
   animMask_ &= ~unsigned(p);
 }
 

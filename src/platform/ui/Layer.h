@@ -11,6 +11,7 @@
 // presentation values, readers answer the model values.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,7 +56,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Rect bounds() const { return model_.bounds; }
   void setBounds(const Rect& r);
   Point anchorPoint() const { return anchor_; }
-  void setAnchorPoint(Point a) { anchor_ = a; }
+  void setAnchorPoint(Point a) {
+    anchor_ = a;
+    noteChange();
+  }
   AffineTransform transform() const { return model_.transform; }
   void setTransform(const AffineTransform& t);
   // Bounding box of the transformed bounds in the superlayer.
@@ -68,46 +72,127 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Color backgroundColor() const { return model_.background; }
   void setBackgroundColor(const Color& c);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; }
+  void setHidden(bool h) {
+    hidden_ = h;
+    noteChange();
+  }
   bool masksToBounds() const { return masks_; }
-  void setMasksToBounds(bool m) { masks_ = m; }
+  void setMasksToBounds(bool m) {
+    masks_ = m;
+    noteChange();
+  }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double r) { cornerRadius_ = r; }
+  void setCornerRadius(double r) {
+    cornerRadius_ = r;
+    noteChange();
+  }
   Color borderColor() const { return borderColor_; }
-  void setBorderColor(const Color& c) { borderColor_ = c; }
+  void setBorderColor(const Color& c) {
+    borderColor_ = c;
+    noteChange();
+  }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double w) { borderWidth_ = w; }
+  void setBorderWidth(double w) {
+    borderWidth_ = w;
+    noteChange();
+  }
 
   // Image contents, drawn into the bounds by the gravity.
   const ImageRef& contents() const { return contents_; }
-  void setContents(ImageRef img) { contents_ = std::move(img); }
+  void setContents(ImageRef img) {
+    contents_ = std::move(img);
+    noteChange();
+  }
   Gravity contentsGravity() const { return gravity_; }
-  void setContentsGravity(Gravity g) { gravity_ = g; }
+  void setContentsGravity(Gravity g) {
+    gravity_ = g;
+    noteChange();
+  }
 
   // Shape: filled (fill colour, black by default) then stroked (clear by default).
   const std::shared_ptr<const Path>& path() const { return path_; }
-  void setPath(std::shared_ptr<const Path> p) { path_ = std::move(p); }
-  void setPath(const Path& p) { path_ = std::make_shared<const Path>(p); }
+  void setPath(std::shared_ptr<const Path> p) {
+    path_ = std::move(p);
+    noteChange();
+  }
+  void setPath(const Path& p) {
+    path_ = std::make_shared<const Path>(p);
+    noteChange();
+  }
   Color fillColor() const { return fill_; }
-  void setFillColor(const Color& c) { fill_ = c; }
+  void setFillColor(const Color& c) {
+    fill_ = c;
+    noteChange();
+  }
   Color strokeColor() const { return stroke_; }
-  void setStrokeColor(const Color& c) { stroke_ = c; }
+  void setStrokeColor(const Color& c) {
+    stroke_ = c;
+    noteChange();
+  }
   double lineWidth() const { return lineWidth_; }
-  void setLineWidth(double w) { lineWidth_ = w; }
+  void setLineWidth(double w) {
+    lineWidth_ = w;
+    noteChange();
+  }
 
   // Shadow of the layer's own drawing (contents, shape or background).
   Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(const Color& c) { shadowColor_ = c; }
+  void setShadowColor(const Color& c) {
+    shadowColor_ = c;
+    noteChange();
+  }
   double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double o) { shadowOpacity_ = o; }
+  void setShadowOpacity(double o) {
+    shadowOpacity_ = o;
+    noteChange();
+  }
   Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) { shadowOffset_ = s; }
+  void setShadowOffset(Size s) {
+    shadowOffset_ = s;
+    noteChange();
+  }
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) { shadowRadius_ = r; }
+  void setShadowRadius(double r) {
+    shadowRadius_ = r;
+    noteChange();
+  }
 
   // Custom drawing in bounds coordinates, after contents and shape.
-  void setDrawHandler(std::function<void(cairo_t*, const Rect&)> fn) { draw_ = std::move(fn); }
+  void setDrawHandler(std::function<void(cairo_t*, const Rect&)> fn) {
+    draw_ = std::move(fn);
+    noteChange();
+  }
   const std::function<void(cairo_t*, const Rect&)>& drawHandler() const { return draw_; }
+  // Custom drawing whose output changes only when asked with setNeedsDisplay()
+  // (its layer's values aside); other custom drawing is taken to change at
+  // every frame.
+  // A tree of layers built anew for each frame drawn (a view of a model that
+  // is not made of layers), drawn where custom drawing would be, clipped to
+  // the bounds. Unlike custom drawing, the renderer sees its layers, so what
+  // did not change between frames is not drawn again.
+  using TreeBuilder = std::function<std::shared_ptr<Layer>()>;
+  void setTreeBuilder(TreeBuilder fn) {
+    builder_ = std::move(fn);
+    noteChange();
+  }
+  const TreeBuilder& treeBuilder() const { return builder_; }
+  // The tree built for the frame being drawn (renderer use).
+  std::shared_ptr<Layer>& builtTree() const { return built_; }
+
+  bool drawsOnlyOnRequest() const { return drawsOnRequest_; }
+  void setDrawsOnlyOnRequest(bool d) {
+    drawsOnRequest_ = d;
+    noteChange();
+  }
+  void setNeedsDisplay() {
+    ++displayVersion_;
+    noteChange();
+  }
+  std::uint64_t displayVersion() const { return displayVersion_; }
+
+  // Counts every change to any layer (values, contents, tree, animation steps),
+  // so that a window can tell a frame with nothing new. Main thread only.
+  static std::uint64_t changeCount() { return changes_; }
 
   std::string name;
   View* delegate = nullptr;  // the view this layer backs, if any
@@ -143,6 +228,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
  private:
   void willChange(Property p);
+  static void noteChange() { ++changes_; }
+  static inline std::uint64_t changes_ = 0;
   static AffineTransform chainToRoot(const Layer* l);
 
   State model_;
@@ -162,6 +249,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Size shadowOffset_{0, -3};
   double shadowRadius_ = 3;
   std::function<void(cairo_t*, const Rect&)> draw_;
+  bool drawsOnRequest_ = false;
+  TreeBuilder builder_;
+  mutable std::shared_ptr<Layer> built_;
+  std::uint64_t displayVersion_ = 0;
   Layer* super_ = nullptr;
   std::vector<std::shared_ptr<Layer>> subs_;
   mutable ShadowCache shadow_;

@@ -167,8 +167,8 @@ void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha
 
 // The renderer's walk over the steps of a frame when an underlay cache is in
 // use: a first walk describes the steps and draws nothing, the second skips
-// the steps the restored picture already holds and copies the frame where the
-// cache asks for it.
+// the steps the restored picture already holds, and those that touch none of
+// the frame's dirty rectangles, and copies the frame where the cache asks.
 struct Pass {
   UnderlayCache* cache = nullptr;
   cairo_surface_t* target = nullptr;
@@ -177,27 +177,86 @@ struct Pass {
   size_t skipBelow = 0;
   size_t snapAt = UnderlayCache::npos;
   int openGroups = 0;
+  Rect clip;  // first walk: device clip of the masking layers
+  const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
+  const std::vector<Rect>* dirty = nullptr;
 };
 
+Rect unite(const Rect& a, const Rect& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+  double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Bounding box in device space of a rectangle in the context's user space.
+Rect deviceBox(cairo_t* cr, const Rect& r) {
+  double xs[4] = {r.minX(), r.maxX(), r.maxX(), r.minX()}, ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    cairo_user_to_device(cr, &xs[i], &ys[i]);
+    x0 = std::min(x0, xs[i]), y0 = std::min(y0, ys[i]), x1 = std::max(x1, xs[i]), y1 = std::max(y1, ys[i]);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Everything a layer's own drawing can touch, in its bounds space.
+Rect ownArea(const Layer& l, const Rect& b) {
+  Rect area = b;
+  const double stroke = l.strokeColor().isClear() ? 0 : l.lineWidth() / 2 + 1;
+  if (l.path()) area = unite(area, l.path()->boundingBox().insetBy(-stroke - 1, -stroke - 1));
+  if (l.contents() && !b.isEmpty()) area = unite(area, contentsRect(l, b));
+  if (l.shadowOpacity() > 0 && !l.shadowColor().isClear()) {
+    const double rad = std::max(0.0, l.shadowRadius());
+    Rect s =
+        (l.path() ? l.path()->boundingBox() : b).insetBy(-rad * 2 - l.lineWidth(), -rad * 2 - l.lineWidth());
+    area = unite(area, s.offsetBy(l.shadowOffset().width, l.shadowOffset().height));
+  }
+  return area;
+}
+
+bool touchesDirty(const Rect& r, const std::vector<Rect>& dirty) {
+  for (const Rect& d : dirty)
+    if (r.intersects(d)) return true;
+  return false;
+}
+
 // Starts the next step (a layer's own drawing, or with `l` null the drawing
-// after its sublayers); answers whether to draw it.
-bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool group) {
+// after its sublayers, `open` being the index of its opening step); answers
+// whether to draw it.
+bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool group, size_t open = 0) {
   if (!p) return true;
   size_t i = p->step++;
   if (!p->describe) {
     if (i == p->snapAt) p->cache->snap(p->target, i);
-    return i >= p->skipBelow;
+    if (i < p->skipBelow) return false;
+    return !p->dirty || touchesDirty((*p->described)[i].device, *p->dirty);
   }
-  UnderlayCache::Step& st = p->describe->emplace_back();
+  auto& steps = *p->describe;
   if (!l) {
-    st.close = true;
-    if (group) --p->openGroups;
-    st.boundary = p->openGroups == 0;
+    UnderlayCache::Step closing = steps[open];
+    closing.close = true;
+    closing.cacheable = true;
+    if (group) {
+      // The group is painted over everything its sublayers drew.
+      --p->openGroups;
+      for (size_t k = open + 1; k < steps.size(); ++k)
+        closing.device = unite(closing.device, steps[k].device);
+      steps[open].device = closing.device;
+    }
+    closing.boundary = p->openGroups == 0;
+    steps.push_back(std::move(closing));
     return false;
   }
+  UnderlayCache::Step& st = steps.emplace_back();
   if (group) ++p->openGroups;
   st.boundary = p->openGroups == 0;
   st.cacheable = !l->drawHandler();
+  if (l->drawHandler()) {
+    st.changesEveryFrame = !l->drawsOnlyOnRequest();
+    st.display = l->displayVersion();
+  }
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   const double mv[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
@@ -219,6 +278,8 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   st.shadowOpacity = l->shadowOpacity();
   st.shadowOffset = l->shadowOffset();
   st.shadowRadius = l->shadowRadius();
+  // Two pixels of margin for antialiased and filtered edges.
+  st.device = deviceBox(cr, ownArea(*l, s.bounds)).insetBy(-2, -2).intersection(p->clip);
   return false;
 }
 
@@ -226,13 +287,18 @@ void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass);
 
 void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   const Rect& b = s.bounds;
-  bool group = s.opacity < 1 && !l.sublayers().empty();
+  bool group = s.opacity < 1 && (!l.sublayers().empty() || l.treeBuilder());
   double alpha = group ? 1 : s.opacity;
+  const bool describing = pass && pass->describe;
+  const size_t open = describing ? pass->describe->size() : 0;
   const bool draw = beginStep(pass, cr, &l, s, group);
   if (group && draw) cairo_push_group(cr);
 
   if (draw) drawShadow(cr, l, s, alpha);
-  if (l.masksToBounds() && !(pass && pass->describe)) {
+  const Rect outerClip = describing ? pass->clip : Rect{};
+  if (l.masksToBounds() && describing) {
+    pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
+  } else if (l.masksToBounds()) {
     Path clip;
     clip.addRoundedRect(b, l.cornerRadius());
     clip.replay(cr);
@@ -279,8 +345,27 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     }
     cairo_restore(cr);
   }
+  if (l.treeBuilder()) {
+    // Built in the first walk and kept for the second, which must see the same tree.
+    if (!pass || describing) l.builtTree() = l.treeBuilder()();
+    if (const auto tree = l.builtTree()) {
+      cairo_save(cr);
+      const Rect treeClip = describing ? pass->clip : Rect{};
+      if (describing) {
+        pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
+      } else {
+        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
+        cairo_clip(cr);
+      }
+      drawLayer(cr, *tree, true, pass);
+      if (describing) pass->clip = treeClip;
+      cairo_restore(cr);
+    }
+    if (!pass) l.builtTree() = nullptr;
+  }
   for (const auto& sub : l.sublayers()) drawLayer(cr, *sub, true, pass);
-  const bool drawClose = beginStep(pass, cr, nullptr, s, group);
+  if (describing) pass->clip = outerClip;
+  const bool drawClose = beginStep(pass, cr, nullptr, s, group, open);
   if (drawClose && l.borderWidth() > 0 && !l.borderColor().isClear()) {
     Path p;
     double h = l.borderWidth() / 2;
@@ -318,6 +403,14 @@ void LayerRenderer::render(cairo_t* cr, const Layer& root) {
 }
 
 void LayerRenderer::render(cairo_t* cr, const Layer& root, UnderlayCache& cache) {
+  if (!describe(cr, root, cache)) {
+    drawLayer(cr, root, true, nullptr);
+    return;
+  }
+  draw(cr, root, cache, nullptr);
+}
+
+bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cache) {
   cairo_surface_t* target = cairo_get_target(cr);
   bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
                (cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 ||
@@ -325,15 +418,39 @@ void LayerRenderer::render(cairo_t* cr, const Layer& root, UnderlayCache& cache)
                cairo_get_group_target(cr) == target;
   if (!image) {
     cache.clear();
-    drawLayer(cr, root, true, nullptr);
-    return;
+    return false;
   }
-  Pass describe{&cache, target, &cache.steps()};
+  Pass describe;
+  describe.cache = &cache;
+  describe.target = target;
+  describe.describe = &cache.steps();
   describe.describe->clear();
+  describe.clip = {0, 0, double(cairo_image_surface_get_width(target)),
+                   double(cairo_image_surface_get_height(target))};
   drawLayer(cr, root, true, &describe);
+  return true;
+}
+
+void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
+                         const std::vector<Rect>* dirty) {
+  cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
-  if (plan.reuse > 0) cache.restore(target);
-  Pass draw{&cache, target, nullptr, 0, plan.reuse, plan.snapAt};
+  if (dirty) {
+    // Only the dirty pixels are drawn: the kept picture may stand in for the
+    // leading steps there, but the frame holds more than them elsewhere, so
+    // it is not copied.
+    plan.snapAt = UnderlayCache::npos;
+    if (plan.reuse > 0) cache.restore(target, *dirty);
+  } else if (plan.reuse > 0) {
+    cache.restore(target);
+  }
+  Pass draw;
+  draw.cache = &cache;
+  draw.target = target;
+  draw.skipBelow = plan.reuse;
+  draw.snapAt = plan.snapAt;
+  draw.described = &cache.steps();
+  draw.dirty = dirty;
   drawLayer(cr, root, true, &draw);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();

@@ -4,6 +4,8 @@
 // sublayers; a layer with sublayers and opacity below 1 is drawn as a group.
 #pragma once
 
+#include <vector>
+
 #include "platform/ui/Layer.h"
 
 typedef struct _cairo cairo_t;
@@ -21,6 +23,13 @@ class LayerRenderer {
   // the frame starts from the cache's picture of its unchanged leading steps
   // when there is one, and the pixels are the same as without the cache.
   static void render(cairo_t* cr, const Layer& root, UnderlayCache& cache);
+  // The same in two halves, so that a caller can see the frame's steps (in
+  // cache.steps()) before drawing: describe() answers false when the target
+  // does not suit the cache (draw the plain way then). draw() with `dirty`
+  // (device rectangles, already set as the context's clip) draws only the
+  // steps that touch them.
+  static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
+  static void draw(cairo_t* cr, const Layer& root, UnderlayCache& cache, const std::vector<Rect>* dirty);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

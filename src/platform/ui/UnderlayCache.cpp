@@ -7,6 +7,21 @@
 #include <cstring>
 
 namespace tarvo {
+namespace {
+
+// Paths are compared by their elements: a tree rebuilt for each frame makes
+// new path objects with the same shapes.
+bool samePath(const std::shared_ptr<const Path>& a, const std::shared_ptr<const Path>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  const auto& x = a->elements();
+  const auto& y = b->elements();
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& e, const auto& f) {
+           return e.op == f.op && e.p[0] == f.p[0] && e.p[1] == f.p[1] && e.p[2] == f.p[2];
+         });
+}
+
+}  // namespace
 
 bool UnderlayCache::Step::operator==(const Step& o) const {
   return close == o.close && cacheable == o.cacheable && boundary == o.boundary &&
@@ -15,7 +30,8 @@ bool UnderlayCache::Step::operator==(const Step& o) const {
          shadowColor == o.shadowColor && cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
          lineWidth == o.lineWidth && shadowOpacity == o.shadowOpacity && shadowRadius == o.shadowRadius &&
          shadowOffset == o.shadowOffset && masks == o.masks && gravity == o.gravity &&
-         contents == o.contents && path == o.path;
+         contents == o.contents && samePath(path, o.path) && device == o.device && display == o.display &&
+         changesEveryFrame == o.changesEveryFrame;
 }
 
 UnderlayCache::~UnderlayCache() = default;
@@ -52,9 +68,33 @@ UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
   return p;
 }
 
+bool UnderlayCache::wantsSnap(cairo_surface_t* target) const {
+  if (cairo_image_surface_get_width(target) != width_ || cairo_image_surface_get_height(target) != height_)
+    return false;
+  const size_t kept = snapSteps_.size();
+  const bool reused = kept > 0 && current_.size() >= kept &&
+                      std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin());
+  const size_t stable = stablePrefix(current_, previous_);
+  return stable > (reused ? kept : 0) && stable == lastStable_;
+}
+
 void UnderlayCache::restore(cairo_surface_t* target) {
   cairo_surface_flush(target);
   std::memcpy(cairo_image_surface_get_data(target), pixels_.data(), size_t(stride_) * size_t(height_));
+  cairo_surface_mark_dirty(target);
+  ++reuses_;
+}
+
+void UnderlayCache::restore(cairo_surface_t* target, const std::vector<Rect>& rects) {
+  cairo_surface_flush(target);
+  uint8_t* data = cairo_image_surface_get_data(target);
+  for (const Rect& r : rects) {
+    const int x0 = std::max(0, int(r.minX())), x1 = std::min(width_, int(r.maxX()));
+    const int y0 = std::max(0, int(r.minY())), y1 = std::min(height_, int(r.maxY()));
+    for (int y = y0; y < y1 && x1 > x0; ++y)
+      std::memcpy(data + size_t(y) * size_t(stride_) + size_t(x0) * 4,
+                  pixels_.data() + size_t(y) * size_t(stride_) + size_t(x0) * 4, size_t(x1 - x0) * 4);
+  }
   cairo_surface_mark_dirty(target);
   ++reuses_;
 }

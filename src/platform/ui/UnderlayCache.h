@@ -48,6 +48,11 @@ class UnderlayCache {
     int gravity = 0;
     ImageRef contents;
     std::shared_ptr<const Path> path;
+    // Device pixels the step may touch (within the clip of the layers above
+    // it); a group's opening and closing steps cover the whole group.
+    Rect device;
+    std::uint64_t display = 0;       // version of custom drawing redrawn on request
+    bool changesEveryFrame = false;  // other custom drawing
     bool operator==(const Step& o) const;
   };
 
@@ -69,8 +74,14 @@ class UnderlayCache {
   std::vector<Step>& steps() { return current_; }
   // Decides the plan for the described frame on `target` (ARGB32 or RGB24 image).
   Plan plan(cairo_surface_t* target);
+  // The described frame would be copied (its stable leading steps are not
+  // kept yet): worth drawing whole, so that later partial frames start from
+  // the copy.
+  bool wantsSnap(cairo_surface_t* target) const;
   // Copies the kept picture onto the target (steps [0, plan.reuse) drawn).
   void restore(cairo_surface_t* target);
+  // The same, only within the given device rectangles.
+  void restore(cairo_surface_t* target, const std::vector<Rect>& rects);
   // Keeps the target's pixels as the picture of steps [0, count).
   void snap(cairo_surface_t* target, size_t count);
   // Ends the frame: its steps become the previous frame's.

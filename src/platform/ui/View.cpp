@@ -205,6 +205,10 @@ void View::setDrawsContent(bool d) {
     layer_->setDrawHandler({});
 }
 
+void View::setNeedsDisplay() {
+  layer_->setNeedsDisplay();
+}
+
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;

@@ -102,6 +102,8 @@ class View : public std::enable_shared_from_this<View> {
   // drawRect, which runs at every frame drawn.
   virtual void drawRect(cairo_t* cr, const Rect& rect);
   void setDrawsContent(bool d);
+  // The custom drawing changed: draw it again at the next frame.
+  void setNeedsDisplay();
 
   // Layout: layoutSubviews runs before the next frame is drawn after
   // setNeedsLayout (and after a size change).

@@ -18,6 +18,9 @@
 
 namespace tarvo {
 namespace {
+// Device pixels between a dirty rectangle and the clip it is drawn with.
+constexpr int kClipMargin = 8;
+
 std::vector<Window*>& openWindows() {
   static std::vector<Window*> w;
   return w;
@@ -42,24 +45,24 @@ Window::Window(const Options& options)
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       TLOG("SDL video init failed: %s", SDL_GetError());
     } else {
+      const Size windowSize =
+          options.windowSize.width > 0 && options.windowSize.height > 0 ? options.windowSize : size_;
       sdlWindow_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    int(size_.width), int(size_.height),
+                                    int(windowSize.width), int(windowSize.height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      // The letterboxed frame is scaled to the window smoothly.
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
       if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
       if (!sdlWindow_ || !renderer_) TLOG("SDL window failed: %s", SDL_GetError());
-      if (renderer_ && options.scale <= 0) {
-        int pw = 0, ph = 0, ww = 0, wh = 0;
-        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        SDL_GetWindowSize(sdlWindow_, &ww, &wh);
-        scale_ = (ww > 0 && pw >= 2 * ww) ? 2 : 1;
-      }
+      fixedScale_ = options.scale > 0;
+      updateScaleForWindow();
     }
   }
   Screen::setScale(scale_);
   Screen::setBounds(size_);
   openWindows().push_back(this);
   // Long presses started from a ticker also need arbitration.
-  ticker_ = Animator::shared().addTicker([this](double, double) { arbitrate(); });
+  ticker_ = Animator::shared().addTicker([this](double, double) { arbitrate(); }, false);
 }
 
 Window::~Window() {
@@ -252,12 +255,55 @@ void Window::advance(double dt) {
 }
 
 ImageRef Window::render() {
+  return renderFrame(true);
+}
+
+ImageRef Window::renderChanges() {
+  return renderFrame(false);
+}
+
+ImageRef Window::renderFrame(bool whole) {
   int pw = int(size_.width * scale_), ph = int(size_.height * scale_);
-  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph)
+  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph) {
     frame_ = Image::blank(pw, ph, scale_);
+    whole = true;
+  }
   if (!frame_) return nullptr;
   root_->layoutIfNeeded();
   cairo_t* cr = cairo_create(frame_->surface());
+  cairo_scale(cr, scale_, scale_);
+  LayerRenderer::describe(cr, root_->layer(), *underlay_);
+  const auto& region = damage_.update(underlay_->steps(), pw, ph, whole);
+  stats_ = FrameStats{region, damage_.regionArea(), 0, false};
+  drawnChanges_ = Layer::changeCount();
+  if (region.empty()) {
+    underlay_->finishFrame();
+    cairo_destroy(cr);
+    return frame_;
+  }
+  // A mostly changed frame is drawn whole, where the underlay copy serves
+  // best, and so is one whose still lower layers are worth a copy.
+  const bool all =
+      stats_.pixelsDrawn * 10 >= std::int64_t(pw) * ph * 6 || underlay_->wantsSnap(frame_->surface());
+  std::vector<Rect> dirty;
+  if (all) {
+    stats_.drawn.assign(1, {0, 0, pw, ph});
+    stats_.pixelsDrawn = std::int64_t(pw) * ph;
+  } else {
+    // Cairo cuts shapes at the clip's edges, which can move a shape's
+    // antialiased pixels next to the cut by a level; the clip lies a margin
+    // outside the dirty rectangles and the margins are put back afterwards.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (const auto& r : region) {
+      const DamageTracker::PixelRect e = DamageTracker::grow(r, kClipMargin, pw, ph);
+      dirty.push_back({double(e.x), double(e.y), double(e.w), double(e.h)});
+      cairo_rectangle(cr, e.x, e.y, e.w, e.h);
+    }
+    cairo_restore(cr);
+    cairo_clip(cr);
+    margins_.save(frame_->surface(), region, kClipMargin);
+  }
   // The letterbox black is only needed where an opaque root does not cover.
   const Layer& rootLayer = root_->layer();
   Layer::State rs = rootLayer.presentation();
@@ -273,11 +319,16 @@ ImageRef Window::render() {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
   }
-  cairo_scale(cr, scale_, scale_);
-  LayerRenderer::render(cr, root_->layer(), *underlay_);
+  LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
+  if (!all) margins_.restore(frame_->surface());
   return frame_;
+}
+
+bool Window::wantsFrame() const {
+  return inputSinceFrame_ || !touches_.empty() || Layer::changeCount() != drawnChanges_ ||
+         Animator::shared().wantsFrames();
 }
 
 bool Window::snapshotPNG(const std::string& path) {
@@ -302,6 +353,7 @@ Point Window::windowToLogical(Point p) const {
 }
 
 void Window::handleSdlEvent(const SDL_Event& e) {
+  inputSinceFrame_ = true;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
@@ -348,6 +400,9 @@ void Window::handleSdlEvent(const SDL_Event& e) {
         sendVisibility(true);
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
         sendVisibility(false);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScaleForWindow();
+      // The window's pixels may be gone: show the whole frame again.
+      needsWholePresent_ = true;
       break;
     case SDL_KEYDOWN:
       fingers_.modifiers(sdlModifiers());
@@ -366,10 +421,16 @@ void Window::handleSdlEvent(const SDL_Event& e) {
 void Window::attachToRunLoop(RunLoop& loop) {
   detachFromRunLoop();
   loop_ = &loop;
-  frameObserver_ = loop.addFrameObserver([this](double dt) {
-    advance(dt);
-    if (!isHeadless()) present();
-  });
+  frameObserver_ = loop.addFrameObserver(
+      [this](double dt) {
+        inputSinceFrame_ = false;
+        advance(dt);
+        if (!isHeadless())
+          present();
+        else
+          drawnChanges_ = Layer::changeCount();  // nothing is drawn without a screen
+      },
+      [this] { return wantsFrame(); });
   if (!sdlWindow_) return;
   static Uint32 wakeEvent = SDL_RegisterEvents(1);
   loop.setEventPump(
@@ -377,6 +438,8 @@ void Window::attachToRunLoop(RunLoop& loop) {
         SDL_Event e;
         int ms = maxWait <= 0 ? 0 : int(maxWait * 1000);
         if (SDL_WaitEventTimeout(&e, ms)) {
+          // Frames paused while nothing moved catch up before the input is handled.
+          loop.resumeFrames();
           do {
             if (e.type == SDL_QUIT)
               loop.stop();
@@ -413,16 +476,61 @@ bool Window::processEvents() {
   return running;
 }
 
+void Window::updateScaleForWindow() {
+  if (!renderer_ || fixedScale_) return;
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  SDL_GetWindowSize(sdlWindow_, &ww, &wh);
+  const bool dense = ww > 0 && pw >= 2 * ww;
+  const Rect shown = letterbox(size_, {double(pw), double(ph)});
+  const double scale = dense || shown.size.width >= 2 * size_.width ? 2 : 1;
+  if (scale == scale_) return;
+  scale_ = scale;
+  Screen::setScale(scale_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  damage_.invalidate();
+}
+
+void Window::upload(const ImageRef& img, bool whole) {
+  const int pw = img->pixelWidth(), ph = img->pixelHeight();
+  const unsigned char* data = cairo_image_surface_get_data(img->surface());
+  const int stride = cairo_image_surface_get_stride(img->surface());
+  if (whole) {
+    SDL_UpdateTexture(texture_, nullptr, data, stride);
+    stats_.pixelsUploaded = std::int64_t(pw) * ph;
+    return;
+  }
+  // Whole rows, band by band: the rows that hold a drawn rectangle.
+  std::vector<std::pair<int, int>> bands;
+  for (const auto& r : stats_.drawn) bands.emplace_back(r.y, r.y + r.h);
+  std::sort(bands.begin(), bands.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& b : bands) {
+    if (!merged.empty() && b.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, b.second);
+    else
+      merged.push_back(b);
+  }
+  for (const auto& [y0, y1] : merged) {
+    SDL_Rect rows{0, y0, pw, y1 - y0};
+    SDL_UpdateTexture(texture_, &rows, data + std::size_t(y0) * std::size_t(stride), stride);
+    stats_.pixelsUploaded += std::int64_t(pw) * (y1 - y0);
+  }
+}
+
 void Window::present() {
   if (!renderer_) return;
-  auto img = render();
+  auto img = renderChanges();
   if (!img) return;
+  const bool whole = needsWholePresent_ || !texture_;
+  if (stats_.drawn.empty() && !whole) return;  // nothing changed: nothing to upload or show
   int pw = img->pixelWidth(), ph = img->pixelHeight();
   if (!texture_)
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
   if (!texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(img->surface()),
-                    cairo_image_surface_get_stride(img->surface()));
+  upload(img, whole);
+  needsWholePresent_ = false;
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   Rect r = letterbox(size_, {double(ow), double(oh)});
@@ -431,6 +539,7 @@ void Window::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  stats_.presented = true;
   ++presentedFrames_;
 }
 

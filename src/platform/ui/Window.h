@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/DamageTracker.h"
 #include "platform/ui/DesktopFingers.h"
+#include "platform/ui/DirtyMargins.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UnderlayCache.h"
 #include "platform/ui/View.h"
@@ -34,9 +36,20 @@ class Window {
  public:
   struct Options {
     Size size{1024, 768};
-    double scale = 0;  // 0: from the display's pixel ratio (1 when headless)
+    // 0: from the screen, 2 on a high-density display or in a window at
+    // least twice the logical size (1 when headless).
+    double scale = 0;
     bool headless = true;
     std::string title = "Tarvo";
+    Size windowSize{};  // the SDL window's size; empty: the logical size
+  };
+  // What the last frame cost: the device rectangles drawn (nothing when
+  // nothing changed), the pixels drawn and uploaded, and whether it was shown.
+  struct FrameStats {
+    std::vector<DamageTracker::PixelRect> drawn;
+    std::int64_t pixelsDrawn = 0;
+    std::int64_t pixelsUploaded = 0;
+    bool presented = false;
   };
   enum class Key { Backspace, Return, Escape };
 
@@ -86,7 +99,15 @@ class Window {
   // One frame: clock, animations and tickers (through the Animator), then
   // layout. `render` draws the tree into the frame surface.
   void advance(double dt);
+  // Draws the whole frame (snapshots, tests).
   ImageRef render();
+  // Brings the frame up to date by drawing only what changed since the last
+  // frame drawn (all of it the first time): the same pixels as render().
+  ImageRef renderChanges();
+  const FrameStats& lastFrameStats() const { return stats_; }
+  // The loop has something for the next frame to do: animations, tickers,
+  // touches, input, or layers changed since the last frame.
+  bool wantsFrame() const;
   // The copy of the frame's unchanging underlay that render() starts from.
   const UnderlayCache& underlayCache() const { return *underlay_; }
   bool snapshotPNG(const std::string& path);
@@ -122,6 +143,10 @@ class Window {
   void dispatch(TouchRecord& rec, TouchPhase phase);
   void arbitrate();
   void handleSdlEvent(const SDL_Event& e);
+  ImageRef renderFrame(bool whole);
+  // Picks screen scale 2 when the window's pixels allow it.
+  void updateScaleForWindow();
+  void upload(const ImageRef& img, bool whole);
 
   Size size_;
   double scale_ = 1;
@@ -129,6 +154,13 @@ class Window {
   std::map<long, TouchRecord> touches_;
   ImageRef frame_;
   std::unique_ptr<UnderlayCache> underlay_;
+  DamageTracker damage_;
+  DirtyMargins margins_;
+  FrameStats stats_;
+  std::uint64_t drawnChanges_ = 0;  // Layer::changeCount() at the last frame drawn
+  bool inputSinceFrame_ = false;
+  bool needsWholePresent_ = true;
+  bool fixedScale_ = false;
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
   KeyObserver keyObserver_;

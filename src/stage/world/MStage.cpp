@@ -176,7 +176,9 @@ void MStage::addbounds() {
 
 void MStage::attachDisplayLink() {
   if (mode == 2 || displaylink_) return;
-  displaylink_ = tarvo::RunLoop::main().addFrameObserver([this](double) { physic_loop_update(); });
+  // Physics steps while the stage plays; a paused stage lets the frames rest.
+  displaylink_ =
+      tarvo::RunLoop::main().addFrameObserver([this](double) { physic_loop_update(); }, [this] { return !paused; });
 }
 
 void MStage::physic_loop_update() {

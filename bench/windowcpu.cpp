@@ -1,0 +1,191 @@
+// What the app costs the machine while it shows a scene in its real SDL
+// window: main-thread CPU seconds per wall second over 10 s (the ratio), with
+// the whole process beside it (the sound engine's thread included), on four
+// scenes: the home page with its drifting background stage, a demo song's
+// stage page paused (nothing moving), the same song playing, and a stage with
+// 200 turning pictures. Goals: paused <= 0.05, home <= 0.15, playing <= 0.35,
+// 200 pictures <= 0.5. Without a display the benchmark starts Xvfb itself.
+// The X server's own share is not counted.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/AppTransportHost.h"
+#include "app/shell/EngineServicesAdapter.h"
+#include "app/shell/SongManagerAdapter.h"
+#include "app/shell/SongManagerServices.h"
+#include "app/shell/StageServicesAdapter.h"
+#include "app/shell/UIController.h"
+#include "app/shell/UIStateAdapter.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/engine/EngineWiring.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "stage/objects/MObjectPlanet.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsInstaller.h"
+
+namespace {
+
+pid_t g_xvfb = 0;
+
+void startXvfbWithoutDisplay() {
+  if (std::getenv("DISPLAY")) return;
+  const std::string display = ":" + std::to_string(90 + getpid() % 9);
+  g_xvfb = fork();
+  if (g_xvfb == 0) {
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50000);
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+double seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The app as main() builds it, in a window on the display.
+struct App {
+  AppTransportHost transportHost;
+  EngineWiring wiring{AudioEngine::instance(), Sequencer::instance(), &transportHost};
+  UIStateAdapter uistate;
+  EngineServicesAdapter engineServices;
+  StageServicesAdapter stageServices;
+  SongManagerServices songServices;
+  SongManagerAdapter songs;
+  std::unique_ptr<AppDelegate> app;
+
+  App() {
+    AppDelegate::initialize();
+    AudioEngine& engine = AudioEngine::instance();
+    wiring.attach();
+    engine.setAppShellServices(&uistate);
+    MStage::setShellServices(&uistate);
+    AppServices::setEngine(&engineServices);
+    AppServices::setStage(&stageServices);
+    songServices.install();
+    app = std::make_unique<AppDelegate>();
+    AppDelegate::LaunchOptions options;
+    options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo"};
+    options.services.songs = &songs;
+    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    options.initEngine = [&engine] { engine.initEngine(); };
+    app->didFinishLaunching(options);
+    run(2.0);
+  }
+
+  static void run(double wall) {
+    auto& loop = tarvo::RunLoop::main();
+    const double end = seconds(CLOCK_MONOTONIC) + wall;
+    while (seconds(CLOCK_MONOTONIC) < end) loop.runOnce(end - seconds(CLOCK_MONOTONIC));
+  }
+
+  void openFirstDemoSong() {
+    ViewController& vc = *app->viewController();
+    HomeSongView* tile = vc.homeview()->tiles().front();
+    vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+    run(0.5);
+    const tarvo::Rect b = tile->bounds();
+    app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
+    run(3.0);
+  }
+};
+
+App* g_app = nullptr;
+
+void measure(benchmark::State& state) {
+  double main = 0, process = 0, wall = 0;
+  for (auto _ : state) {
+    const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
+                 p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    App::run(10.0);
+    wall = seconds(CLOCK_MONOTONIC) - w0;
+    main = seconds(CLOCK_THREAD_CPUTIME_ID) - m0;
+    process = seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+  }
+  state.counters["main_thread_cpu_per_s"] = main / wall;
+  state.counters["process_cpu_per_s"] = process / wall;
+  state.counters["frames_shown"] = double(g_app->app->window()->presentedFrames());
+}
+
+void homePage(benchmark::State& state) {
+  measure(state);
+}
+
+void pausedStage(benchmark::State& state) {
+  g_app->openFirstDemoSong();
+  if (MStage* s = UIController::instance().currentstage()) s->pause();
+  App::run(1.0);
+  measure(state);
+}
+
+void playingDemo(benchmark::State& state) {
+  if (MStage* s = UIController::instance().currentstage()) s->play();
+  App::run(1.0);
+  measure(state);
+}
+
+void turningPictures(benchmark::State& state) {
+  MStage* s = UIController::instance().currentstage();
+  if (!s) {
+    state.SkipWithError("no stage");
+    return;
+  }
+  s->pause();
+  for (int i = 0; i < 200; ++i)
+    s->objectsadd(MObjectPlanet::make(s, 0, 0, cpv(60 + (i % 20) * 46, 80 + (i / 20) * 62), 0.4f));
+  App::run(1.0);
+  measure(state);
+}
+
+BENCHMARK(homePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(pausedStage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(playingDemo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(turningPictures)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  startXvfbWithoutDisplay();
+  const std::string home = tarvo::AppPaths::temporary() + "/windowcpu";
+  std::filesystem::create_directories(home);
+  setenv("TARVO_HOME", home.c_str(), 1);
+  if (!std::getenv("TARVO_RESOURCES")) setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  tarvo::AppPaths::resetForTests();
+  benchmark::Initialize(&argc, argv);
+  {
+    App app;
+    g_app = &app;
+    benchmark::RunSpecifiedBenchmarks();
+    g_app = nullptr;
+    app.app->applicationWillTerminate();
+    app.app.reset();
+    AudioEngine::instance().shutdown();
+  }
+  if (g_xvfb > 0) {
+    kill(g_xvfb, SIGTERM);
+    waitpid(g_xvfb, nullptr, 0);
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+// Idle frames on the real clock: with no observer wanting frames the loop
+// steps none and sleeps until a timer, task or input; waking, it first steps
+// one catch-up frame spanning the skipped steps. The manual clock steps every
+// frame as before. No assertion depends on how long a sleep took.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace tarvo {
+namespace {
+
+class RunLoopIdleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.resetForTests(); }
+  void TearDown() override { loop.resetForTests(); }
+  // Runs iterations until `done` or the iteration budget is spent.
+  template <class F>
+  void runUntil(F done, int iterations = 200) {
+    for (int i = 0; i < iterations && !done(); ++i) loop.runOnce(0.05);
+  }
+  RunLoop& loop = RunLoop::main();
+};
+
+TEST_F(RunLoopIdleTest, NoFramesWhileNobodyWantsThem) {
+  std::vector<double> dts;
+  bool wanted = false;
+  loop.addFrameObserver([&](double dt) { dts.push_back(dt); }, [&] { return wanted; });
+  // The first frame shows what was set up; then the frames pause.
+  runUntil([&] { return loop.framesIdle(); });
+  ASSERT_TRUE(loop.framesIdle());
+  const size_t before = dts.size();
+  EXPECT_LE(before, 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(loop.runOnce(0.05));
+  EXPECT_EQ(dts.size(), before);
+  EXPECT_FALSE(loop.framesWanted());
+}
+
+TEST_F(RunLoopIdleTest, ATimerWakesTheLoopAfterOneCatchUpFrame) {
+  std::vector<std::string> calls;
+  std::vector<double> dts;
+  loop.addFrameObserver(
+      [&](double dt) {
+        calls.push_back("frame");
+        dts.push_back(dt);
+      },
+      [] { return false; });
+  runUntil([&] { return loop.framesIdle(); });
+  calls.clear();
+  dts.clear();
+  loop.performAfterDelay(0.1, [&] { calls.push_back("timer"); });
+  runUntil([&] { return !calls.empty(); });
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "frame");
+  EXPECT_EQ(calls[1], "timer");
+  // The catch-up frame spans the whole frame steps slept through.
+  EXPECT_GE(dts[0], RunLoop::kFrameInterval * 5 - 1e-9);
+  const double steps = dts[0] / RunLoop::kFrameInterval;
+  EXPECT_NEAR(steps, std::round(steps), 1e-6);
+  // The timer's work is shown by the next frame, then the frames pause again.
+  runUntil([&] { return calls.size() > 2; });
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_DOUBLE_EQ(dts[1], RunLoop::kFrameInterval);
+  runUntil([&] { return loop.framesIdle(); });
+  EXPECT_TRUE(loop.framesIdle());
+}
+
+TEST_F(RunLoopIdleTest, ATaskWakesTheLoopAndDemandKeepsFramesComing) {
+  int frames = 0;
+  bool wanted = false;
+  loop.addFrameObserver([&](double) { ++frames; }, [&] { return wanted; });
+  runUntil([&] { return loop.framesIdle(); });
+  const int before = frames;
+  loop.performOnMain([&] { wanted = true; });
+  runUntil([&] { return frames >= before + 10; });
+  EXPECT_GE(frames, before + 10);
+  EXPECT_FALSE(loop.framesIdle());
+  wanted = false;
+  runUntil([&] { return loop.framesIdle(); });
+  EXPECT_TRUE(loop.framesIdle());
+}
+
+TEST_F(RunLoopIdleTest, AnObserverWithoutDemandKeepsEveryFrame) {
+  int frames = 0;
+  loop.addFrameObserver([&](double) { ++frames; }, [] { return false; });
+  loop.addFrameObserver([](double) {});
+  runUntil([&] { return frames >= 5; });
+  EXPECT_GE(frames, 5);
+  EXPECT_FALSE(loop.framesIdle());
+}
+
+TEST_F(RunLoopIdleTest, TheManualClockStepsEveryFrame) {
+  loop.useManualClock(true);
+  int frames = 0;
+  loop.addFrameObserver([&](double) { ++frames; }, [] { return false; });
+  loop.advance(0.5);
+  EXPECT_EQ(frames, 30);
+  EXPECT_FALSE(loop.framesIdle());
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,165 @@
+// Frames drawn from damage: a frame after no change draws and uploads
+// nothing, a moving ball redraws only where it was and where it is, and the
+// frames drawn this way are exactly the frames drawn whole after every kind
+// of change, at both screen scales.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/LayerChangeScene.h"
+
+using namespace tarvo;
+using namespace tarvo::testscene;
+
+namespace {
+
+struct DamageFixture : ::testing::TestWithParam<double> {
+  void SetUp() override { Animator::shared().resetForTests(); }
+  double scale() const { return GetParam(); }
+};
+
+// A 20-point ball over a still background, at (x, y).
+struct BallScene {
+  std::unique_ptr<Window> window;
+  LayerRef ball;
+  BallScene(double scale, bool screen) {
+    Window::Options o{{160, 120}, scale, !screen, ""};
+    window = std::make_unique<Window>(o);
+    window->rootView().setBackgroundColor(Color::rgb(0x203040));
+    ball = Layer::create();
+    ball->setAnchorPoint({0, 0});
+    ball->setBounds({0, 0, 20, 20});
+    ball->setPosition({40, 40});
+    ball->setContents(solid(20, 20, 1, 1, 0, 0.9));
+    window->rootView().layer().addSublayer(ball);
+  }
+  // The device pixels a ball at (x, y) may touch: its box and the two-pixel margin.
+  DamageTracker::PixelRect box(double x, double y, double s) const {
+    return {int(x * s) - 2, int(y * s) - 2, int(20 * s) + 4, int(20 * s) + 4};
+  }
+};
+
+}  // namespace
+
+TEST_P(DamageFixture, AFrameAfterNoChangeDrawsNothing) {
+  BallScene scene(scale(), false);
+  scene.window->renderChanges();
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn, std::int64_t(160 * 120 * scale() * scale()));
+  for (int i = 0; i < 3; ++i) {
+    scene.window->renderChanges();
+    EXPECT_TRUE(scene.window->lastFrameStats().drawn.empty());
+    EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn, 0);
+  }
+  EXPECT_FALSE(scene.window->wantsFrame());
+}
+
+TEST_P(DamageFixture, AMovingBallRedrawsOnlyItsOldAndNewRectangles) {
+  BallScene scene(scale(), false);
+  scene.window->renderChanges();
+  scene.ball->setPosition({90, 40});
+  EXPECT_TRUE(scene.window->wantsFrame());
+  auto frame = pixels(scene.window->renderChanges());
+  const double s = scale();
+  const auto& stats = scene.window->lastFrameStats();
+  ASSERT_EQ(stats.drawn.size(), 2u);
+  EXPECT_EQ(stats.drawn[0], scene.box(90, 40, s));
+  EXPECT_EQ(stats.drawn[1], scene.box(40, 40, s));
+  EXPECT_EQ(stats.pixelsDrawn, 2 * scene.box(0, 0, s).area());
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+// With a screen (SDL's dummy video driver): nothing is uploaded or shown for
+// a frame with no change; a change uploads only the rows it touched.
+TEST_P(DamageFixture, AScreenFrameUploadsOnlyTheChangedRows) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  BallScene scene(scale(), true);
+  ASSERT_FALSE(scene.window->isHeadless());
+  const double s = scale();
+  scene.window->present();
+  EXPECT_TRUE(scene.window->lastFrameStats().presented);
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsUploaded, std::int64_t(160 * s) * std::int64_t(120 * s));
+  scene.window->present();
+  EXPECT_FALSE(scene.window->lastFrameStats().presented);
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsUploaded, 0);
+  EXPECT_EQ(scene.window->presentedFrames(), 1u);
+  scene.ball->setPosition({40, 50});
+  scene.window->present();
+  EXPECT_TRUE(scene.window->lastFrameStats().presented);
+  // The rows from the old ball's top to the new one's bottom, all overlapping.
+  const auto top = scene.box(40, 40, s), bottom = scene.box(40, 50, s);
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsUploaded,
+            std::int64_t(160 * s) * (bottom.y + bottom.h - top.y));
+}
+
+TEST_P(DamageFixture, FramesDrawnFromDamageEqualFramesDrawnWholeAfterEveryChange) {
+  for (const Change& change : kChanges) {
+    Scene scene(scale());
+    for (int i = 0; i < 3; ++i) {
+      scene.step();
+      ASSERT_EQ(pixels(scene.window->renderChanges()), scene.reference()) << change.name << " frame " << i;
+    }
+    change.apply(scene);
+    auto changed = pixels(scene.window->renderChanges());
+    EXPECT_GT(scene.window->lastFrameStats().pixelsDrawn, 0) << change.name;
+    EXPECT_EQ(changed, scene.reference()) << change.name;
+    for (int i = 0; i < 3; ++i) {
+      scene.step();
+      EXPECT_EQ(pixels(scene.window->renderChanges()), scene.reference())
+          << change.name << " after, frame " << i;
+    }
+  }
+}
+
+// Custom drawing that asks for its redraws is drawn again only when it asks.
+TEST_P(DamageFixture, CustomDrawingOnRequestIsDrawnWhenAsked) {
+  BallScene scene(scale(), false);
+  auto drawn = Layer::create();
+  drawn->setFrame({100, 80, 30, 20});
+  double shade = 0.2;
+  drawn->setDrawHandler([&shade](cairo_t* cr, const Rect& r) {
+    cairo_set_source_rgb(cr, shade, 0, 0);
+    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_fill(cr);
+  });
+  drawn->setDrawsOnlyOnRequest(true);
+  scene.window->rootView().layer().addSublayer(drawn);
+  scene.window->renderChanges();
+  scene.window->renderChanges();
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn, 0);
+  shade = 0.8;
+  drawn->setNeedsDisplay();
+  auto frame = pixels(scene.window->renderChanges());
+  EXPECT_GT(scene.window->lastFrameStats().pixelsDrawn, 0);
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+// A tree built for each frame: only the layers of it that changed are drawn.
+TEST_P(DamageFixture, ABuiltTreeRedrawsOnlyWhatMoved) {
+  BallScene scene(scale(), false);
+  double x = 10;
+  auto host = Layer::create();
+  host->setFrame({0, 0, 160, 120});
+  host->setTreeBuilder([&x] {
+    auto root = Layer::create();
+    root->setFrame({0, 0, 160, 120});
+    root->setBackgroundColor(Color::rgb(0x102030));
+    auto dot = Layer::create();
+    dot->setFrame({x, 90, 10, 10});
+    dot->setBackgroundColor(Color::white());
+    root->addSublayer(dot);
+    return root;
+  });
+  scene.window->rootView().layer().insertSublayer(host, 0);
+  scene.window->renderChanges();
+  scene.window->renderChanges();
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn, 0);
+  x = 30;
+  auto frame = pixels(scene.window->renderChanges());
+  const double s = scale();
+  EXPECT_EQ(scene.window->lastFrameStats().drawn.size(), 2u);
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn,
+            2 * std::int64_t(10 * s + 4) * std::int64_t(10 * s + 4));
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
