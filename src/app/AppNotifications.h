@@ -3,6 +3,8 @@
 // engine live in stage/StageNotifications.h and audioengine/EngineNotifications.h.
 #pragma once
 
+#include "audioengine/EngineNotifications.h"
+
 namespace AppNotifications {
 
 // Home page.
@@ -89,6 +91,7 @@ inline constexpr const char* kTutorialCommandSettings = "TUTORIAL_COMMAND_SETTIN
 
 // Devices.
 inline constexpr const char* kAccelerometerSwitch = "ACCELEROMETER_SWITCH";
-inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
+// Posted by the inter-app controller of the engine.
+inline constexpr const char* kIaaUpdateState = EngineNotifications::kIaaUpdateState;
 
 }  // namespace AppNotifications

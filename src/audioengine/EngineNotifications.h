@@ -49,4 +49,8 @@ inline constexpr const char* kAppDidEnterBackground = "UIApplicationDidEnterBack
 inline constexpr const char* kAppWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kAppWillTerminate = "UIApplicationWillTerminateNotification";
 
+// Inter-app audio: the controller posts it on the main thread after every
+// change of the host connection.
+inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
+
 }  // namespace EngineNotifications

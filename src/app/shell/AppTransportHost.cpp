@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/shell/UIController.h"
+#include "audioengine/interapp/IAAController.h"
 #include "stage/world/MStage.h"
 
 int AppTransportHost::currentPage() const {
@@ -16,4 +17,12 @@ void AppTransportHost::stagePlay() {
 
 void AppTransportHost::stagePause() {
   if (const std::shared_ptr<MStage> stage = UIController::instance().stage) stage->pause();
+}
+
+void AppTransportHost::iaaPlay() {
+  IAAController::instance().play();
+}
+
+void AppTransportHost::iaaStop() {
+  IAAController::instance().stop();
 }

@@ -1,7 +1,7 @@
 // The interface's side of the transport: the page showing, and the current
 // stage's play and pause when an inter-app host starts or stops playback on
-// the stage page. The MIDI, inter-app, effect and idle-timer calls keep their
-// idle defaults. Main thread only.
+// the stage page, and the inter-app controller's transport hooks. The MIDI,
+// effect and idle-timer calls keep their idle defaults. Main thread only.
 #pragma once
 
 #include "audioengine/sequencer/TransportHost.h"
@@ -14,4 +14,7 @@ class AppTransportHost : public TransportHost {
   // the call does not come back here.
   void stagePlay() override;
   void stagePause() override;
+  // The inter-app controller learns that playback started or stopped here.
+  void iaaPlay() override;
+  void iaaStop() override;
 };

@@ -73,7 +73,8 @@ class AudioEngine {
   AudioEngine& operator=(const AudioEngine&) = delete;
 
   // --- wiring (before initEngine) ---
-  // Makes the back end of the controller; the default opens the SDL sound device.
+  // Makes the back end of the controller; the default opens the SDL sound
+  // device, which also serves when the factory returns null.
   void setBackendFactory(std::function<std::unique_ptr<tarvo::AudioBackend>()> factory);
   void setAppShellServices(AppShellServices* s) { appShell_ = s ? s : &defaultAppShell_; }
   void setMidiInterAppServices(MidiInterAppServices* s) { iaa_ = s ? s : &defaultIaa_; }
@@ -268,6 +269,8 @@ class AudioEngine {
   // The current Session's track `track`, or null.
   SessionTrack* sessionTrack(int64_t track) const;
   static std::unique_ptr<tarvo::AudioBackend> defaultBackend();
+  // The factory's back end, or the default one when there is no factory or it gives none.
+  std::unique_ptr<tarvo::AudioBackend> makeBackend();
 
   // Collaborators.
   AppShellServices defaultAppShell_;

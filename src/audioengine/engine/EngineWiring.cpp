@@ -5,6 +5,7 @@
 #include "audioengine/effects/EffectTempo.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
+#include "audioengine/interapp/IAAController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
@@ -23,7 +24,9 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
       clock_(std::make_shared<AESequencer>(sequencer, *this)),
       export_(std::make_shared<AEExport>(*this, sequencer, exportRecorder_, liveRecorder_)),
       effectSlots_(sessions_),
-      effectReturns_(engine, EffectController::instance(), &effectSlots_) {}
+      effectReturns_(engine, EffectController::instance(), &effectSlots_),
+      iaa_(IAAController::instance()),
+      interApp_(engine, sequencer, transport_, iaa_) {}
 
 EngineWiring::~EngineWiring() {
   detach();
@@ -42,6 +45,8 @@ void EngineWiring::attach() {
   EffectTempo::setSource([] { return Sequencer::instance().bpm(); });
   SessionHost::setCurrent(this);
   sessions_.setRenderRunning(true);
+  iaa_.setServices(&interApp_);
+  engine_.setMidiInterAppServices(&interApp_);
   pollSource_ = tarvo::RunLoop::main().addPollSource([this] {
     clock_->drainEvents();
     export_->drainEvents();
@@ -60,6 +65,8 @@ void EngineWiring::detach() {
   engine_.setEffectReturnRenderer(nullptr);
   EffectController::instance().setSlotSource(nullptr);
   EffectTempo::setSource(nullptr);
+  engine_.setMidiInterAppServices(nullptr);
+  iaa_.setServices(nullptr);
 }
 
 void EngineWiring::effectControllerBuildEngine() {
@@ -125,6 +132,24 @@ bool EngineWiring::exportIsRendering() const {
 }
 void EngineWiring::clockTickFinished() {
   sessions_.renderCycleCompleted();
+}
+
+// ---- SequencerClockHost: inter-app host (render thread) ------------------
+
+int64_t EngineWiring::iaaStatus() const {
+  return iaa_.status();
+}
+void EngineWiring::setIaaStatus(int64_t status) {
+  iaa_.setStatus(status);
+}
+double EngineWiring::iaaFramesOffset() const {
+  return iaa_.framesOffset();
+}
+void EngineWiring::setIaaFramesOffset(double frames) {
+  iaa_.setFramesOffset(frames);
+}
+bool EngineWiring::iaaHostTempo(double* tempo) {
+  return iaa_.hostTempo(tempo);
 }
 
 // ---- MasterVolumeHost ------------------------------------------------------

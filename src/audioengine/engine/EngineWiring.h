@@ -15,6 +15,7 @@
 #include "audioengine/engine/EngineRecordStore.h"
 #include "audioengine/engine/MasterVolume.h"
 #include "audioengine/engine/MasterVolumeHost.h"
+#include "audioengine/interapp/InterAppEngineAdapter.h"
 #include "audioengine/recording/AEExport.h"
 #include "audioengine/recording/RecorderServices.h"
 #include "audioengine/sequencer/AESequencer.h"
@@ -27,6 +28,7 @@
 
 class AudioEngine;
 class ExportRecController;
+class IAAController;
 class LiveRecController;
 class Sequencer;
 class SessionManager;
@@ -79,6 +81,12 @@ class EngineWiring : public EngineCollaborators,
   // Counts render cycles for the session manager's deferred release of
   // replaced Sessions.
   void clockTickFinished() override;
+  // The inter-app controller's fields (render thread).
+  int64_t iaaStatus() const override;
+  void setIaaStatus(int64_t status) override;
+  double iaaFramesOffset() const override;
+  void setIaaFramesOffset(double frames) override;
+  bool iaaHostTempo(double* tempo) override;
 
   // MasterVolumeHost
   void setMainGroupVolume(float gain) override;
@@ -130,4 +138,7 @@ class EngineWiring : public EngineCollaborators,
   EffectReturns effectReturns_;
   tarvo::RunLoop::ObserverId pollSource_ = 0;
   bool attached_ = false;
+  // Inter-app audio: the controller, and the engine as it sees it.
+  IAAController& iaa_;
+  InterAppEngineAdapter interApp_;
 };

@@ -21,6 +21,9 @@ class AudioBackend {
   virtual bool start(std::string* error) = 0;
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;
+  // The system behind it went away for good (a sound server shut down): its
+  // owner replaces it instead of opening it again.
+  virtual bool isLost() const { return false; }
 };
 
 }  // namespace tarvo
