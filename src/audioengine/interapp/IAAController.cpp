@@ -91,7 +91,7 @@ void IAAController::startEngine(tarvo::InterAppEndpoint* endpoint, int failure) 
   }
   endpoint->setListener(this);
   // A host may have connected between activation and now.
-  listener_.wakeForConnection();
+  checkIsConnected();
 }
 
 // --- connection ---
