@@ -141,7 +141,10 @@ void JackAudioBackend::close() {
   // No process cycle runs now; the listener lets go of us before the client goes.
   if (InterAppEndpointListener* l = listener_.load()) l->endpointClosed();
   setListener(nullptr);
-  jack_client_close(client_);
+  // After the server went away libjack's own thread is still tearing the
+  // client down, and closing it from here races with that (and crashes): a
+  // client the server dropped is left as it is.
+  if (!zombie_.load()) jack_client_close(client_);
   client_ = nullptr;
   ports_[0] = ports_[1] = nullptr;
   converter_.reset();
@@ -149,6 +152,10 @@ void JackAudioBackend::close() {
 }
 
 bool JackAudioBackend::start(std::string* error) {
+  if (lost_.load()) {
+    if (error) *error = "the JACK server is gone";
+    return false;
+  }
   if (!activated_) {
     if (error) *error = "the JACK client is not open";
     return false;

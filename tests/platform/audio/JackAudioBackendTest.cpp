@@ -100,13 +100,12 @@ TEST_P(JackRates, PlaysIntoTheDeviceAndIntoAConnectedHost) {
   backend->setListener(&listener);
   ASSERT_TRUE(host.connectFrom(backend->outputPortName(0), backend->outputPortName(1)));
   EXPECT_TRUE(waitUntil([&] { return listener.connections.load() > 0 && listener.cycles.load() > 0; }));
-  ASSERT_TRUE(backend->queryConnected(&connected));
-  EXPECT_TRUE(connected);
+  // Our view of the graph follows the server's on its next change.
+  EXPECT_TRUE(waitUntil([&] { return backend->queryConnected(&connected) && connected; }));
   // The constant arrives whole through the converter too.
   EXPECT_TRUE(waitUntil([&] { return std::fabs(host.peak() - 0.25f) < 0.01f; })) << host.peak();
   ASSERT_TRUE(host.disconnectFrom(backend->outputPortName(0), backend->outputPortName(1)));
-  ASSERT_TRUE(backend->queryConnected(&connected));
-  EXPECT_FALSE(connected);
+  EXPECT_TRUE(waitUntil([&] { return backend->queryConnected(&connected) && !connected; }));
   backend->setListener(nullptr);
 }
 
@@ -154,7 +153,7 @@ TEST_F(JackAudioBackendTest, PublishesItsPrettyNameAndReadsTheHostsIcon) {
   EXPECT_FALSE(backend->hostIcon(&text, &mime));  // no host yet
   ASSERT_TRUE(host.setIcon("aWNvbg=="));
   ASSERT_TRUE(host.connectFrom(backend->outputPortName(0), backend->outputPortName(1)));
-  ASSERT_TRUE(backend->hostIcon(&text, &mime));
+  ASSERT_TRUE(waitUntil([&] { return backend->hostIcon(&text, &mime); }));
   EXPECT_EQ(text, "aWNvbg==");
   EXPECT_EQ(mime, "image/png;base64");
 }
