@@ -115,10 +115,12 @@ TEST_P(JackRates, TheHostTransportIsReadInEngineFrames) {
   JackTestHost host;
   ASSERT_TRUE(host.ok());
   host.setTempo(90);
-  host.locate(GetParam());  // one second
   tarvo::HostTransportPosition p;
-  // The timebase master fills in bar and beat on a cycle after the move.
+  // The host moves to one second; the timebase master fills in bar and beat
+  // on a cycle after the move. The server may drop a move asked in the cycle
+  // the host becomes timebase master: the host asks again until it shows.
   ASSERT_TRUE(waitUntil([&] {
+    if (!backend->hostTransport().query(&p) || p.sampleTime != 44100) host.locate(GetParam());
     // One second at 90 BPM is a beat and a half: bar 1, beat 2.
     return backend->hostTransport().query(&p) && p.sampleTime == 44100 && p.bbtValid &&
            p.beatsPerMinute == 90 && p.bar == 1 && p.beat == 2;
