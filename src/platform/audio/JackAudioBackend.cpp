@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<bool> withdrawn{false};
 std::atomic<int> lastFailure{-1};
+constexpr int kConnectionEchoCycles = 4;
 
 }  // namespace
 
@@ -194,6 +195,10 @@ void JackAudioBackend::toListener(Fn fn) {
 
 int JackAudioBackend::onProcess(uint32_t frames) {
   toListener([](InterAppEndpointListener& l) { l.endpointProcessCycle(); });
+  if (connectionEchoes_.load(std::memory_order_relaxed) > 0) {
+    connectionEchoes_.fetch_sub(1, std::memory_order_relaxed);
+    toListener([](InterAppEndpointListener& l) { l.endpointConnectionsChanged(); });
+  }
   auto* left = static_cast<float*>(jack_port_get_buffer(ports_[0], frames));
   auto* right = static_cast<float*>(jack_port_get_buffer(ports_[1], frames));
   rendering_.store(true);
@@ -217,6 +222,10 @@ void JackAudioBackend::renderEngine(void* self, float* left, float* right, uint3
 }
 
 void JackAudioBackend::onPortConnect() {
+  // The notification can come before our view of the graph shows the change,
+  // which happens at the start of a following cycle: the next few cycles
+  // report the change again, so the listener reads the graph as it ends up.
+  connectionEchoes_.store(kConnectionEchoCycles, std::memory_order_relaxed);
   toListener([](InterAppEndpointListener& l) { l.endpointConnectionsChanged(); });
 }
 

@@ -110,6 +110,8 @@ class JackAudioBackend : public AudioBackend, public InterAppEndpoint {
   std::atomic<bool> lost_{false};
   std::atomic<InterAppEndpointListener*> listener_{nullptr};
   std::atomic<int> callbacksInside_{0};
+  // Process cycles that still report a connection change (see onPortConnect).
+  std::atomic<int> connectionEchoes_{0};
 };
 
 }  // namespace tarvo
