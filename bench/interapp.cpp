@@ -5,7 +5,8 @@
 //                        and the host's tempo through its record (over the JACK
 //                        transport when a server answers, else a fixed one)
 //   BM_Converter48k      the engine's 44.1 kHz output converted for a 48 kHz server
-// and, with a JACK server running (JACK_DEFAULT_SERVER), the delay from a
+// Times are the benchmark thread's CPU time, so that other programs on a busy
+// machine do not count; and, with a JACK server running (JACK_DEFAULT_SERVER), the delay from a
 // host's transport start to the controller's playFromIAA, in buffers (counter
 // "buffers"): BM_HostStartToPlay.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +32,12 @@
 namespace {
 
 constexpr uint32_t kFrames = 256;
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct FixedTransport : tarvo::HostTransport {
   bool query(tarvo::HostTransportPosition* out) const override {
@@ -70,6 +78,7 @@ struct Services : InterAppEngineServices {
 };
 
 void BM_InterAppReads(benchmark::State& state) {
+  constexpr int kBatch = 1000;
   FixedTransport fixed;
   std::unique_ptr<tarvo::JackAudioBackend> jack = tarvo::JackAudioBackend::tryConnect();
   QuietEndpoint endpoint;
@@ -82,16 +91,18 @@ void BM_InterAppReads(benchmark::State& state) {
   iaa.setStatus(3);
   double seconds = 0, sink = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    iaa.endpointProcessCycle();
-    double tempo = 0;
-    if (iaa.status() != 0 && iaa.hostTempo(&tempo)) sink += tempo;
-    sink += iaa.framesOffset();
-    const auto t1 = std::chrono::steady_clock::now();
-    seconds += std::chrono::duration<double>(t1 - t0).count();
+    // A thousand buffers' reads per reading of the clock, which costs more than one.
+    const double t0 = threadSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      iaa.endpointProcessCycle();
+      double tempo = 0;
+      if (iaa.status() != 0 && iaa.hostTempo(&tempo)) sink += tempo;
+      sink += iaa.framesOffset();
+    }
+    seconds += threadSeconds() - t0;
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["ratio"] = seconds / (static_cast<double>(state.iterations()) * kFrames / 44100.0);
+  state.counters["ratio"] = seconds / (static_cast<double>(state.iterations()) * kBatch * kFrames / 44100.0);
   state.SetLabel(jack ? "JACK transport" : "fixed transport");
   iaa.setServices(nullptr);
   IAAController::resetForTests();
@@ -99,7 +110,8 @@ void BM_InterAppReads(benchmark::State& state) {
 
 void renderTone(void* phase, float* l, float* r, uint32_t n) {
   double& p = *static_cast<double*>(phase);
-  for (uint32_t i = 0; i < n; ++i, p += 2 * M_PI * 440 / 44100) l[i] = r[i] = static_cast<float>(0.5 * std::sin(p));
+  for (uint32_t i = 0; i < n; ++i, p += 2 * M_PI * 440 / 44100)
+    l[i] = r[i] = static_cast<float>(0.5 * std::sin(p));
 }
 
 void BM_Converter48k(benchmark::State& state) {
@@ -108,10 +120,9 @@ void BM_Converter48k(benchmark::State& state) {
   std::vector<float> l(kFrames), r(kFrames);
   double seconds = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     converter.process(l.data(), r.data(), kFrames);
-    const auto t1 = std::chrono::steady_clock::now();
-    seconds += std::chrono::duration<double>(t1 - t0).count();
+    seconds += threadSeconds() - t0;
     benchmark::DoNotOptimize(l.data());
   }
   state.counters["ratio"] = seconds / (static_cast<double>(state.iterations()) * kFrames / 48000.0);
