@@ -171,8 +171,11 @@ TEST_F(JackAudioBackendTest, AServerThatGoesAwayLosesTheBackEndOnce) {
   EXPECT_FALSE(backend->isRunning());
   bool connected = false;
   EXPECT_FALSE(backend->queryConnected(&connected));
-  tarvo::RunLoop::main().runOnce(0);
-  EXPECT_TRUE(lost);
+  // The loss reaches the main thread after the listener heard of it.
+  EXPECT_TRUE(waitUntil([&] {
+    tarvo::RunLoop::main().runOnce(0);
+    return lost;
+  }));
   controller->close();
   EXPECT_EQ(listener.closed.load(), 1);
   EXPECT_EQ(listener.shutdowns.load(), 1);
