@@ -35,6 +35,7 @@ IAAController::IAAController()
     : listener_([this] { checkIsConnected(); }, [this] { updateStatefromCallBack(); }) {}
 
 IAAController::~IAAController() {
+  *alive_ = false;
   listener_.stop();
   std::lock_guard<std::mutex> lock(mutex_);
   if (endpoint_) endpoint_->setListener(nullptr);
@@ -53,7 +54,8 @@ void IAAController::initEngine() {
 
 void IAAController::onMain(std::function<void(InterAppEngineServices&)> task) {
   if (!services_) return;
-  services_->performOnMain([this, task = std::move(task)] {
+  services_->performOnMain([this, alive = alive_, task = std::move(task)] {
+    if (!*alive) return;
     InterAppEngineServices* services = nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -152,11 +154,7 @@ void IAAController::setRecordLocked(std::shared_ptr<const HostCallbackInfo> reco
   liveRecord_.store(record_.get(), std::memory_order_release);
   if (!old) return;
   // A render cycle may still be calling the old record: it goes once none can.
-  if (services_)
-    services_->performOnMain([this, old] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (services_) services_->retire(old);
-    });
+  onMain([old](InterAppEngineServices& s) { s.retire(old); });
 }
 
 bool IAAController::hostTempo(double* tempo) const {

@@ -93,6 +93,8 @@ class IAAController : public tarvo::InterAppEndpointListener {
   // Queues `task` for the main thread, where it runs only while services are attached.
   void onMain(std::function<void(InterAppEngineServices&)> task);
 
+  // Cleared when the controller goes: main-thread tasks queued before then do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::mutex mutex_;
   InterAppEngineServices* services_ = nullptr;      // guarded by mutex_
   tarvo::InterAppEndpoint* endpoint_ = nullptr;     // guarded by mutex_
