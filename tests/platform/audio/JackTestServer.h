@@ -18,6 +18,12 @@
 #include <string>
 #include <thread>
 
+// libjack's metadata calls open a Berkeley DB environment for the process and
+// keep it to the end: not ours to free, so the leak check leaves it out.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libdb-5.3.so\n";
+}
+
 class JackTestServer {
  public:
   static JackTestServer& instance() {
