@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/interapp/InterAppHostAdapter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppTransportHost.h"
@@ -24,7 +25,9 @@
 #include "app/shell/UIStateAdapter.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/EngineWiring.h"
+#include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
@@ -93,6 +96,13 @@ int main(int argc, char** argv) {
 
   AppDelegate::initialize();
   AudioEngine& engine = AudioEngine::instance();
+  // Inter-app audio: a JACK server that answers takes the engine's output (else
+  // the default back end); when it goes away the audio system resets onto what
+  // the factory gives then.
+  engine.setBackendFactory([&engine]() -> std::unique_ptr<tarvo::AudioBackend> {
+    return tarvo::JackAudioBackend::tryConnect([&engine] { engine.audioSession().mediaServicesWereReset(); });
+  });
+  InterAppHostAdapter interAppHost(IAAController::instance());
   // The transport reaches the page and the current stage through the host, which outlives the wiring.
   AppTransportHost transportHost;
   EngineWiring wiring(engine, Sequencer::instance(), &transportHost);
@@ -115,6 +125,7 @@ int main(int argc, char** argv) {
     options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo", windowSize};
     options.useSensor = !headless;
     options.services.songs = &songs;
+    options.services.interapp = &interAppHost;
     options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.

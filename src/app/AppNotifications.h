@@ -3,6 +3,8 @@
 // engine live in stage/StageNotifications.h and audioengine/EngineNotifications.h.
 #pragma once
 
+#include "audioengine/EngineNotifications.h"
+
 namespace AppNotifications {
 
 // Home page.
@@ -89,7 +91,8 @@ inline constexpr const char* kTutorialCommandSettings = "TUTORIAL_COMMAND_SETTIN
 
 // Devices.
 inline constexpr const char* kAccelerometerSwitch = "ACCELEROMETER_SWITCH";
-inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
+// Posted by the inter-app controller of the engine.
+inline constexpr const char* kIaaUpdateState = EngineNotifications::kIaaUpdateState;
 
 // MIDI-learn screen: pauses the audio plot while shown; notes and controllers to show.
 inline constexpr const char* kPauseAudioPlot = "PAUSE_AUDIO_PLOT";

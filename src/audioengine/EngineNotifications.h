@@ -67,4 +67,8 @@ inline constexpr const char* kMidiClockSeeked = "MIDI_CLOCK_SEEKED";
 // output was usable); posted once, at start-up.
 inline constexpr const char* kNoSoundOutput = "NO_SOUND_OUTPUT";
 
+// Inter-app audio: the controller posts it on the main thread after every
+// change of the host connection.
+inline constexpr const char* kIaaUpdateState = "IAA_UPDATE_STATE";
+
 }  // namespace EngineNotifications

@@ -20,6 +20,11 @@
 #include <thread>
 
 #include "audioengine/EngineFixture.h"
+#include "audioengine/interapp/IAAController.h"
+#include "audioengine/interapp/InterAppFakes.h"
+#include "platform/audio/JackAudioBackend.h"
+#include "platform/audio/JackTestHost.h"
+#include "platform/audio/JackTestServer.h"
 
 namespace {
 
@@ -56,8 +61,12 @@ RwFn realWrlock = realFunction<RwFn>("pthread_rwlock_wrlock");
 
 }  // namespace
 
-void* operator new(size_t n) { return countedAlloc(n); }
-void* operator new[](size_t n) { return countedAlloc(n); }
+void* operator new(size_t n) {
+  return countedAlloc(n);
+}
+void* operator new[](size_t n) {
+  return countedAlloc(n);
+}
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
   if (inRender) renderAllocations.fetch_add(1);
   return std::malloc(n ? n : 1);
@@ -68,19 +77,38 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept {
 }
 void* operator new(size_t n, std::align_val_t a) {
   if (inRender) renderAllocations.fetch_add(1);
-  void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1));
+  void* p = std::aligned_alloc(static_cast<size_t>(a),
+                               (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1));
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, size_t) noexcept { countedFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { countedFree(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { countedFree(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { countedFree(p); }
+void* operator new[](size_t n, std::align_val_t a) {
+  return operator new(n, a);
+}
+void operator delete(void* p) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+  countedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  countedFree(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  countedFree(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  countedFree(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  countedFree(p);
+}
 
 extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m) {
@@ -155,7 +183,8 @@ TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
   for (int s = 0; s < 24; ++s) e.loadAudioData(s, "tone_1", {});
   Returns returns;
   e.setEffectReturnRenderer(&returns);
-  for (int v = 0; v < 30; ++v) e.playSound(v % 24, 0.5f, 0.5f + 0.05f * v, v % 2 ? 1.0f : 0.7f, 0.3f, true, true);
+  for (int v = 0; v < 30; ++v)
+    e.playSound(v % 24, 0.5f, 0.5f + 0.05f * v, v % 2 ? 1.0f : 0.7f, 0.3f, true, true);
 
   // Control: the counters do count on a flagged thread.
   std::thread([] {
@@ -238,4 +267,70 @@ TEST_F(RenderThread, ThePitchFilterSwitchedAndMovedWhileRenderingNeitherAllocate
   EXPECT_EQ(renderFrees.load(), 0);
   EXPECT_EQ(renderLocks.load(), 0);
   EXPECT_GT(step, 0);
+}
+
+namespace {
+
+// On JACK's process thread: flags the thread for the counters once it runs,
+// and asks the host's tempo through the inter-app record as the clock does.
+struct JackThreadProbe : tarvo::TimingReceiver {
+  std::atomic<int> cycles{0}, tempos{0};
+  void timing(uint64_t, uint32_t) override {
+    inRender = true;
+    double tempo = 0;
+    if (IAAController::instance().hostTempo(&tempo) && tempo == 90) tempos.fetch_add(1);
+    cycles.fetch_add(1);
+  }
+};
+
+}  // namespace
+
+// JACK's process thread, at 48 kHz through the rate converter, while a host
+// plays at 90 BPM and the main thread keeps playing notes: the inter-app
+// controller's transport check, the host record's procedures and the engine's
+// render allocate and free nothing there.
+TEST_F(RenderThread, TheJackProcessThreadAllocatesNothingWhileTheHostPlays) {
+  TARVO_REQUIRE_JACKD(48000);
+  writeSample(bundle / "tone_1.caf", 44100, [](int, int i) { return 0.01f * static_cast<float>(i % 100); });
+  tarvo::JackAudioBackend::resetForTests();
+  IAAController::resetForTests();
+  interapptest::FakeServices services;
+  IAAController& iaa = IAAController::instance();
+  iaa.setServices(&services);
+  auto probe = std::make_shared<JackThreadProbe>();
+  AudioEngine::resetForTests();
+  AudioEngine::instance().setSequencerChannelFactory([&] { return probe; });
+  backendFactory = [] { return tarvo::JackAudioBackend::tryConnect(); };
+  AudioEngine& e = startEngineKeepingWiring();
+  auto* jack = dynamic_cast<tarvo::JackAudioBackend*>(&e.audioController()->backend());
+  ASSERT_NE(jack, nullptr);
+  ASSERT_TRUE(e.audioController()->running());
+  iaa.startEngine(jack, 0);
+  for (int s = 0; s < 24; ++s) e.loadAudioData(s, "tone_1", {});
+
+  JackTestHost host;
+  ASSERT_TRUE(host.ok());
+  host.setTempo(90);
+  ASSERT_TRUE(host.connectFrom(jack->outputPortName(0), jack->outputPortName(1)));
+  ASSERT_TRUE(waitUntil([&] { return iaa.isConnected(); }));
+  host.start();
+  ASSERT_TRUE(waitUntil([&] { return iaa.status() == 1 && probe->tempos.load() > 0; }));
+  renderAllocations = 0;
+  renderFrees = 0;
+  const int from = probe->cycles.load();
+  int notes = 0;
+  while (probe->cycles.load() < from + 400) {
+    e.playSound(notes % 24, 0.5f, 1.0f, 0.8f, 0.5f, notes % 2 == 0, true);
+    e.pollRenderNews();
+    ++notes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(renderAllocations.load(), 0);
+  EXPECT_EQ(renderFrees.load(), 0);
+  EXPECT_GT(host.peak(), 0.0f);
+  host.stop();
+  host.close();
+  e.shutdown();
+  services.runMain();
+  IAAController::resetForTests();
 }

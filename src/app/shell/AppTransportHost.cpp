@@ -5,6 +5,7 @@
 
 #include "app/shell/UIController.h"
 #include "audioengine/midi/MidiController.h"
+#include "audioengine/interapp/IAAController.h"
 #include "stage/world/MStage.h"
 
 int AppTransportHost::currentPage() const {
@@ -25,4 +26,12 @@ void AppTransportHost::midiPlay() {
 
 void AppTransportHost::midiStop() {
   MidiController::instance().stop();
+}
+
+void AppTransportHost::iaaPlay() {
+  IAAController::instance().play();
+}
+
+void AppTransportHost::iaaStop() {
+  IAAController::instance().stop();
 }

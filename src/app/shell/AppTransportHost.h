@@ -1,7 +1,7 @@
 // The interface's side of the transport: the page showing, and the current
 // stage's play and pause when an inter-app host starts or stops playback on
-// the stage page, and the MIDI controller's play and stop. The inter-app,
-// effect and idle-timer calls keep their idle defaults. Main thread only.
+// the stage page, the MIDI controller's play and stop, and the inter-app
+// controller's transport hooks. The effect and idle-timer calls keep their idle defaults. Main thread only.
 #pragma once
 
 #include "audioengine/sequencer/TransportHost.h"
@@ -17,4 +17,7 @@ class AppTransportHost : public TransportHost {
   // The MIDI controller's transport.
   void midiPlay() override;
   void midiStop() override;
+  // The inter-app controller learns that playback started or stopped here.
+  void iaaPlay() override;
+  void iaaStop() override;
 };

@@ -90,6 +90,11 @@ std::unique_ptr<tarvo::AudioBackend> AudioEngine::defaultBackend() {
   return std::make_unique<tarvo::SdlAudioBackend>();
 }
 
+std::unique_ptr<tarvo::AudioBackend> AudioEngine::makeBackend() {
+  std::unique_ptr<tarvo::AudioBackend> backend = backendFactory_ ? backendFactory_() : nullptr;
+  return backend ? std::move(backend) : defaultBackend();
+}
+
 tarvo::OfflineAudioBackend* AudioEngine::offlineBackend() {
   if (!audioController_) return nullptr;
   return dynamic_cast<tarvo::OfflineAudioBackend*>(&audioController_->backend());
@@ -162,8 +167,7 @@ void AudioEngine::initWithSavedParameters() {
 
 void AudioEngine::initAudioController() {
   if (audioController_) return;
-  audioController_ =
-      std::make_unique<tarvo::AudioController>(backendFactory_ ? backendFactory_() : defaultBackend());
+  audioController_ = std::make_unique<tarvo::AudioController>(makeBackend());
   audioController_->setPreferredBufferDuration(0.005);
   audioSession_.setController(audioController_.get());
 }
@@ -436,6 +440,8 @@ void AudioEngine::stopDeviceWatch() {
 void AudioEngine::mediaServicesWereReset() {
   TLOG("AVAudioSessionMediaServicesWereResetNotification");
   stopEngine();
+  // A back end whose system went away (a sound server shut down) is replaced by what the factory gives now.
+  if (audioController_ && audioController_->backend().isLost()) audioController_->replaceBackend(makeBackend());
   rebuild();
 }
 

@@ -74,7 +74,8 @@ class AudioEngine {
   AudioEngine& operator=(const AudioEngine&) = delete;
 
   // --- wiring (before initEngine) ---
-  // Makes the back end of the controller; the default opens the SDL sound device.
+  // Makes the back end of the controller; the default opens the SDL sound
+  // device, which also serves when the factory returns null.
   void setBackendFactory(std::function<std::unique_ptr<tarvo::AudioBackend>()> factory);
   void setAppShellServices(AppShellServices* s) { appShell_ = s ? s : &defaultAppShell_; }
   void setMidiInterAppServices(MidiInterAppServices* s) { iaa_ = s ? s : &defaultIaa_; }
@@ -275,6 +276,8 @@ class AudioEngine {
   void watchForSoundDevice();
   void stopDeviceWatch();
   static constexpr double kDeviceWatchInterval = 5.0;
+  // The factory's back end, or the default one when there is no factory or it gives none.
+  std::unique_ptr<tarvo::AudioBackend> makeBackend();
 
   // Collaborators.
   AppShellServices defaultAppShell_;

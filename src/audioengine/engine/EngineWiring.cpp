@@ -6,6 +6,7 @@
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
 #include "audioengine/midi/MidiController.h"
+#include "audioengine/interapp/IAAController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
@@ -24,7 +25,9 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
       clock_(std::make_shared<AESequencer>(sequencer, *this)),
       export_(std::make_shared<AEExport>(*this, sequencer, exportRecorder_, liveRecorder_)),
       effectSlots_(sessions_),
-      effectReturns_(engine, EffectController::instance(), &effectSlots_) {}
+      effectReturns_(engine, EffectController::instance(), &effectSlots_),
+      iaa_(IAAController::instance()),
+      interApp_(engine, sequencer, transport_, iaa_) {}
 
 EngineWiring::~EngineWiring() {
   detach();
@@ -44,6 +47,8 @@ void EngineWiring::attach() {
   EffectTempo::setSource([] { return Sequencer::instance().bpm(); });
   SessionHost::setCurrent(this);
   sessions_.setRenderRunning(true);
+  iaa_.setServices(&interApp_);
+  engine_.setMidiInterAppServices(&interApp_);
   pollSource_ = tarvo::RunLoop::main().addPollSource([this] {
     clock_->drainEvents();
     export_->drainEvents();
@@ -62,6 +67,8 @@ void EngineWiring::detach() {
   engine_.setEffectReturnRenderer(nullptr);
   EffectController::instance().setSlotSource(nullptr);
   EffectTempo::setSource(nullptr);
+  engine_.setMidiInterAppServices(nullptr);
+  iaa_.setServices(nullptr);
 }
 
 void EngineWiring::effectControllerBuildEngine() {
@@ -127,6 +134,24 @@ bool EngineWiring::exportIsRendering() const {
 }
 void EngineWiring::clockTickFinished() {
   sessions_.renderCycleCompleted();
+}
+
+// ---- SequencerClockHost: inter-app host (render thread) ------------------
+
+int64_t EngineWiring::iaaStatus() const {
+  return iaa_.status();
+}
+void EngineWiring::setIaaStatus(int64_t status) {
+  iaa_.setStatus(status);
+}
+double EngineWiring::iaaFramesOffset() const {
+  return iaa_.framesOffset();
+}
+void EngineWiring::setIaaFramesOffset(double frames) {
+  iaa_.setFramesOffset(frames);
+}
+bool EngineWiring::iaaHostTempo(double* tempo) {
+  return iaa_.hostTempo(tempo);
 }
 
 // ---- MasterVolumeHost ------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "audioengine/engine/MasterVolume.h"
 #include "audioengine/engine/MasterVolumeHost.h"
 #include "audioengine/midi/MidiSyncState.h"
+#include "audioengine/interapp/InterAppEngineAdapter.h"
 #include "audioengine/recording/AEExport.h"
 #include "audioengine/recording/RecorderServices.h"
 #include "audioengine/sequencer/AESequencer.h"
@@ -28,6 +29,7 @@
 
 class AudioEngine;
 class ExportRecController;
+class IAAController;
 class LiveRecController;
 class Sequencer;
 class SessionManager;
@@ -99,6 +101,13 @@ class EngineWiring : public EngineCollaborators,
     midi_.stepNotes.pushRT(track, hostTime, bpm);
   }
 
+  // The inter-app controller's fields (render thread).
+  int64_t iaaStatus() const override;
+  void setIaaStatus(int64_t status) override;
+  double iaaFramesOffset() const override;
+  void setIaaFramesOffset(double frames) override;
+  bool iaaHostTempo(double* tempo) override;
+
   // MasterVolumeHost
   void setMainGroupVolume(float gain) override;
   float sessionMasterVolume() const override;
@@ -150,4 +159,7 @@ class EngineWiring : public EngineCollaborators,
   EffectReturns effectReturns_;
   tarvo::RunLoop::ObserverId pollSource_ = 0;
   bool attached_ = false;
+  // Inter-app audio: the controller, and the engine as it sees it.
+  IAAController& iaa_;
+  InterAppEngineAdapter interApp_;
 };

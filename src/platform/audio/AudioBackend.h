@@ -24,6 +24,9 @@ class AudioBackend {
   // True while it runs on a device that plays nothing (no sound output was
   // usable): the clock and everything it drives keep going.
   virtual bool isSilent() const { return false; }
+  // The system behind it went away for good (a sound server shut down): its
+  // owner replaces it instead of opening it again.
+  virtual bool isLost() const { return false; }
 };
 
 }  // namespace tarvo

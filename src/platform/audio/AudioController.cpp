@@ -237,6 +237,11 @@ void AudioController::close() {
   releaser_.collect();
 }
 
+void AudioController::replaceBackend(std::unique_ptr<AudioBackend> backend) {
+  close();
+  backend_ = std::move(backend);
+}
+
 bool AudioController::start(std::string* error) {
   if (!open(error)) return false;
   if (backend_->isRunning()) return true;

@@ -73,6 +73,8 @@ class AudioController {
   bool running() const { return backend_->isRunning(); }
   AudioBackend& backend() { return *backend_; }
   const AudioBackend& backend() const { return *backend_; }
+  // Closes the back end and takes `backend` in its place (the graph stays).
+  void replaceBackend(std::unique_ptr<AudioBackend> backend);
 
   // Keeps `object` alive until no render cycle can still see it.
   void retire(std::shared_ptr<const void> object) { releaser_.retire(std::move(object)); }
