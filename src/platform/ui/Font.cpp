@@ -47,8 +47,10 @@ std::string Font::desktopFamily() const {
 
 }  // namespace tarvo
 
-// fontconfig keeps process-wide caches that it never frees; tell LeakSanitizer
-// (sanitized builds only look this hook up) not to report them.
+// fontconfig keeps process-wide caches that it never frees, and libjack's
+// metadata calls keep a Berkeley DB environment to the end of the process; tell
+// LeakSanitizer (sanitized builds only look this hook up) not to report them.
+// The hook is process-wide: a program that links no drawing code has its own.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdb-5.3.so\n";
 }

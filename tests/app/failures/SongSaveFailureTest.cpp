@@ -13,23 +13,30 @@ TEST_F(FailuresTest, FailedAutosavesAlertOncePerStreakAndRetry) {
   const std::string name = m.currentsongfilename();
   ASSERT_FALSE(name.empty());
   MStage& stage = *UIController::instance().stage;
+  // Autosaves are written on the song manager's queue: each pass's result is
+  // taken back on the main thread before anything is checked.
+  auto autosave = [&](double seconds) {
+    advance(seconds);
+    m.waitforwrites();
+    advance(0.1);
+  };
 
   replaceFolderByFile(songsDir());
   stage.physic_shape_type = 0;
   tap({512, 300});
   const size_t objects = stage.objects().size();
   m.saveneeded();
-  advance(10.5);  // one autosave pass fails
+  autosave(10.5);  // one autosave pass fails
   EXPECT_TRUE(m.issaveneeded());
   expectAlertOnMount("could not be saved");
   snapshotAlert("failures_song_save");
   closeAlert();
-  advance(20);  // two more failing passes in the same streak: no new alert
+  autosave(20);  // two more failing passes in the same streak: no new alert
   EXPECT_EQ(alert(), nullptr);
   EXPECT_TRUE(m.issaveneeded());
 
   restoreFolder(songsDir());
-  advance(10.5);  // the retry writes the song
+  autosave(10.5);  // the retry writes the song
   EXPECT_FALSE(m.issaveneeded());
   auto saved = MSongManager::readsong(m.getFilePath(name));
   ASSERT_NE(saved, nullptr);
@@ -39,7 +46,7 @@ TEST_F(FailuresTest, FailedAutosavesAlertOncePerStreakAndRetry) {
   // A new streak alerts again.
   replaceFolderByFile(songsDir());
   m.saveneeded();
-  advance(10.5);
+  autosave(10.5);
   expectAlertOnMount("could not be saved");
   closeAlert();
   restoreFolder(songsDir());
