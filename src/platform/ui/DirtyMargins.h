@@ -4,7 +4,9 @@
 // rectangles take new pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/DamageTracker.h"
@@ -22,8 +24,11 @@ class DirtyMargins {
 
  private:
   struct Kept {
-    DamageTracker::PixelRect area;
-    size_t offset = 0;  // into pixels_
+    DamageTracker::PixelRect rect, area;  // the dirty rectangle and its grown copy
+    size_t offset = 0;                    // into pixels_
+    // The kept columns [first, second) of a row above or below `rect`
+    // (`band`), or of a row beside it.
+    std::array<std::pair<int, int>, 2> spans(bool band) const;
   };
   std::vector<DamageTracker::PixelRect> dirty_;
   std::vector<Kept> kept_;

@@ -236,18 +236,13 @@ class Slab {
   double a0_ = 0, b0_ = 0, slope_ = 0, base_ = 0, perRow_ = 0, lo_ = 0, hi_ = 0;
 };
 
-// The clip as device rectangles, or nullptr when it is not made of rectangles.
-cairo_rectangle_list_t* deviceClip(cairo_t* cr) {
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  if (clips->status != CAIRO_STATUS_SUCCESS) {
-    cairo_rectangle_list_destroy(clips);
-    return nullptr;
+// Frees a clip list fetched here (and not one the caller lent).
+struct OwnedClip {
+  cairo_rectangle_list_t* list = nullptr;
+  ~OwnedClip() {
+    if (list) cairo_rectangle_list_destroy(list);
   }
-  return clips;
-}
+};
 
 bool imageTarget(cairo_t* cr, cairo_surface_t** target) {
   *target = cairo_get_group_target(cr);
@@ -259,13 +254,27 @@ bool imageTarget(cairo_t* cr, cairo_surface_t** target) {
 
 }  // namespace
 
-bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha) {
+cairo_rectangle_list_t* ImageBlitter::copyDeviceClip(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  if (clips->status != CAIRO_STATUS_SUCCESS) {
+    cairo_rectangle_list_destroy(clips);
+    return nullptr;
+  }
+  return clips;
+}
+
+bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha,
+                        const cairo_rectangle_list_t* clip) {
   cairo_surface_t* target = nullptr;
   if (!imageTarget(cr, &target) || dest.isEmpty()) return false;
   if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
     return false;
-  cairo_rectangle_list_t* clips = deviceClip(cr);
+  OwnedClip owned{clip ? nullptr : copyDeviceClip(cr)};
+  const cairo_rectangle_list_t* clips = clip ? clip : owned.list;
   if (!clips) return false;
 
   int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
@@ -279,20 +288,11 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   toDevice.x0 += ox;
   toDevice.y0 += oy;
   cairo_matrix_t inv = toDevice;
-  if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) {
-    cairo_rectangle_list_destroy(clips);
-    return true;  // a degenerate transform draws nothing
-  }
+  if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return true;  // a degenerate transform draws nothing
 
   const Padded* padded = paddedCopy(src);
-  if (!padded) {
-    cairo_rectangle_list_destroy(clips);
-    return false;
-  }
-  if (padded->x1 <= padded->x0) {  // nothing visible
-    cairo_rectangle_list_destroy(clips);
-    return true;
-  }
+  if (!padded) return false;
+  if (padded->x1 <= padded->x0) return true;  // nothing visible
   // The device box of the visible texels (and the one beyond each side that
   // their edge samples reach).
   const double vx0 = std::max(0, padded->x0 - 1), vx1 = std::min(sw, padded->x1 + 1);
@@ -339,7 +339,6 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
           (opaqueTarget ? overRow<true, true> : overRow<true, false>)(dst, texels, xb - xa, a256);
       }
     }
-    cairo_rectangle_list_destroy(clips);
     cairo_surface_mark_dirty(target);
     return true;
   }
@@ -379,18 +378,19 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
                                                                       source, a256);
     }
   }
-  cairo_rectangle_list_destroy(clips);
   cairo_surface_mark_dirty(target);
   return true;
 }
 
-bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a) {
+bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a,
+                        const cairo_rectangle_list_t* clip) {
   cairo_surface_t* target = nullptr;
   if (!imageTarget(cr, &target)) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (m.xy != 0 || m.yx != 0) return false;
-  cairo_rectangle_list_t* clips = deviceClip(cr);
+  OwnedClip owned{clip ? nullptr : copyDeviceClip(cr)};
+  const cairo_rectangle_list_t* clips = clip ? clip : owned.list;
   if (!clips) return false;
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(target, &ox, &oy);
@@ -464,7 +464,6 @@ bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, doubl
     }
     if (fullB < yb) paintRow(fullB, coloursFor(fy1 - fullB));
   }
-  cairo_rectangle_list_destroy(clips);
   cairo_surface_mark_dirty(target);
   return true;
 }

@@ -10,6 +10,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_rectangle_list cairo_rectangle_list_t;
 
 namespace tarvo {
 
@@ -18,10 +19,17 @@ class ImageBlitter {
   // Draws `src` (ARGB32, premultiplied) stretched over `dest` (user space of
   // cr) with the given opacity. False when the fast path does not apply
   // (nothing was drawn).
-  static bool draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha);
+  // `clip`, when given, is the context's current clip as copyDeviceClip()
+  // gave it (a caller drawing many layers under one clip fetches it once).
+  static bool draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha,
+                   const cairo_rectangle_list_t* clip = nullptr);
   // Fills `rect` (user space) with a colour when the transform keeps it an
   // axis-aligned rectangle; partly covered edge pixels get partial coverage.
-  static bool fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a);
+  static bool fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a,
+                   const cairo_rectangle_list_t* clip = nullptr);
+  // The context's clip as device rectangles (free it with
+  // cairo_rectangle_list_destroy), or nullptr when it is not made of rectangles.
+  static cairo_rectangle_list_t* copyDeviceClip(cairo_t* cr);
 };
 
 }  // namespace tarvo

@@ -36,7 +36,8 @@ Rect contentsRect(const Layer& l, const Rect& b) {
   return b;
 }
 
-void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha) {
+void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
+                  const cairo_rectangle_list_t* clip) {
   const auto& img = l.contents();
   if (!img) return;
   Rect r = contentsRect(l, b);
@@ -51,7 +52,7 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha) {
   devW = r.size.width * sx, devH = r.size.height * sy;
   cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
   if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
-    if (ImageBlitter::draw(cr, s, r, alpha)) return;
+    if (ImageBlitter::draw(cr, s, r, alpha, clip)) return;
   double pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
   cairo_save(cr);
   cairo_translate(cr, r.origin.x, r.origin.y);
@@ -95,7 +96,7 @@ void boxBlur(std::vector<float>& a, int w, int h, int r) {
 
 void drawShapeForShadow(cairo_t* cr, const Layer& l, const Rect& b) {
   if (l.contents())
-    drawContents(cr, l, b, 1);
+    drawContents(cr, l, b, 1, nullptr);
   else if (l.path()) {
     l.path()->replay(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -180,7 +181,16 @@ struct Pass {
   Rect clip;  // first walk: device clip of the masking layers
   const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
   const std::vector<Rect>* dirty = nullptr;
+  // Second walk: the frame's clip, fetched once, and how many clips and
+  // groups the layers being drawn added to it (it serves only while none).
+  const cairo_rectangle_list_t* frameClip = nullptr;
+  int clipsAdded = 0;
 };
+
+// The frame's clip when nothing narrowed it since the walk began.
+const cairo_rectangle_list_t* knownClip(const Pass* p) {
+  return p && !p->describe && p->clipsAdded == 0 ? p->frameClip : nullptr;
+}
 
 Rect unite(const Rect& a, const Rect& b) {
   if (a.isEmpty()) return b;
@@ -293,6 +303,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   const size_t open = describing ? pass->describe->size() : 0;
   const bool draw = beginStep(pass, cr, &l, s, group);
   if (group && draw) cairo_push_group(cr);
+  // Clips and groups this layer adds, taken off when its drawing ends.
+  int added = group && draw ? 1 : 0;
 
   if (draw) drawShadow(cr, l, s, alpha);
   const Rect outerClip = describing ? pass->clip : Rect{};
@@ -303,10 +315,13 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     clip.addRoundedRect(b, l.cornerRadius());
     clip.replay(cr);
     cairo_clip(cr);
+    ++added;
   }
+  if (pass) pass->clipsAdded += added;
   if (draw && !s.background.isClear()) {
     const Color& c = s.background;
-    bool fast = l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha);
+    bool fast =
+        l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha, knownClip(pass));
     if (!fast) {
       if (l.cornerRadius() > 0) {
         Path p;
@@ -319,7 +334,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
       cairo_fill(cr);
     }
   }
-  if (draw) drawContents(cr, l, b, alpha);
+  if (draw) drawContents(cr, l, b, alpha, knownClip(pass));
   if (draw && l.path()) {
     l.path()->replay(cr);
     if (!l.fillColor().isClear()) {
@@ -356,8 +371,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
       } else {
         cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
         cairo_clip(cr);
+        if (pass) ++pass->clipsAdded;
       }
       drawLayer(cr, *tree, true, pass);
+      if (pass && !describing) --pass->clipsAdded;
       if (describing) pass->clip = treeClip;
       cairo_restore(cr);
     }
@@ -379,6 +396,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.opacity);
   }
+  // The layer's own clip lasts until drawLayer restores the context, right after.
+  if (pass) pass->clipsAdded -= added;
 }
 
 void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
@@ -451,7 +470,10 @@ void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
   draw.snapAt = plan.snapAt;
   draw.described = &cache.steps();
   draw.dirty = dirty;
+  cairo_rectangle_list_t* frameClip = ImageBlitter::copyDeviceClip(cr);
+  draw.frameClip = frameClip;
   drawLayer(cr, root, true, &draw);
+  if (frameClip) cairo_rectangle_list_destroy(frameClip);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();
 }
