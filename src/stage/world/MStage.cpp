@@ -193,6 +193,22 @@ bool needsframework(const MObject& o) {
          k == ObjectKind::Car || k == ObjectKind::Switcher || k == ObjectKind::Lfo;
 }
 
+// Runs `work` for each listed object index; once a call changes the objects or
+// what decides the list, the rest of the pass looks at every object as it is now.
+template <class Work>
+void passframeobjects(const std::vector<size_t>& listed, uint64_t listedat,
+                      const std::vector<MStage::ObjectPtr>& objects, const Work& work) {
+  size_t from = objects.size();
+  for (size_t i : listed) {
+    work(i);
+    if (listedat != tarvo::FrameFieldChanges::count()) {
+      from = i + 1;
+      break;
+    }
+  }
+  for (size_t i = from; i < objects.size(); ++i) work(i);
+}
+
 }  // namespace
 
 void MStage::refreshframeobjects() {
@@ -215,18 +231,8 @@ void MStage::physic_loop_step() {
       o->autopath_step();
     }
   };
-  // The listed objects only; once a step changes the objects or what decides
-  // the list, the rest of the pass looks at every object as it is now.
   refreshframeobjects();
-  size_t from = objects_.size();
-  for (size_t i : frameobjects_) {
-    stepobject(i);
-    if (frameobjectsat_ != tarvo::FrameFieldChanges::count()) {
-      from = i + 1;
-      break;
-    }
-  }
-  for (size_t i = from; i < objects_.size(); ++i) stepobject(i);
+  passframeobjects(frameobjects_, frameobjectsat_, objects_, stepobject);
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
@@ -247,21 +253,13 @@ void MStage::physic_loop_updaterender() {
     if (!drawnstill) o.updaterender();
     if (o.kind() == ObjectKind::Switcher) o.updatelayer();
   };
-  size_t from = 0;
-  if (!zoomchanged) {
-    // A zoom change relayers every object; otherwise the listed ones only,
-    // until something changes the list.
+  if (zoomchanged) {
+    // A zoom change relayers every object.
+    for (size_t i = 0; i < objects_.size(); ++i) renderobject(i);
+  } else {
     refreshframeobjects();
-    from = objects_.size();
-    for (size_t i : frameobjects_) {
-      renderobject(i);
-      if (frameobjectsat_ != tarvo::FrameFieldChanges::count()) {
-        from = i + 1;
-        break;
-      }
-    }
+    passframeobjects(frameobjects_, frameobjectsat_, objects_, renderobject);
   }
-  for (size_t i = from; i < objects_.size(); ++i) renderobject(i);
   zoom_ratiolast = zoom_ratio;
   for (const auto& j : joints_) j->updatelayer();
 }
