@@ -104,10 +104,46 @@ bool KeyedUnarchiver::open(const uint8_t* bytes, size_t size, uint64_t& rootUid)
   if (!at || !r_.item(*at, root, &err) || root.kind != Kind::Uid) return fail("missing \"$top\" root");
   objects_ = objects;
   state_.assign(objects.count, 0);
-  memoAt_.assign(objects.count, 0);
+  memoAt_.assign(objects.count, notKept);
+  decodedCost_.assign(objects.count, 0);
   budget_ = BinaryPlistReader::expansionBudget(size);
   rootUid = root.uid;
+  countReferences(rootUid);
   return true;
+}
+
+void KeyedUnarchiver::countReference(const Item& item) {
+  if (item.kind == Kind::Uid && item.uid < refs_.size() && refs_[item.uid] < 2) ++refs_[item.uid];
+}
+
+// Counts the references to each UID, so that only containers used more than
+// once are kept for reuse and the others move straight into their owner. A
+// malformed entry is skipped here; decoding reports it.
+void KeyedUnarchiver::countReferences(uint64_t rootUid) {
+  refs_.assign(objects_.count, 0);
+  if (rootUid < refs_.size()) refs_[rootUid] = 1;
+  std::string err;
+  for (size_t uid = 1; uid < objects_.count; ++uid) {
+    size_t index;
+    Item dict;
+    if (!r_.member(objects_, uid, index, &err) || !r_.item(index, dict, &err) || dict.kind != Kind::Dict)
+      continue;
+    for (size_t k = 0; k < dict.count; ++k) {
+      size_t valueIndex;
+      Item value;
+      if (!r_.member(dict, dict.count + k, valueIndex, &err) || !r_.item(valueIndex, value, &err)) continue;
+      if (value.kind == Kind::Array) {
+        for (size_t m = 0; m < value.count; ++m) {
+          size_t memberIndex;
+          Item member;
+          if (r_.member(value, m, memberIndex, &err) && r_.item(memberIndex, member, &err))
+            countReference(member);
+        }
+      } else {
+        countReference(value);
+      }
+    }
+  }
 }
 
 bool KeyedUnarchiver::lookup(const std::string& key, Item& item) const {
@@ -234,10 +270,12 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
     fail("cyclic reference to UID " + std::to_string(uid));
     return {};
   }
-  if (state_[uid] == 2) {
-    if (!charge(memoCost_[memoAt_[uid]])) return {};
+  if (state_[uid] == 2 && memoAt_[uid] != notKept) {
+    if (!charge(decodedCost_[uid])) return {};
     return memo_[memoAt_[uid]];
   }
+  // A value done but not kept (the count saw one reference) is decoded again;
+  // the objects inside it are kept, so it comes back the same.
   size_t index;
   Item item;
   std::string err;
@@ -271,9 +309,11 @@ Value KeyedUnarchiver::valueForUid(uint64_t uid) {
   --depth_;
   if (failed_) return {};
   state_[uid] = 2;
-  memoAt_[uid] = static_cast<uint32_t>(memo_.size());
-  memo_.push_back(v);
-  memoCost_.push_back(cost);
+  decodedCost_[uid] = cost;
+  if (v.isObject() || refs_[uid] > 1) {
+    memoAt_[uid] = static_cast<uint32_t>(memo_.size());
+    memo_.push_back(v);
+  }
   return v;
 }
 
@@ -318,7 +358,7 @@ const KeyedUnarchiver::ClassInfo* KeyedUnarchiver::classFor(uint64_t classUid) {
 
 Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
   // A copy of a container copies all it holds: its cost is the sum of its members'.
-  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? memoCost_[memoAt_[u]] : lastLeafCost_; };
+  auto costOf = [&](uint64_t u) -> size_t { return state_[u] == 2 ? decodedCost_[u] : lastLeafCost_; };
   Entries entries;
   if (!dictEntries(dict, entries)) return {};
   std::string err;

@@ -93,16 +93,21 @@ class KeyedUnarchiver {
   bool uidMembers(const Entries& entries, const char* key, std::vector<uint64_t>& out, bool& present);
   bool fail(const std::string& text);
   bool charge(size_t cost);
+  void countReferences(uint64_t rootUid);
+  void countReference(const Item& item);
 
   BinaryPlistReader r_;
   Item objects_;
   std::vector<Entries> frames_;  // the objects whose initWithCoder is running
   std::deque<std::string> keyStore_;
   std::unordered_map<uint64_t, ClassInfo> classes_;
+  static constexpr uint32_t notKept = UINT32_MAX;
   std::vector<uint8_t> state_;    // per UID: 0 new, 1 being decoded, 2 done
-  std::vector<uint32_t> memoAt_;  // per UID: index into memo_ once done
-  std::vector<Value> memo_;
-  std::vector<size_t> memoCost_;  // values a copy of memo_[i] makes, charged to budget_
+  std::vector<uint8_t> refs_;     // per UID: references to it in the file, saturating at 2
+  std::vector<uint32_t> memoAt_;  // per UID: index into memo_ once done, or notKept
+  std::vector<Value> memo_;       // objects, and containers referenced more than once
+  // Per UID once done: the values a copy of its value makes, charged to budget_.
+  std::vector<size_t> decodedCost_;
   size_t budget_ = 0;
   size_t lastLeafCost_ = 16;  // cost of the last plain value valueForUid made
   size_t depth_ = 0;

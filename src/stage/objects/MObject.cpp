@@ -483,7 +483,7 @@ tarvo::Value MObject::object2dict() const {
   d.set("autopath_points", autopath_cachedvalue_);
   d.set("autopath_index", Value(autopath_index));
   // A path still being recorded is stored as stopped, with its points so far.
-  d.set("autopath_state", Value(autopath_state == 1 ? 0 : autopath_state));
+  d.set("autopath_state", Value(autopath_state == 1 ? 0 : int(autopath_state)));
   d.set("dragging", Value(dragging));
   // The object's own sound values (-1: the family's knob) and its mute.
   d.set("volume", Value(volume));

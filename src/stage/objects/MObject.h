@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "stage/objects/FrameField.h"
 #include "stage/objects/ObjectKind.h"
 
 class MStage;
@@ -117,8 +118,8 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
 
   // --- fields ---
   int ID = 0;
-  int type = 0;        // 0 dynamic, 1 static
-  int shape_type = 0;  // shape code: the stored code of its kind
+  tarvo::FrameField<int> type = 0;  // 0 dynamic, 1 static
+  int shape_type = 0;               // shape code: the stored code of its kind
   float transform_ratio = 1;
   cpBody* body = nullptr;
   cpShape* shape = nullptr;
@@ -128,18 +129,18 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   bool active = true;
   bool muted = false;
   float volume = -1, pitch = -1, length = -1, pan = -1;  // -1: the family's knob applies
-  float angvel = 0;
+  tarvo::FrameField<float> angvel = 0;
   // Speed limits the velocity functions apply: linear (points/s) and angular
   // (rad/s, 0 for none).
   float vellimit = kVelocityLimit;
   float angvellimit = 0;
   int imgsize = 0;
-  int autopath_state = 0;  // 0 stopped, 1 recording, 2 playing
+  tarvo::FrameField<int> autopath_state = 0;  // 0 stopped, 1 recording, 2 playing
   std::vector<cpVect> autopath_points;
   int autopath_index = 0;
   bool dragging = false;
-  bool rendered = false;
-  bool reindexshapeneeded = false;
+  tarvo::FrameField<bool> rendered = false;
+  tarvo::FrameField<bool> reindexshapeneeded = false;
 
   // Drawn state, world-view coordinates (y down).
   bool hasimgview = false, hasshadow = false, hashighlight = false;

@@ -261,7 +261,7 @@ float MObjectLfo::paraminitvalue(int param) const {
     case kPan: return o ? o->pan : 0;
     case kImpulseRatio: return source(o) ? source(o)->impulseratio() : 0;
     case kImpulseAngle: return source(o) ? source(o)->impulseangle() : 0;
-    case kSpin: return o && spins(*o) ? o->angvel : 0;
+    case kSpin: return o && spins(*o) ? float(o->angvel) : 0;
     case kMute: return o && o->muted ? 0 : 1;
     case kDryWet: {
       const MObjectFx* pad = fxpad(o);

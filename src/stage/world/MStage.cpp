@@ -185,11 +185,45 @@ void MStage::physic_loop_update() {
   if (!paused) physic_loop_step();
 }
 
+namespace {
+
+// Whether the frame loops could have anything to do for the object: a superset
+// of what they check, so skipping the others changes nothing.
+bool needsframework(const MObject& o) {
+  const ObjectKind k = o.kind();
+  return !(o.type == 1 && o.rendered && !o.reindexshapeneeded) || o.autopath_state != 0 || o.angvel > 0 ||
+         k == ObjectKind::Car || k == ObjectKind::Switcher || k == ObjectKind::Lfo;
+}
+
+// Runs `work` for each listed object index; once a call changes the objects or
+// what decides the list, the rest of the pass looks at every object as it is now.
+template <class Work>
+void passframeobjects(const std::vector<size_t>& listed, uint64_t listedat,
+                      const std::vector<MStage::ObjectPtr>& objects, const Work& work) {
+  size_t from = objects.size();
+  for (size_t i : listed) {
+    work(i);
+    if (listedat != tarvo::FrameFieldChanges::count()) {
+      from = i + 1;
+      break;
+    }
+  }
+  for (size_t i = from; i < objects.size(); ++i) work(i);
+}
+
+}  // namespace
+
+void MStage::refreshframeobjects() {
+  if (frameobjectsat_ == tarvo::FrameFieldChanges::count()) return;
+  frameobjects_.clear();
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (needsframework(*objects_[i])) frameobjects_.push_back(i);
+  frameobjectsat_ = tarvo::FrameFieldChanges::count();
+}
+
 void MStage::physic_loop_step() {
   scale_update();
-  // Every object every frame: what a still object costs here is kept to a
-  // few field reads (no reference count, no call).
-  for (size_t i = 0; i < objects_.size(); ++i) {
+  auto stepobject = [this](size_t i) {
     MObject* o = objects_[i].get();
     if (o->kind() == ObjectKind::Lfo) {
       const ObjectPtr lfo = objects_[i];  // held while it steps
@@ -198,7 +232,9 @@ void MStage::physic_loop_step() {
     } else if (mode == 0 && o->autopath_state != 0) {
       o->autopath_step();
     }
-  }
+  };
+  refreshframeobjects();
+  passframeobjects(frameobjects_, frameobjectsat_, objects_, stepobject);
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
@@ -208,15 +244,23 @@ void MStage::physic_loop_step() {
 }
 
 void MStage::physic_loop_updaterender() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
+  const bool zoomchanged = zoom_ratiolast != zoom_ratio;
+  auto renderobject = [this, zoomchanged](size_t i) {
     MObject& o = *objects_[i];
     if (o.angvel > 0 && ObjectKindTable::of(o.kind()).spins && o.body)
       cpBodySetAngularVelocity(o.body, o.angvel);
-    if (zoom_ratiolast != zoom_ratio) o.updatelayer();
+    if (zoomchanged) o.updatelayer();
     // A drawn still object has nothing to update (a car redraws every frame).
     const bool drawnstill = o.type == 1 && o.rendered && !o.reindexshapeneeded && o.kind() != ObjectKind::Car;
     if (!drawnstill) o.updaterender();
     if (o.kind() == ObjectKind::Switcher) o.updatelayer();
+  };
+  if (zoomchanged) {
+    // A zoom change relayers every object.
+    for (size_t i = 0; i < objects_.size(); ++i) renderobject(i);
+  } else {
+    refreshframeobjects();
+    passframeobjects(frameobjects_, frameobjectsat_, objects_, renderobject);
   }
   zoom_ratiolast = zoom_ratio;
   for (const auto& j : joints_) j->updatelayer();
@@ -347,6 +391,7 @@ MStage::ObjectPtr MStage::findobject(const MObject* o) const {
 void MStage::objectsadd(const ObjectPtr& o) {
   if (!o) return;
   objects_.push_back(o);
+  tarvo::FrameFieldChanges::bump();
   index_.added(o);
   const int limit = shell().shapecountmax();
   if (index_.ballcount() > limit) {
@@ -387,6 +432,7 @@ void MStage::removeobject(const ObjectPtr& o) {
   const bool wasOnStage = it != objects_.end();
   if (wasOnStage) {
     objects_.erase(it);
+    tarvo::FrameFieldChanges::bump();
     index_.removed(*o, objects_);
   }
   // No invisible ghost keeps colliding while someone else still holds the object.
@@ -402,6 +448,7 @@ void MStage::removeobject(const ObjectPtr& o) {
 void MStage::removeallobjects() {
   const std::vector<ObjectPtr> old = std::move(objects_);
   objects_.clear();
+  tarvo::FrameFieldChanges::bump();
   index_.clear();
   physic_planets_.clear();
   for (auto& j : std::vector<std::shared_ptr<MJoint>>(joints_)) j->remove();

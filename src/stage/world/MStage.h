@@ -231,6 +231,11 @@ class MStage {
   cpBody* boundsbody_ = nullptr;
   std::vector<cpShape*> bounds_;
   std::vector<ObjectPtr> objects_;
+  // Indices into objects_ of the objects that may need per-frame work (not a
+  // drawn still object), rebuilt after any object or deciding field changes.
+  std::vector<size_t> frameobjects_;
+  uint64_t frameobjectsat_ = UINT64_MAX;  // tarvo::FrameFieldChanges::count() when built
+  void refreshframeobjects();
   StageObjectIndex index_;
   int staticbatches_ = 0;
   bool staticreindexneeded_ = false;
