@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/LayerChangeScene.h"
 
 using namespace tarvo;
 
@@ -31,14 +32,7 @@ bool near(uint32_t argb, uint32_t want, int tol = 6) {
   return true;
 }
 
-ImageRef solid(int w, int h, double r, double g, double b, double a = 1) {
-  auto img = Image::blank(w, h);
-  cairo_t* cr = cairo_create(img->surface());
-  cairo_set_source_rgba(cr, r, g, b, a);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return img;
-}
+using testscene::solid;
 
 struct RenderFixture : ::testing::Test {
   void SetUp() override { Animator::shared().resetForTests(); }
