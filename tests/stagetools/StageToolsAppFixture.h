@@ -16,18 +16,13 @@
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "stagetools/strips/StageToolsView.h"
 
-struct StageToolsAppFixture : WholeAppTest {
+struct StageToolsAppFixture : RealServicesAppTest {
   std::shared_ptr<StageToolsView> bar;
   // As in main: the recorders hang on the engine's output.
   std::unique_ptr<EngineWiring> wiring;
-  // As in main: the controls act on the current stage and the engine.
-  StageServicesAdapter stageservices;
-  EngineServicesAdapter engineservices;
 
   void SetUp() override {
-    WholeAppTest::SetUp();
-    AppServices::setStage(&stageservices);
-    AppServices::setEngine(&engineservices);
+    RealServicesAppTest::SetUp();
     LiveRecController::resetForTests();
     LiveRecController::instance().freeSpace = [] { return uint64_t{1} << 40; };
     wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance());

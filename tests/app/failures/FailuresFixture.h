@@ -15,16 +15,7 @@
 #include "app/shell/WholeAppFixture.h"
 #include "platform/ui/AlertView.h"
 
-struct FailuresTest : WholeAppTest {
-  StageServicesAdapter stageservices;
-  EngineServicesAdapter engineservices;
-
-  void SetUp() override {
-    WholeAppTest::SetUp();
-    AppServices::setStage(&stageservices);
-    AppServices::setEngine(&engineservices);
-  }
-
+struct FailuresTest : RealServicesAppTest {
   static std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

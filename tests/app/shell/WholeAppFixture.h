@@ -12,9 +12,12 @@
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/EngineServicesAdapter.h"
 #include "app/shell/ShellFakes.h"
 #include "app/shell/SongManagerAdapter.h"
 #include "app/shell/SongManagerServices.h"
+#include "app/shell/StageServicesAdapter.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/kits/MScaleManager.h"
@@ -131,4 +134,15 @@ struct WholeAppTest : ShellFixture {
     return peak;
   }
 };
+// The whole app with the real stage and engine adapters in AppServices, as main
+// sets them (the shell fixture registers fakes there).
+struct RealServicesAppTest : WholeAppTest {
+  StageServicesAdapter stageservices;
+  EngineServicesAdapter engineservices;
 
+  void SetUp() override {
+    WholeAppTest::SetUp();
+    AppServices::setStage(&stageservices);
+    AppServices::setEngine(&engineservices);
+  }
+};
