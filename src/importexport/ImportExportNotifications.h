@@ -1,0 +1,19 @@
+// Names of the notifications the user-kit import, the kit sources, recording
+// and export, and the cloud and sharing services post or observe. Every name
+// is written here once; the import popup's names the kits popup shares live in
+// app/AppNotifications.h.
+#pragma once
+
+#include "app/AppNotifications.h"
+
+namespace ImportExportNotifications {
+
+// User-kit import.
+
+// Kit sources: microphone, media library, clipboard, trim editor.
+
+// Recording and export.
+
+// Cloud storage, sound sharing and mail.
+
+}  // namespace ImportExportNotifications
