@@ -27,6 +27,7 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/recording/RecordingInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   AppServices::setStage(&stageServices);
   SongManagerServices songServices;
   songServices.install();
+  RecordingInstaller::install();
   SongManagerAdapter songs;
 
   int status = 0;

@@ -13,6 +13,8 @@ namespace ImportExportNotifications {
 // Kit sources: microphone, media library, clipboard, trim editor.
 
 // Recording and export.
+// The recordings library was listed again (the name is spelled so).
+inline constexpr const char* kUdpateRecordingRefs = "UDPATE_RECORDING_REFS";
 
 // Cloud storage, sound sharing and mail.
 

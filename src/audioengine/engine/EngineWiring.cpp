@@ -5,12 +5,13 @@
 #include "audioengine/effects/EffectTempo.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
-#include "audioengine/midi/MidiController.h"
 #include "audioengine/interapp/IAAController.h"
+#include "audioengine/midi/MidiController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/SessionManager.h"
+#include "platform/audio/AudioFormat.h"
 
 EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
     : engine_(engine),
@@ -27,7 +28,22 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
       effectSlots_(sessions_),
       effectReturns_(engine, EffectController::instance(), &effectSlots_),
       iaa_(IAAController::instance()),
-      interApp_(engine, sequencer, transport_, iaa_) {}
+      interApp_(engine, sequencer, transport_, iaa_) {
+  // The live recorder ends at once when no buffer will come, and makes its
+  // writer with the engine's format (none without an audio controller).
+  // The recorders may outlive the wiring (tests): the hooks answer as if
+  // unset once it is gone.
+  std::weak_ptr<bool> alive = alive_;
+  liveRecorder_.engineIsRunning = [this, alive] { return alive.expired() || engine_.isRunning(); };
+  auto format = [this, alive] {
+    if (alive.expired()) return RecController::StreamFormat{tarvo::kEngineSampleRate, tarvo::kEngineChannels};
+    return engine_.audioController()
+               ? RecController::StreamFormat{tarvo::kEngineSampleRate, tarvo::kEngineChannels}
+               : RecController::StreamFormat{};
+  };
+  liveRecorder_.streamFormat = format;
+  exportRecorder_.streamFormat = format;
+}
 
 EngineWiring::~EngineWiring() {
   detach();

@@ -159,6 +159,7 @@ class EngineWiring : public EngineCollaborators,
   EffectReturns effectReturns_;
   tarvo::RunLoop::ObserverId pollSource_ = 0;
   bool attached_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Inter-app audio: the controller, and the engine as it sees it.
   IAAController& iaa_;
   InterAppEngineAdapter interApp_;

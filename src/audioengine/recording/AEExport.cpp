@@ -60,7 +60,11 @@ void AEExport::exportReceiverCallback(const float* left, const float* right, uin
   } else if (live_.isCancelling) {
     emit(Kind::Cancel, true, Note::Cancelling);
   } else if (live_.hasFileWriter()) {
-    if (live_.appendFromRender(left, right, n) != 0) emit(Kind::Cancel, true, Note::WriteError);
+    const int status = live_.appendFromRender(left, right, n);
+    if (status == tarvo::AsyncAudioFileWriter::kFrameLimit)
+      emit(Kind::Fail, true, Note::SizeLimit);
+    else if (status != 0)
+      emit(Kind::Fail, true, Note::WriteError);
     requestDiskCheck(n);
   }
 }
@@ -72,11 +76,16 @@ size_t AEExport::drainEvents() {
       case Note::Ending: TLOG("liveRecController->isEnding"); break;
       case Note::Cancelling: TLOG("liveRecController->isCancelling"); break;
       case Note::WriteError: TLOG("LIVE REC::error while writing live file"); break;
+      case Note::SizeLimit: TLOG("LIVE REC::the file reached its size limit"); break;
       case Note::None: break;
     }
     switch (e.kind) {
       case Kind::End: rec.endFromCallback(); break;
       case Kind::Cancel: rec.cancelFromCallback(); break;
+      case Kind::Fail:
+        rec.failFromCallback(e.note == Note::SizeLimit ? RecorderAlerts::StopReason::SizeLimit
+                                                       : RecorderAlerts::StopReason::WriteFailed);
+        break;
       case Kind::DiskCheck: rec.checkLiveRecDiskSpace(); break;
       case Kind::Progress:
         tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kExportProgress,

@@ -37,8 +37,8 @@ class AEExport : public tarvo::OutputReceiver {
   uint64_t droppedEvents() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
-  enum class Kind : uint8_t { End, Cancel, DiskCheck, Progress };
-  enum class Note : uint8_t { None, Ending, Cancelling, WriteError };
+  enum class Kind : uint8_t { End, Cancel, Fail, DiskCheck, Progress };
+  enum class Note : uint8_t { None, Ending, Cancelling, WriteError, SizeLimit };
   struct Event {
     Kind kind;
     Note note;

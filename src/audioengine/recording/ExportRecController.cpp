@@ -23,12 +23,8 @@ void ExportRecController::resetForTests() {
 
 bool ExportRecController::arm(const std::string& path, uint32_t buffers, uint32_t lastBufferFrames) {
   if (isBusy()) return false;
-  auto writer = std::make_unique<tarvo::AsyncAudioFileWriter>();
-  std::string error;
-  if (!writer->open(path, tarvo::AudioFileWriter::Type::WAV, &error)) {
-    TLOG("Error opening export file:%s", error.c_str());
-    return false;
-  }
+  auto writer = beginWriter(path);
+  if (!writer) return false;
   setFileWriter(std::move(writer));
   fileType = kWAVE;
   filePath = path;

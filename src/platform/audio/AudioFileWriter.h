@@ -21,6 +21,8 @@ class AudioFileWriter {
   bool open(const std::string& path, Type type, std::string* error);
   // Appends `frames` frames of the two channels; false on a write error.
   bool append(const float* left, const float* right, uint32_t frames);
+  // Rewrites the header for the frames written so far (the file stays open).
+  bool updateHeader();
   // Finishes the file; safe to call more than once.
   void close();
   bool isOpen() const { return file_ != nullptr; }
