@@ -47,6 +47,7 @@ bool LiveRecController::startRecording() {
   deleteTempFile();
   auto writer = beginWriter(filePath);
   if (!writer) {
+    isUp = false;
     isCounting_ = false;
     alerts().recordingCouldNotStart();
     return false;
@@ -83,8 +84,9 @@ void LiveRecController::endFromCallback() {
 }
 
 void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
-  (void)reason;
-  cancelFromCallback();
+  if (!isRecording) return;
+  endFromCallback();
+  alerts().recordingStoppedAndKept(reason);
 }
 
 void LiveRecController::willTerminate() {

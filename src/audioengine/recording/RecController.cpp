@@ -145,7 +145,7 @@ bool RecController::enoughFreeDiskSpace() const {
 }
 
 void RecController::checkLiveRecDiskSpace() {
-  if (!isRecording || enoughFreeDiskSpace()) return;
+  if (!isRecording || enoughFreeDiskSpace() || diskAlertShown_) return;
   diskAlertShown_ = true;
   const uint64_t session = session_;
   alerts().askKeepOnLowDiskSpace([this, session](bool keep) {
