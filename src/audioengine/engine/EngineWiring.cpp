@@ -56,6 +56,7 @@ void EngineWiring::attach() {
   MidiController::instance();  // the stored MIDI settings and map load with the engine
   engine_.setCollaborators(this);
   engine_.setRecorderServices(this);
+  exportRecorder_.setHost(this);
   engine_.setSequencerChannelFactory([this] { return clock_; });
   engine_.setExportChannelFactory([this] { return export_; });
   EffectController::instance().setSlotSource(&effectSlots_);
@@ -78,6 +79,8 @@ void EngineWiring::detach() {
   if (SessionHost::current() == this) SessionHost::setCurrent(nullptr);
   engine_.setCollaborators(nullptr);
   engine_.setRecorderServices(nullptr);
+  offlinePass_.end();
+  exportRecorder_.setHost(nullptr);
   engine_.setSequencerChannelFactory(nullptr);
   engine_.setExportChannelFactory(nullptr);
   engine_.setEffectReturnRenderer(nullptr);
@@ -187,6 +190,39 @@ void EngineWiring::setSessionMasterVolume(float v) {
 
 void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
   tarvo::RunLoop::main().performAfterDelay(seconds, std::move(fn));
+}
+
+// ---- ExportRenderHost ------------------------------------------------------
+
+void EngineWiring::stopMidi() {
+  MidiController::instance().stop();
+}
+
+void EngineWiring::setMidiLatency(bool on) {
+  if (on)
+    MidiController::instance().enableLatency();
+  else
+    MidiController::instance().disableLatency();
+}
+
+void EngineWiring::setMetronome(bool on) {
+  if (on)
+    transport_.setMetronomeOn();
+  else
+    transport_.setMetronomeOff();
+}
+
+void EngineWiring::resetEffects() {
+  EffectController::instance().reset();
+}
+
+std::shared_ptr<Session> EngineWiring::session() const {
+  return sessions_.currentSession();
+}
+
+bool EngineWiring::beginOfflinePass() {
+  tarvo::AudioController* controller = engine_.audioController();
+  return controller && offlinePass_.begin(*controller);
 }
 
 // ---- RecorderServices ------------------------------------------------------

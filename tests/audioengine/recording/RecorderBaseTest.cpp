@@ -46,7 +46,7 @@ TEST(RecorderFileTypes, CodesAndNames) {
 TEST_F(RecorderBase, AnOfflineRenderOfNoBufferEndsOnTheFirst) {
   ExportRecController& exp = ExportRecController::instance();
   plentyOfSpace(exp);
-  ASSERT_TRUE(exp.arm(home + "/none.wav", 0, 0));
+  ASSERT_TRUE(exp.arm(home + "/none.wav", 0));
   seq.play();
   seq.setIsStarting(false);
   cycle();

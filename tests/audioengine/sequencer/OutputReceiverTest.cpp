@@ -132,7 +132,7 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
   ExportRecController& exp = ExportRecController::instance();
   exp.freeSpace = [] { return uint64_t{1} << 40; };
   const std::string path = home + "/export.wav";
-  ASSERT_TRUE(exp.arm(path, 3, 100));
+  ASSERT_TRUE(exp.arm(path, 2 * 512 + 100));
   seq.play();
   seq.setIsStarting(false);
   for (int i = 0; i < 3; ++i) {
@@ -158,7 +158,7 @@ TEST_F(OutputReceiverTest, ExportLeavesTheMixItReceivesUntouched) {
   controller->addOutputReceiver(watcher);
   ExportRecController& exp = ExportRecController::instance();
   exp.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(exp.arm(home + "/export.wav", 3, 0));
+  ASSERT_TRUE(exp.arm(home + "/export.wav", 3 * 512));
   seq.play();
   seq.setIsStarting(false);
   cycle();
