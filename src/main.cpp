@@ -128,7 +128,10 @@ int main(int argc, char** argv) {
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
-    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    options.installStageTools = [](ViewController& vc) {
+      StageToolsInstaller::install(vc);
+      RecordingInstaller::installPopups(vc);
+    };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();

@@ -15,6 +15,19 @@ namespace ImportExportNotifications {
 // Recording and export.
 // The recordings library was listed again (the name is spelled so).
 inline constexpr const char* kUdpateRecordingRefs = "UDPATE_RECORDING_REFS";
+// The processing popup: shown with a role (integer object), hidden, moved by
+// an upload's progress (float object), given a new role (integer object).
+inline constexpr const char* kStagetoolsprocessingShow = "STAGETOOLSPROCESSING_SHOW";
+inline constexpr const char* kStagetoolsprocessingHide = "STAGETOOLSPROCESSING_HIDE";
+inline constexpr const char* kStagetoolsprocessingProgress = "STAGETOOLSPROCESSING_PROGRESS";
+inline constexpr const char* kStagetoolsprocessingRoleupdate = "STAGETOOLSPROCESSING_ROLEUPDATE";
+inline constexpr const char* kRoleProcessingCancel = "PROCESSING_CANCEL";
+inline constexpr const char* kMbuttonTouchupProcessingCancel = "MBUTTON_TOUCHUP_PROCESSING_CANCEL";
+// How the processing popup's work ended, for the export popup.
+inline constexpr const char* kStagetoolsexportAacdone = "STAGETOOLSEXPORT_AACDONE";
+inline constexpr const char* kStagetoolsexportResume = "STAGETOOLSEXPORT_RESUME";
+inline constexpr const char* kStagetoolsexportAacdropboxdone = "STAGETOOLSEXPORT_AACDROPBOXDONE";
+inline constexpr const char* kFacebookExportCancel = "FACEBOOK_EXPORT_CANCEL";
 
 // Cloud storage, sound sharing and mail.
 

@@ -1,8 +1,10 @@
 // Recording and export installer: see RecordingInstaller.h.
 #include "importexport/recording/RecordingInstaller.h"
 
+#include "app/shell/ViewController.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/recording/LiveRecController.h"
+#include "importexport/export/StageToolsProcessingView.h"
 #include "importexport/recording/RecordingAlerts.h"
 #include "importexport/recording/RecordingRecovery.h"
 #include "importexport/recording/RecordingsLibrary.h"
@@ -27,6 +29,11 @@ void RecordingInstaller::install() {
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
       EngineNotifications::kAppWillTerminate,
       [](const tarvo::Notification&) { LiveRecController::instance().willTerminate(); }));
+}
+
+void RecordingInstaller::installPopups(ViewController& vc) {
+  if (tarvo::View* popups = vc.mount(RootMount::StagePopups))
+    popups->addSubview(std::make_shared<StageToolsProcessingView>());
 }
 
 void RecordingInstaller::uninstall() {
