@@ -28,6 +28,20 @@ inline constexpr const char* kStagetoolsexportAacdone = "STAGETOOLSEXPORT_AACDON
 inline constexpr const char* kStagetoolsexportResume = "STAGETOOLSEXPORT_RESUME";
 inline constexpr const char* kStagetoolsexportAacdropboxdone = "STAGETOOLSEXPORT_AACDROPBOXDONE";
 inline constexpr const char* kFacebookExportCancel = "FACEBOOK_EXPORT_CANCEL";
+// The export popup's buttons: roles and what they post (object: the tag, the
+// destination's index for the destination buttons).
+inline constexpr const char* kRoleExportAudio = "EXPORT_AUDIO";
+inline constexpr const char* kRoleExportClose = "EXPORT_CLOSE";
+inline constexpr const char* kRoleExportPlaypause = "EXPORT_PLAYPAUSE";
+inline constexpr const char* kRoleExportDestination = "EXPORT_DESTINATION";
+inline constexpr const char* kRoleExportHighquality = "EXPORT_HIGHQUALITY";
+inline constexpr const char* kRoleExportCompressedquality = "EXPORT_COMPRESSEDQUALITY";
+inline constexpr const char* kMbuttonTouchupExportClose = "MBUTTON_TOUCHUP_EXPORT_CLOSE";
+inline constexpr const char* kMbuttonTouchupExportPlaypause = "MBUTTON_TOUCHUP_EXPORT_PLAYPAUSE";
+inline constexpr const char* kMbuttonTouchupExportHighquality = "MBUTTON_TOUCHUP_EXPORT_HIGHQUALITY";
+inline constexpr const char* kMbuttonTouchupExportCompressedquality = "MBUTTON_TOUCHUP_EXPORT_COMPRESSEDQUALITY";
+inline constexpr const char* kMbuttonTouchupExportDestination = "MBUTTON_TOUCHUP_EXPORT_DESTINATION";
+inline constexpr const char* kMbuttonLongtouchupExportDestination = "MBUTTON_LONGTOUCHUP_EXPORT_DESTINATION";
 
 // Cloud storage, sound sharing and mail.
 

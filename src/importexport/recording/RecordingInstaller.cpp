@@ -4,6 +4,7 @@
 #include "app/shell/ViewController.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/recording/LiveRecController.h"
+#include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
 #include "importexport/recording/RecordingAlerts.h"
 #include "importexport/recording/RecordingRecovery.h"
@@ -32,8 +33,10 @@ void RecordingInstaller::install() {
 }
 
 void RecordingInstaller::installPopups(ViewController& vc) {
-  if (tarvo::View* popups = vc.mount(RootMount::StagePopups))
+  if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
+    popups->addSubview(std::make_shared<StageToolsExportView>());
     popups->addSubview(std::make_shared<StageToolsProcessingView>());
+  }
 }
 
 void RecordingInstaller::uninstall() {
