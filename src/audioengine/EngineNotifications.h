@@ -29,6 +29,9 @@ inline constexpr const char* kLiveRecCancelled = "LIVE_REC_CANCELLED";
 inline constexpr const char* kOutOfDiskSpace = "OUT_OF_DISK_SPACE";
 inline constexpr const char* kExportProgress = "EXPORT_PROGRESS";
 inline constexpr const char* kExportEnd = "EXPORT_END";
+// The live recording stopped by itself (a failed append, the size limit); the
+// take is kept.
+inline constexpr const char* kLiveRecStopped = "LIVE_REC_STOPPED";
 inline constexpr const char* kUpdateAudioPlot = "UPDATE_AUDIOPLOT";
 
 // Sessions and their cloud storage.

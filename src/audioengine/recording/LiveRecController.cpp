@@ -86,6 +86,7 @@ void LiveRecController::endFromCallback() {
 void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
   if (!isRecording) return;
   endFromCallback();
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kLiveRecStopped);
   alerts().recordingStoppedAndKept(reason);
 }
 

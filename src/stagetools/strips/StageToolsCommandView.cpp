@@ -110,6 +110,8 @@ void StageToolsCommandView::observe() {
   on(names::kMbuttonTouchupMixer, [this] { mixer(); });
   on(names::kMbuttonTouchupUndo, [this] { undo(); });
   on(EngineNotifications::kOutOfDiskSpace, [this] { rec_stopped(); });
+  // A recording that stopped by itself is kept: offered for export as after REC.
+  on(EngineNotifications::kLiveRecStopped, [this] { endrecording(); });
   on(AppNotifications::kStageToolsRecStop, [this] { rec_stop(); });
   on(AppNotifications::kStageToolsRecCancel, [this] { rec_cancel(); });
   on(AppNotifications::kTutorialCommandKits, [this] { givecontrol(*kitsstrip_); });

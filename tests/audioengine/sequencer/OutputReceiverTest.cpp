@@ -144,7 +144,8 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
       << "the last buffer silences only its frames";
   cycle();  // every buffer written: ends
   EXPECT_FALSE(exp.isRecording);
-  EXPECT_EQ(exp.bufferIndex, 3u);
+  EXPECT_EQ(exp.framesDone, 2u * 512u + 100u);
+  EXPECT_EQ(exp.bufferIndex, 0u) << "the end starts the count again";
   EXPECT_EQ(posted, (std::vector<std::string>{EngineNotifications::kExportProgress,
                                               EngineNotifications::kExportProgress,
                                               EngineNotifications::kExportProgress}));

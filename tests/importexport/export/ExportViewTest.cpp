@@ -152,6 +152,18 @@ TEST_F(ExportView, TheRecordingStopOpensThePopupAfterTheFileIsFinished) {
   snapshot("export_popup_tablet.png");
 }
 
+TEST_F(ExportView, ARecordingThatCannotBeginLeavesRecDarkAndTheOldTakeGone) {
+  const std::string path = LiveRecController::instance().temporaryFilePath();
+  std::ofstream(path) << "an old take";
+  LiveRecController::instance().streamFormat = [] { return RecController::StreamFormat{}; };
+  command().rec();
+  EXPECT_FALSE(command().recording().recording()) << "REC stays dark";
+  EXPECT_FALSE(LiveRecController::instance().isUp);
+  EXPECT_FALSE(fs::exists(path));
+  advance(0.5);
+  EXPECT_FALSE(popup()->isopen());
+}
+
 TEST(ExportViewPhone, Picture) {
   DeviceSettings phone;
   phone.plateform = 1;

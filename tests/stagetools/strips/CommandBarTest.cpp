@@ -102,7 +102,7 @@ TEST_F(CommandBarFixture, ARecordingTheRecorderGivesUpBringsRecBackToIdle) {
   advance(0);
   EXPECT_FALSE(bar->recording().recording());
   EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
-  EXPECT_TRUE(rec.notes.empty());
+  EXPECT_EQ(rec.notes.size(), 1u) << "the kept take is offered for export";
   advance(1.0);
   EXPECT_EQ(bar->recbutton()->backgroundColor(), ControlsLook::nearblack) << "no blink left";
 }
