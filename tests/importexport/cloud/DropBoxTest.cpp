@@ -34,7 +34,7 @@ struct DropBoxTest : HomeFixture {
     log.watch({N::kDropboxImportGetfilesUpdate, N::kDropboxImportGetfilesError, N::kDropboxImportFileProgress,
                    N::kDropboxImportFileDownloaded, N::kDropboxImportFileError, N::kStagetoolsexportDropboxDone,
                    N::kStagetoolsexportDropboxError, N::kStagetoolsprocessingProgress});
-    tmp = tarvo::AppPaths::temporary();
+    tmp = tarvo::AppPaths::temporary() + "/";
     DropBox::Settings s;
     s.appKey = "KEY";
     s.apiBase = s.contentBase = s.webBase = server.base();

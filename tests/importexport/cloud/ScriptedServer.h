@@ -15,9 +15,14 @@
 #include <thread>
 #include <vector>
 
+struct RecordedPart {
+  std::string filename, content, type;
+};
+
 struct RecordedRequest {
   std::string method, path, body;
   std::multimap<std::string, std::string> headers;
+  std::map<std::string, RecordedPart> parts;  // of a multipart/form-data body
   std::string header(const std::string& name) const {
     for (const auto& [k, v] : headers)
       if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
@@ -86,8 +91,9 @@ class ScriptedServer {
 
  private:
   void handle(const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest r{req.method, req.path, req.body, {}};
+    RecordedRequest r{req.method, req.path, req.body, {}, {}};
     for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
+    for (const auto& [k, f] : req.files) r.parts[k] = {f.filename, f.content, f.content_type};
     Handler h;
     {
       std::lock_guard<std::mutex> l(m_);

@@ -1,0 +1,83 @@
+// Mail goes to a fake xdg-email first on PATH, which records its arguments
+// and the attachment it was given.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "importexport/mail/MailHandover.h"
+#include "platform/foundation/AppPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct MailHandoverTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("tarvo_mail_" + std::to_string(::getpid()));
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "home");
+    ::setenv("TARVO_HOME", (dir / "home").c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    fs::remove_all(dir);
+  }
+  // A fake xdg-email: one argument a line into args.txt, the attachment copied to attached.bin.
+  void installFake() {
+    const fs::path fake = dir / "bin" / "xdg-email";
+    std::ofstream(fake) << "#!/bin/sh\n"
+                           "out=\"" << dir.string() << "\"\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n"
+                           "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" \"$out/attached.bin\"; shift; done\n"
+                           "mv \"$out/args.tmp\" \"$out/args.txt\"\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+  }
+  bool waitForArgs() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(dir / "args.txt")) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+};
+
+TEST_F(MailHandoverTest, TheFakeClientGetsSubjectBodyAndTheNamedAttachment) {
+  installFake();
+  ASSERT_TRUE(MailHandover::canSendMail());
+  const std::string bytes("RIFF\0\0\0\0WAVE; a 'quoted' \"name\"", 33);
+  std::ofstream(dir / "session.wav", std::ios::binary) << bytes;
+  MailHandover::Message m{"Tarvo - Export", MailHandover::exportBody("https://tarvo.example/"),
+                          (dir / "session.wav").string(), "Tarvo_12-01 10-00-00.wav"};
+  ASSERT_TRUE(MailHandover::send(m));
+  ASSERT_TRUE(waitForArgs());
+  const std::string args = slurp(dir / "args.txt");
+  const std::string attachment = tarvo::AppPaths::temporary() + "/mail/Tarvo_12-01 10-00-00.wav";
+  EXPECT_EQ(args, "--utf8\n--subject\nTarvo - Export\n--body\nProduced with Tarvo - https://tarvo.example/\n--attach\n" +
+                      attachment + "\n");
+  EXPECT_EQ(slurp(dir / "attached.bin"), bytes);
+  EXPECT_EQ(slurp(dir / "session.wav"), bytes);
+}
+
+TEST_F(MailHandoverTest, NoClientOrNoFileMeansNoMail) {
+  ::setenv("PATH", (dir / "bin").c_str(), 1);
+  EXPECT_FALSE(MailHandover::canSendMail());
+  installFake();
+  EXPECT_FALSE(MailHandover::send({"s", "b", (dir / "missing.wav").string(), "x.wav"}));
+  EXPECT_FALSE(fs::exists(dir / "args.txt"));
+}
+
+}  // namespace
