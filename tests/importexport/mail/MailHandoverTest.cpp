@@ -58,7 +58,7 @@ struct MailHandoverTest : ::testing::Test {
 TEST_F(MailHandoverTest, TheFakeClientGetsSubjectBodyAndTheNamedAttachment) {
   installFake();
   ASSERT_TRUE(MailHandover::canSendMail());
-  const std::string bytes("RIFF\0\0\0\0WAVE; a 'quoted' \"name\"", 33);
+  const std::string bytes = std::string("RIFF\0\0\0\0", 8) + "WAVE; a 'quoted' \"name\"";
   std::ofstream(dir / "session.wav", std::ios::binary) << bytes;
   MailHandover::Message m{"Tarvo - Export", MailHandover::exportBody("https://tarvo.example/"),
                           (dir / "session.wav").string(), "Tarvo_12-01 10-00-00.wav"};
