@@ -3,12 +3,14 @@
 
 #include "app/shell/ViewController.h"
 #include "importexport/cloud/DropBox.h"
+#include "importexport/cloud/ImportDropBoxView.h"
 
 void CloudServicesInstaller::install(ViewController& vc) {
   DropBox::Settings settings = DropBox::settingsFromDefaults();
-  if (settings.appKey.empty()) {
-    vc.setdropbox(nullptr);
-    return;
+  vc.setdropbox(settings.appKey.empty() ? nullptr : std::make_shared<DropBox>(std::move(settings)));
+  if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
+    auto popup = std::make_shared<ImportDropBoxView>();
+    popups->addSubview(popup);
+    popup->setup();
   }
-  vc.setdropbox(std::make_shared<DropBox>(std::move(settings)));
 }
