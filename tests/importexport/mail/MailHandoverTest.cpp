@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "importexport/mail/FakeXdgEmail.h"
 #include "importexport/mail/MailHandover.h"
 #include "platform/foundation/AppPaths.h"
 
@@ -21,38 +22,21 @@ std::string slurp(const fs::path& p) {
 
 struct MailHandoverTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("tarvo_mail_" + std::to_string(::getpid()));
-  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  std::unique_ptr<FakeXdgEmail> fake;
   void SetUp() override {
     fs::remove_all(dir);
-    fs::create_directories(dir / "bin");
     fs::create_directories(dir / "home");
+    fake = std::make_unique<FakeXdgEmail>(dir);
     ::setenv("TARVO_HOME", (dir / "home").c_str(), 1);
     tarvo::AppPaths::resetForTests();
   }
   void TearDown() override {
-    ::setenv("PATH", oldPath.c_str(), 1);
+    fake.reset();
     tarvo::AppPaths::resetForTests();
     fs::remove_all(dir);
   }
-  // A fake xdg-email: one argument a line into args.txt, the attachment copied to attached.bin.
-  void installFake() {
-    const fs::path fake = dir / "bin" / "xdg-email";
-    std::ofstream(fake) << "#!/bin/sh\n"
-                           "out=\"" << dir.string() << "\"\n"
-                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n"
-                           "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" \"$out/attached.bin\"; shift; done\n"
-                           "mv \"$out/args.tmp\" \"$out/args.txt\"\n";
-    fs::permissions(fake, fs::perms::owner_all);
-    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
-  }
-  bool waitForArgs() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(dir / "args.txt")) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
+  void installFake() { fake->install(); }
+  bool waitForArgs() { return fake->waitForArgs(); }
 };
 
 TEST_F(MailHandoverTest, TheFakeClientGetsSubjectBodyAndTheNamedAttachment) {
@@ -73,7 +57,7 @@ TEST_F(MailHandoverTest, TheFakeClientGetsSubjectBodyAndTheNamedAttachment) {
 }
 
 TEST_F(MailHandoverTest, NoClientOrNoFileMeansNoMail) {
-  ::setenv("PATH", (dir / "bin").c_str(), 1);
+  fake->removeAll();
   EXPECT_FALSE(MailHandover::canSendMail());
   installFake();
   EXPECT_FALSE(MailHandover::send({"s", "b", (dir / "missing.wav").string(), "x.wav"}));

@@ -1,0 +1,52 @@
+// The import row's cloud button: up to 0.75 s opens the cloud popup, longer signs out.
+#include "importexport/cloud/CloudSourceButton.h"
+
+#include "importexport/cloud/CloudTestSupport.h"
+#include "importexport/cloud/FakeCloudStorage.h"
+#include "platform/ui/AlertView.h"
+
+namespace N = ImportExportNotifications;
+
+namespace {
+
+struct CloudSourceButtonTest : HomeFixture {
+  PostLog log;
+  void SetUp() override {
+    HomeFixture::SetUp();
+    log.watch({AppNotifications::kPopupImportDisplay, N::kPopupImportdropboxDisplay});
+  }
+};
+
+TEST_F(CloudSourceButtonTest, ExactlyThreeQuartersOfASecondOpensTheCloudPopup) {
+  FakeCloudStorage cloud;
+  CloudSourceButton button;
+  button.touchdown(1000.0);
+  EXPECT_FALSE(button.touchup(1000.75, 4, &cloud));
+  ASSERT_EQ(log.posts.size(), 2u);
+  EXPECT_EQ(log.posts[0].first, AppNotifications::kPopupImportDisplay);
+  EXPECT_EQ(log.posts[0].second.asInt(), 4);
+  EXPECT_EQ(log.posts[1].first, N::kPopupImportdropboxDisplay);
+  EXPECT_EQ(log.posts[1].second.asInt(), 4);
+  EXPECT_TRUE(cloud.calls.empty());
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+}
+
+TEST_F(CloudSourceButtonTest, ALongerPressSignsOutAndConfirms) {
+  FakeCloudStorage cloud;
+  CloudSourceButton button;
+  button.touchdown(1000.0);
+  EXPECT_TRUE(button.touchup(1000.76, 4, &cloud));
+  EXPECT_TRUE(log.posts.empty());
+  EXPECT_EQ(cloud.calls, std::vector<std::string>{"disconnect"});
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  EXPECT_EQ(tarvo::AlertView::current()->message(), "Do you want to unlink your Dropbox account?");
+}
+
+TEST_F(CloudSourceButtonTest, OffWithoutTheService) {
+  CloudSourceButton button;
+  EXPECT_FALSE(CloudSourceButton::enabled(nullptr));
+  EXPECT_FALSE(button.touchup(1, 0, nullptr));
+  EXPECT_TRUE(log.posts.empty());
+}
+
+}  // namespace
