@@ -90,8 +90,9 @@ TEST_F(DropBoxTest, ListingFollowsItsCursorAndAnEmptyRootGivesAnEmptyArray) {
 }
 
 TEST_F(DropBoxTest, FailedListingsPostTheError) {
+  const std::string huge = R"({"entries":[],"has_more":false,"pad":")" + std::string(9 << 20, 'p') + "\"}";
   const std::vector<std::pair<std::string, int>> cases = {
-      {R"({"error_summary":"path/not_found/"})", 409}, {"oops", 500}, {"{not json", 200}, {"[1,2]", 200}};
+      {R"({"error_summary":"path/not_found/"})", 409}, {"oops", 500}, {"{not json", 200}, {"[1,2]", 200}, {huge, 200}};
   for (const auto& [body, status] : cases) {
     log.posts.clear();
     server.json("/2/files/list_folder", body, status);
@@ -195,6 +196,46 @@ TEST_F(DropBoxTest, ShortBodiesHugeLengthsAndErrorsLeaveTheDestinationAlone) {
     EXPECT_EQ(log.count(N::kDropboxImportFileDownloaded), 0u) << c.what;
     // A failed download leaves the flag set until the caller cancels.
     EXPECT_TRUE(dropbox->downloading());
+  }
+}
+
+TEST_F(DropBoxTest, DownloadsOverTheLimitOrWithoutRoomFail) {
+  const std::string dest = tmp + "tmpuserkit_4.wav";
+  // No length announced: the bytes that arrive count, and progress reads 0.
+  server.on("/2/files/download", [](const RecordedRequest&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 4000) {
+        sink.done();
+        return true;
+      }
+      std::string chunk(500, 'q');
+      sink.write(chunk.data(), chunk.size());
+      return true;
+    });
+  });
+  struct Case {
+    const char* what;
+    int64_t maxDownload, spare;
+    bool asks;
+  };
+  for (const Case& c : {Case{"over the size limit", 1000, 0, true}, Case{"no room", 1ll << 40, 1ll << 60, false}}) {
+    log.posts.clear();
+    const size_t asked = server.requestsTo("/2/files/download").size();
+    DropBox::Limits limits;
+    limits.maxDownload = c.maxDownload;
+    limits.spareSpace = c.spare;
+    dropbox->setLimits(limits);
+    writeBytes(dest, "previous");
+    dropbox->downloadfile("a.wav", dest);
+    ASSERT_TRUE(pumpUntil([&] { return log.count(N::kDropboxImportFileError) == 1; })) << c.what;
+    EXPECT_EQ(readFile(dest), "previous") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dest + ".part")) << c.what;
+    EXPECT_EQ(server.requestsTo("/2/files/download").size(), asked + (c.asks ? 1 : 0)) << c.what;
+    for (const auto& [name, value] : log.posts) {
+      if (name == N::kDropboxImportFileProgress) {
+        EXPECT_EQ(value.asReal(), 0.0) << c.what;
+      }
+    }
   }
 }
 

@@ -191,23 +191,30 @@ TEST_F(ImportDropBoxViewTest, AnErrorAlertsAndClosesOnceAndASignInCancelCloses) 
 }
 
 TEST_F(ImportDropBoxViewTest, SnapshotsOfTheListAndTheDialogs) {
+  // Scale 1 in the app's window, scale 2 in a second window the views move to.
+  tarvo::Window twice(tarvo::Window::Options{{1024, 768}, 2, true, "snap"});
   open(0);
   post(N::kDropboxImportGetfilesUpdate, namesValue({"Kick 808.wav", "Snare.WAV", "Vocal take 3.m4a", "notes.txt"}));
   advance(1);
   tarvo::Animator::shared().advance(1);
   snapshottest::shoot(*window, "cloud_import_list", 1);
-  post(N::kPopupImportdropboxDisplay);
-  advance(1);
-  tarvo::Animator::shared().advance(1);
+  popup->removeFromSuperview();
+  twice.rootView().addSubview(popup);
+  snapshottest::shoot(twice, "cloud_import_list", 2);
+  popup->removeFromSuperview();
   for (bool progress : {false, true}) {
     auto dialog = std::make_shared<ServiceDialog>(progress ? "Tarvo" : "Sign in",
                                                   progress ? "Sending your recording…"
                                                            : "Sign in through your browser. Tarvo goes on when the "
                                                              "browser is done.",
                                                   progress, [] {});
+    const char* name = progress ? "cloud_share_dialog" : "cloud_signin_dialog";
     dialog->showOn(*vc->mount(RootMount::StagePopups));
     dialog->setProgress(0.4);
-    snapshottest::shoot(*window, progress ? "cloud_share_dialog" : "cloud_signin_dialog", 1);
+    snapshottest::shoot(*window, name, 1);
+    dialog->dismiss();
+    dialog->showOn(twice.rootView());
+    snapshottest::shoot(twice, name, 2);
     dialog->dismiss();
   }
 }
