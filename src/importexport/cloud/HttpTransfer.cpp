@@ -145,6 +145,7 @@ HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxResponseBytes));
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -200,10 +201,8 @@ HttpResponse HttpTransfer::perform(const HttpRequest& request) {
     if (code != CURLE_OK && !response.cancelled && !response.tooLarge) response.transport = true;
     if (t.fileError) response.transport = true;
   }
-  if (t.fd >= 0) {
-    if (::fsync(t.fd) != 0 && !response.cancelled) response.transport = true;
-    ::close(t.fd);
-  }
+  // Answers land in the private temporary folder: closed, not synced.
+  if (t.fd >= 0 && ::close(t.fd) != 0 && !response.cancelled) response.transport = true;
   if (t.bodyFile) std::fclose(t.bodyFile);
   if (mime) curl_mime_free(mime);
   curl_slist_free_all(headers);

@@ -61,11 +61,14 @@ std::string ExportDestinations::documents(const Recording& recording) {
   return written;
 }
 
+bool ExportDestinations::checkmail() {
+  if (MailHandover::canSendMail()) return true;
+  alert("Export - Mail error");
+  return false;
+}
+
 bool ExportDestinations::mail(const Recording& recording) {
-  if (!MailHandover::canSendMail()) {
-    alert("Export - Mail error");
-    return false;
-  }
+  if (!checkmail()) return false;
   if (!readable(recording.path) ||
       !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()), recording.path, recording.name})) {
     alert("Common - Error");

@@ -38,6 +38,8 @@ class ExportDestinations {
 
   // 4: the copy's path, or "" after an alert.
   static std::string documents(const Recording& recording);
+  // 3, before anything fades: false after "Export - Mail error" when no mail client is there.
+  static bool checkmail();
   // 3: false after "Export - Mail error" (no mail client) or another alert.
   static bool mail(const Recording& recording);
   // 1: the share dialog on `host`; `done` runs when it has ended (any way).

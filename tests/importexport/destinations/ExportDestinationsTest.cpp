@@ -76,7 +76,11 @@ TEST_F(ExportDestinationsTest, MailHandsTheNamedAttachmentToTheMailClient) {
     EXPECT_EQ(mailer->attached(), readFile(path));
     EXPECT_EQ(tarvo::AlertView::current(), nullptr);
   }
+  EXPECT_TRUE(ExportDestinations::checkmail());
   mailer->removeAll();
+  EXPECT_FALSE(ExportDestinations::checkmail());
+  EXPECT_EQ(alertText(), "The mail could not be sent.");
+  tarvo::AlertView::resetForTests();
   EXPECT_FALSE(ExportDestinations::mail({wav, "x.wav"}));
   EXPECT_EQ(alertText(), "The mail could not be sent.");
 }
