@@ -1,11 +1,11 @@
 // Fuzz target for the QuickTime data-atom extractor: any movie bytes end in
 // success or one of its codes, and what a success writes is never longer than
 // the movie itself.
+#include "importexport/medialibrary/QuickTimeExtractor.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#include "importexport/medialibrary/QuickTimeExtractor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* movie = fmemopen(const_cast<uint8_t*>(data), size, "rb");

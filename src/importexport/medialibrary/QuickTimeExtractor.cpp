@@ -73,8 +73,7 @@ int QuickTimeExtractor::extract(std::FILE* movie, const std::function<std::FILE*
 
     const uint64_t skip = size - headerBytes;
     const off_t here = ftello(movie);
-    if (here < 0 || skip > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - here))
-      return kMalformed;
+    if (here < 0 || skip > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - here)) return kMalformed;
     if (fseeko(movie, static_cast<off_t>(skip), SEEK_CUR) != 0) return kMalformed;
   }
 }

@@ -35,8 +35,8 @@ float WaveformTilePainter::halfLength(float value, float maximum, float canvasHe
   return canvasHeight / span / 2 * (value - WaveformAnalyzer::kFloorDb);
 }
 
-bool WaveformTilePainter::paint(const std::vector<float>& values, float maximum, const WaveformTileLayout& layout,
-                                int i, const std::string& path) {
+bool WaveformTilePainter::paint(const std::vector<float>& values, float maximum,
+                                const WaveformTileLayout& layout, int i, const std::string& path) {
   const int count = layout.valuesIn(i);
   if (count <= 0) return false;
   const int s = layout.scale;

@@ -214,8 +214,8 @@ void X11AudioClipboard::poll() {
       reply.target = r.target;
       reply.time = r.time;
       reply.property = r.property == None ? r.target : r.property;
-      const bool ours = s.owner && r.selection == s.clipboard &&
-                        (r.time == CurrentTime || r.time >= s.ownedSince);
+      const bool ours =
+          s.owner && r.selection == s.clipboard && (r.time == CurrentTime || r.time >= s.ownedSince);
       if (!ours) {
         reply.property = None;
       } else if (r.target == s.targets) {
@@ -252,8 +252,8 @@ void X11AudioClipboard::poll() {
       for (auto it = s.outgoing.begin(); it != s.outgoing.end(); ++it) {
         if (it->requestor != e.xproperty.window || it->property != e.xproperty.atom) continue;
         const size_t n = std::min(kIncrThreshold, s.wave.size() - it->offset);
-        XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace, s.wave.data() + it->offset,
-                        static_cast<int>(n));
+        XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
+                        s.wave.data() + it->offset, static_cast<int>(n));
         it->offset += n;
         if (n == 0) {
           XSelectInput(d, it->requestor, NoEventMask);
@@ -300,8 +300,9 @@ void X11AudioClipboard::poll() {
           deliverReceived();
         }
       }
-    } else if (e.type == PropertyNotify && e.xproperty.state == PropertyNewValue && e.xproperty.window == s.window &&
-               e.xproperty.atom == s.property && s.phase == PastePhase::Incr) {
+    } else if (e.type == PropertyNotify && e.xproperty.state == PropertyNewValue &&
+               e.xproperty.window == s.window && e.xproperty.atom == s.property &&
+               s.phase == PastePhase::Incr) {
       Atom type = None;
       const size_t before = s.received.size();
       if (!takeProperty(d, s.window, s.property, type, s.received, kMaxPasteBytes)) {

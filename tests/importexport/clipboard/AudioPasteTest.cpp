@@ -1,5 +1,3 @@
-#include "importexport/clipboard/AudioPaste.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,16 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "../trim/WaveformTestFiles.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
+#include "importexport/clipboard/AudioPaste.h"
 #include "importexport/clipboard/FileUri.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TestFiles.h"
 
 namespace tarvo {
 namespace {
+
+constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
@@ -43,10 +44,11 @@ struct AudioPasteTest : ::testing::Test {
     paste->onFailure = [this](const std::string& why) { failures.push_back(why); };
     tokens.push_back(NotificationCenter::defaultCenter().addObserver(
         N::kPopupImportAudiopasteSucceed, [this](const Notification&) { ++succeeded; }));
-    tokens.push_back(
-        NotificationCenter::defaultCenter().addObserver(N::kMenuImportShow, [this](const Notification&) { ++menus; }));
+    tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+        N::kMenuImportShow, [this](const Notification&) { ++menus; }));
     // The files a paste must never touch.
-    ASSERT_TRUE(testing::writeWave(tmp + "session.wav", 44100, 2, 1000, [](long i, int) { return short(i); }));
+    ASSERT_TRUE(testaudio::write(tmp + "session.wav", kWave16, 44100, 2, 1000,
+                                 [](int64_t i, int) { return double(i) / 32768; }));
     testing::writeBytes(tmp + "userkit_1.wav", {1, 2, 3});
     testing::writeBytes(tmp + "tmpuserkit_5.wav", {9, 9, 9});
   }
@@ -96,11 +98,13 @@ TEST_F(AudioPasteTest, HostileItemsTouchNothingElse) {
       {"a folder named .wav", uri(FileUri::fromPath(dir.file("folder.wav"))), false},
       {"a missing file", uri(FileUri::fromPath(dir.file("absent.wav"))), false},
       {"nothing", ClipboardPaste{}, false},
-      {"empty bytes", [] {
+      {"empty bytes",
+       [] {
          ClipboardPaste p;
          p.kind = ClipboardPaste::Kind::WaveBytes;
          return p;
-       }(), false},
+       }(),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,14 +138,16 @@ TEST_F(AudioPasteTest, ClosingWithoutPastingPostsNothing) {
   EXPECT_EQ(menus, 0);
   EXPECT_EQ(succeeded, 0);
   // A paste nobody took away yet still holds audio.
-  ASSERT_TRUE(testing::writeWave(paste->pasteFile(), 44100, 1, 100, [](long, int) { return short(7); }));
+  ASSERT_TRUE(
+      testaudio::write(paste->pasteFile(), kWave16, 44100, 1, 100, [](int64_t, int) { return 7 / 32768.0; }));
   paste->dismiss();
   EXPECT_EQ(menus, 1);
 }
 
 TEST_F(AudioPasteTest, CopyRefusesAllButSixteenBitAt44100) {
   AudioCopy copy(clipboard);
-  ASSERT_TRUE(testing::writeWave(dir.file("48k.wav"), 48000, 2, 100, [](long, int) { return short(1); }));
+  ASSERT_TRUE(testaudio::write(dir.file("48k.wav"), kWave16, 48000, 2, 100,
+                               [](int64_t, int) { return 1 / 32768.0; }));
   testing::writeBytes(dir.file("text.wav"), {'h', 'i'});
   std::string why;
   for (const char* name : {"48k.wav", "text.wav", "absent.wav"}) {
@@ -158,7 +164,8 @@ TEST_F(AudioPasteTest, CopyRefusesAllButSixteenBitAt44100) {
 }
 
 TEST(FileUriTest, RoundTripsOddNames) {
-  for (std::string path : {"/tmp/a b.wav", "/tmp/%n%@%s.wav", "/tmp/<&>\"'.wav", "/tmp/\xD7\x90.wav", "/-x"}) {
+  for (std::string path :
+       {"/tmp/a b.wav", "/tmp/%n%@%s.wav", "/tmp/<&>\"'.wav", "/tmp/\xD7\x90.wav", "/-x"}) {
     EXPECT_EQ(FileUri::toPath(FileUri::fromPath(path)).value_or("?"), path);
   }
   EXPECT_EQ(FileUri::toPath("file://localhost/a").value_or("?"), "/a");

@@ -1,6 +1,4 @@
 // The X11 clipboard against xclip, under an Xvfb server the test starts.
-#include "platform/ui/X11AudioClipboard.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,18 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "../trim/WaveformTestFiles.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
 #include "importexport/clipboard/AudioPaste.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TestFiles.h"
+#include "platform/ui/X11AudioClipboard.h"
 
 extern char** environ;
 
 namespace tarvo {
 namespace {
+
+constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 // Safety net for a peer that never answers; never an assertion about speed.
 constexpr auto kGiveUp = std::chrono::seconds(60);
@@ -51,7 +52,8 @@ class Xvfb {
     int fds[2];
     if (pipe(fds) != 0) return;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "64x64x24"});
+    pid_ =
+        spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "64x64x24"});
     close(fds[1]);
     std::string number;
     char c;
@@ -121,8 +123,9 @@ TEST(X11AudioClipboardOpenTest, NoDisplayIsAnError) {
 TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
   // Large enough to go out in INCR chunks.
   const std::string session = dir.file("session.wav");
-  ASSERT_TRUE(testing::writeWave(session, 44100, 2, 300000,
-                                 [](long i, int c) { return testing::sine(i, 44100, c ? 330 : 440, 0.7); }));
+  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 300000, [](int64_t i, int c) {
+    return testaudio::sine(c ? 330 : 440, 44100, 0.7)(i, c);
+  }));
   AudioCopy copy(*clipboard);
   copy.audiocopysetfilepath(session);
   std::string why;
@@ -141,8 +144,7 @@ TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
 
 TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   const std::string source = dir.file("source.wav");
-  ASSERT_TRUE(testing::writeWave(source, 48000, 2, 200000,
-                                 [](long i, int) { return testing::sine(i, 48000, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(source, kWave16, 48000, 2, 200000, testaudio::sine(440, 48000, 0.5)));
   const int fd = ::open(source.c_str(), O_RDONLY);
   const pid_t xclip = spawn({"xclip", "-selection", "clipboard", "-i", "-t", "audio/wav"}, fd);
   close(fd);

@@ -1,11 +1,10 @@
-#include "importexport/medialibrary/QuickTimeExtractor.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "importexport/medialibrary/QuickTimeExtractor.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/TestFiles.h"
 
@@ -59,39 +58,52 @@ TEST(QuickTimeExtractorTest, TableOfLayouts) {
   const Bytes data = payloadOf(250000);  // spans several chunks
   const Bytes small = payloadOf(10);
   std::vector<Case> cases = {
-      {"padding atom before data", cat({ftyp, atom("free", payloadOf(0)), atom("wide", {}), atom("mdat", data)}),
-       QuickTimeExtractor::kOk, data},
-      {"data right after ftyp", cat({ftyp, atom("mdat", data), atom("moov", small)}), QuickTimeExtractor::kOk, data},
+      {"padding atom before data",
+       cat({ftyp, atom("free", payloadOf(0)), atom("wide", {}), atom("mdat", data)}), QuickTimeExtractor::kOk,
+       data},
+      {"data right after ftyp", cat({ftyp, atom("mdat", data), atom("moov", small)}), QuickTimeExtractor::kOk,
+       data},
       {"empty data atom", cat({ftyp, atom("mdat", {})}), QuickTimeExtractor::kOk, {}},
       {"64-bit data size", cat({ftyp, largeAtom("mdat", data)}), QuickTimeExtractor::kOk, data},
       {"64-bit skip", cat({largeAtom("ftyp", small), atom("mdat", small)}), QuickTimeExtractor::kOk, small},
       {"data size 0 runs to the end", cat({ftyp, atom("mdat", data, 0)}), QuickTimeExtractor::kOk, data},
       {"no data atom", cat({ftyp, atom("moov", small)}), QuickTimeExtractor::kMalformed, {}},
       {"empty file", {}, QuickTimeExtractor::kMalformed, {}},
-      {"size 0 before the data", cat({ftyp, atom("moov", small, 0), atom("mdat", small)}),
-       QuickTimeExtractor::kMalformed, {}},
+      {"size 0 before the data",
+       cat({ftyp, atom("moov", small, 0), atom("mdat", small)}),
+       QuickTimeExtractor::kMalformed,
+       {}},
       {"size 4", cat({ftyp, atom("free", {}, 4), atom("mdat", small)}), QuickTimeExtractor::kMalformed, {}},
       {"data size 4", cat({ftyp, atom("mdat", small, 4)}), QuickTimeExtractor::kMalformed, {}},
-      {"64-bit size below its header", [] {
+      {"64-bit size below its header",
+       [] {
          Bytes b;
          put32(b, 1);
          b.insert(b.end(), {'f', 'r', 'e', 'e'});
          put64(b, 9);
          return b;
-       }(), QuickTimeExtractor::kMalformed, {}},
-      {"64-bit size past any file", [] {
+       }(),
+       QuickTimeExtractor::kMalformed,
+       {}},
+      {"64-bit size past any file",
+       [] {
          Bytes b;
          put32(b, 1);
          b.insert(b.end(), {'f', 'r', 'e', 'e'});
          put64(b, ~uint64_t{0});
          return b;
-       }(), QuickTimeExtractor::kMalformed, {}},
+       }(),
+       QuickTimeExtractor::kMalformed,
+       {}},
       {"truncated header", Bytes{0, 0, 0}, QuickTimeExtractor::kMalformed, {}},
-      {"truncated data", [&] {
+      {"truncated data",
+       [&] {
          Bytes b = cat({ftyp, atom("mdat", data)});
          b.resize(b.size() - 1000);
          return b;
-       }(), QuickTimeExtractor::kMalformed, {}},
+       }(),
+       QuickTimeExtractor::kMalformed,
+       {}},
   };
   testing::TempFolder dir;
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "importexport/trim/TrimGeometry.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "importexport/trim/TrimGeometry.h"
 #include "importexport/trim/TrimTouches.h"
 
 namespace tarvo {
@@ -44,8 +43,8 @@ TEST(TrimGeometryTest, SelectionTable) {
          g.moveIn(0);
        },
        0, 3.0f},
-      {"out dragged far right keeps exactly trimduration", 1000, 5,
-       [](TrimGeometry& g) { g.moveOut(1000); }, 2.0f, 5.0f},
+      {"out dragged far right keeps exactly trimduration", 1000, 5, [](TrimGeometry& g) { g.moveOut(1000); },
+       2.0f, 5.0f},
       {"in stops at W - 1 and out at W", 1000, 5, [](TrimGeometry& g) { g.moveIn(5000); }, 999 * 5 / 1000.f,
        5.0f},
       {"out dragged to 0 keeps in at 0", 1000, 5, [](TrimGeometry& g) { g.moveOut(-30); }, 0, 5 / 1000.f},

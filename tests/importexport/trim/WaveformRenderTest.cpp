@@ -1,5 +1,3 @@
-#include "importexport/trim/WaveformRender.h"
-
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -7,16 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "WaveformTestFiles.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/trim/WaveformAnalyzer.h"
+#include "importexport/trim/WaveformRender.h"
 #include "importexport/trim/WaveformTiles.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestFiles.h"
 
 namespace tarvo {
 namespace {
+
+constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 namespace N = ImportExportNotifications;
 
@@ -36,8 +37,9 @@ struct WaveformRenderTest : ::testing::Test {
     NotificationCenter::defaultCenter().resetForTests();
     for (const char* name : {N::kPopupImporttrimWaveformProgress, N::kPopupImporttrimWaveformUpdate,
                              N::kPopupImporttrimWaveformDisplay, N::kPopupImporttrimWaveformError})
-      tokens.push_back(NotificationCenter::defaultCenter().addObserver(
-          name, [this](const Notification& n) { heard.push_back({n.name, n.object}); }));
+      tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) {
+        heard.push_back({n.name, n.object});
+      }));
   }
   void TearDown() override {
     tokens.clear();
@@ -102,15 +104,17 @@ TEST(WaveformAnalyzerTest, SixChannelsStepWholeFramesOnChannelZero) {
 
 TEST_F(WaveformRenderTest, StereoFiveSecondsAtScaleTwo) {
   const std::string file = dir.file("stereo.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 2, 5 * 44100,
-                                 [](long i, int c) { return testing::sine(i, 44100, c ? 220 : 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 2, 5 * 44100, [](int64_t i, int c) {
+    return testaudio::sine(c ? 220 : 440, 44100, 0.5)(i, c);
+  }));
   auto r = run(file, 5.0f, 2);
   EXPECT_EQ(r->layout().valueCount, 1994);
   EXPECT_EQ(r->layout().imgcount, 2);
   EXPECT_EQ(r->layout().tileWidth(0), 400);
   EXPECT_EQ(r->layout().tileWidth(1), 99);
-  EXPECT_EQ(names(), (std::vector<std::string>{N::kPopupImporttrimWaveformUpdate, N::kPopupImporttrimWaveformUpdate,
-                                               N::kPopupImporttrimWaveformDisplay}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{N::kPopupImporttrimWaveformUpdate, N::kPopupImporttrimWaveformUpdate,
+                                      N::kPopupImporttrimWaveformDisplay}));
   EXPECT_EQ(pngSize(r->tilePath(0)), std::make_pair(800, 400));
   EXPECT_EQ(pngSize(r->tilePath(1)), std::make_pair(198, 400));
   EXPECT_NE(r->tilePath(0).find("waveform0@2x.png"), std::string::npos);
@@ -118,8 +122,7 @@ TEST_F(WaveformRenderTest, StereoFiveSecondsAtScaleTwo) {
 
 TEST_F(WaveformRenderTest, StereoFiveSecondsAtScaleOne) {
   const std::string file = dir.file("stereo.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 2, 5 * 44100,
-                                 [](long i, int) { return testing::sine(i, 44100, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 2, 5 * 44100, testaudio::sine(440, 44100, 0.5)));
   auto r = run(file, 5.0f, 1);
   EXPECT_EQ(r->layout().valueCount, 996);
   EXPECT_EQ(r->layout().tileWidth(0), 400);
@@ -129,8 +132,7 @@ TEST_F(WaveformRenderTest, StereoFiveSecondsAtScaleOne) {
 
 TEST_F(WaveformRenderTest, MonoOneSecondAtScaleTwo) {
   const std::string file = dir.file("mono.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 1, 44100,
-                                 [](long i, int) { return testing::sine(i, 44100, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 1, 44100, testaudio::sine(440, 44100, 0.5)));
   auto r = run(file, 1.0f, 2);
   EXPECT_EQ(r->layout().valueCount, 1378);
   EXPECT_EQ(r->layout().imgcount, 1);
@@ -144,8 +146,7 @@ TEST_F(WaveformRenderTest, MonoOneSecondAtScaleTwo) {
 
 TEST_F(WaveformRenderTest, LongFileShowsAfterTheThirdTileAndUpdatesEveryLaterOne) {
   const std::string file = dir.file("long.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 2, 30 * 44100,
-                                 [](long i, int) { return testing::sine(i, 44100, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 2, 30 * 44100, testaudio::sine(440, 44100, 0.5)));
   auto r = run(file, 30.0f, 1);
   ASSERT_GT(r->layout().imgcount, 3);
   const auto n = names();
@@ -156,7 +157,7 @@ TEST_F(WaveformRenderTest, LongFileShowsAfterTheThirdTileAndUpdatesEveryLaterOne
 
 TEST_F(WaveformRenderTest, SilentFileDrawsEmptyColumns) {
   const std::string file = dir.file("silent.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 1, 44100, [](long, int) { return short{0}; }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 1, 44100, [](int64_t, int) { return 0.0; }));
   auto r = run(file, 1.0f, 1);
   ASSERT_EQ(r->layout().imgcount, 1);
   cairo_surface_t* s = cairo_image_surface_create_from_png(r->tilePath(0).c_str());
@@ -196,7 +197,7 @@ TEST_F(WaveformRenderTest, OneColumnsHeightReadFromThePng) {
 
 TEST_F(WaveformRenderTest, CancelBeforeStartWritesAndPostsNothing) {
   const std::string file = dir.file("mono.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 1, 44100, [](long i, int) { return testing::sine(i, 44100, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 1, 44100, testaudio::sine(440, 44100, 0.5)));
   auto r = WaveformRender::create(dir.path(), 2);
   r->cancel();
   r->createwaveformimages(file, 1.0f);
@@ -207,7 +208,7 @@ TEST_F(WaveformRenderTest, CancelBeforeStartWritesAndPostsNothing) {
 
 TEST_F(WaveformRenderTest, CancelAfterTheJobRanDropsItsQueuedPosts) {
   const std::string file = dir.file("mono.wav");
-  ASSERT_TRUE(testing::writeWave(file, 44100, 1, 44100, [](long i, int) { return testing::sine(i, 44100, 440, 0.5); }));
+  ASSERT_TRUE(testaudio::write(file, kWave16, 44100, 1, 44100, testaudio::sine(440, 44100, 0.5)));
   auto r = WaveformRender::create(dir.path(), 2);
   r->createwaveformimages(file, 1.0f);
   r->cancel();  // before the main loop delivers anything
@@ -239,7 +240,8 @@ TEST_F(WaveformRenderTest, BadAudioEndsInAnErrorOrAnEmptyDisplay) {
   }
   // A file of a few frames: no values, one display with no tiles.
   heard.clear();
-  ASSERT_TRUE(testing::writeWave(dir.file("short.wav"), 44100, 1, 10, [](long, int) { return short{1000}; }));
+  ASSERT_TRUE(testaudio::write(dir.file("short.wav"), kWave16, 44100, 1, 10,
+                               [](int64_t, int) { return 1000 / 32768.0; }));
   auto r = run(dir.file("short.wav"), 1.0f, 2);
   EXPECT_EQ(r->layout().imgcount, 0);
   EXPECT_EQ(names(), std::vector<std::string>{N::kPopupImporttrimWaveformDisplay});
