@@ -50,8 +50,12 @@ inline bool write(const std::string& path, int format, int rate, int channels, i
 }
 
 inline std::vector<uint8_t> bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> out(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+  return out;
 }
 
 inline void put(const std::string& path, const std::vector<uint8_t>& data) {
