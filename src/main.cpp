@@ -27,6 +27,7 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/import/ImportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -126,7 +127,10 @@ int main(int argc, char** argv) {
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
-    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    options.installStageTools = [](ViewController& vc) {
+      StageToolsInstaller::install(vc);
+      ImportInstaller::install(vc);
+    };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();
