@@ -27,6 +27,7 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/import/ImportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
     options.services.interapp = &interAppHost;
     options.installStageTools = [](ViewController& vc) {
       StageToolsInstaller::install(vc);
+      // Before the import rows are built: they take the cloud button's handler.
       CloudServicesInstaller::install(vc);
+      ImportInstaller::install(vc);
     };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
