@@ -8,9 +8,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Strings.h"
 
-bool CloudSourceButton::touchup(double now, int trackindex, CloudStorage* cloud) const {
+bool CloudSourceButton::pressed(int trackindex, float seconds, CloudStorage* cloud) {
   if (!enabled(cloud)) return false;
-  if (islongpress(downtime_, now)) {
+  if (islongpress(seconds)) {
     cloud->disconnect();
     AppAlert::show("", tarvo::Strings::localized("Export - DropBox logout confirm"));
     return true;

@@ -117,6 +117,7 @@ ImportView::ImportView()
   on(names::kMbuttonTouchupImportTypeRythmic, [this](const Notification&) { typerythmic(); });
   on(names::kPopupImportmicProcess, [this](const Notification& n) { import_micprocess(int(n.object.asInt(0))); });
   on(names::kPopupImportitunesProcess, [this](const Notification& n) { import_itunesprocess(n.object); });
+  on(names::kPopupImportdropboxProcess, [this](const Notification& n) { import_dropboxprocess(n.object); });
   on(names::kPopupImporttrimProcess, [this](const Notification& n) { import_trimprocess(n.object); });
   on(names::kPopupImportAudiopasteSucceed, [this](const Notification&) { import_audiopasteprocess(); });
   on(names::kPopupImportaudiopasteShowtool, [](const Notification& n) {

@@ -11,6 +11,7 @@ namespace {
 
 struct CloudSourceButtonTest : HomeFixture {
   PostLog log;
+  FakeCloudStorage cloud;
   void SetUp() override {
     HomeFixture::SetUp();
     log.watch({AppNotifications::kPopupImportDisplay, N::kPopupImportdropboxDisplay});
@@ -18,10 +19,8 @@ struct CloudSourceButtonTest : HomeFixture {
 };
 
 TEST_F(CloudSourceButtonTest, ExactlyThreeQuartersOfASecondOpensTheCloudPopup) {
-  FakeCloudStorage cloud;
-  CloudSourceButton button;
-  button.touchdown(1000.0);
-  EXPECT_FALSE(button.touchup(1000.75, 4, &cloud));
+  // The row measures the press in double precision and hands it over as a float.
+  EXPECT_FALSE(CloudSourceButton::pressed(4, float(1000.75 - 1000.0), &cloud));
   ASSERT_EQ(log.posts.size(), 2u);
   EXPECT_EQ(log.posts[0].first, AppNotifications::kPopupImportDisplay);
   EXPECT_EQ(log.posts[0].second.asInt(), 4);
@@ -32,10 +31,7 @@ TEST_F(CloudSourceButtonTest, ExactlyThreeQuartersOfASecondOpensTheCloudPopup) {
 }
 
 TEST_F(CloudSourceButtonTest, ALongerPressSignsOutAndConfirms) {
-  FakeCloudStorage cloud;
-  CloudSourceButton button;
-  button.touchdown(1000.0);
-  EXPECT_TRUE(button.touchup(1000.76, 4, &cloud));
+  EXPECT_TRUE(CloudSourceButton::pressed(4, float(1000.76 - 1000.0), &cloud));
   EXPECT_TRUE(log.posts.empty());
   EXPECT_EQ(cloud.calls, std::vector<std::string>{"disconnect"});
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
@@ -43,9 +39,8 @@ TEST_F(CloudSourceButtonTest, ALongerPressSignsOutAndConfirms) {
 }
 
 TEST_F(CloudSourceButtonTest, OffWithoutTheService) {
-  CloudSourceButton button;
   EXPECT_FALSE(CloudSourceButton::enabled(nullptr));
-  EXPECT_FALSE(button.touchup(1, 0, nullptr));
+  EXPECT_FALSE(CloudSourceButton::pressed(0, 0.1f, nullptr));
   EXPECT_TRUE(log.posts.empty());
 }
 
