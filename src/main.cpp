@@ -28,6 +28,7 @@
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "importexport/import/ImportInstaller.h"
+#include "importexport/recording/RecordingInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   AppServices::setStage(&stageServices);
   SongManagerServices songServices;
   songServices.install();
+  RecordingInstaller::install();
   SongManagerAdapter songs;
 
   int status = 0;
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
       // Before the import rows are built: they take the cloud button's handler.
       CloudServicesInstaller::install(vc);
       ImportInstaller::install(vc);
+      RecordingInstaller::installPopups(vc);
     };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.

@@ -28,6 +28,8 @@ inline constexpr const char* kUpdateAudioBackground = "UPDATE_AUDIOBACKGROUND";
 inline constexpr const char* kLiveRecCancelled = "LIVE_REC_CANCELLED";
 inline constexpr const char* kOutOfDiskSpace = "OUT_OF_DISK_SPACE";
 inline constexpr const char* kExportProgress = "EXPORT_PROGRESS";
+inline constexpr const char* kExportEnd = "EXPORT_END";
+inline constexpr const char* kUpdateAudioPlot = "UPDATE_AUDIOPLOT";
 
 // Sessions and their cloud storage.
 inline constexpr const char* kSessionRefsLoaded = "SESSION_REFS_LOADED";

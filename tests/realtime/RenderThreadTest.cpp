@@ -26,12 +26,17 @@
 #include "platform/audio/JackTestHost.h"
 #include "platform/audio/JackTestServer.h"
 
-namespace {
-
+// Shared with the other render-path tests of this executable.
+namespace realtimecounters {
 thread_local bool inRender = false;
 std::atomic<int> renderAllocations{0};
 std::atomic<int> renderFrees{0};
 std::atomic<int> renderLocks{0};
+}  // namespace realtimecounters
+
+namespace {
+
+using namespace realtimecounters;
 
 void* countedAlloc(size_t n) {
   if (inRender) renderAllocations.fetch_add(1);

@@ -5,12 +5,13 @@
 #include "audioengine/effects/EffectTempo.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
-#include "audioengine/midi/MidiController.h"
 #include "audioengine/interapp/IAAController.h"
+#include "audioengine/midi/MidiController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/SessionManager.h"
+#include "platform/audio/AudioFormat.h"
 
 EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportHost* transportHost)
     : engine_(engine),
@@ -27,7 +28,22 @@ EngineWiring::EngineWiring(AudioEngine& engine, Sequencer& sequencer, TransportH
       effectSlots_(sessions_),
       effectReturns_(engine, EffectController::instance(), &effectSlots_),
       iaa_(IAAController::instance()),
-      interApp_(engine, sequencer, transport_, iaa_) {}
+      interApp_(engine, sequencer, transport_, iaa_) {
+  // The live recorder ends at once when no buffer will come, and makes its
+  // writer with the engine's format (none without an audio controller).
+  // The recorders may outlive the wiring (tests): the hooks answer as if
+  // unset once it is gone.
+  std::weak_ptr<bool> alive = alive_;
+  liveRecorder_.engineIsRunning = [this, alive] { return alive.expired() || engine_.isRunning(); };
+  auto format = [this, alive] {
+    if (alive.expired()) return RecController::StreamFormat{tarvo::kEngineSampleRate, tarvo::kEngineChannels};
+    return engine_.audioController()
+               ? RecController::StreamFormat{tarvo::kEngineSampleRate, tarvo::kEngineChannels}
+               : RecController::StreamFormat{};
+  };
+  liveRecorder_.streamFormat = format;
+  exportRecorder_.streamFormat = format;
+}
 
 EngineWiring::~EngineWiring() {
   detach();
@@ -40,6 +56,7 @@ void EngineWiring::attach() {
   MidiController::instance();  // the stored MIDI settings and map load with the engine
   engine_.setCollaborators(this);
   engine_.setRecorderServices(this);
+  exportRecorder_.setHost(this);
   engine_.setSequencerChannelFactory([this] { return clock_; });
   engine_.setExportChannelFactory([this] { return export_; });
   EffectController::instance().setSlotSource(&effectSlots_);
@@ -62,6 +79,8 @@ void EngineWiring::detach() {
   if (SessionHost::current() == this) SessionHost::setCurrent(nullptr);
   engine_.setCollaborators(nullptr);
   engine_.setRecorderServices(nullptr);
+  offlinePass_.end();
+  exportRecorder_.setHost(nullptr);
   engine_.setSequencerChannelFactory(nullptr);
   engine_.setExportChannelFactory(nullptr);
   engine_.setEffectReturnRenderer(nullptr);
@@ -171,6 +190,39 @@ void EngineWiring::setSessionMasterVolume(float v) {
 
 void EngineWiring::performAfterDelay(double seconds, std::function<void()> fn) {
   tarvo::RunLoop::main().performAfterDelay(seconds, std::move(fn));
+}
+
+// ---- ExportRenderHost ------------------------------------------------------
+
+void EngineWiring::stopMidi() {
+  MidiController::instance().stop();
+}
+
+void EngineWiring::setMidiLatency(bool on) {
+  if (on)
+    MidiController::instance().enableLatency();
+  else
+    MidiController::instance().disableLatency();
+}
+
+void EngineWiring::setMetronome(bool on) {
+  if (on)
+    transport_.setMetronomeOn();
+  else
+    transport_.setMetronomeOff();
+}
+
+void EngineWiring::resetEffects() {
+  EffectController::instance().reset();
+}
+
+std::shared_ptr<Session> EngineWiring::session() const {
+  return sessions_.currentSession();
+}
+
+bool EngineWiring::beginOfflinePass() {
+  tarvo::AudioController* controller = engine_.audioController();
+  return controller && offlinePass_.begin(*controller);
 }
 
 // ---- RecorderServices ------------------------------------------------------

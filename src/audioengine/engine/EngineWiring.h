@@ -15,9 +15,11 @@
 #include "audioengine/engine/EngineRecordStore.h"
 #include "audioengine/engine/MasterVolume.h"
 #include "audioengine/engine/MasterVolumeHost.h"
-#include "audioengine/midi/MidiSyncState.h"
 #include "audioengine/interapp/InterAppEngineAdapter.h"
+#include "audioengine/midi/MidiSyncState.h"
 #include "audioengine/recording/AEExport.h"
+#include "audioengine/recording/ExportRenderHost.h"
+#include "audioengine/recording/OfflinePass.h"
 #include "audioengine/recording/RecorderServices.h"
 #include "audioengine/sequencer/AESequencer.h"
 #include "audioengine/sequencer/SequencerClockHost.h"
@@ -38,6 +40,7 @@ class EngineWiring : public EngineCollaborators,
                      public SequencerClockHost,
                      public MasterVolumeHost,
                      public RecorderServices,
+                     public ExportRenderHost,
                      public SessionHost {
  public:
   // `transportHost` (not owned) reaches the MIDI, inter-app, effect and
@@ -118,6 +121,18 @@ class EngineWiring : public EngineCollaborators,
   // RecorderServices
   bool exportIsBusy() const override;
 
+  // ExportRenderHost
+  Sequencer& sequencer() override { return sequencer_; }
+  void stopMidi() override;
+  void setMidiLatency(bool on) override;
+  bool metronomeIsOn() const override { return transport_.metronomeIsOn(); }
+  void setMetronome(bool on) override;
+  void resetEffects() override;
+  void playCommon() override { transport_.playCommon(); }
+  std::shared_ptr<Session> session() const override;
+  bool beginOfflinePass() override;
+  void endOfflinePass() override { offlinePass_.end(); }
+
   // SessionHost
   int sequencerPatternSync() const override;
   int sequencerCurrentPatternIndex() const override;
@@ -159,6 +174,8 @@ class EngineWiring : public EngineCollaborators,
   EffectReturns effectReturns_;
   tarvo::RunLoop::ObserverId pollSource_ = 0;
   bool attached_ = false;
+  OfflinePass offlinePass_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Inter-app audio: the controller, and the engine as it sees it.
   IAAController& iaa_;
   InterAppEngineAdapter interApp_;

@@ -4,12 +4,13 @@
 #include <algorithm>
 
 #include "audioengine/EngineNotifications.h"
-#include "audioengine/recording/RecController.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
-AEExport::AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
+AEExport::AEExport(EngineRenderHost& engine, Sequencer& sequencer, ExportRecController& exportController,
                    RecController& liveRecController)
     : engine_(engine), sequencer_(sequencer), export_(exportController), live_(liveRecController) {}
 
@@ -36,17 +37,19 @@ void AEExport::exportReceiverCallback(const float* left, const float* right, uin
 
   if (export_.isRecording && sequencer_.isPlaying() && !sequencer_.isStarting()) {
     uint32_t w = n;
+    const uint64_t total = export_.framesTotal.load(std::memory_order_relaxed);
+    const uint64_t done = export_.framesDone.load(std::memory_order_relaxed);
     if (export_.isCancelling) {
       emit(Kind::Cancel, false);
-    } else if (export_.bufferIndex < export_.bufferCount) {
-      const uint32_t index = export_.bufferIndex;
-      if (index == export_.bufferCount - 1 && export_.lastBufferFramesCount != 0)
-        w = std::min<uint32_t>(export_.lastBufferFramesCount, n);
+    } else if (done < total) {
+      // Each buffer writes min(F, frames left): the pass is exact whatever
+      // the buffer sizes.
+      w = static_cast<uint32_t>(std::min<uint64_t>(n, total - done));
       if (export_.appendFromRender(left, right, w) != 0) emit(Kind::Cancel, false);
       requestDiskCheck(w);
-      const uint32_t done = export_.bufferIndex.fetch_add(1) + 1;
-      emit(Kind::Progress, false, Note::None,
-           static_cast<float>(done) / static_cast<float>(export_.bufferCount.load()));
+      export_.framesDone.store(done + w, std::memory_order_relaxed);
+      export_.bufferIndex.fetch_add(1, std::memory_order_relaxed);
+      emit(Kind::Progress, false, Note::None, static_cast<float>(double(done + w) / double(total)));
     } else {
       emit(Kind::End, false);
     }
@@ -60,7 +63,11 @@ void AEExport::exportReceiverCallback(const float* left, const float* right, uin
   } else if (live_.isCancelling) {
     emit(Kind::Cancel, true, Note::Cancelling);
   } else if (live_.hasFileWriter()) {
-    if (live_.appendFromRender(left, right, n) != 0) emit(Kind::Cancel, true, Note::WriteError);
+    const int status = live_.appendFromRender(left, right, n);
+    if (status == tarvo::AsyncAudioFileWriter::kFrameLimit)
+      emit(Kind::Fail, true, Note::SizeLimit);
+    else if (status != 0)
+      emit(Kind::Fail, true, Note::WriteError);
     requestDiskCheck(n);
   }
 }
@@ -72,11 +79,16 @@ size_t AEExport::drainEvents() {
       case Note::Ending: TLOG("liveRecController->isEnding"); break;
       case Note::Cancelling: TLOG("liveRecController->isCancelling"); break;
       case Note::WriteError: TLOG("LIVE REC::error while writing live file"); break;
+      case Note::SizeLimit: TLOG("LIVE REC::the file reached its size limit"); break;
       case Note::None: break;
     }
     switch (e.kind) {
       case Kind::End: rec.endFromCallback(); break;
       case Kind::Cancel: rec.cancelFromCallback(); break;
+      case Kind::Fail:
+        rec.failFromCallback(e.note == Note::SizeLimit ? RecorderAlerts::StopReason::SizeLimit
+                                                       : RecorderAlerts::StopReason::WriteFailed);
+        break;
       case Kind::DiskCheck: rec.checkLiveRecDiskSpace(); break;
       case Kind::Progress:
         tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kExportProgress,

@@ -17,6 +17,7 @@
 #include "platform/audio/AudioNodes.h"
 #include "platform/foundation/SpscRing.h"
 
+class ExportRecController;
 class RecController;
 class Sequencer;
 
@@ -24,7 +25,7 @@ class AEExport : public tarvo::OutputReceiver {
  public:
   static constexpr uint32_t kDiskCheckFrames = 44100;
 
-  AEExport(EngineRenderHost& engine, Sequencer& sequencer, RecController& exportController,
+  AEExport(EngineRenderHost& engine, Sequencer& sequencer, ExportRecController& exportController,
            RecController& liveRecController);
 
   // tarvo::OutputReceiver. The buffers are read only; while exporting, the
@@ -37,8 +38,8 @@ class AEExport : public tarvo::OutputReceiver {
   uint64_t droppedEvents() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
-  enum class Kind : uint8_t { End, Cancel, DiskCheck, Progress };
-  enum class Note : uint8_t { None, Ending, Cancelling, WriteError };
+  enum class Kind : uint8_t { End, Cancel, Fail, DiskCheck, Progress };
+  enum class Note : uint8_t { None, Ending, Cancelling, WriteError, SizeLimit };
   struct Event {
     Kind kind;
     Note note;
@@ -50,7 +51,7 @@ class AEExport : public tarvo::OutputReceiver {
 
   EngineRenderHost& engine_;
   Sequencer& sequencer_;
-  RecController& export_;
+  ExportRecController& export_;
   RecController& live_;
   tarvo::SpscRing<Event, 1024> events_;
   std::atomic<uint64_t> dropped_{0};

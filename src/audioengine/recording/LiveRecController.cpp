@@ -29,24 +29,47 @@ std::string LiveRecController::temporaryFilePath() const {
   return tarvo::AppPaths::temporary() + "/session.wav";
 }
 
+std::string LiveRecController::folderOfFile() const {
+  return tarvo::AppPaths::temporary();
+}
+
+void LiveRecController::deleteTempFile() {
+  std::remove(temporaryFilePath().c_str());
+}
+
 bool LiveRecController::startRecording() {
   if (isBusy()) return false;
-  fileType = kWAVE;
+  isUp = true;
+  resetFlags();
+  beginRecordingSession();
   fileName = "session.wav";
   filePath = temporaryFilePath();
-  auto writer = std::make_unique<tarvo::AsyncAudioFileWriter>();
-  std::string error;
-  if (!writer->open(filePath, tarvo::AudioFileWriter::Type::WAV, &error)) {
-    TLOG("Error opening live recording:%s", error.c_str());
+  deleteTempFile();
+  auto writer = beginWriter(filePath);
+  if (!writer) {
+    isUp = false;
+    isCounting_ = false;
+    alerts().recordingCouldNotStart();
     return false;
   }
   setFileWriter(std::move(writer));
-  isEnding = false;
-  isCancelling = false;
-  isCounting_ = true;
+  isCounting_ = false;
   isRecording = true;
-  isUp = true;
   return true;
+}
+
+void LiveRecController::requestEnd() {
+  isCounting_ = false;
+  if (!isRecording) return;
+  isEnding = true;
+  if (engineIsRunning && !engineIsRunning()) endFromCallback();
+}
+
+void LiveRecController::requestCancel() {
+  isCounting_ = false;
+  if (!isRecording) return;
+  isCancelling = true;
+  if (engineIsRunning && !engineIsRunning()) cancelFromCallback();
 }
 
 void LiveRecController::endFromCallback() {
@@ -60,6 +83,18 @@ void LiveRecController::endFromCallback() {
   isRecording = false;
 }
 
+void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
+  if (!isRecording) return;
+  endFromCallback();
+  alerts().recordingStoppedAndKept(reason);
+}
+
+void LiveRecController::willTerminate() {
+  if (!isRecording) return;
+  TLOG("The app quits during a recording: the recording is kept");
+  endFromCallback();
+}
+
 void LiveRecController::cancelFromCallback() {
   isCounting_ = false;
   if (isRecording) {
@@ -67,7 +102,7 @@ void LiveRecController::cancelFromCallback() {
     isCancelling = false;
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();
-    std::remove(filePath.c_str());
+    deleteTempFile();
   }
   isUp = false;
 }

@@ -1,11 +1,11 @@
-// The live recorder, at the depth the output receiver needs: it records the
-// engine's output into "session.wav" in the temporary folder through a
-// ring-fed writer, and ends or cancels on the main thread when the receiver
-// asks.
+// The live recorder: records the engine's output into "session.wav" in the
+// temporary folder through a ring-fed writer, and ends or cancels on the main
+// thread when the output receiver asks. A recording that stops by itself (a
+// failed append, the file's size limit, the disk alert's "Yes", a quit) is
+// finished and kept; only a cancel (the disk alert's "No" included) deletes it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "audioengine/recording/RecController.h"
@@ -15,20 +15,33 @@ class LiveRecController : public RecController {
   static LiveRecController& instance();
   static void resetForTests();
 
-  // Main thread: opens the temporary file and arms the recorder.
+  // Main thread: removes the previous "session.wav" and begins a new one.
+  // Answers whether the recording began; when it did not, the recorder is left
+  // idle (isUp clear) and the user is told.
   bool startRecording();
   // Main thread: the user ends / abandons the recording; the receiver then
-  // asks for endFromCallback / cancelFromCallback.
-  void requestEnd() { isEnding = true; }
-  void requestCancel() { isCancelling = true; }
+  // asks for endFromCallback / cancelFromCallback. While the engine is not
+  // running no buffer comes: the hook then runs at once.
+  void requestEnd();
+  void requestCancel();
+  // The output receiver sees buffers only while the engine runs (set by the
+  // engine wiring; unset: always).
+  std::function<bool()> engineIsRunning;
 
   void endFromCallback() override;
   void cancelFromCallback() override;
+  void failFromCallback(RecorderAlerts::StopReason reason) override;
+  // The app quits: a recording in progress is finished and kept.
+  void willTerminate();
+  void deleteTempFile();
 
   bool isCounting() const { return isCounting_; }
   // Frames in the file of the last recording that ended.
   uint64_t lastFramesWritten() const { return lastFramesWritten_; }
   std::string temporaryFilePath() const;
+
+ protected:
+  std::string folderOfFile() const override;
 
  private:
   bool isCounting_ = false;

@@ -1,5 +1,5 @@
-// Recorder base: flags and the hand-over of the file writer to the render
-// thread (see RecController.h).
+// Recorder base: flags, file type, the hand-over of the file writer to the
+// render thread and the free-space check (see RecController.h).
 #include "audioengine/recording/RecController.h"
 
 #include <sys/statvfs.h>
@@ -7,18 +7,71 @@
 #include <thread>
 
 #include "audioengine/EngineNotifications.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+
+namespace {
+RecorderAlerts& silentAlerts() {
+  static RecorderAlerts none;
+  return none;
+}
+RecorderAlerts* currentAlerts = nullptr;
+}  // namespace
 
 RecController::~RecController() {
   finishFileWriter();
 }
 
-void RecController::stop() {
-  isUp = false;
+void RecController::setAlerts(RecorderAlerts* alerts) {
+  currentAlerts = alerts;
+}
+
+RecorderAlerts& RecController::alerts() {
+  return currentAlerts ? *currentAlerts : silentAlerts();
+}
+
+void RecController::setAudioType(int64_t code) {
+  switch (code) {
+    case kAIFF:
+      fileType = kAIFF;
+      fileAudioExtension = "aif";
+      break;
+    case kM4A:
+      fileType = kM4A;
+      fileAudioExtension = "m4a";
+      break;
+    case kCAF:
+      fileType = kCAF;
+      fileAudioExtension = "caf";
+      break;
+    default:
+      fileType = kWAVE;
+      fileAudioExtension = "wav";
+      break;
+  }
+}
+
+bool RecController::fileTypeIsValid(const std::string& name) {
+  for (const char* ext : {"wav", "aif", "m4a", "caf"})
+    if (name.find(ext) != std::string::npos) return true;
+  return false;
+}
+
+void RecController::resetFlags() {
   isRecording = false;
   isEnding = false;
   isCancelling = false;
+}
+
+void RecController::stop() {
+  isUp = false;
+  resetFlags();
+}
+
+void RecController::failFromCallback(RecorderAlerts::StopReason) {
+  cancelFromCallback();
 }
 
 int RecController::appendFromRender(const float* left, const float* right, uint32_t frames) {
@@ -43,21 +96,64 @@ uint64_t RecController::finishFileWriter() {
   while (renderUsesWriter_.load(std::memory_order_seq_cst)) std::this_thread::yield();
   if (!owned_) return 0;
   owned_->finish();
+  ++filesFinished_;
   const uint64_t frames = owned_->framesWritten();
   owned_.reset();
   return frames;
 }
 
-void RecController::checkLiveRecDiskSpace() {
+std::unique_ptr<tarvo::AsyncAudioFileWriter> RecController::beginWriter(const std::string& path) const {
+  const StreamFormat format =
+      streamFormat ? streamFormat() : StreamFormat{tarvo::kEngineSampleRate, tarvo::kEngineChannels};
+  if (format.sampleRate != tarvo::kEngineSampleRate || format.channels != tarvo::kEngineChannels) {
+    TLOG("No writer for the stream format %.0f Hz, %d channels", format.sampleRate, format.channels);
+    return nullptr;
+  }
+  tarvo::AudioFileWriter::Type type = tarvo::AudioFileWriter::Type::WAV;
+  if (fileType == kAIFF) type = tarvo::AudioFileWriter::Type::AIFF;
+  if (fileType == kCAF) type = tarvo::AudioFileWriter::Type::CAF;
+  auto writer = std::make_unique<tarvo::AsyncAudioFileWriter>();
+  writer->setFrameLimit(frameLimit);
+  std::string error;
+  if (!writer->open(path, type, &error)) {
+    TLOG("The writer could not begin: %s", error.c_str());
+    return nullptr;
+  }
+  return writer;
+}
+
+void RecController::beginRecordingSession() {
+  diskAlertShown_ = false;
+  ++session_;
+}
+
+std::string RecController::folderOfFile() const {
+  const size_t slash = filePath.rfind('/');
+  if (slash == std::string::npos || slash == 0) return tarvo::AppPaths::temporary();
+  return filePath.substr(0, slash);
+}
+
+bool RecController::enoughFreeDiskSpace() const {
   uint64_t free = UINT64_MAX;
   if (freeSpace) {
     free = freeSpace();
   } else {
     struct statvfs st {};
-    if (statvfs(tarvo::AppPaths::documents().c_str(), &st) == 0)
-      free = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    if (statvfs(folderOfFile().c_str(), &st) == 0) free = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
   }
-  if (free > kLowDiskSpaceBytes) return;
-  if (showDiskSpaceAlert) showDiskSpaceAlert();
+  return free > kLowDiskSpaceBytes;
+}
+
+void RecController::checkLiveRecDiskSpace() {
+  if (!isRecording || enoughFreeDiskSpace() || diskAlertShown_) return;
+  diskAlertShown_ = true;
+  const uint64_t session = session_;
+  alerts().askKeepOnLowDiskSpace([this, session](bool keep) {
+    if (session != session_) return;  // answered after a newer recording began
+    if (keep)
+      endFromCallback();
+    else
+      cancelFromCallback();
+  });
   tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kOutOfDiskSpace);
 }

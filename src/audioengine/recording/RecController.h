@@ -1,12 +1,14 @@
 // Base of the two recorders (live recording and offline export): the state
 // flags and buffer counters the output receiver reads and writes on the render
-// thread, and the file writer it appends to. Flags change on the main thread;
+// thread, the file writer it appends to, the file type, and the free-space
+// check with its one alert per recording. Flags change on the main thread;
 // every shared field is an atomic.
 //
 // The file writer is handed to the render thread through an atomic pointer.
 // Before the main thread finishes and frees it, it clears the pointer and waits
 // for an append in progress to end (renderUsesWriter), so a writer is never
-// used after it is freed.
+// used after it is freed, and the hooks may be called from anywhere on the
+// main thread (an alert's answer included).
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "audioengine/recording/RecorderAlerts.h"
 #include "platform/audio/AsyncAudioFileWriter.h"
 
 class RecController {
@@ -33,32 +36,71 @@ class RecController {
   std::atomic<uint32_t> lastBufferFramesCount{0};
 
   int fileType = kWAVE;
+  std::string fileAudioExtension = "wav";
   std::string fileName;
   std::string filePath;
 
+  // Any code other than 0, 2 and 3 selects WAVE.
+  void setAudioType(int64_t code);
+  // ".wav" by default.
+  std::string getCurrentAudioFileExt() const { return "." + fileAudioExtension; }
+  // Whether the name holds "wav", "aif", "m4a" or "caf" anywhere (case-sensitive).
+  static bool fileTypeIsValid(const std::string& name);
+
   bool isBusy() const { return isRecording.load() || isCancelling.load() || isEnding.load(); }
+  // Clears the request flags (isUp keeps its value).
+  void resetFlags();
   // Resets the flags.
   virtual void stop();
   virtual void endFromCallback() = 0;
   virtual void cancelFromCallback() = 0;
+  // The output receiver could not append: the recording stops. The base drops it.
+  virtual void failFromCallback(RecorderAlerts::StopReason reason);
 
-  // Main thread: at 100 MiB or less free on the documents volume, shows the
-  // alert and posts "OUT_OF_DISK_SPACE".
+  // Main thread: at 100 MiB or less free where the file is written, asks the
+  // user (once per recording) whether to keep it and posts "OUT_OF_DISK_SPACE"
+  // (once per recording). "Yes" ends the recording, "No" drops it.
   static constexpr uint64_t kLowDiskSpaceBytes = 100ull * 1024 * 1024;
   virtual void checkLiveRecDiskSpace();
-  // Free bytes of the documents volume (statvfs unless replaced, for tests).
+  bool enoughFreeDiskSpace() const;
+  // Free bytes of the volume that holds the recorder's file (statvfs unless
+  // replaced, for tests).
   std::function<uint64_t()> freeSpace;
-  // Shows the out-of-disk-space alert (the interface sets it).
-  std::function<void()> showDiskSpaceAlert;
+
+  // The user-facing side of the recorders (not owned; null: nothing shown).
+  static void setAlerts(RecorderAlerts* alerts);
+  static RecorderAlerts& alerts();
 
   // Render thread: appends to the current writer; non-zero when there is none
-  // or it refuses the frames.
+  // or it refuses the frames (an AsyncAudioFileWriter status).
   int appendFromRender(const float* left, const float* right, uint32_t frames);
+  // Frames the current file's header announced at its last refresh.
+  uint64_t framesAtLastHeaderRefresh() const { return owned_ ? owned_->framesAtLastHeaderRefresh() : 0; }
+  // Files this recorder finished (each writer is finished once).
+  uint64_t filesFinished() const { return filesFinished_; }
   bool hasFileWriter() const { return writer_.load(std::memory_order_acquire) != nullptr; }
-  // Tests: makes the file writer's following writes fail.
+  // Tests: makes the file writer's following writes fail, or refuses the
+  // append number `n` (from 1) and those after it.
   void failWritesForTests() {
     if (owned_) owned_->failWritesForTests();
   }
+  void refuseAppendsFromForTests(uint64_t n) {
+    if (owned_) owned_->refuseAppendsFromForTests(n);
+  }
+  // The engine's stream format, which a new writer is made with; all zero
+  // when the engine has no audio controller (the writer then cannot begin).
+  struct StreamFormat {
+    double sampleRate = 0;
+    int channels = 0;
+  };
+  // Unset: the engine format (44,100 Hz, two channels).
+  std::function<StreamFormat()> streamFormat;
+  // Main thread: makes a writer in the engine format and begins the file;
+  // null when it cannot begin (an all-zero format included).
+  std::unique_ptr<tarvo::AsyncAudioFileWriter> beginWriter(const std::string& path) const;
+
+  // Most frames a file may hold (the WAVE limit unless changed, for tests).
+  uint64_t frameLimit = tarvo::AsyncAudioFileWriter::kWaveFrameLimit;
 
  protected:
   // Main thread: installs a new writer for the render thread.
@@ -66,9 +108,16 @@ class RecController {
   // Main thread: withdraws the writer from the render thread, finishes the file
   // (thread joined, file closed) and frees it. Returns the frames written.
   uint64_t finishFileWriter();
+  // Main thread: a new recording begins; its disk alert may be shown again.
+  void beginRecordingSession();
+  // The folder whose volume the free-space check reads.
+  virtual std::string folderOfFile() const;
 
  private:
   std::unique_ptr<tarvo::AsyncAudioFileWriter> owned_;
   std::atomic<tarvo::AsyncAudioFileWriter*> writer_{nullptr};
   std::atomic<bool> renderUsesWriter_{false};
+  bool diskAlertShown_ = false;
+  uint64_t filesFinished_ = 0;
+  uint64_t session_ = 0;  // counts recordings, so a late answer leaves a newer one alone
 };

@@ -31,7 +31,18 @@ bool AsyncAudioFileWriter::open(const std::string& path, AudioFileWriter::Type t
 }
 
 int AsyncAudioFileWriter::append(const float* left, const float* right, uint32_t frames) {
-  if (failed_.load(std::memory_order_acquire)) return 1;
+  if (failed_.load(std::memory_order_acquire)) return kFailed;
+  if (refused_.load(std::memory_order_relaxed)) return kOverflow;
+  ++appends_;
+  const uint64_t refuseFrom = refuseFrom_.load(std::memory_order_relaxed);
+  if (refuseFrom != 0 && appends_ >= refuseFrom) {
+    refused_.store(true, std::memory_order_relaxed);
+    return kOverflow;
+  }
+  if (framesQueued_.load(std::memory_order_relaxed) + frames > frameLimit_) {
+    refused_.store(true, std::memory_order_relaxed);
+    return kFrameLimit;
+  }
   uint32_t done = 0;
   while (done < frames) {
     const uint32_t n = std::min(kBlockFrames - scratch_.frames, frames - done);
@@ -42,8 +53,10 @@ int AsyncAudioFileWriter::append(const float* left, const float* right, uint32_t
     if (scratch_.frames == kBlockFrames) {
       if (!ring_->push(scratch_)) {
         // The writer fell a whole ring behind: the file would have a gap.
-        failed_.store(true, std::memory_order_release);
-        return 2;
+        // What is queued is still written; this block is dropped.
+        scratch_.frames = 0;
+        refused_.store(true, std::memory_order_relaxed);
+        return kOverflow;
       }
       scratch_.frames = 0;
     }
@@ -64,6 +77,11 @@ bool AsyncAudioFileWriter::writeAvailable() {
       continue;
     }
     framesWritten_.fetch_add(readBuffer_.frames, std::memory_order_relaxed);
+    framesSinceRefresh_ += readBuffer_.frames;
+    if (framesSinceRefresh_ >= kHeaderRefreshFrames && file_.updateHeader()) {
+      framesSinceRefresh_ = 0;
+      refreshedFrames_.store(framesWritten_.load(std::memory_order_relaxed), std::memory_order_release);
+    }
   }
   return any;
 }
@@ -85,7 +103,10 @@ void AsyncAudioFileWriter::finish() {
     stop_.store(true, std::memory_order_release);
     thread_.join();
   }
-  file_.close();
+  if (file_.isOpen()) {
+    file_.close();
+    refreshedFrames_.store(framesWritten_.load(std::memory_order_relaxed), std::memory_order_release);
+  }
 }
 
 }  // namespace tarvo

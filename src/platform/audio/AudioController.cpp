@@ -76,7 +76,8 @@ void eraseOne(std::vector<std::shared_ptr<T>>& v, const std::shared_ptr<T>& item
 // stack for one filter call; host time advances with the frames pulled.
 class AudioController::GroupSource final : public AudioSource {
  public:
-  GroupSource(AudioController& controller, const Plan& plan, uint32_t index, uint32_t level, uint64_t hostTime)
+  GroupSource(AudioController& controller, const Plan& plan, uint32_t index, uint32_t level,
+              uint64_t hostTime)
       : controller_(controller), plan_(plan), index_(index), level_(level), hostTime_(hostTime) {}
 
   void pull(float* left, float* right, uint32_t frames) override {
@@ -242,6 +243,12 @@ void AudioController::replaceBackend(std::unique_ptr<AudioBackend> backend) {
   backend_ = std::move(backend);
 }
 
+std::unique_ptr<AudioBackend> AudioController::exchangeBackend(std::unique_ptr<AudioBackend> backend) {
+  close();
+  std::swap(backend_, backend);
+  return backend;
+}
+
 bool AudioController::start(std::string* error) {
   if (!open(error)) return false;
   if (backend_->isRunning()) return true;
@@ -262,11 +269,12 @@ void AudioController::renderGroup(const Plan& plan, uint32_t index, uint64_t hos
   }
   const uint32_t last = node.filterCount - 1;
   GroupSource source(*this, plan, index, last, hostTime);
-  plan.groupFilters[node.firstFilter + last]->filter(source, hostTime, g->mix_.left(), g->mix_.right(), frames);
+  plan.groupFilters[node.firstFilter + last]->filter(source, hostTime, g->mix_.left(), g->mix_.right(),
+                                                     frames);
 }
 
-void AudioController::mixChildren(const Plan& plan, uint32_t index, uint64_t hostTime, float* mixL, float* mixR,
-                                  uint32_t frames) {
+void AudioController::mixChildren(const Plan& plan, uint32_t index, uint64_t hostTime, float* mixL,
+                                  float* mixR, uint32_t frames) {
   const Plan::Node& node = plan.nodes[index];
   ChannelGroup* g = node.group;
   std::memset(mixL, 0, frames * sizeof(float));

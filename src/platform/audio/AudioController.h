@@ -75,6 +75,8 @@ class AudioController {
   const AudioBackend& backend() const { return *backend_; }
   // Closes the back end and takes `backend` in its place (the graph stays).
   void replaceBackend(std::unique_ptr<AudioBackend> backend);
+  // Same, handing back the closed back end it replaced.
+  std::unique_ptr<AudioBackend> exchangeBackend(std::unique_ptr<AudioBackend> backend);
 
   // Keeps `object` alive until no render cycle can still see it.
   void retire(std::shared_ptr<const void> object) { releaser_.retire(std::move(object)); }
@@ -104,7 +106,7 @@ class AudioController {
   std::vector<std::shared_ptr<BlockFilter>> filters_;
   std::vector<std::shared_ptr<OutputReceiver>> outputs_;
   std::vector<std::shared_ptr<TimingReceiver>> timings_;
-  std::shared_ptr<const Plan> plan_;          // owned by the main thread
+  std::shared_ptr<const Plan> plan_;            // owned by the main thread
   std::atomic<const Plan*> livePlan_{nullptr};  // what the render thread reads
   DeferredReleaser releaser_;
   double preferredBufferDuration_ = 0.005;

@@ -7,7 +7,9 @@
 
 namespace tarvo {
 
-AudioFileWriter::~AudioFileWriter() { close(); }
+AudioFileWriter::~AudioFileWriter() {
+  close();
+}
 
 bool AudioFileWriter::open(const std::string& path, Type type, std::string* error, int channels) {
   close();
@@ -51,6 +53,12 @@ bool AudioFileWriter::append(const float* left, const float* right, uint32_t fra
   if (n != static_cast<sf_count_t>(frames)) return false;
   framesWritten_ += frames;
   return true;
+}
+
+bool AudioFileWriter::updateHeader() {
+  if (!file_) return false;
+  sf_command(static_cast<SNDFILE*>(file_), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  return sf_error(static_cast<SNDFILE*>(file_)) == SF_ERR_NO_ERROR;
 }
 
 bool AudioFileWriter::close() {

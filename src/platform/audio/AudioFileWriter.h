@@ -23,6 +23,8 @@ class AudioFileWriter {
   bool append(const float* left, const float* right, uint32_t frames);
   // Appends `frames` interleaved frames of the file's channel count.
   bool appendInterleaved(const float* data, uint32_t frames);
+  // Rewrites the header for the frames written so far (the file stays open).
+  bool updateHeader();
   // Finishes the file; safe to call more than once. False when finishing the
   // file (its header, its last bytes) failed.
   bool close();

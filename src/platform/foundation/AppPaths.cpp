@@ -9,11 +9,14 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/foundation/RunFolderLock.h"
+
 namespace tarvo {
 namespace {
 
 struct Resolved {
   std::optional<std::string> documents, temporary, bundle, config;
+  int temporaryLock = -1;
 };
 
 Resolved& resolved() {
@@ -92,19 +95,27 @@ const std::string& AppPaths::config() {
   return *r.config;
 }
 
+std::string AppPaths::temporaryRoot() {
+  const std::string& docs = documents();
+  const size_t slash = docs.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : docs.substr(0, slash)) + "/tmp";
+}
+
 const std::string& AppPaths::temporary() {
+  const std::string root = temporaryRoot();
   std::lock_guard<std::mutex> lock(pathsMutex());
   auto& r = resolved();
   if (!r.temporary) {
-    std::string base = env("TMPDIR");
-    if (base.empty()) base = "/tmp";
-    std::string tmpl = base + "/tarvo-XXXXXX";
-    // mkdtemp makes the folder 0700, so no other user can read recordings.
-    if (char* made = mkdtemp(tmpl.data())) {
-      r.temporary = std::string(made);
-    } else {
-      r.temporary = base;
+    // A folder of our own on the data volume, 0700, locked for this run.
+    std::string made = RunFolderLock::makeLockedFolder(root, &r.temporaryLock);
+    if (made.empty()) {
+      // No data folder to write to: a private folder in the system's temporary one.
+      std::string base = env("TMPDIR");
+      if (base.empty()) base = "/tmp";
+      std::string tmpl = base + "/tarvo-XXXXXX";
+      made = mkdtemp(tmpl.data()) ? tmpl : base;
     }
+    r.temporary = made;
   }
   return *r.temporary;
 }
@@ -130,6 +141,7 @@ std::string AppPaths::bundlePath(const std::string& name, const std::string& typ
 
 void AppPaths::resetForTests() {
   std::lock_guard<std::mutex> lock(pathsMutex());
+  RunFolderLock::release(resolved().temporaryLock);
   resolved() = Resolved{};
 }
 

@@ -1,6 +1,7 @@
 // The app's folders on the desktop.
 //   Documents  $TARVO_HOME/Documents, else $XDG_DATA_HOME/tarvo/Documents (~/.local/share)
-//   temporary  a private 0700 folder made once per process
+//   temporary  a private 0700 folder made once per process, locked while it
+//              runs, inside the data folder's "tmp" (see RunFolderLock)
 //   bundle     $TARVO_RESOURCES, else the "resources" folder beside the executable
 //   config     $TARVO_HOME/config, else $XDG_CONFIG_HOME/tarvo (~/.config)
 // Folders are resolved on first use; tests point them elsewhere with setOverrides().
@@ -14,6 +15,8 @@ class AppPaths {
  public:
   static const std::string& documents();
   static const std::string& temporary();
+  // The folder that holds every run's temporary folder: "tmp" beside Documents.
+  static std::string temporaryRoot();
   static const std::string& bundle();
   static const std::string& config();
 

@@ -3,49 +3,18 @@
 // failures end the recording cleanly on the main thread; the disk-space check
 // is throttled; the dormant export branch writes its buffers and silences.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audioengine/EngineNotifications.h"
-#include "audioengine/recording/AEExport.h"
-#include "audioengine/recording/ExportRecController.h"
-#include "audioengine/recording/LiveRecController.h"
-#include "audioengine/sequencer/Sequencer.h"
-#include "platform/audio/AudioController.h"
-#include "platform/audio/OfflineAudioBackend.h"
-#include "platform/foundation/AppPaths.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "audioengine/sequencer/RecorderRig.h"
 
 namespace {
 
-struct FakeEngine : EngineRenderHost {
-  bool running = true;
-  int64_t bufferSize = 0;
-  tarvo::AudioController* controller = nullptr;
-  bool isRunning() const override { return running; }
-  void setBufferSize(int64_t f) override { bufferSize = f; }
-  void silenceOutput(uint32_t frames) override { controller->silenceOutputBlock(frames); }
-};
-
-// A test tone whose every sample is known: frame i of the run is (i % 1000) / 2000.
-struct Ramp : tarvo::AudioChannel {
-  uint64_t frame = 0;
-  void render(uint64_t, float* l, float* r, uint32_t n) override {
-    for (uint32_t i = 0; i < n; ++i, ++frame) {
-      l[i] = static_cast<float>(frame % 1000) / 2000.0f;
-      r[i] = -l[i];
-    }
-  }
-};
+using namespace recorderrig;
 
 // A second output receiver after the recorder's: keeps a copy of the last block it saw.
 struct Watcher : tarvo::OutputReceiver {
@@ -55,67 +24,7 @@ struct Watcher : tarvo::OutputReceiver {
   }
 };
 
-struct OutputReceiverTest : ::testing::Test {
-  std::string home;
-  FakeEngine engine;
-  Sequencer seq;
-  std::unique_ptr<tarvo::AudioController> controller;
-  tarvo::OfflineAudioBackend* offline = nullptr;
-  std::shared_ptr<AEExport> receiver;
-  std::vector<std::string> posted;
-  std::vector<tarvo::ObserverToken> tokens;
-  std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/tarvo_rec_XXXXXX";
-    home = mkdtemp(tmpl);
-    setenv("TARVO_HOME", home.c_str(), 1);
-    tarvo::AppPaths::resetForTests();
-    tarvo::AppPaths::makeFolders(tarvo::AppPaths::documents());
-    tarvo::NotificationCenter::defaultCenter().resetForTests();
-    tarvo::RunLoop::main().resetForTests();
-    tarvo::RunLoop::main().useManualClock(true);
-    LiveRecController::resetForTests();
-    ExportRecController::resetForTests();
-    for (const char* n : {EngineNotifications::kLiveRecCancelled, EngineNotifications::kOutOfDiskSpace,
-                          EngineNotifications::kExportProgress}) {
-      tokens.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
-          n, [this](const tarvo::Notification& note) { posted.push_back(note.name); }));
-    }
-    auto backend = std::make_unique<tarvo::OfflineAudioBackend>();
-    offline = backend.get();
-    controller = std::make_unique<tarvo::AudioController>(std::move(backend));
-    engine.controller = controller.get();
-    controller->addChannel(controller->rootGroup(), std::make_shared<Ramp>());
-    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
-                                          LiveRecController::instance());
-    controller->addOutputReceiver(receiver);
-    ASSERT_TRUE(controller->start(nullptr));
-  }
-  void TearDown() override {
-    controller->stop();
-    controller.reset();
-    tokens.clear();
-    LiveRecController::resetForTests();
-    ExportRecController::resetForTests();
-    std::filesystem::remove_all(home);
-  }
-  // Renders one buffer, then lets the main thread carry out the receiver's requests.
-  void cycle() {
-    offline->pull(left.data(), right.data(), 512);
-    receiver->drainEvents();
-    tarvo::RunLoop::main().advance(0);
-  }
-  static std::vector<float> readWav(const std::string& path, SF_INFO* info) {
-    *info = SF_INFO{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, info);
-    if (!f) return {};
-    std::vector<float> data(static_cast<size_t>(info->frames * info->channels));
-    sf_readf_float(f, data.data(), info->frames);
-    sf_close(f);
-    return data;
-  }
-};
+struct OutputReceiverTest : RecorderRigTest {};
 
 TEST_F(OutputReceiverTest, NothingArmedLeavesTheOutputAlone) {
   cycle();
@@ -159,7 +68,7 @@ TEST_F(OutputReceiverTest, LiveRecordingIsAValidWavOfTheRenderedFrames) {
   EXPECT_TRUE(posted.empty());
 }
 
-TEST_F(OutputReceiverTest, WriteFailureCancelsCleanly) {
+TEST_F(OutputReceiverTest, WriteFailureEndsAndKeepsTheFile) {
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
   ASSERT_TRUE(live.startRecording());
@@ -175,10 +84,11 @@ TEST_F(OutputReceiverTest, WriteFailureCancelsCleanly) {
   EXPECT_FALSE(live.isRecording);
   EXPECT_FALSE(live.isUp);
   EXPECT_FALSE(live.hasFileWriter());
-  EXPECT_FALSE(std::filesystem::exists(path)) << "the temporary file is deleted";
-  EXPECT_EQ(posted, std::vector<std::string>{EngineNotifications::kLiveRecCancelled});
+  EXPECT_TRUE(isWholeWave(path)) << "what was written is kept, with a valid header";
+  EXPECT_TRUE(posted.empty()) << "nothing was cancelled";
+  EXPECT_EQ(alerts.stoppedWrite, 1);
   cycle();
-  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(alerts.stoppedWrite, 1);
 }
 
 TEST_F(OutputReceiverTest, CancelDeletesTheFile) {
@@ -199,12 +109,9 @@ TEST_F(OutputReceiverTest, DiskSpaceCheckIsThrottledWithTheSameThreshold) {
     uint64_t free;
     size_t alerts;
   };
-  for (const Case& c : {Case{100ull << 20, 3}, {(100ull << 20) + 1, 0}}) {
-    controller->removeOutputReceiver(receiver);
+  for (const Case& c : {Case{100ull << 20, 1}, {(100ull << 20) + 1, 0}}) {
     LiveRecController::resetForTests();
-    receiver = std::make_shared<AEExport>(engine, seq, ExportRecController::instance(),
-                                          LiveRecController::instance());
-    controller->addOutputReceiver(receiver);
+    makeReceiver();
     LiveRecController& live = LiveRecController::instance();
     int checks = 0;
     live.freeSpace = [&] {
@@ -225,7 +132,7 @@ TEST_F(OutputReceiverTest, ExportWritesItsBuffersAndSilencesTheDevice) {
   ExportRecController& exp = ExportRecController::instance();
   exp.freeSpace = [] { return uint64_t{1} << 40; };
   const std::string path = home + "/export.wav";
-  ASSERT_TRUE(exp.arm(path, 3, 100));
+  ASSERT_TRUE(exp.arm(path, 2 * 512 + 100));
   seq.play();
   seq.setIsStarting(false);
   for (int i = 0; i < 3; ++i) {
@@ -251,7 +158,7 @@ TEST_F(OutputReceiverTest, ExportLeavesTheMixItReceivesUntouched) {
   controller->addOutputReceiver(watcher);
   ExportRecController& exp = ExportRecController::instance();
   exp.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(exp.arm(home + "/export.wav", 3, 0));
+  ASSERT_TRUE(exp.arm(home + "/export.wav", 3 * 512));
   seq.play();
   seq.setIsStarting(false);
   cycle();

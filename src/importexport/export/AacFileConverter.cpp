@@ -1,0 +1,185 @@
+// WAVE to AAC converter: see AacFileConverter.h.
+#include "importexport/export/AacFileConverter.h"
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBitRate = 192000;
+
+std::string averror(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// Owns what one conversion opens, and closes it on every path.
+struct Encoder {
+  SNDFILE* in = nullptr;
+  AVFormatContext* out = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  ~Encoder() {
+    if (in) sf_close(in);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (out) {
+      if (out->pb) avio_closep(&out->pb);
+      avformat_free_context(out);
+    }
+  }
+  // Sends one frame (null: flush) and writes what comes out.
+  int encode(AVFrame* f, AVStream* stream) {
+    int r = avcodec_send_frame(codec, f);
+    if (r < 0) return r;
+    while ((r = avcodec_receive_packet(codec, packet)) >= 0) {
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      r = av_interleaved_write_frame(out, packet);
+      if (r < 0) return r;
+    }
+    return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? 0 : r;
+  }
+};
+
+}  // namespace
+
+AacFileConverter::AacFileConverter(Delegate delegate, std::string source, std::string destination)
+    : delegate_(std::move(delegate)), source_(std::move(source)), destination_(std::move(destination)) {}
+
+AacFileConverter::~AacFileConverter() {
+  cancel();
+}
+
+void AacFileConverter::start() {
+  if (worker_.joinable()) return;
+  std::shared_ptr<Shared> shared = shared_;
+  Delegate delegate = delegate_;
+  worker_ = std::thread([shared, delegate, source = source_, destination = destination_] {
+    auto report = [shared](std::function<void()> fn) {
+      tarvo::RunLoop::main().performOnMain([shared, fn = std::move(fn)] {
+        if (!shared->cancelled.load()) fn();
+      });
+    };
+    const std::string error = convert(
+        source, destination,
+        [&](double f) {
+          if (delegate.progress) report([delegate, f] { delegate.progress(f); });
+        },
+        shared->cancelled);
+    if (shared->cancelled.load()) return;
+    if (error.empty()) {
+      if (delegate.completed) report(delegate.completed);
+    } else if (delegate.failed) {
+      report([delegate, error] { delegate.failed(error); });
+    }
+  });
+}
+
+void AacFileConverter::cancel() {
+  shared_->cancelled = true;
+  if (worker_.joinable()) worker_.join();
+  std::error_code ec;
+  std::filesystem::remove(destination_ + ".part", ec);
+}
+
+std::string AacFileConverter::convert(const std::string& source, const std::string& destination,
+                                      const std::function<void(double)>& progress,
+                                      const std::atomic<bool>& cancelled) {
+  const std::string part = destination + ".part";
+  Encoder e;
+  SF_INFO info{};
+  e.in = sf_open(source.c_str(), SFM_READ, &info);
+  if (!e.in) return "cannot read " + source;
+  if (info.samplerate != kRate || info.channels < 1 || info.channels > 2 || info.frames <= 0)
+    return "unsupported source " + source;
+
+  const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+  if (!aac) return "no AAC encoder";
+  if (avformat_alloc_output_context2(&e.out, nullptr, "ipod", part.c_str()) < 0 || !e.out)
+    return "no ipod muxer";
+  AVStream* stream = avformat_new_stream(e.out, nullptr);
+  e.codec = avcodec_alloc_context3(aac);
+  if (!stream || !e.codec) return "out of memory";
+  e.codec->sample_rate = kRate;
+  av_channel_layout_default(&e.codec->ch_layout, 2);
+  e.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  e.codec->bit_rate = kBitRate;
+  e.codec->time_base = AVRational{1, kRate};
+  if (e.out->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int r = avcodec_open2(e.codec, aac, nullptr);
+  if (r < 0) return "encoder: " + averror(r);
+  avcodec_parameters_from_context(stream->codecpar, e.codec);
+  stream->time_base = e.codec->time_base;
+  if ((r = avio_open(&e.out->pb, part.c_str(), AVIO_FLAG_WRITE)) < 0) return "cannot write " + part;
+  if ((r = avformat_write_header(e.out, nullptr)) < 0) return "header: " + averror(r);
+
+  const int frameSize = e.codec->frame_size > 0 ? e.codec->frame_size : 1024;
+  e.frame = av_frame_alloc();
+  e.packet = av_packet_alloc();
+  e.frame->nb_samples = frameSize;
+  e.frame->format = AV_SAMPLE_FMT_FLTP;
+  av_channel_layout_copy(&e.frame->ch_layout, &e.codec->ch_layout);
+  if (av_frame_get_buffer(e.frame, 0) < 0) return "out of memory";
+
+  std::vector<float> interleaved(size_t(frameSize) * size_t(info.channels));
+  int64_t done = 0;
+  int lastPercent = -1;
+  while (done < info.frames) {
+    if (cancelled.load()) {
+      std::remove(part.c_str());
+      return "cancelled";
+    }
+    const sf_count_t n = sf_readf_float(e.in, interleaved.data(), frameSize);
+    if (n <= 0) break;
+    if (av_frame_make_writable(e.frame) < 0) return "out of memory";
+    e.frame->nb_samples = int(n);
+    float* l = reinterpret_cast<float*>(e.frame->data[0]);
+    float* rr = reinterpret_cast<float*>(e.frame->data[1]);
+    for (sf_count_t i = 0; i < n; ++i) {
+      l[i] = interleaved[size_t(i * info.channels)];
+      rr[i] = interleaved[size_t(i * info.channels + info.channels - 1)];
+    }
+    e.frame->pts = done;
+    done += n;
+    if ((r = e.encode(e.frame, stream)) < 0) {
+      std::remove(part.c_str());
+      return "encode: " + averror(r);
+    }
+    const int percent = int(100 * done / info.frames);
+    if (percent != lastPercent && progress) progress(double(done) / double(info.frames));
+    lastPercent = percent;
+  }
+  if ((r = e.encode(nullptr, stream)) < 0 || (r = av_write_trailer(e.out)) < 0) {
+    std::remove(part.c_str());
+    return "finish: " + averror(r);
+  }
+  avio_closep(&e.out->pb);
+  if (cancelled.load()) {
+    std::remove(part.c_str());
+    return "cancelled";
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, destination, ec);
+  if (ec) {
+    std::remove(part.c_str());
+    return "cannot rename into " + destination;
+  }
+  return {};
+}

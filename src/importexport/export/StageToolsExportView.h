@@ -1,0 +1,82 @@
+// The export popup (popup 15), opened when a live recording stops: a preview
+// of "session.wav" (play button and position bar), the choice between the
+// recording as made (WAVE) and a compressed copy (AAC), and the destination
+// buttons. Opening pauses the stage (and remembers whether it played: it plays
+// again when the popup has closed); the preview player is made only once the
+// opening has ended and the live recorder has finished the file. The player
+// comes from a factory the app sets (none: no preview). What a destination
+// does is the destinations' handler's: the buttons post their index.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controls/MButton.h"
+#include "app/controls/MButtonToggle.h"
+#include "app/controls/SliderBar.h"
+#include "app/services/AudioPlayer.h"
+#include "platform/foundation/ObserverToken.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "stagetools/popups/StageToolsPopup.h"
+
+class StageToolsExportView : public StageToolsPopup {
+ public:
+  // A preview player and how to stop it.
+  struct Preview {
+    std::shared_ptr<AudioPlayer> player;
+    std::function<void()> stop;
+  };
+  // Makes a player for a file; an empty Preview when it cannot.
+  using PlayerFactory = std::function<Preview(const std::string& path)>;
+  static void setPlayerFactory(PlayerFactory factory);
+
+  static constexpr int kDestinations = 6;
+  static constexpr double kWidth = 540;
+
+  StageToolsExportView();
+  ~StageToolsExportView() override;
+
+  void show();
+  void hide();
+  void playpause();
+  void highqualitytoggle();
+  void compressedqualitytoggle();
+  // "Tarvo_MM-dd HH-mm-ss.<ext>" for the local time `when` (now by default).
+  static std::string getfilename(const std::string& ext, std::time_t when = std::time(nullptr));
+
+  bool doplayonhide() const { return doplayonhide_; }
+  bool audioinited() const { return audioinited_; }
+  const std::shared_ptr<AudioPlayer>& audioplayer() const { return preview_.player; }
+  int playersmade() const { return playersmade_; }
+  MButtonToggle* highquality() const { return highqualitytoggle_.get(); }
+  MButtonToggle* compressedquality() const { return compressedqualitytoggle_.get(); }
+  MButton* destinationbutton(int i) const { return destinations_[size_t(i)].get(); }
+  MButton* playbutton() const { return playbutton_.get(); }
+  SliderBar* sliderbar() const { return audioplayersliderbar_.get(); }
+
+ protected:
+  void closed() override;
+
+ private:
+  void audioinit();
+  void audioplayersliderbarupdate();
+  void dropplayer();
+
+  bool doplayonhide_ = false;
+  bool audioinited_ = false;
+  int playersmade_ = 0;
+  uint64_t showing_ = 0;
+  Preview preview_;
+  tarvo::RunLoop::TimerId audioplayertimer_ = 0;
+  std::shared_ptr<tarvo::ImageView> shadowimgview_;
+  std::shared_ptr<tarvo::View> exportview_, audioexportview_, exportbuttonsview_;
+  std::shared_ptr<MButton> audioexportbutton_, closebutton_, playbutton_, accountcaption_;
+  std::shared_ptr<SliderBar> audioplayersliderbar_;
+  std::vector<std::shared_ptr<MButton>> destinations_;
+  std::shared_ptr<MButtonToggle> highqualitytoggle_, compressedqualitytoggle_;
+  std::vector<tarvo::ObserverToken> observers_;
+};

@@ -1,0 +1,46 @@
+// Recording and export installer: see RecordingInstaller.h.
+#include "importexport/recording/RecordingInstaller.h"
+
+#include "app/shell/ViewController.h"
+#include "audioengine/EngineNotifications.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "importexport/export/StageToolsExportView.h"
+#include "importexport/export/StageToolsProcessingView.h"
+#include "importexport/recording/RecordingAlerts.h"
+#include "importexport/recording/RecordingRecovery.h"
+#include "importexport/recording/RecordingsLibrary.h"
+#include "platform/foundation/NotificationCenter.h"
+
+struct RecordingInstaller::State {
+  RecordingAlerts alerts;
+  std::vector<tarvo::ObserverToken> observers;
+};
+
+std::unique_ptr<RecordingInstaller::State>& RecordingInstaller::state() {
+  static std::unique_ptr<State> s;
+  return s;
+}
+
+void RecordingInstaller::install() {
+  if (state()) return;
+  state() = std::make_unique<State>();
+  RecController::setAlerts(&state()->alerts);
+  RecordingRecovery::sweepEarlierRuns();
+  RecordingsLibrary::instance().updateRecordRefs();
+  state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
+      EngineNotifications::kAppWillTerminate,
+      [](const tarvo::Notification&) { LiveRecController::instance().willTerminate(); }));
+}
+
+void RecordingInstaller::installPopups(ViewController& vc) {
+  if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
+    popups->addSubview(std::make_shared<StageToolsExportView>());
+    popups->addSubview(std::make_shared<StageToolsProcessingView>());
+  }
+}
+
+void RecordingInstaller::uninstall() {
+  if (!state()) return;
+  RecController::setAlerts(nullptr);
+  state().reset();
+}

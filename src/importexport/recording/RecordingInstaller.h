@@ -1,0 +1,28 @@
+// Installs recording and export in the running app: the recorders' alerts,
+// the start-up sweep of earlier runs' temporary folders (recovering their
+// takes), the recordings library's first listing, and the quit hook that
+// finishes and keeps a recording in progress; and the popups. Main thread; once, at start-up,
+// after the engine is wired.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/ObserverToken.h"
+
+class RecordingAlerts;
+class ViewController;
+
+class RecordingInstaller {
+ public:
+  static void install();
+  // Hangs the export and processing popups on the stage popups mount; runs
+  // once the root view has loaded.
+  static void installPopups(ViewController& vc);
+  // Tests: undoes install().
+  static void uninstall();
+
+ private:
+  struct State;
+  static std::unique_ptr<State>& state();
+};

@@ -1,0 +1,173 @@
+// The export popup in the whole app: file names, one player per showing made
+// only after the recorder finished the file, the stage's play state kept, the
+// compressed choice kept, the empty sixth slot, a missing file, and pictures
+// of the popup on a tablet and a phone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/controls/ControlsLook.h"
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/export/StageToolsExportView.h"
+#include "importexport/recording/RecordingInstaller.h"
+#include "stagetools/StageToolsAppFixture.h"
+
+namespace {
+
+namespace N = ImportExportNotifications;
+namespace fs = std::filesystem;
+
+// A player that only remembers what it was asked.
+struct FakePlayer : AudioPlayer {
+  bool playing = false;
+  double currentTime() const override { return 0; }
+  double duration() const override { return 3; }
+  bool isPlaying() const override { return playing; }
+  void play() override { playing = true; }
+  void setCurrentTime(double) override {}
+};
+
+struct ExportView : StageToolsAppFixture {
+  std::vector<std::string> madeFor;
+  void SetUp() override {
+    StageToolsAppFixture::SetUp();
+    StageToolsExportView::setPlayerFactory([this](const std::string& path) {
+      madeFor.push_back(path);
+      if (!fs::exists(path)) return StageToolsExportView::Preview{};
+      auto p = std::make_shared<FakePlayer>();
+      return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
+    });
+    launchOptions = [this](AppDelegate::LaunchOptions& o) {
+      o.installStageTools = [this](ViewController& vc) {
+        bar = StageToolsInstaller::install(vc);
+        RecordingInstaller::installPopups(vc);
+      };
+    };
+    launch();
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+  }
+  void TearDown() override {
+    StageToolsExportView::setPlayerFactory(nullptr);
+    StageToolsAppFixture::TearDown();
+  }
+  std::shared_ptr<StageToolsExportView> popup() { return mountedpopup<StageToolsExportView>(); }
+  // REC, some rendered buffers, REC again (which opens the popup).
+  void record(int buffers) {
+    command().rec();
+    ASSERT_TRUE(LiveRecController::instance().isRecording);
+    std::vector<float> l(512), r(512);
+    for (int i = 0; i < buffers; ++i) AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
+    advance(0.05);
+    command().rec();
+    advance(0.1);  // no buffer yet: the file is not finished, the player waits
+    EXPECT_EQ(popup()->playersmade(), 0);
+    AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
+  }
+};
+
+TEST(ExportNames, DateAndExtension) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 1;
+  t.tm_mday = 1;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  t.tm_isdst = -1;
+  EXPECT_EQ(StageToolsExportView::getfilename("wav", std::mktime(&t)), "Tarvo_02-01 09-05-03.wav");
+}
+
+TEST_F(ExportView, OnePlayerPerShowingOnTheFinishedFile) {
+  const std::string path = LiveRecController::instance().temporaryFilePath();
+  std::ofstream(path) << "x";
+  UIController::instance().stage->play();
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  EXPECT_TRUE(popup()->doplayonhide());
+  EXPECT_TRUE(UIController::instance().stage->paused);
+  EXPECT_EQ(popup()->playersmade(), 0) << "not before the opening has ended";
+  advance(0.5);
+  EXPECT_EQ(popup()->playersmade(), 1);
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  EXPECT_EQ(popup()->playersmade(), 1) << "a second show makes no second player";
+  EXPECT_TRUE(popup()->doplayonhide()) << "and keeps doplayonhide";
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+  EXPECT_TRUE(UIController::instance().stage->paused) << "the stage plays after the close animation";
+  advance(0.5);
+  EXPECT_FALSE(UIController::instance().stage->paused);
+  EXPECT_EQ(popup()->audioplayer(), nullptr);
+}
+
+TEST_F(ExportView, APausedStageStaysPausedAndTheCompressedChoiceStays) {
+  std::ofstream(LiveRecController::instance().temporaryFilePath()) << "x";
+  UIController::instance().stage->pause();
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  EXPECT_FALSE(popup()->doplayonhide());
+  popup()->compressedquality()->touchup();
+  EXPECT_TRUE(popup()->compressedquality()->ison());
+  EXPECT_FALSE(popup()->highquality()->ison());
+  popup()->compressedquality()->touchup();  // the one that is on stays on
+  EXPECT_TRUE(popup()->compressedquality()->ison());
+  EXPECT_FALSE(popup()->highquality()->ison());
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+  advance(0.5);
+  EXPECT_TRUE(UIController::instance().stage->paused);
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  EXPECT_TRUE(popup()->compressedquality()->ison()) << "the choice lasts until the app ends";
+}
+
+TEST_F(ExportView, TheSixthSlotIsInertAndAMissingFileMakesNoPlayer) {
+  fs::remove(LiveRecController::instance().temporaryFilePath());
+  int presses = 0;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      N::kMbuttonTouchupExportDestination, [&](const tarvo::Notification&) { ++presses; });
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  EXPECT_EQ(popup()->audioplayer(), nullptr);
+  popup()->playpause();  // nothing to play: nothing happens
+  EXPECT_FALSE(popup()->destinationbutton(5)->isUserInteractionEnabled());
+  const tarvo::Label* slot5 = popup()->destinationbutton(5)->getlabel();
+  EXPECT_TRUE(!slot5 || slot5->text().empty()) << "an empty title";
+  press(*popup()->destinationbutton(5));
+  advance(0.2);
+  EXPECT_EQ(presses, 0);
+  press(*popup()->destinationbutton(4));
+  advance(0.2);
+  EXPECT_EQ(presses, 1);
+}
+
+TEST_F(ExportView, TheRecordingStopOpensThePopupAfterTheFileIsFinished) {
+  record(40);
+  advance(0.5);
+  ASSERT_TRUE(popup()->isopen());
+  EXPECT_EQ(popup()->playersmade(), 1);
+  ASSERT_EQ(madeFor.size(), 1u);
+  EXPECT_GT(wavFrames(madeFor[0]), 0) << "a finished file";
+  snapshot("export_popup_tablet.png");
+}
+
+TEST(ExportViewPhone, Picture) {
+  DeviceSettings phone;
+  phone.plateform = 1;
+  phone.screenBounds = {568, 320};
+  UIController::resetForTests(phone);
+  tarvo::Window window(tarvo::Window::Options{{568, 320}, 2, true, "Tarvo", {}});
+  auto bg = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 568, 320});
+  bg->setBackgroundColor(ControlsLook::wine);
+  window.rootView().addSubview(bg);
+  auto popup = std::make_shared<StageToolsExportView>();
+  window.rootView().addSubview(popup);
+  popup->setAlpha(0.9);
+  popup->sliderbar()->update();  // as a showing does: no player, an empty bar
+  EXPECT_NEAR(popup->center().x, 284, 1e-9);
+  EXPECT_TRUE(window.snapshotPNG(std::string(TARVO_BINARY_DIR) + "/export_popup_phone.png"));
+  UIController::resetForTests();
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The temporary folders of earlier runs: a run's folder sits beside Documents,
+// is private and locked while the run lives; the start-up sweep moves an
+// earlier run's take into Documents and removes its folder, and leaves a
+// running instance's folder alone. A quit during a recording keeps a whole
+// file; a child killed mid-recording leaves one that plays to its last header
+// refresh.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audioengine/sequencer/RecorderRig.h"
+#include "importexport/recording/RecordingInstaller.h"
+#include "importexport/recording/RecordingRecovery.h"
+#include "platform/foundation/RunFolderLock.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace recorderrig;
+namespace fs = std::filesystem;
+
+class Recovery : public RecorderRigTest {
+ protected:
+  std::vector<std::string> recoveredInDocuments() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(tarvo::AppPaths::documents()))
+      if (e.path().filename().string().rfind("Recovered recording ", 0) == 0)
+        found.push_back(e.path().string());
+    return found;
+  }
+  // The next start of the app: this run's folder is let go, a new one taken.
+  void restart() {
+    tarvo::AppPaths::resetForTests();
+    RecordingRecovery::sweepEarlierRuns();
+  }
+};
+
+TEST_F(Recovery, TheRunFolderIsPrivateLockedAndBesideDocuments) {
+  const std::string tmp = tarvo::AppPaths::temporary();
+  EXPECT_EQ(fs::path(tmp).parent_path(), fs::path(home) / "tmp");
+  struct stat st {};
+  ASSERT_EQ(stat(tmp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_LT(tarvo::RunFolderLock::tryLock(tmp), 0) << "held by this run";
+  EXPECT_TRUE(tarvo::RunFolderLock::unlockedFolders(tarvo::AppPaths::temporaryRoot(), "").empty());
+}
+
+TEST_F(Recovery, AQuitDuringARecordingKeepsAWholeWaveRecoveredAtTheNextStart) {
+  RecordingInstaller::install();
+  RecController::setAlerts(&alerts);
+  LiveRecController& live = LiveRecController::instance();
+  plentyOfSpace(live);
+  ASSERT_TRUE(live.startRecording());
+  for (int i = 0; i < 30; ++i) cycle();
+  const std::string oldFolder = tarvo::AppPaths::temporary();
+  tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAppWillTerminate);
+  EXPECT_FALSE(live.isRecording);
+  RecordingInstaller::uninstall();
+  restart();
+  const auto found = recoveredInDocuments();
+  ASSERT_EQ(found.size(), 1u);
+  sf_count_t frames = 0;
+  EXPECT_TRUE(isWholeWave(found[0], &frames));
+  EXPECT_EQ(frames, 30 * sf_count_t(bufferFrames));
+  EXPECT_FALSE(fs::exists(oldFolder)) << "the earlier run's folder is removed";
+}
+
+TEST_F(Recovery, ARunningInstancesFolderIsLeftAloneAndAnEmptyTakeIsNotRecovered) {
+  const std::string root = tarvo::AppPaths::temporaryRoot();
+  int otherLock = -1;
+  const std::string other = tarvo::RunFolderLock::makeLockedFolder(root, &otherLock);
+  ASSERT_FALSE(other.empty());
+  std::ofstream(other + "/session.wav") << "a take in progress";
+  int deadLock = -1;
+  const std::string dead = tarvo::RunFolderLock::makeLockedFolder(root, &deadLock);
+  std::ofstream(dead + "/session.wav");  // empty
+  tarvo::RunFolderLock::release(deadLock);
+  RecordingRecovery::sweepEarlierRuns();
+  EXPECT_TRUE(fs::exists(other + "/session.wav")) << "a running instance keeps its folder";
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(recoveredInDocuments().empty());
+  tarvo::RunFolderLock::release(otherLock);
+}
+
+TEST(RecoveryNames, DateInTheName) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 1;
+  t.tm_mday = 1;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  t.tm_isdst = -1;
+  EXPECT_EQ(RecordingRecovery::recoveredName(std::mktime(&t)), "Recovered recording 2026-02-01 09-05-03.wav");
+}
+
+// The child's side: records through the offline back end until it is killed,
+// writing to stdout each time the header was refreshed. Only runs when the
+// parent test starts it.
+TEST_F(Recovery, ChildRecordsUntilKilled) {
+  const char* parentHome = std::getenv("TARVO_RECORDING_CHILD");
+  if (!parentHome) GTEST_SKIP() << "started by the killed-child test";
+  setenv("TARVO_HOME", parentHome, 1);  // the run folder goes where the parent looks
+  tarvo::AppPaths::resetForTests();
+  LiveRecController& live = LiveRecController::instance();
+  plentyOfSpace(live);
+  ASSERT_TRUE(live.startRecording());
+  uint64_t reported = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until) {
+    cycle();
+    const uint64_t refreshed = live.framesAtLastHeaderRefresh();
+    if (refreshed != reported) {
+      reported = refreshed;
+      std::printf("refreshed %llu\n", static_cast<unsigned long long>(refreshed));
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+TEST_F(Recovery, AChildKilledMidRecordingLeavesAWaveThatPlaysToItsLastRefresh) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args = {self, "--gtest_filter=Recovery.ChildRecordsUntilKilled"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"TARVO_RECORDING_CHILD=" + home};
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("GTEST_", 0) != 0) env.push_back(v);
+  }
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  // Read until the header was refreshed at least three times, then kill.
+  FILE* lines = fdopen(out[0], "r");
+  char line[256];
+  unsigned long long refreshed = 0;
+  int refreshes = 0;
+  while (refreshes < 3 && std::fgets(line, sizeof line, lines))
+    if (std::sscanf(line, "refreshed %llu", &refreshed) == 1) ++refreshes;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::fclose(lines);
+  ASSERT_EQ(refreshes, 3) << "the child did not record";
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  restart();
+  const auto found = recoveredInDocuments();
+  ASSERT_EQ(found.size(), 1u);
+  SF_INFO info;
+  const std::vector<float> data = readWav(found[0], &info);
+  EXPECT_GE(uint64_t(info.frames), refreshed);
+  EXPECT_EQ(info.channels, 2);
+  for (uint64_t i : {uint64_t{0}, uint64_t(refreshed / 2), uint64_t(refreshed - 1)})
+    EXPECT_NEAR(data[size_t(2 * i)], rampAt(i), 1.0 / 32768) << "frame " << i;
+}
+
+}  // namespace
