@@ -38,6 +38,7 @@
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
       CloudServicesInstaller::install(vc);
       ImportInstaller::install(vc);
       RecordingInstaller::installPopups(vc);
+      ExportDestinationsInstaller::install(vc);
     };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
