@@ -27,6 +27,7 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/import/ImportInstaller.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
@@ -36,6 +37,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "importexport/cloud/CloudServicesInstaller.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
@@ -130,7 +133,11 @@ int main(int argc, char** argv) {
     options.services.interapp = &interAppHost;
     options.installStageTools = [](ViewController& vc) {
       StageToolsInstaller::install(vc);
+      // Before the import rows are built: they take the cloud button's handler.
+      CloudServicesInstaller::install(vc);
+      ImportInstaller::install(vc);
       RecordingInstaller::installPopups(vc);
+      ExportDestinationsInstaller::install(vc);
     };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.

@@ -13,5 +13,13 @@ namespace ImportExportSettingsKeys {
 // Recording and export.
 
 // Cloud storage, sound sharing and mail.
+// The services' base addresses (https; http only to the loopback address).
+inline constexpr const char* kCloudStorageApiBase = "cloudstorageapibase";
+inline constexpr const char* kCloudStorageContentBase = "cloudstoragecontentbase";
+inline constexpr const char* kCloudStorageWebBase = "cloudstoragewebbase";
+inline constexpr const char* kSoundSharingApiBase = "soundsharingapibase";
+inline constexpr const char* kSoundSharingWebBase = "soundsharingwebbase";
+// The product's web address, linked from exported mail.
+inline constexpr const char* kProductWebAddress = "productwebaddress";
 
 }  // namespace ImportExportSettingsKeys

@@ -8,6 +8,7 @@
 #include "app/services/CloudStorageSession.h"
 #include "app/services/ControlsTutorialServices.h"
 #include "app/services/SoundSharingClient.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/UIController.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Accelerometer.h"
+#include "platform/ui/Strings.h"
 
 using namespace tarvo;
 
@@ -131,19 +133,24 @@ void AppDelegate::routelogin(bool success) {
                  : AppNotifications::kStagetoolsexportDropboxConnectedcancel);
 }
 
+void AppDelegate::routeCloudLogin(CloudStorageSession::AuthResult result) {
+  switch (result) {
+    case CloudStorageSession::AuthResult::Success: routelogin(true); break;
+    case CloudStorageSession::AuthResult::Cancel: routelogin(false); break;
+    case CloudStorageSession::AuthResult::Error:
+      // Routed like a cancel, so that the waiting popup leaves its waiting state.
+      AppAlert::show("", tarvo::Strings::localized("Common - Error"));
+      routelogin(false);
+      break;
+  }
+}
+
 bool AppDelegate::handleOpenURL(const std::string& url) {
   CloudStorageSession& cloud = CloudStorageSession::shared();
   if (auto result = cloud.handleRedirectURL(url)) {
     TLOG("handleOpenURL Dropbox authResult != nil");
-    switch (*result) {
-      case CloudStorageSession::AuthResult::Success: routelogin(true); break;
-      case CloudStorageSession::AuthResult::Cancel: routelogin(false); break;
-      case CloudStorageSession::AuthResult::Error:
-        // Routed like a cancel, so that the waiting popup leaves its waiting state.
-        TLOG("Error: %s", url.c_str());
-        routelogin(false);
-        break;
-    }
+    if (*result == CloudStorageSession::AuthResult::Error) TLOG("Error: %s", url.c_str());
+    routeCloudLogin(*result);
     return true;
   }
   if (cloud.enabled() && url == cloud.scheme() + "://1/cancel") {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/services/CloudStorageSession.h"
 #include "app/shell/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -56,6 +57,11 @@ class AppDelegate {
 
   // True when the address was a cloud-storage login redirect or its cancel address.
   bool handleOpenURL(const std::string& url);
+
+  // A cloud-storage sign-in has ended: its result goes to the open popup (the
+  // cloud import popup, 9, or the export popup, 15). An error shows "Common -
+  // Error" and is then routed as a cancel, so the waiting popup moves on.
+  static void routeCloudLogin(CloudStorageSession::AuthResult result);
 
   tarvo::Window* window() const { return window_.get(); }
   ViewController* viewController() const { return viewController_.get(); }

@@ -24,6 +24,7 @@ namespace tarvo {
 class Accelerometer;
 class Window;
 }  // namespace tarvo
+class CloudStorage;
 class HomeView;
 class InterAppHostServices;
 class PopupBgView;
@@ -79,6 +80,10 @@ class ViewController {
   tarvo::View* mount(RootMount m) const { return mounts_[static_cast<size_t>(m)].get(); }
   // The popup dimming layer; the stage tools give it their command bar.
   std::shared_ptr<PopupBgView> popupbgview() const { return popupbgview_; }
+  // The cloud-storage service, or nullptr while it is off (no app key).
+  CloudStorage* dropbox() const { return dropbox_.get(); }
+  CloudStorage* getdropbox() const { return dropbox_.get(); }
+  void setdropbox(std::shared_ptr<CloudStorage> dropbox) { dropbox_ = std::move(dropbox); }
   tarvo::ImageView* hostIconView() const { return hostIconView_.get(); }
   int currentorientation() const { return currentorientation_; }
   bool updatesongslistscrolloffset() const { return updatesongslistscrolloffset_; }
@@ -149,6 +154,7 @@ class ViewController {
 
   tarvo::Window& window_;
   Services services_;
+  std::shared_ptr<CloudStorage> dropbox_;
   std::shared_ptr<tarvo::View> view_, mainview_, stageview_, IAAView_;
   std::shared_ptr<tarvo::ImageView> defaultimgview_, hostIconView_;
   std::shared_ptr<HomeView> homeview_;

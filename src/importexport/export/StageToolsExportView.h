@@ -56,6 +56,8 @@ class StageToolsExportView : public StageToolsPopup {
   MButtonToggle* compressedquality() const { return compressedqualitytoggle_.get(); }
   MButton* destinationbutton(int i) const { return destinations_[size_t(i)].get(); }
   MButton* playbutton() const { return playbutton_.get(); }
+  // The area of the buttons that the destinations fade and lock while they work.
+  tarvo::View* exportview() const { return exportview_.get(); }
   SliderBar* sliderbar() const { return audioplayersliderbar_.get(); }
 
  protected:

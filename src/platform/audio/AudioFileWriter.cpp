@@ -11,11 +11,12 @@ AudioFileWriter::~AudioFileWriter() {
   close();
 }
 
-bool AudioFileWriter::open(const std::string& path, Type type, std::string* error) {
+bool AudioFileWriter::open(const std::string& path, Type type, std::string* error, int channels) {
   close();
   SF_INFO info{};
   info.samplerate = static_cast<int>(kEngineSampleRate);
-  info.channels = 2;
+  info.channels = channels == 1 ? 1 : 2;
+  channels_ = info.channels;
   switch (type) {
     case Type::WAV: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
     case Type::CAF: info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE; break;
@@ -33,8 +34,16 @@ bool AudioFileWriter::open(const std::string& path, Type type, std::string* erro
   return true;
 }
 
-bool AudioFileWriter::append(const float* left, const float* right, uint32_t frames) {
+bool AudioFileWriter::appendInterleaved(const float* data, uint32_t frames) {
   if (!file_) return false;
+  const sf_count_t n = sf_writef_float(static_cast<SNDFILE*>(file_), data, frames);
+  if (n != static_cast<sf_count_t>(frames)) return false;
+  framesWritten_ += frames;
+  return true;
+}
+
+bool AudioFileWriter::append(const float* left, const float* right, uint32_t frames) {
+  if (!file_ || channels_ != 2) return false;
   interleaved_.resize(static_cast<size_t>(frames) * 2);
   for (uint32_t i = 0; i < frames; ++i) {
     interleaved_[2 * i] = left[i];
@@ -52,11 +61,14 @@ bool AudioFileWriter::updateHeader() {
   return sf_error(static_cast<SNDFILE*>(file_)) == SF_ERR_NO_ERROR;
 }
 
-void AudioFileWriter::close() {
-  if (file_) {
-    sf_close(static_cast<SNDFILE*>(file_));
-    file_ = nullptr;
-  }
+bool AudioFileWriter::close() {
+  if (!file_) return true;
+  SNDFILE* f = static_cast<SNDFILE*>(file_);
+  file_ = nullptr;
+  // A failed write of the header shows in the file's error state before closing.
+  sf_write_sync(f);
+  const bool ok = sf_error(f) == SF_ERR_NO_ERROR;
+  return sf_close(f) == 0 && ok;
 }
 
 }  // namespace tarvo

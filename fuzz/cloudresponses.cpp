@@ -1,0 +1,40 @@
+// Fuzz target for what the cloud and sharing services send back: folder
+// listings, token replies, upload-session starts, error texts and the query
+// of a sign-in redirect. Nothing may throw or crash; what is read must hold
+// the readers' promises, and argument headers stay plain ASCII.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "importexport/cloud/CloudResponses.h"
+#include "importexport/cloud/LoopbackRedirectListener.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool ascii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (auto page = CloudResponses::parseListPage(text)) {
+    for (const std::string& n : page->names) check(!n.empty());
+    check(!page->hasMore || !page->cursor.empty());
+  }
+  if (auto token = CloudResponses::parseTokenReply(text)) check(!token->accessToken.empty());
+  if (auto id = CloudResponses::parseSessionStart(text)) check(!id->empty());
+  check(CloudResponses::errorSummary(text).size() <= 200);
+  check(ascii(CloudResponses::downloadArg(text)));
+  check(ascii(CloudResponses::uploadArg(text)));
+  check(ascii(CloudResponses::finishArg(text, int64_t(size), text)));
+  for (const auto& [k, v] : LoopbackRedirectListener::parseQuery(text)) check(k.size() + v.size() <= size);
+  return 0;
+}

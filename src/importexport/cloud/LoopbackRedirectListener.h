@@ -1,0 +1,46 @@
+// The one-shot receiver of a browser sign-in's redirect: listens on
+// 127.0.0.1 at a port the system picks, answers every request the browser
+// makes with a short page, and reports the first one that carries the
+// expected state with a code or an error. A request with another state is
+// refused (400) and listening goes on. Stops after that one answer, on stop()
+// or when destroyed.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+class LoopbackRedirectListener {
+ public:
+  // The query parameters of the redirect; called once on the listener's thread.
+  using Handler = std::function<void(const std::map<std::string, std::string>& query)>;
+
+  LoopbackRedirectListener() = default;
+  ~LoopbackRedirectListener();
+  LoopbackRedirectListener(const LoopbackRedirectListener&) = delete;
+  LoopbackRedirectListener& operator=(const LoopbackRedirectListener&) = delete;
+
+  // False when no socket could be opened.
+  bool start(const std::string& expectedState, Handler handler);
+  void stop();
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>/"
+  std::string redirectUri() const;
+
+  // "a=1&b=%20" -> {a:1, b:" "}
+  static std::map<std::string, std::string> parseQuery(const std::string& query);
+
+ private:
+  void run();
+  // True when the request ended the listening.
+  bool serve(int client);
+
+  int socket_ = -1;
+  int port_ = 0;
+  std::string state_;
+  Handler handler_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

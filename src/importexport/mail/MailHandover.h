@@ -1,0 +1,24 @@
+// Hands a new mail over to the desktop's own mail client through xdg-email:
+// subject, a plain-text body and one attachment, started from an argv array
+// (never a shell). The attachment is the recording linked (or copied) into
+// the private temporary folder under the name the mail should show. Mail can
+// be sent when xdg-email is found on PATH. Nothing is stored.
+#pragma once
+
+#include <string>
+
+class MailHandover {
+ public:
+  struct Message {
+    std::string subject;
+    std::string body;
+    std::string attachmentPath;  // the file to send
+    std::string attachmentName;  // the name it carries
+  };
+
+  static bool canSendMail();
+  // False when the file cannot be read or xdg-email could not be started.
+  static bool send(const Message& message);
+  // The plain-text body: "Produced with Tarvo - " and the web address.
+  static std::string exportBody(const std::string& webAddress);
+};

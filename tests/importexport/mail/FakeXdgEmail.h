@@ -1,0 +1,51 @@
+// A fake xdg-email put first on PATH: it writes its arguments, one a line,
+// to args.txt in its folder and copies the attachment to attached.bin.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+struct FakeXdgEmail {
+  std::filesystem::path dir;
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+  explicit FakeXdgEmail(std::filesystem::path folder) : dir(std::move(folder)) {
+    std::filesystem::create_directories(dir / "bin");
+  }
+  ~FakeXdgEmail() { ::setenv("PATH", oldPath.c_str(), 1); }
+
+  void install() {
+    const auto fake = dir / "bin" / "xdg-email";
+    std::ofstream(fake) << "#!/bin/sh\n"
+                           "out=\"" << dir.string() << "\"\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n"
+                           "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" \"$out/attached.bin\"; shift; done\n"
+                           "mv \"$out/args.tmp\" \"$out/args.txt\"\n";
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+  }
+  // PATH holding only an empty folder: no mail client.
+  void removeAll() { ::setenv("PATH", (dir / "bin" / "none").c_str(), 1); }
+  bool waitForArgs() const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(dir / "args.txt")) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  void clear() const {
+    std::filesystem::remove(dir / "args.txt");
+    std::filesystem::remove(dir / "attached.bin");
+  }
+  std::string args() const { return slurp(dir / "args.txt"); }
+  std::string attached() const { return slurp(dir / "attached.bin"); }
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
