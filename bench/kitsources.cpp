@@ -1,0 +1,121 @@
+// Kit sources: the waveform job on 5 minutes of stereo as a fraction of the
+// audio's duration (goal ≤ 0.01), and the QuickTime extractor on a 250 MB
+// data atom against a plain chunked copy of the same bytes (goal: at least
+// half its speed, a ratio ≤ 2), both measured in the same run.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "importexport/medialibrary/QuickTimeExtractor.h"
+#include "importexport/trim/WaveformRender.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string scratchFolder() {
+  static const std::string folder = [] {
+    std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
+    return std::string(mkdtemp(tmpl.data()));
+  }();
+  return folder;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ec;
+    fs::remove_all(scratchFolder(), ec);
+  }
+} cleanup;
+
+double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+void BM_WaveformFiveMinutesStereo(benchmark::State& state) {
+  constexpr int kRate = 44100, kSeconds = 300;
+  const std::string file = scratchFolder() + "/five_minutes.wav";
+  if (!fs::exists(file)) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    std::vector<short> block(2 * kRate);
+    for (int s = 0; s < kSeconds; ++s) {
+      for (int i = 0; i < kRate; ++i)
+        block[2 * i] = block[2 * i + 1] = short(12000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+      sf_writef_short(f, block.data(), kRate);
+    }
+    sf_close(f);
+  }
+  for (auto _ : state) {
+    auto renderer = tarvo::WaveformRender::create(scratchFolder(), 2);
+    const auto start = std::chrono::steady_clock::now();
+    renderer->createwaveformimages(file, float(kSeconds));
+    const double took = seconds(std::chrono::steady_clock::now() - start);
+    renderer->cancel();  // drop its queued posts
+    while (tarvo::RunLoop::main().runOnce(0)) {
+    }
+    state.SetIterationTime(took);
+    state.counters["ratio_vs_duration"] = took / kSeconds;
+    fs::remove_all(renderer->folder());
+  }
+}
+BENCHMARK(BM_WaveformFiveMinutesStereo)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractDataAtomVsPlainCopy(benchmark::State& state) {
+  constexpr size_t kPayload = size_t{250} << 20;
+  const std::string movie = scratchFolder() + "/big.mov";
+  if (!fs::exists(movie)) {
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    const unsigned char ftyp[] = {0, 0, 0, 12, 'f', 't', 'y', 'p', 'q', 't', ' ', ' '};
+    std::fwrite(ftyp, 1, sizeof ftyp, f);
+    const uint64_t size = kPayload + 8;
+    const unsigned char header[] = {
+        uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 'm', 'd', 'a', 't'};
+    std::fwrite(header, 1, sizeof header, f);
+    std::vector<unsigned char> chunk(1 << 20);
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 31);
+    for (size_t done = 0; done < kPayload; done += chunk.size())
+      std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fclose(f);
+  }
+  const std::string out = scratchFolder() + "/out.mp3";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const int code = tarvo::QuickTimeExtractor::extract(movie, out);
+    const double extract = seconds(std::chrono::steady_clock::now() - start);
+    if (code != 0) state.SkipWithError("extraction failed");
+    fs::remove(out);
+
+    start = std::chrono::steady_clock::now();
+    std::FILE* in = std::fopen(movie.c_str(), "rb");
+    std::FILE* copy = std::fopen(out.c_str(), "wb");
+    std::vector<unsigned char> buffer(1 << 20);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, copy);
+    std::fclose(in);
+    std::fclose(copy);
+    const double plain = seconds(std::chrono::steady_clock::now() - start);
+    fs::remove(out);
+
+    state.SetIterationTime(extract);
+    state.counters["ratio_vs_plain_copy"] = extract / plain;
+    state.counters["extract_MBps"] = double(kPayload >> 20) / extract;
+  }
+}
+BENCHMARK(BM_ExtractDataAtomVsPlainCopy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
