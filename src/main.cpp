@@ -35,6 +35,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
@@ -126,7 +127,10 @@ int main(int argc, char** argv) {
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
-    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    options.installStageTools = [](ViewController& vc) {
+      StageToolsInstaller::install(vc);
+      KitSourcesInstaller::install(vc);
+    };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();
