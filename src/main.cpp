@@ -27,6 +27,7 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/import/ImportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     options.services.interapp = &interAppHost;
     options.installStageTools = [](ViewController& vc) {
       StageToolsInstaller::install(vc);
+      ImportInstaller::install(vc);
       KitSourcesInstaller::install(vc);
     };
     options.initEngine = [&engine] {

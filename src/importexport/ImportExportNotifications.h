@@ -9,6 +9,37 @@
 namespace ImportExportNotifications {
 
 // User-kit import.
+// To the import rows: a track's label {trackindex, filename, importtype} and
+// its converted sample {trackindex, filepath}.
+inline constexpr const char* kPopupImportTrackUpdate = "POPUP_IMPORT_TRACK_UPDATE";
+inline constexpr const char* kPopupImportTrackfileUpdate = "POPUP_IMPORT_TRACKFILE_UPDATE";
+inline constexpr const char* kPopupImportFilesClear = "POPUP_IMPORT_FILES_CLEAR";
+inline constexpr const char* kPopupImportIpod = "POPUP_IMPORT_IPOD";  // track number
+// The documents popup: shown with a track number, hidden with none; a file was chosen
+// {trackindex, filename}.
+inline constexpr const char* kPopupImportitunesDisplay = "POPUP_IMPORTITUNES_DISPLAY";
+inline constexpr const char* kPopupImportitunesProcess = "POPUP_IMPORTITUNES_PROCESS";
+inline constexpr const char* kRoleImportitunesClose = "IMPORTITUNES_CLOSE";
+inline constexpr const char* kMbuttonTouchupImportitunesClose = "MBUTTON_TOUCHUP_IMPORTITUNES_CLOSE";
+// Button roles of the import popup and its rows (rows append "_<track>").
+inline constexpr const char* kRoleImportBg = "IMPORT_BG";
+inline constexpr const char* kRoleImportCancel = "IMPORT_CANCEL";
+inline constexpr const char* kRoleImportSave = "IMPORT_SAVE";
+inline constexpr const char* kRoleImportTypeMelodic = "IMPORT_TYPE_MELODIC";
+inline constexpr const char* kRoleImportTypeRythmic = "IMPORT_TYPE_RYTHMIC";
+inline constexpr const char* kMbuttonTouchupImportCancel = "MBUTTON_TOUCHUP_IMPORT_CANCEL";
+inline constexpr const char* kMbuttonTouchupImportSave = "MBUTTON_TOUCHUP_IMPORT_SAVE";
+inline constexpr const char* kMbuttonTouchupImportTypeMelodic = "MBUTTON_TOUCHUP_IMPORT_TYPE_MELODIC";
+inline constexpr const char* kMbuttonTouchupImportTypeRythmic = "MBUTTON_TOUCHUP_IMPORT_TYPE_RYTHMIC";
+inline constexpr const char* kRoleImportTrackname = "IMPORT_TRACKNAME";
+inline constexpr const char* kRoleImportTrackfilename = "IMPORT_TRACKFILENAME";
+inline constexpr const char* kRoleImportTrackplayPrefix = "IMPORT_TRACKPLAY_";
+inline constexpr const char* kRoleImportTracktrimPrefix = "IMPORT_TRACKTRIM_";
+inline constexpr const char* kRoleImportTrackdropboxPrefix = "IMPORT_TRACKDROPBOX_";
+inline constexpr const char* kRoleImportTrackmicrophonePrefix = "IMPORT_TRACKMICROPHONE_";
+inline constexpr const char* kRoleImportTrackipodPrefix = "IMPORT_TRACKIPOD_";
+inline constexpr const char* kRoleImportTrackitunesPrefix = "IMPORT_TRACKITUNES_";
+inline constexpr const char* kRoleImportTrackaudiopastePrefix = "IMPORT_TRACKAUDIOPASTE_";
 
 // Kit sources: microphone, media library, clipboard, trim editor.
 inline constexpr const char* kPopupImportmicDisplay = "POPUP_IMPORTMIC_DISPLAY";  // track number, nil closes

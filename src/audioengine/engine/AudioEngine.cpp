@@ -10,6 +10,7 @@
 #include "audioengine/engine/AEAuxChannel.h"
 #include "audioengine/engine/VUMeterFilter.h"
 #include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/UserKitRef.h"
 #include "audioengine/session/Session.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -620,7 +621,7 @@ void AudioEngine::loadAudioData(int32_t slot, const std::string& filename, const
   std::string path;
   if (userkit.isDictionary() && userkit.contains("ref")) {
     const std::string ref = userkit.stringFor("ref");
-    if (!isSafePathComponent(ref)) {
+    if (!UserKitRef::isValid(ref)) {
       TLOG("Refused user kit ref \"%s\"", ref.c_str());
       return;
     }

@@ -7,6 +7,7 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/KitSampleLoader.h"
 #include "audioengine/kits/KitSetBackgrounds.h"
+#include "audioengine/kits/UserKitRef.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -148,16 +149,6 @@ const BuiltinSet kBuiltinSets[MKitManager::builtinSetsCount] = {
 // Keys of a set record holding each family's kit ref.
 constexpr const char* kFamilyRefKeys[4] = {"circleref", "squareref", "triangleref", "rectangleref"};
 
-// A user kit's ref names its folder: a "yyyyMMddHHmmss" stamp, or "0000000" when
-// the date could not be formatted. Anything else could point outside the folder.
-bool isDateStamp(const std::string& ref) {
-  if (ref != "0000000" && ref.size() != 14) return false;
-  for (char c : ref) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 std::unique_ptr<MKitManager>& sharedManager() {
   static std::unique_ptr<MKitManager> manager;
   return manager;
@@ -206,16 +197,16 @@ void MKitManager::initkits() {
   kitscolors_.assign(5, std::string());
   for (const BuiltinKit& kit : kBuiltinKits) addkit(kit.ref, kit.name, kit.type);
 
+  // Every element keeps its place, so that the indexes of the kits after it
+  // (which songs store) hold; a record whose ref fails the check names no files.
   tarvo::Value records = tarvo::UserDefaults::standard().objectForKey(EngineSettingsKeys::kUserKits);
   for (const tarvo::Value& record : records.asArray()) {
-    const tarvo::Value& ref = record["ref"];
-    const tarvo::Value& name = record["name"];
-    const tarvo::Value& type = record["type"];
-    if (!ref.isString() || !name.isString() || !type.isString() || !isDateStamp(ref.asString())) {
-      TLOG("skipping user kit record %s", record.describe().c_str());
-      continue;
-    }
-    addkit(ref.asString(), name.asString(), record, type.asString());
+    tarvo::Value kept = record.isDictionary() ? record : tarvo::Value::dictionary();
+    if (!kept["ref"].isString()) kept.set("ref", "");
+    const std::string ref = kept.stringFor("ref");
+    if (!UserKitRef::isValid(ref)) TLOG("user kit record with the ref \"%s\" names no files", ref.c_str());
+    const tarvo::Value& type = kept["type"];
+    addkit(ref, kept.stringFor("name"), kept, type.isString() ? type.asString() : std::string("melodic"));
   }
 }
 

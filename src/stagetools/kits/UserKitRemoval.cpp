@@ -5,6 +5,7 @@
 
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/UserKitRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
@@ -50,9 +51,12 @@ bool UserKitRemoval::remove(const std::string& ref, int stripfamily) {
   }
   kits.loadcurrentkits();
 
-  std::error_code error;
-  std::filesystem::remove_all(MKitManager::userkitfolder(ref), error);
-  if (error) TLOG("Could not remove the user kit %s: %s", ref.c_str(), error.message().c_str());
+  // Only a ref that passes the check names a folder; the record goes either way.
+  if (UserKitRef::isValid(ref)) {
+    std::error_code error;
+    std::filesystem::remove_all(MKitManager::userkitfolder(ref), error);
+    if (error) TLOG("Could not remove the user kit %s: %s", ref.c_str(), error.message().c_str());
+  }
   removeuserkitsentry(ref);
   kits.refreshkits();
 

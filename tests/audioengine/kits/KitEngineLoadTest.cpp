@@ -84,4 +84,50 @@ TEST_F(KitEngineLoadTest, UserKitLoadsFromItsDocumentsFolder) {
   }
 }
 
+// A stored record whose ref is not 7 or 14 digits keeps its place in the kit
+// table, so the indexes of the kits after it hold, but nothing on disk is
+// read for it: its family keeps the samples it had.
+TEST_F(KitEngineLoadTest, RecordsWithOtherRefsKeepTheirPlaceAndNothingIsReadForThem) {
+  const std::vector<std::string> badRefs = {"", "..", "/", "abc", "12345678901234567890", "2024050607080"};
+  tarvo::Value kits = tarvo::Value::array();
+  for (const std::string& ref : badRefs) {
+    if (!ref.empty() && ref != ".." && ref != "/") {
+      fs::path folder = fs::path(tarvo::AppPaths::documents()) / ".data" / "userkit" / ref;
+      fs::create_directories(folder);
+      for (int n = 1; n <= 6; ++n)
+        fs::copy_file(std::string(TARVO_BUILD_RESOURCES) + "/celesta_" + std::to_string(n) + ".caf",
+                      folder / (ref + "_" + std::to_string(n) + ".caf"));
+    }
+    tarvo::Value kit = tarvo::Value::dictionary();
+    kit.set("ref", ref);
+    kit.set("name", "bad");
+    kit.set("type", "melodic");
+    kits.append(kit);
+  }
+  tarvo::Value good = tarvo::Value::dictionary();
+  good.set("ref", "1234567");
+  good.set("name", "seven");
+  good.set("type", "rythmic");
+  kits.append(good);
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, kits);
+
+  MKitManager& m = MKitManager::instance();
+  const int goodIndex = MKitManager::builtinKitsCount + int(badRefs.size());
+  ASSERT_EQ(m.getkitscount(), goodIndex + 1);
+  EXPECT_EQ(m.getkitsrefatindex(goodIndex), "1234567");
+  EXPECT_EQ(m.getkitsrefindex("1234567"), goodIndex);
+
+  m.setTrianglekitindex(1);  // xylo
+  m.triangleloadkit();
+  AudioEngine& e = AudioEngine::instance();
+  const uint32_t xylo1 = framesOf(std::string(TARVO_BUILD_RESOURCES) + "/xylo_1.caf");
+  ASSERT_EQ(e.audioData(12)->lengthInFrames(), xylo1);
+  for (size_t i = 0; i < badRefs.size(); ++i) {
+    SCOPED_TRACE(badRefs[i]);
+    m.setTrianglekitindex(MKitManager::builtinKitsCount + int(i));
+    m.triangleloadkit();
+    EXPECT_EQ(e.audioData(12)->lengthInFrames(), xylo1);
+  }
+}
+
 }  // namespace

@@ -336,3 +336,30 @@ TEST_F(KitsViewTest, AnotherPopupTakingItsPlaceHidesTheImportDim) {
 }
 
 }  // namespace
+
+// A record whose ref is not 7 or 14 digits names no folder: its delete
+// removes the record and nothing on disk.
+TEST_F(KitsViewTest, DeletingAKitWithAnotherRefRemovesNoFolder) {
+  const int good = adduserkit("20260101000001", "a", 0);
+  for (const std::string ref : {"..", "", "12345678901234567890"}) {
+    SCOPED_TRACE(ref);
+    auto& defaults = UserDefaults::standard();
+    Value list = defaults.objectForKey(EngineSettingsKeys::kUserKits);
+    Value entry = Value::dictionary();
+    entry.set("ref", ref);
+    entry.set("name", "bad");
+    entry.set("type", "melodic");
+    list.append(entry);
+    defaults.setObject(EngineSettingsKeys::kUserKits, list);
+    kits().refreshkits();
+    const int bad = kits().getkitsrefindex(ref);
+    ASSERT_EQ(bad, good + 1);
+    opennewset();
+    kitspopup->deletekit(0, bad);
+    answer(1);
+    EXPECT_TRUE(std::filesystem::exists(MKitManager::userkitfolder("20260101000001")));
+    EXPECT_TRUE(std::filesystem::exists(tarvo::AppPaths::documents() + "/.data/userkit"));
+    EXPECT_EQ(kits().getkitsrefindex("20260101000001"), good);
+    EXPECT_EQ(UserDefaults::standard().objectForKey(EngineSettingsKeys::kUserKits).size(), 1u);
+  }
+}
