@@ -22,6 +22,7 @@ namespace {
 
 std::unique_ptr<KitSources> installed;
 std::vector<ObserverToken> observers;
+std::shared_ptr<AudioClipboard> testClipboard;
 RunLoop::ObserverId clipboardPoll = 0;
 
 }  // namespace
@@ -35,9 +36,11 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
   uninstall();
   installed = std::make_unique<KitSources>();
   KitSources& s = *installed;
-  const std::string tmp = AppPaths::temporary();
+  const std::string tmp = AppPaths::temporary() + "/";  // the sources append names directly
   std::string why;
-  if (auto x11 = X11AudioClipboard::open(nullptr, &why)) {
+  if (testClipboard) {
+    s.clipboard = testClipboard;
+  } else if (auto x11 = X11AudioClipboard::open(nullptr, &why)) {
     s.clipboard = std::move(x11);
     clipboardPoll = RunLoop::main().addPollSource([c = s.clipboard.get()] { c->poll(); });
   } else {
@@ -81,6 +84,10 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
     AppAlert::show("", text);
   }));
   return s;
+}
+
+void KitSourcesInstaller::useClipboardForTests(std::shared_ptr<AudioClipboard> clipboard) {
+  testClipboard = std::move(clipboard);
 }
 
 void KitSourcesInstaller::uninstall() {

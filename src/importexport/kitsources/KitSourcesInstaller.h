@@ -29,4 +29,6 @@ class KitSourcesInstaller {
   // The sources live until the next install or uninstall().
   static KitSources& install(ViewController& vc);
   static void uninstall();
+  // Tests: the clipboard the next install uses instead of the desktop's.
+  static void useClipboardForTests(std::shared_ptr<tarvo::AudioClipboard> clipboard);
 };

@@ -11,6 +11,7 @@
 #include "app/controls/MButton.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/ImportAudioPasteView.h"
+#include "importexport/import/ImportInstaller.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/medialibrary/MediaLibraryPickerView.h"
 #include "importexport/microphone/ImportMicView.h"
@@ -43,6 +44,7 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
   void TearDown() override {
     tokens.clear();
     KitSourcesInstaller::uninstall();
+    KitSourcesInstaller::useClipboardForTests(nullptr);
     StageToolsAppFixture::TearDown();
   }
   void openWithSources(double scale) {
@@ -53,6 +55,7 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
       o.window.scale = scale;
       o.installStageTools = [this](ViewController& vc) {
         bar = StageToolsInstaller::install(vc);
+        ImportInstaller::install(vc);
         sources = &KitSourcesInstaller::install(vc);
       };
     };
@@ -68,7 +71,18 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
             objects.push_back(n.object);
           }));
   }
-  std::string tmp() const { return tarvo::AppPaths::temporary(); }
+  std::string tmp() const { return tarvo::AppPaths::temporary() + "/"; }
+  // Runs the loop until a sample update for `track` arrived (conversions run on their own queues).
+  bool waitForSample(int track) {
+    for (int i = 0; i < 4000; ++i) {
+      for (size_t k = 0; k < posted.size(); ++k)
+        if (posted[k] == N::kPopupImportTrackfileUpdate && objects[k].intFor("trackindex", -1) == track)
+          return true;
+      advance(0.02);
+      usleep(500);
+    }
+    return false;
+  }
   std::string source(int track) const { return tmp() + "tmpuserkit_" + std::to_string(track + 1) + ".wav"; }
   // Runs the loop until the trim editor has its strip (the renderer works on another thread).
   bool waitForStrip() {
@@ -185,6 +199,72 @@ TEST_F(KitSourcesViewsTest, PickerSnapshots) {
     ASSERT_EQ(sources->picker->library()->items().size(), 3u);
     snapshottest::shoot(*app->window(), "kitsources_picker", scale);
   }
+}
+
+TEST_F(KitSourcesViewsTest, PasteForTrackFourReplacesItsSourceAndConverts) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  openWithSources(1);
+  tarvo::testing::TempFolder dir;
+  ASSERT_TRUE(
+      testaudio::write(dir.file("clip.wav"), kWave16, 48000, 2, 5 * 48000, testaudio::sine(440, 48000)));
+  clipboard->content.kind = tarvo::ClipboardPaste::Kind::WaveBytes;
+  clipboard->content.bytes = testaudio::bytes(dir.file("clip.wav"));
+  ASSERT_TRUE(testaudio::write(tmp() + "session.wav", kWave16, 44100, 2, 100, testaudio::sine(220, 44100)));
+  const auto session = testaudio::bytes(tmp() + "session.wav");
+  listen({N::kPopupImportTrackUpdate, N::kPopupImportTrackfileUpdate});
+  NotificationCenter::defaultCenter().post(N::kPopupImportaudiopasteShowtool, 4);
+  advance(0.2);
+  press(*sources->paste->pastebutton());
+  clipboard->poll();
+  ASSERT_TRUE(waitForSample(4));
+  EXPECT_FALSE(sources->paste->shown());
+  EXPECT_EQ(testaudio::bytes(source(4)), clipboard->content.bytes);
+  const auto sample = testaudio::read(tmp() + "userkit_5.wav");
+  EXPECT_EQ(sample.rate, 44100);
+  EXPECT_EQ(sample.channels, 1);
+  EXPECT_EQ(sample.frames, 132300);
+  EXPECT_EQ(testaudio::bytes(tmp() + "session.wav"), session);
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects[0].stringFor("importtype"), "audiopaste");
+}
+
+TEST_F(KitSourcesViewsTest, PickedSongConvertsThenLabelsItsRow) {
+  tarvo::testing::TempFolder music;
+  ASSERT_TRUE(
+      testaudio::write(music.file("Evening.wav"), kWave16, 44100, 1, 2 * 44100, testaudio::sine(330, 44100)));
+  setenv("XDG_MUSIC_DIR", music.path().c_str(), 1);
+  openWithSources(1);
+  listen({N::kPopupImportTrackUpdate, N::kPopupImportTrackfileUpdate});
+  NotificationCenter::defaultCenter().post(N::kPopupImportIpod, 2);
+  advance(0.2);
+  unsetenv("XDG_MUSIC_DIR");
+  ASSERT_TRUE(sources->picker->shown());
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupImportipodItem, 0);
+  for (int i = 0; i < 200 && posted.empty(); ++i) {
+    sources->picker->picker()->waitIdle();
+    advance(0.02);
+  }
+  ASSERT_TRUE(waitForSample(2));
+  ASSERT_EQ(posted.front(), N::kPopupImportTrackUpdate)
+      << "the label follows the conversion, then the sample";
+  EXPECT_EQ(objects.front().stringFor("filename"), "Evening.wav");
+  EXPECT_EQ(objects.front().stringFor("importtype"), "ipod");
+  EXPECT_EQ(testaudio::bytes(source(2)), testaudio::bytes(music.file("Evening.wav")));
+  EXPECT_EQ(testaudio::read(tmp() + "userkit_3.wav").frames, 2 * 44100);
+}
+
+TEST_F(KitSourcesViewsTest, TrimSaveConvertsTheWindow) {
+  openWithSources(1);
+  ASSERT_TRUE(testaudio::write(source(0), kWave16, 44100, 2, 5 * 44100, testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 0);
+  ASSERT_TRUE(waitForStrip());
+  listen({N::kPopupImportTrackfileUpdate});
+  const auto [start, end] = sources->trim->geometry().selectionTimes();
+  sources->trim->save();
+  ASSERT_TRUE(waitForSample(0));
+  const long expected = std::lround(end * 1000) - std::lround(start * 1000);
+  EXPECT_NEAR(testaudio::read(tmp() + "userkit_1.wav").frames, expected * 44.1, 2);
 }
 
 }  // namespace
