@@ -1,7 +1,9 @@
 // Kit sources: the waveform job on 5 minutes of stereo as a fraction of the
-// audio's duration (goal ≤ 0.01), and the QuickTime extractor on a 250 MB
-// data atom against a plain chunked copy of the same bytes (goal: at least
-// half its speed, a ratio ≤ 2), both measured in the same run.
+// audio's duration (goal ≤ 0.01); the trim editor's worst frame while it
+// scrolls (a new tile decoded from its PNG, the cursor tick and a handle
+// move) as a fraction of a 60 Hz frame (goal < 0.25); and the QuickTime
+// extractor on a 250 MB data atom against a plain chunked copy of the same
+// bytes (goal: at least half its speed, a ratio ≤ 2); all in the same run.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -15,8 +17,11 @@
 #include <vector>
 
 #include "importexport/medialibrary/QuickTimeExtractor.h"
+#include "importexport/trim/TrimGeometry.h"
+#include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -72,6 +77,72 @@ void BM_WaveformFiveMinutesStereo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WaveformFiveMinutesStereo)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A player whose clock moves one frame per tick.
+struct FramePlayback : tarvo::TrimPlayback {
+  double time = 0;
+  bool playing() const override { return true; }
+  void play() override {}
+  void stop() override {}
+  double currentTime() const override { return time; }
+  void setCurrentTime(double s) override { time = s; }
+};
+
+void BM_TrimEditorFrameWhileScrolling(benchmark::State& state) {
+  constexpr int kRate = 44100, kSeconds = 60;
+  const std::string file = scratchFolder() + "/minute.wav";
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+  std::vector<short> block(2 * kRate);
+  for (int s = 0; s < kSeconds; ++s) {
+    for (int i = 0; i < kRate; ++i)
+      block[2 * i] = block[2 * i + 1] =
+          short(12000 * std::sin(2 * M_PI * (200 + s * 10) * double(i) / kRate) * std::sin(M_PI * i / kRate));
+    sf_writef_short(f, block.data(), kRate);
+  }
+  sf_close(f);
+  auto renderer = tarvo::WaveformRender::create(scratchFolder(), 2);
+  renderer->createwaveformimages(file, float(kSeconds));
+  renderer->cancel();
+  while (tarvo::RunLoop::main().runOnce(0)) {
+  }
+  const auto& layout = renderer->layout();
+  float width = 0;
+  for (int i = 0; i < layout.imgcount; ++i) width += float(layout.tileWidth(i) - (i == layout.imgcount - 1));
+  tarvo::TrimGeometry geometry(width, float(kSeconds));
+  geometry.layout(900);
+  FramePlayback player;
+  tarvo::TrimTouches touches(geometry, 30, 300, 0);
+  touches.setPlayback(&player);
+  // Argument 1: every frame decodes a tile (the frame that crosses a tile
+  // boundary); 0: the frames in between.
+  const bool decode = state.range(0) == 1;
+  int frame = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    tarvo::ImageRef tile;
+    if (decode) tile = tarvo::Image::fromFile(renderer->tilePath(frame % layout.imgcount), 2);
+    player.time = frame / 60.0;
+    benchmark::DoNotOptimize(touches.cursorTick());
+    geometry.moveOut(geometry.out() + 1);
+    benchmark::DoNotOptimize(tile);
+    const double took = seconds(std::chrono::steady_clock::now() - start);
+    state.SetIterationTime(took);
+    total += took;
+    ++frame;
+  }
+  state.counters["ratio_vs_frame"] = total / frame / (1.0 / 60);
+}
+BENCHMARK(BM_TrimEditorFrameWhileScrolling)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ExtractDataAtomVsPlainCopy(benchmark::State& state) {
   constexpr size_t kPayload = size_t{250} << 20;
