@@ -42,6 +42,23 @@ struct Cleanup {
   }
 } cleanup;
 
+// A 16-bit stereo WAVE of `secs` seconds whose samples come from tone(second, frame).
+template <class Tone>
+void writeStereo(const std::string& path, int secs, Tone tone) {
+  constexpr int kRate = 44100;
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  std::vector<short> block(2 * kRate);
+  for (int s = 0; s < secs; ++s) {
+    for (int i = 0; i < kRate; ++i) block[2 * i] = block[2 * i + 1] = tone(s, i);
+    sf_writef_short(f, block.data(), kRate);
+  }
+  sf_close(f);
+}
+
 double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -50,18 +67,8 @@ void BM_WaveformFiveMinutesStereo(benchmark::State& state) {
   constexpr int kRate = 44100, kSeconds = 300;
   const std::string file = scratchFolder() + "/five_minutes.wav";
   if (!fs::exists(file)) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-    std::vector<short> block(2 * kRate);
-    for (int s = 0; s < kSeconds; ++s) {
-      for (int i = 0; i < kRate; ++i)
-        block[2 * i] = block[2 * i + 1] = short(12000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
-      sf_writef_short(f, block.data(), kRate);
-    }
-    sf_close(f);
+    writeStereo(file, kSeconds,
+                [](int, int i) { return short(12000 * std::sin(2 * M_PI * 440 * double(i) / kRate)); });
   }
   for (auto _ : state) {
     auto renderer = tarvo::WaveformRender::create(scratchFolder(), 2);
@@ -91,19 +98,10 @@ struct FramePlayback : tarvo::TrimPlayback {
 void BM_TrimEditorFrameWhileScrolling(benchmark::State& state) {
   constexpr int kRate = 44100, kSeconds = 60;
   const std::string file = scratchFolder() + "/minute.wav";
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-  std::vector<short> block(2 * kRate);
-  for (int s = 0; s < kSeconds; ++s) {
-    for (int i = 0; i < kRate; ++i)
-      block[2 * i] = block[2 * i + 1] =
-          short(12000 * std::sin(2 * M_PI * (200 + s * 10) * double(i) / kRate) * std::sin(M_PI * i / kRate));
-    sf_writef_short(f, block.data(), kRate);
-  }
-  sf_close(f);
+  writeStereo(file, kSeconds, [](int s, int i) {
+    return short(12000 * std::sin(2 * M_PI * (200 + s * 10) * double(i) / kRate) *
+                 std::sin(M_PI * i / kRate));
+  });
   auto renderer = tarvo::WaveformRender::create(scratchFolder(), 2);
   renderer->createwaveformimages(file, float(kSeconds));
   renderer->cancel();

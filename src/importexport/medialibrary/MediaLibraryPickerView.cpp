@@ -13,17 +13,10 @@
 using namespace tarvo;
 namespace N = ImportExportNotifications;
 
-namespace {
-
-double ratio() {
-  return UIController::instance().uiratio;
-}
-
-}  // namespace
-
 MediaLibraryPickerView::MediaLibraryPickerView(std::string temporaryFolder)
-    : View(Rect{0, 0, 800 * ratio(), 532 * ratio()}), temporaryFolder_(std::move(temporaryFolder)) {
-  const double u = ratio();
+    : View(Rect{0, 0, 800 * UIController::instance().uiratio, 532 * UIController::instance().uiratio}),
+      temporaryFolder_(std::move(temporaryFolder)) {
+  const double u = UIController::instance().uiratio;
   setBackgroundColor(ControlsLook::nearblack);
   titlelabel_ = std::make_shared<Label>(Rect{15 * u, 0, 770 * u, 50 * u});
   titlelabel_->setText(Strings::localized("Userkit - Library title"));
@@ -73,7 +66,7 @@ void MediaLibraryPickerView::ipodlibraryimport(int track, const std::string& mus
 }
 
 void MediaLibraryPickerView::buildrows() {
-  const double u = ratio();
+  const double u = UIController::instance().uiratio;
   if (contentview_) contentview_->removeFromSuperview();
   const auto& items = library_->items();
   contentview_ = std::make_shared<View>(Rect{0, 0, 800 * u, kRowHeight * u * double(items.size())});

@@ -11,18 +11,11 @@
 using namespace tarvo;
 namespace N = ImportExportNotifications;
 
-namespace {
-
-double ratio() {
-  return UIController::instance().uiratio;
-}
-
-}  // namespace
-
 ImportMicView::ImportMicView(std::unique_ptr<MicrophoneRecorder> recorder)
-    : StageToolsPopup(POPUP_MICROPHONE, Rect{0, 0, 600 * ratio(), 100 * ratio()}),
+    : StageToolsPopup(POPUP_MICROPHONE, Rect{0, 0, 600 * UIController::instance().uiratio,
+                                             100 * UIController::instance().uiratio}),
       recorder_(std::move(recorder)) {
-  const double u = ratio();
+  const double u = UIController::instance().uiratio;
   shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * u, -10 * u, 620 * u, 120 * u});
   addSubview(shadowimgview_);
   // The level bar's track, then the bar itself (330 points at 0 dB, not scaled).

@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double ratio() {
-  return UIController::instance().uiratio;
-}
-
 std::string uppercase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   return s;
@@ -84,9 +80,10 @@ class ImportTrimView::Strip : public View {
 };
 
 ImportTrimView::ImportTrimView(std::string temporaryFolder)
-    : StageToolsPopup(POPUP_TRIM, Rect{0, 0, 900 * ratio(), 350 * ratio()}),
+    : StageToolsPopup(POPUP_TRIM, Rect{0, 0, 900 * UIController::instance().uiratio,
+                                       350 * UIController::instance().uiratio}),
       temporaryFolder_(std::move(temporaryFolder)) {
-  const double a = ratio();
+  const double a = UIController::instance().uiratio;
   shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * a, -10 * a, 920 * a, 370 * a});
   addSubview(shadowimgview_);
   auto back = std::make_shared<View>(Rect{0, 0, 900 * a, 300 * a});
@@ -261,7 +258,7 @@ void ImportTrimView::waveformerror() {
 
 void ImportTrimView::waveformdisplay() {
   if (!visible_ || !renderer_) return;
-  const double a = ratio(), height = 300 * a;
+  const double a = UIController::instance().uiratio, height = 300 * a;
   const WaveformTileLayout& layout = renderer_->layout();
   double width = 0;
   for (int i = 0; i < layout.imgcount; ++i) {
