@@ -39,6 +39,7 @@
 #include "stage/world/MStage.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
       ImportInstaller::install(vc);
       RecordingInstaller::installPopups(vc);
       ExportDestinationsInstaller::install(vc);
+      KitSourcesInstaller::install(vc);
     };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.

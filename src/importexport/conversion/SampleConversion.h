@@ -36,8 +36,8 @@ class SampleConversion {
   // Decodes `input` (the window, or its first 3 s) into `part`, synced to
   // disk. False, with `part` removed, when the input yields no audio or a
   // step fails.
-  static bool writePart(const std::string& input, const std::string& part, const std::optional<TrimWindow>& window,
-                        std::string* error);
+  static bool writePart(const std::string& input, const std::string& part,
+                        const std::optional<TrimWindow>& window, std::string* error);
 };
 
 }  // namespace tarvo

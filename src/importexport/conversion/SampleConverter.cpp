@@ -21,7 +21,8 @@ struct SampleConverter::Shared {
 namespace {
 
 // The worker's part of one request; true when it replaced the sample.
-bool convertAndReplace(const ConversionRequest& r, const std::function<bool()>& stillNewest, std::string* error) {
+bool convertAndReplace(const ConversionRequest& r, const std::function<bool()>& stillNewest,
+                       std::string* error) {
   FileOps& ops = FileOps::current();
   std::string input = r.source;
   std::string incoming;

@@ -24,11 +24,11 @@ namespace tarvo {
 class DispatchQueue;
 
 struct ConversionRequest {
-  int track = 0;            // 0..5
-  std::string source;       // the track's source file
-  std::string output;       // the track's converted sample
+  int track = 0;       // 0..5
+  std::string source;  // the track's source file
+  std::string output;  // the track's converted sample
   std::optional<TrimWindow> window;
-  std::string incoming;     // when set: converted instead of `source`, and becomes the source on success
+  std::string incoming;       // when set: converted instead of `source`, and becomes the source on success
   bool copyIncoming = false;  // copy `incoming` (the user's own file) instead of moving it
 };
 

@@ -38,11 +38,17 @@ FileOps& FileOps::current() {
   return ops ? *ops : plain;
 }
 
-void FileOps::setForTests(FileOps* ops) { gTestOps.store(ops); }
+void FileOps::setForTests(FileOps* ops) {
+  gTestOps.store(ops);
+}
 
-ssize_t FileOps::writeSome(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+ssize_t FileOps::writeSome(int fd, const void* data, size_t size) {
+  return ::write(fd, data, size);
+}
 
-int FileOps::renameFile(const char* from, const char* to) { return std::rename(from, to); }
+int FileOps::renameFile(const char* from, const char* to) {
+  return std::rename(from, to);
+}
 
 bool FileOps::copyAndSync(const std::string& from, const std::string& to, std::string* error,
                           unsigned long long maxBytes) {

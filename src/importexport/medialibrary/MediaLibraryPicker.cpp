@@ -46,8 +46,7 @@ void MediaLibraryPicker::didPick(const std::vector<const MediaLibraryItem*>& ite
         if (onAlert) onAlert(kErrorMessage);
         return;
       }
-      if (onConvert) onConvert(track);
-      if (onLabel) onLabel(track, item.title, kImportType);
+      if (onImported) onImported(track, item.title, kImportType);
     });
   });
 }

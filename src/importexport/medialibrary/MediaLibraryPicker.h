@@ -30,9 +30,9 @@ class MediaLibraryPicker {
   ~MediaLibraryPicker();
 
   std::function<void(const std::string&)> onAlert;
-  // Convert the track's new source (its first 3 seconds).
-  std::function<void(int track)> onConvert;
-  std::function<void(int track, const std::string& title, const std::string& importtype)> onLabel;
+  // The track's source is the picked song: convert its first 3 seconds and,
+  // once that succeeded, label the row with the title and "ipod".
+  std::function<void(int track, const std::string& title, const std::string& importtype)> onImported;
 
   // The picker opens for a track.
   void ipodlibraryimport(int track) { currentrackindex_ = track; }

@@ -201,7 +201,11 @@ void MicrophoneRecorder::save() {
   const int track = trackindex_;
   NotificationCenter& center = NotificationCenter::defaultCenter();
   center.post(N::kPopupImportmicProcess, track);
-  if (onLabel) onLabel(track, recordingLabel());
+  Value label = Value::dictionary();
+  label.set("trackindex", track);
+  label.set("filename", recordingLabel());
+  label.set("importtype", kImportType);
+  center.post(N::kPopupImportTrackUpdate, label);
   center.post(N::kPopupImportmicDisplay);
   center.post(N::kPopupImporttrimDisplay, track);
 }

@@ -40,8 +40,6 @@ class MicrophoneRecorder {
 
   // An alert's message for the user.
   std::function<void(const std::string&)> onAlert;
-  // The row's new label for `track` ("Recording yyyy-MM-dd HH:mm:ss", "micro").
-  std::function<void(int track, const std::string& filename)> onLabel;
   // Something the view shows changed (state, level).
   std::function<void()> onChange;
 

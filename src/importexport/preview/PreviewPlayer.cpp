@@ -22,7 +22,9 @@ bool audioAvailable() {
 
 }  // namespace
 
-void PreviewPlayer::setSilentForTests(bool silent) { gSilent.store(silent); }
+void PreviewPlayer::setSilentForTests(bool silent) {
+  gSilent.store(silent);
+}
 
 std::shared_ptr<PreviewPlayer> PreviewPlayer::create(const std::string& path) {
   std::shared_ptr<PreviewPlayer> p(new PreviewPlayer());

@@ -76,6 +76,10 @@ X11AudioClipboard::~X11AudioClipboard() {
   }
 }
 
+bool X11AudioClipboard::hasOwner() const {
+  return XGetSelectionOwner(s_->display, s_->clipboard) != None;
+}
+
 int X11AudioClipboard::connectionFd() const {
   return ConnectionNumber(s_->display);
 }

@@ -29,6 +29,8 @@ class X11AudioClipboard : public AudioClipboard {
   bool requestPaste(PasteHandler handler, std::string* error) override;
   void poll() override;
 
+  // Some client (this one or another) owns the CLIPBOARD now.
+  bool hasOwner() const;
   // The connection's file descriptor, for a poll source that waits on it.
   int connectionFd() const;
 

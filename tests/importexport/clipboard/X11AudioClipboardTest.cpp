@@ -149,7 +149,10 @@ TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   const pid_t xclip = spawn({"xclip", "-selection", "clipboard", "-i", "-t", "audio/wav"}, fd);
   close(fd);
   ASSERT_GT(xclip, 0);
-  waitpid(xclip, nullptr, 0);  // xclip forks a server child and exits once it owns the selection
+  waitpid(xclip, nullptr, 0);  // xclip forks a server child, which takes the selection
+  const auto owned = std::chrono::steady_clock::now();
+  while (!clipboard->hasOwner() && std::chrono::steady_clock::now() - owned < kGiveUp) usleep(1000);
+  ASSERT_TRUE(clipboard->hasOwner());
 
   int succeeded = 0;
   auto token = NotificationCenter::defaultCenter().addObserver(

@@ -1,13 +1,12 @@
 // Conversions: the output format, windows, the copy back to the source,
 // newest-request-wins, and a table of bad inputs that never replace a sample.
-#include "importexport/conversion/SampleConverter.h"
-
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "importexport/conversion/SampleConverter.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -53,7 +52,9 @@ Desc readDesc(const std::vector<uint8_t>& caf) {
   for (size_t i = 8; i + 12 + 32 <= caf.size(); ++i) {
     if (std::memcmp(&caf[i], "desc", 4) != 0) continue;
     const uint8_t* p = &caf[i + 12];
-    auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
+    auto be32 = [](const uint8_t* q) {
+      return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    };
     uint64_t bits = uint64_t(be32(p)) << 32 | be32(p + 4);
     std::memcpy(&d.rate, &bits, 8);
     std::memcpy(d.format, p + 8, 4);
@@ -142,7 +143,8 @@ TEST_F(ConverterTest, OverlappingRequestsOfATrackEndWithTheLaterOne) {
 }
 
 TEST_F(ConverterTest, RefusedWindowsKeepEverything) {
-  ASSERT_TRUE(testaudio::write(source(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, testaudio::sine(1, 1)));
+  ASSERT_TRUE(
+      testaudio::write(source(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, testaudio::sine(1, 1)));
   testaudio::put(output(), std::string("old sample"));
   const auto sourceBytes = testaudio::bytes(source());
   for (TrimWindow w : {TrimWindow{1.0f, 1.0f}, TrimWindow{2.0f, 1.0f}, TrimWindow{NAN, 1.0f},
@@ -150,7 +152,8 @@ TEST_F(ConverterTest, RefusedWindowsKeepEverything) {
     EXPECT_FALSE(convert(w));
     EXPECT_EQ(testaudio::bytes(source()), sourceBytes);
   }
-  EXPECT_EQ(testaudio::bytes(output()), std::vector<uint8_t>({'o', 'l', 'd', ' ', 's', 'a', 'm', 'p', 'l', 'e'}));
+  EXPECT_EQ(testaudio::bytes(output()),
+            std::vector<uint8_t>({'o', 'l', 'd', ' ', 's', 'a', 'm', 'p', 'l', 'e'}));
 }
 
 // Every bad or odd input is converted within bounds or refused; a refusal
@@ -160,7 +163,8 @@ TEST_F(ConverterTest, BadInputTable) {
     const char* what;
     std::function<void(const std::string&)> make;
   };
-  auto wav = [](int format, int rate, int channels, int64_t frames, testaudio::Signal s = testaudio::sine(440, 44100)) {
+  auto wav = [](int format, int rate, int channels, int64_t frames,
+                testaudio::Signal s = testaudio::sine(440, 44100)) {
     return [=](const std::string& p) { testaudio::write(p, format, rate, channels, frames, s); };
   };
   auto patched = [](std::function<void(std::vector<uint8_t>&)> fix) {
@@ -174,13 +178,18 @@ TEST_F(ConverterTest, BadInputTable) {
   const std::vector<Case> cases = {
       {"zero bytes", [](const std::string& p) { testaudio::put(p, std::string()); }},
       {"header only", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0)},
-      {"text named .wav", [](const std::string& p) { testaudio::put(p, std::string("RIFF? no, just text\n")); }},
+      {"text named .wav",
+       [](const std::string& p) { testaudio::put(p, std::string("RIFF? no, just text\n")); }},
       {"truncated", patched([](auto& b) { b.resize(b.size() / 3); })},
       {"riff size 0xffffffff", patched([](auto& b) { std::memset(&b[4], 0xff, 4); })},
       {"data size beyond the file", patched([](auto& b) { std::memset(&b[40], 0x7f, 4); })},
-      {"zero channels", patched([](auto& b) { b[22] = 0; b[23] = 0; })},
+      {"zero channels", patched([](auto& b) {
+         b[22] = 0;
+         b[23] = 0;
+       })},
       {"zero hertz", patched([](auto& b) { std::memset(&b[24], 0, 4); })},
-      {"nan samples", wav(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 44100, [](int64_t f, int) { return f % 3 ? NAN : 2.0; })},
+      {"nan samples", wav(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 44100,
+                          [](int64_t f, int) { return f % 3 ? NAN : 2.0; })},
       {"8-bit", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 44100, 1, 44100)},
       {"24-bit", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, 44100)},
       {"32-bit int", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_32, 44100, 2, 44100)},
@@ -191,7 +200,8 @@ TEST_F(ConverterTest, BadInputTable) {
       {"11.025 kHz", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 2, 11025 * 4)},
       {"88.2 kHz", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 88200, 2, 88200 * 4)},
       {"192 kHz", wav(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 192000, 2, 192000 * 4)},
-      {"one hour", [](const std::string& p) {
+      {"one hour",
+       [](const std::string& p) {
          // A header for an hour of 8 kHz mono 8-bit over a sparse file of silence.
          testaudio::write(p, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1, 0, testaudio::sine(1, 1));
          auto b = testaudio::bytes(p);
@@ -202,7 +212,8 @@ TEST_F(ConverterTest, BadInputTable) {
          testaudio::put(p, b);
          std::filesystem::resize_file(p, b.size() + data);
        }},
-      {"aiff nan rate", [](const std::string& p) {
+      {"aiff nan rate",
+       [](const std::string& p) {
          testaudio::write(p, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, 4410, testaudio::sine(1, 1));
          auto b = testaudio::bytes(p);
          for (size_t i = 0; i + 4 < b.size(); ++i)
@@ -223,7 +234,8 @@ TEST_F(ConverterTest, BadInputTable) {
       EXPECT_EQ(info.rate, 44100);
       EXPECT_EQ(info.channels, 1);
     } else {
-      EXPECT_EQ(testaudio::bytes(output()), std::vector<uint8_t>({'p','r','e','v','i','o','u','s',' ','s','a','m','p','l','e'}));
+      EXPECT_EQ(testaudio::bytes(output()), std::vector<uint8_t>({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ',
+                                                                  's', 'a', 'm', 'p', 'l', 'e'}));
     }
     EXPECT_EQ(testaudio::bytes(source()), sourceBytes);
     EXPECT_FALSE(std::filesystem::exists(output() + ".part"));
@@ -231,7 +243,8 @@ TEST_F(ConverterTest, BadInputTable) {
 }
 
 TEST_F(ConverterTest, AFailedCopyOfANewSourceKeepsSampleAndSource) {
-  ASSERT_TRUE(testaudio::write(source(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410, testaudio::sine(1, 1)));
+  ASSERT_TRUE(
+      testaudio::write(source(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410, testaudio::sine(1, 1)));
   testaudio::put(output(), std::string("previous"));
   testaudio::put(tmp.file("bad.wav"), std::string("not audio"));
   const auto sourceBytes = testaudio::bytes(source());

@@ -37,8 +37,7 @@ struct MediaLibraryPickerTest : ::testing::Test {
     ASSERT_EQ(library->items().size(), 3u);
     picker = std::make_unique<MediaLibraryPicker>(tmp, library);
     picker->onAlert = [this](const std::string& m) { events.push_back("alert:" + m); };
-    picker->onConvert = [this](int t) { events.push_back("convert:" + std::to_string(t)); };
-    picker->onLabel = [this](int t, const std::string& title, const std::string& type) {
+    picker->onImported = [this](int t, const std::string& title, const std::string& type) {
       events.push_back("label:" + std::to_string(t) + ":" + title + ":" + type);
     };
     token = NotificationCenter::defaultCenter().addObserver(
@@ -76,7 +75,7 @@ TEST_F(MediaLibraryPickerTest, OfTwoItemsTheFirstIsTaken) {
   picker->ipodlibraryimport(2);
   picker->didPick({item("b.wav"), item("a.wav")});
   settle();
-  EXPECT_EQ(events, (std::vector<std::string>{"convert:2", "label:2:b.wav:ipod"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"label:2:b.wav:ipod"}));
   EXPECT_EQ(testaudio::bytes(sourceOf(2)), testaudio::bytes(dir.file("Music/b.wav")));
 }
 

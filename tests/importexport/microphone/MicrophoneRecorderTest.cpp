@@ -82,12 +82,8 @@ struct MicrophoneRecorderTest : ::testing::Test {
     mic =
         std::make_unique<MicrophoneRecorder>(tmp, [this] { return std::make_unique<FakeCapture>(control); });
     mic->onAlert = [this](const std::string& m) { alerts.push_back(m); };
-    mic->onLabel = [this](int track, const std::string& name) {
-      posted.push_back("label");
-      objects.push_back(Value(std::to_string(track) + "|" + name));
-    };
-    for (const char* name : {N::kPopupImportmicProcess, N::kPopupImportmicDisplay, N::kPopupImporttrimDisplay,
-                             AppNotifications::kPopupImportDisplay})
+    for (const char* name : {N::kPopupImportmicProcess, N::kPopupImportTrackUpdate, N::kPopupImportmicDisplay,
+                             N::kPopupImporttrimDisplay, AppNotifications::kPopupImportDisplay})
       tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this](const Notification& n) {
         posted.push_back(n.name);
         objects.push_back(n.object);
@@ -137,13 +133,14 @@ TEST_F(MicrophoneRecorderTest, SaveWhileRecordingHandsTheTakeOn) {
     mic->rec();
     advance(2.0);
     mic->save();
-    EXPECT_EQ(posted, (std::vector<std::string>{N::kPopupImportmicProcess, "label", N::kPopupImportmicDisplay,
-                                                N::kPopupImporttrimDisplay}));
+    EXPECT_EQ(posted, (std::vector<std::string>{N::kPopupImportmicProcess, N::kPopupImportTrackUpdate,
+                                                N::kPopupImportmicDisplay, N::kPopupImporttrimDisplay}));
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0].asInt(-1), c.track);
-    EXPECT_TRUE(std::regex_match(
-        objects[1].asString(),
-        std::regex(std::to_string(c.track) + R"(\|Recording \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+    EXPECT_EQ(objects[1].intFor("trackindex", -1), c.track);
+    EXPECT_EQ(objects[1].stringFor("importtype"), "micro");
+    EXPECT_TRUE(std::regex_match(objects[1].stringFor("filename"),
+                                 std::regex(R"(Recording \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
     EXPECT_TRUE(objects[2].isNull());
     EXPECT_EQ(objects[3].asInt(-1), c.track);
     EXPECT_FALSE(mic->visible());

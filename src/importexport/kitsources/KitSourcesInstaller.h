@@ -1,0 +1,34 @@
+// Puts the kit sources on the stage popups mount: the microphone popup, the
+// trim editor, the media-library picker and the paste dialog, with the
+// desktop clipboard polled by the run loop (an in-memory one without a
+// display, whose pastes then say there is nothing to paste).
+#pragma once
+
+#include <memory>
+
+class ViewController;
+class ImportMicView;
+class ImportTrimView;
+class ImportAudioPasteView;
+class MediaLibraryPickerView;
+namespace tarvo {
+class AudioClipboard;
+}
+
+struct KitSources {
+  std::shared_ptr<tarvo::AudioClipboard> clipboard;
+  std::shared_ptr<ImportMicView> mic;
+  std::shared_ptr<ImportTrimView> trim;
+  std::shared_ptr<ImportAudioPasteView> paste;
+  std::shared_ptr<MediaLibraryPickerView> picker;
+  ~KitSources();
+};
+
+class KitSourcesInstaller {
+ public:
+  // The sources live until the next install or uninstall().
+  static KitSources& install(ViewController& vc);
+  static void uninstall();
+  // Tests: the clipboard the next install uses instead of the desktop's.
+  static void useClipboardForTests(std::shared_ptr<tarvo::AudioClipboard> clipboard);
+};

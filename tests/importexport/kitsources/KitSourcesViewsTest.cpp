@@ -1,0 +1,270 @@
+// The kit sources' popups in the whole app: what they show (PNG snapshots at
+// scale 1 and 2, written to the build folder) and what their buttons post.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppNotifications.h"
+#include "app/controls/MButton.h"
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/ImportAudioPasteView.h"
+#include "importexport/import/ImportInstaller.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
+#include "importexport/medialibrary/MediaLibraryPickerView.h"
+#include "importexport/microphone/ImportMicView.h"
+#include "importexport/preview/PreviewPlayer.h"
+#include "importexport/trim/ImportTrimView.h"
+#include "platform/audio/TestAudioFiles.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/TestFiles.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "stagetools/StageToolsAppFixture.h"
+#include "stagetools/strips/SnapshotSupport.h"
+
+namespace {
+
+namespace N = ImportExportNotifications;
+namespace fs = std::filesystem;
+constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+struct KitSourcesViewsTest : StageToolsAppFixture {
+  KitSources* sources = nullptr;
+  std::vector<std::string> posted;
+  std::vector<tarvo::Value> objects;
+  std::vector<tarvo::ObserverToken> tokens;
+
+  void SetUp() override {
+    StageToolsAppFixture::SetUp();
+    tarvo::PreviewPlayer::setSilentForTests(true);
+  }
+  void TearDown() override {
+    tokens.clear();
+    KitSourcesInstaller::uninstall();
+    KitSourcesInstaller::useClipboardForTests(nullptr);
+    StageToolsAppFixture::TearDown();
+  }
+  void openWithSources(double scale) {
+    KitSourcesInstaller::uninstall();
+    app.reset();
+    bar.reset();
+    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
+      o.window.scale = scale;
+      o.installStageTools = [this](ViewController& vc) {
+        bar = StageToolsInstaller::install(vc);
+        ImportInstaller::install(vc);
+        sources = &KitSourcesInstaller::install(vc);
+      };
+    };
+    launch();
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+  }
+  void listen(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      tokens.push_back(
+          NotificationCenter::defaultCenter().addObserver(name, [this](const tarvo::Notification& n) {
+            posted.push_back(n.name);
+            objects.push_back(n.object);
+          }));
+  }
+  std::string tmp() const { return tarvo::AppPaths::temporary() + "/"; }
+  // Runs the loop until a sample update for `track` arrived (conversions run on their own queues).
+  bool waitForSample(int track) {
+    for (int i = 0; i < 4000; ++i) {
+      for (size_t k = 0; k < posted.size(); ++k)
+        if (posted[k] == N::kPopupImportTrackfileUpdate && objects[k].intFor("trackindex", -1) == track)
+          return true;
+      advance(0.02);
+      usleep(500);
+    }
+    return false;
+  }
+  std::string source(int track) const { return tmp() + "tmpuserkit_" + std::to_string(track + 1) + ".wav"; }
+  // Runs the loop until the trim editor has its strip (the renderer works on another thread).
+  bool waitForStrip() {
+    for (int i = 0; i < 4000 && sources->trim->touches() == nullptr; ++i) {
+      advance(0.02);
+      usleep(500);
+    }
+    return sources->trim->touches() != nullptr;
+  }
+};
+
+TEST_F(KitSourcesViewsTest, MicrophonePopupSnapshots) {
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    NotificationCenter::defaultCenter().post(N::kPopupImportmicDisplay, 2);
+    advance(0.5);
+    EXPECT_TRUE(sources->mic->recorder().visible());
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_MICROPHONE);
+    EXPECT_TRUE(sources->mic->savebutton()->isdisabled());
+    snapshottest::shoot(*app->window(), "kitsources_microphone", scale);
+    NotificationCenter::defaultCenter().post(N::kPopupImportmicDisplay);
+    advance(0.5);
+    EXPECT_FALSE(sources->mic->recorder().visible());
+  }
+}
+
+TEST_F(KitSourcesViewsTest, TrimEditorShowsTheStripAndSavesXTimesDOverW) {
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    ASSERT_TRUE(testaudio::write(source(0), kWave16, 44100, 2, 5 * 44100, testaudio::sine(440, 44100)));
+    NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 0);
+    ASSERT_TRUE(waitForStrip());
+    advance(0.5);
+    ImportTrimView& trim = *sources->trim;
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_TRIM);
+    EXPECT_FLOAT_EQ(trim.geometry().width(), scale == 2 ? 400 + 99 - 1 : 400 + 98 - 1);
+    EXPECT_GT(trim.loadedTiles(), 0);
+    EXPECT_FALSE(trim.savebutton()->isdisabled());
+    snapshottest::shoot(*app->window(), "kitsources_trim", scale);
+
+    listen({N::kPopupImporttrimProcess, N::kPopupImporttrimDisplay, AppNotifications::kPopupImportDisplay});
+    trim.save();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0], N::kPopupImporttrimProcess);
+    const auto [start, end] = trim.geometry().selectionTimes();
+    EXPECT_EQ(objects[0].intFor("trackindex"), 0);
+    EXPECT_FLOAT_EQ(float(objects[0].realFor("starttime")), start);
+    EXPECT_FLOAT_EQ(float(objects[0].realFor("endtime")), end);
+    EXPECT_FALSE(trim.visible());
+    EXPECT_FALSE(fs::exists(trim.waveformFolder()));
+    tokens.clear();
+    posted.clear();
+    objects.clear();
+  }
+}
+
+TEST_F(KitSourcesViewsTest, NoOldTileAfterACancel) {
+  openWithSources(1);
+  ASSERT_TRUE(testaudio::write(source(1), kWave16, 44100, 2, 20 * 44100, testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 1);
+  const auto first = sources->trim->renderer();
+  sources->trim->onbgtouch();  // cancel during analysis
+  advance(0.5);
+  EXPECT_FALSE(sources->trim->visible());
+  ASSERT_TRUE(testaudio::write(source(1), kWave16, 44100, 1, 2 * 44100, testaudio::sine(220, 44100)));
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 1);
+  ASSERT_TRUE(waitForStrip());
+  EXPECT_NE(sources->trim->renderer(), first);
+  EXPECT_NEAR(sources->trim->geometry().duration(), 2.0, 0.01) << "the strip is the new sample's";
+  EXPECT_EQ(sources->trim->contentview()->subviews().size(),
+            size_t(sources->trim->renderer()->layout().imgcount));
+  first->createwaveformimages(source(1), 2.0f);  // a stale job that still ran writes nowhere it is seen
+  advance(0.1);
+  EXPECT_EQ(sources->trim->contentview()->subviews().size(),
+            size_t(sources->trim->renderer()->layout().imgcount));
+}
+
+TEST_F(KitSourcesViewsTest, TrimEditorWithoutReadableSourceReopensTheImportPopup) {
+  openWithSources(1);
+  testaudio::put(source(3), std::string("not audio"));
+  listen({AppNotifications::kPopupImportDisplay});
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 3);
+  advance(0.3);
+  EXPECT_FALSE(sources->trim->visible());
+  EXPECT_EQ(posted, std::vector<std::string>{AppNotifications::kPopupImportDisplay});
+}
+
+TEST_F(KitSourcesViewsTest, PasteDialogSnapshotsAndClosingPostsNothing) {
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    NotificationCenter::defaultCenter().post(N::kPopupImportaudiopasteShowtool, 4);
+    advance(0.3);
+    EXPECT_TRUE(sources->paste->shown());
+    EXPECT_EQ(UIController::instance().audiopastetrackindex, 4);
+    snapshottest::shoot(*app->window(), "kitsources_paste", scale);
+    listen({N::kPopupImportAudiopasteSucceed, N::kMenuImportShow});
+    press(*sources->paste->cancelbutton());
+    EXPECT_FALSE(sources->paste->shown());
+    EXPECT_TRUE(posted.empty());
+    tokens.clear();
+  }
+}
+
+TEST_F(KitSourcesViewsTest, PickerSnapshots) {
+  tarvo::testing::TempFolder music;
+  for (const char* name : {"Morning Walk.wav", "Bass Line.wav", "Drums.aif"})
+    ASSERT_TRUE(testaudio::write(
+        music.file(name), std::string(name).ends_with("aif") ? SF_FORMAT_AIFF | SF_FORMAT_PCM_16 : kWave16,
+        44100, 1, 1000, testaudio::sine(440, 44100)));
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    sources->picker->ipodlibraryimport(0, music.path());
+    advance(0.3);
+    ASSERT_EQ(sources->picker->library()->items().size(), 3u);
+    snapshottest::shoot(*app->window(), "kitsources_picker", scale);
+  }
+}
+
+TEST_F(KitSourcesViewsTest, PasteForTrackFourReplacesItsSourceAndConverts) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  openWithSources(1);
+  tarvo::testing::TempFolder dir;
+  ASSERT_TRUE(
+      testaudio::write(dir.file("clip.wav"), kWave16, 48000, 2, 5 * 48000, testaudio::sine(440, 48000)));
+  clipboard->content.kind = tarvo::ClipboardPaste::Kind::WaveBytes;
+  clipboard->content.bytes = testaudio::bytes(dir.file("clip.wav"));
+  ASSERT_TRUE(testaudio::write(tmp() + "session.wav", kWave16, 44100, 2, 100, testaudio::sine(220, 44100)));
+  const auto session = testaudio::bytes(tmp() + "session.wav");
+  listen({N::kPopupImportTrackUpdate, N::kPopupImportTrackfileUpdate});
+  NotificationCenter::defaultCenter().post(N::kPopupImportaudiopasteShowtool, 4);
+  advance(0.2);
+  press(*sources->paste->pastebutton());
+  clipboard->poll();
+  ASSERT_TRUE(waitForSample(4));
+  EXPECT_FALSE(sources->paste->shown());
+  EXPECT_EQ(testaudio::bytes(source(4)), clipboard->content.bytes);
+  const auto sample = testaudio::read(tmp() + "userkit_5.wav");
+  EXPECT_EQ(sample.rate, 44100);
+  EXPECT_EQ(sample.channels, 1);
+  EXPECT_EQ(sample.frames, 132300);
+  EXPECT_EQ(testaudio::bytes(tmp() + "session.wav"), session);
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects[0].stringFor("importtype"), "audiopaste");
+}
+
+TEST_F(KitSourcesViewsTest, PickedSongConvertsThenLabelsItsRow) {
+  tarvo::testing::TempFolder music;
+  ASSERT_TRUE(
+      testaudio::write(music.file("Evening.wav"), kWave16, 44100, 1, 2 * 44100, testaudio::sine(330, 44100)));
+  setenv("XDG_MUSIC_DIR", music.path().c_str(), 1);
+  openWithSources(1);
+  listen({N::kPopupImportTrackUpdate, N::kPopupImportTrackfileUpdate});
+  NotificationCenter::defaultCenter().post(N::kPopupImportIpod, 2);
+  advance(0.2);
+  unsetenv("XDG_MUSIC_DIR");
+  ASSERT_TRUE(sources->picker->shown());
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupImportipodItem, 0);
+  for (int i = 0; i < 200 && posted.empty(); ++i) {
+    sources->picker->picker()->waitIdle();
+    advance(0.02);
+  }
+  ASSERT_TRUE(waitForSample(2));
+  ASSERT_EQ(posted.front(), N::kPopupImportTrackUpdate)
+      << "the label follows the conversion, then the sample";
+  EXPECT_EQ(objects.front().stringFor("filename"), "Evening.wav");
+  EXPECT_EQ(objects.front().stringFor("importtype"), "ipod");
+  EXPECT_EQ(testaudio::bytes(source(2)), testaudio::bytes(music.file("Evening.wav")));
+  EXPECT_EQ(testaudio::read(tmp() + "userkit_3.wav").frames, 2 * 44100);
+}
+
+TEST_F(KitSourcesViewsTest, TrimSaveConvertsTheWindow) {
+  openWithSources(1);
+  ASSERT_TRUE(testaudio::write(source(0), kWave16, 44100, 2, 5 * 44100, testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 0);
+  ASSERT_TRUE(waitForStrip());
+  listen({N::kPopupImportTrackfileUpdate});
+  const auto [start, end] = sources->trim->geometry().selectionTimes();
+  sources->trim->save();
+  ASSERT_TRUE(waitForSample(0));
+  const long expected = std::lround(end * 1000) - std::lround(start * 1000);
+  EXPECT_NEAR(testaudio::read(tmp() + "userkit_1.wav").frames, expected * 44.1, 2);
+}
+
+}  // namespace
