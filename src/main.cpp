@@ -36,6 +36,7 @@
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "tutorial/manager/TutorialInstaller.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
     options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    TutorialInstaller::install(options);
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();
