@@ -8,6 +8,7 @@
 
 #include "app/AppNotifications.h"
 #include "app/home/HomeFakes.h"
+#include "app/shell/ShellFakes.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/StageNotifications.h"
 #include "stage/objects/MObjectBasic.h"
@@ -17,7 +18,10 @@
 #include "tutorial/TutorialNotifications.h"
 #include "tutorial/manager/TutorialManager.h"
 
-struct TutorialFixture : HomeFixture {
+// On the home fixture, or on the shell fixture when a root view controller is needed.
+template <class Base>
+struct TutorialFixtureOn : Base {
+  using Base::advance;
   struct PlayedNote {
     TutorialNote note;
     double at;
@@ -29,7 +33,7 @@ struct TutorialFixture : HomeFixture {
   TutorialManager& manager() { return TutorialManager::instance(); }
 
   void SetUp() override {
-    HomeFixture::SetUp();
+    Base::SetUp();
     tarvo::UserDefaults::resetForTests();
     TutorialManager::resetForTests();
     manager().notes().setPlayer([this](const TutorialNote& n) {
@@ -67,7 +71,7 @@ struct TutorialFixture : HomeFixture {
     if (stage) stage->releaseprepare();
     stage.reset();
     MStage::setTutorialServices(nullptr);
-    HomeFixture::TearDown();
+    Base::TearDown();
   }
 
   // The tutorial running at that step and substep, the script of the substep applied.
@@ -98,3 +102,5 @@ struct TutorialFixture : HomeFixture {
     return n;
   }
 };
+
+using TutorialFixture = TutorialFixtureOn<HomeFixture>;

@@ -129,6 +129,7 @@ void TutorialView::hide() {
         self->handview_->setAlpha(0);
         self->highlightimgview_->setAlpha(0);
         self->nextimgview_->setImage(nullptr);
+        self->nextimage_.clear();
         self->highlightimgview_->setImage(nullptr);
         for (const auto& image : self->handimages_) image->setImage(nullptr);
       });
@@ -168,6 +169,7 @@ void TutorialView::stepupdate() {
           auto v = self();
           if (!v) return;
           v->nextimgview_->setImage(nullptr);
+          v->nextimage_.clear();
           v->stepsupdatetitle();
           Animator::shared().animate(AnimationOptions::easeOut(0.25), [v] { v->titlelabel_->setAlpha(1); });
         });
@@ -237,6 +239,7 @@ void TutorialView::stepupdateprocess() {
 }
 
 void TutorialView::shownext(const std::string& image) {
+  nextimage_ = image;
   nextimgview_->setImage(tarvo::Image::named(image));
   Animator::shared().animate(AnimationOptions::easeOut(0.3), [this] {
     handview_->setAlpha(0);

@@ -56,6 +56,8 @@ class TutorialView : public tarvo::View {
   int shownsubstep() const { return currentsubstep_; }
   int dispatchcount() const { return dispatchcount_; }
   bool dispatchpending() const { return dispatchtimer_ != 0; }
+  // The picture the end-of-step image shows ("" when none).
+  const std::string& nextimage() const { return nextimage_; }
 
   int touchcount = 0;
   float stageratio = 1;
@@ -109,6 +111,7 @@ class TutorialView : public tarvo::View {
   int currentstep_ = 0;
   int currentsubstep_ = 0;
   int dispatchcount_ = 0;
+  std::string nextimage_;
   tarvo::RunLoop::TimerId dispatchtimer_ = 0;
   std::vector<tarvo::ObserverToken> observers_;
 };
