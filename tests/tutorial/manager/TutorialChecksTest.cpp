@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "stage/objects/MObjectBlackHole.h"
 #include "tutorial/TutorialFixture.h"
 
 namespace {
@@ -206,4 +207,24 @@ TEST_F(TutorialChecksTest, BallLeavingThroughTheBoundsEndsStepOneFour) {
   for (int i = 0; i < 100 && manager().currentsubstep() == 3; ++i) advance(0.1);
   EXPECT_TRUE(stage->objects().empty());
   EXPECT_EQ(manager().currentsubstep(), 4);
+}
+
+TEST_F(TutorialChecksTest, TheTenthSwallowReportedInsideThePhysicsStepRunsTheScriptAfterIt) {
+  at(3, 3);
+  manager().checktoolsaction(22);
+  for (int i = 0; i < 9; ++i) manager().checktoolsaction(84);
+  // The stage reports from its collision code, while the space is locked.
+  bool locked = false;
+  stage->setContactObserver([&](const MObject*, const MObject*, double) {
+    if (manager().currentsubstep() != 3) return;
+    locked = cpSpaceIsLocked(stage->space());
+    MStage::tutorial().checktoolsaction(84);
+  });
+  stage->objectsadd(MObjectLine::make(stage.get(), cpv(0, 600), cpv(1024, 600), 1));
+  addBall(0, cpv(500, 500));
+  stage->play();
+  for (int i = 0; i < 40 && count(AppNotifications::kTutorialNextShow) == 0; ++i) advance(0.1);
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(manager().currentsubstep(), 4);
+  EXPECT_EQ(count(AppNotifications::kTutorialNextShow), 1);
 }
