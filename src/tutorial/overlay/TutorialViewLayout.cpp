@@ -13,8 +13,9 @@ TutorialViewLayout TutorialViewLayout::make(tarvo::Size screensize, float stager
   }
   const double band = 900 * r;
   const double mid = screensize.width / 2 + shift;
-  l.title = {mid - band / 2, 24 * r, band, 52 * r};
-  l.text = {mid - band / 2, 80 * r, band, 84 * r};
+  // Below the command bar and the timeline strip at the top of the stage page.
+  l.title = {mid - band / 2, 106 * r, band, 52 * r};
+  l.text = {mid - band / 2, 160 * r, band, 84 * r};
   const double hand = 150 * r;
   l.hand = {312 * r - hand / 2, 550 * r - hand / 2, hand, hand};
   const double ring = 110 * r;
