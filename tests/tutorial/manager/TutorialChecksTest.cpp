@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "stage/objects/MObjectBlackHole.h"
+#include "stage/touch/MTouches.h"
 #include "tutorial/TutorialFixture.h"
 
 namespace {
@@ -227,4 +227,37 @@ TEST_F(TutorialChecksTest, TheTenthSwallowReportedInsideThePhysicsStepRunsTheScr
   EXPECT_TRUE(locked);
   EXPECT_EQ(manager().currentsubstep(), 4);
   EXPECT_EQ(count(AppNotifications::kTutorialNextShow), 1);
+}
+
+TEST_F(TutorialChecksTest, StepOneThreeWantsMoreThanFiftyPointsSideways) {
+  struct Row {
+    double dx, dy;
+    bool advances;
+  } rows[] = {{51, 0, true}, {-80, 30, true}, {50, 0, false}, {0, 200, false}, {-50, 120, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.dx << "," << r.dy);
+    TearDown();
+    SetUp();
+    at(0, 2);
+    auto ball = addBall(0, cpv(400, 300));
+    MTouches& touches = *stage->touchhandler();
+    tarvo::Touch t;
+    t.id = 1;
+    t.windowLocation = t.previousWindowLocation = {400, 300};
+    touches.touches_began({&t});
+    advance(0.05);
+    const int notes = static_cast<int>(played.size());
+    EXPECT_EQ(notes, 1);  // the touch on the ball
+    for (int i = 1; i <= 5; ++i) {
+      t.previousWindowLocation = t.windowLocation;
+      t.phase = tarvo::TouchPhase::Moved;
+      t.windowLocation = {400 + r.dx * i / 5, 300 + r.dy * i / 5};
+      touches.touches_moved({&t});
+      advance(1.0 / 60);
+    }
+    t.phase = tarvo::TouchPhase::Ended;
+    touches.touches_ended({&t});
+    EXPECT_EQ(manager().currentsubstep(), r.advances ? 3 : 2);
+    EXPECT_EQ(static_cast<int>(played.size()), r.advances ? 2 : 1);
+  }
 }
