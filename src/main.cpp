@@ -41,6 +41,7 @@
 #include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "tutorial/manager/TutorialInstaller.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
       ExportDestinationsInstaller::install(vc);
       KitSourcesInstaller::install(vc);
     };
+    TutorialInstaller::install(options);
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();

@@ -200,7 +200,8 @@ void MTouches::touches_moved(const tarvo::TouchSet& touches) {
         line_rebuild(pointsOf(tap_touch).world, pointsOf(tapnswipe_touch).world);
         break;
       case kZoom:
-        if (tap_touch.is(t)) pinch_move();
+        // Either finger: on a desktop the first one may stay put while the second moves.
+        if (tap_touch.is(t) || tap_zoomtouch.is(t)) pinch_move();
         break;
       case kSpeed:
         if (tap_touch.is(t)) speed_move(p);

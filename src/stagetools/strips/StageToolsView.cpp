@@ -33,7 +33,9 @@ StageToolsView::StageToolsView(Strips strips)
     : View(Rect{0, 0, UIController::instance().screensize.width, UIController::instance().screensize.height}),
       strips_(std::move(strips)) {
   const UIController& ui = UIController::instance();
-  // Touches on the bar's empty parts go on to the stage through the responder chain.
+  // Touches on the bar's empty parts go on to the stage through the responder
+  // chain, every finger of them: a pinch begins with two fingers on it.
+  setMultipleTouchEnabled(true);
   setHidden(true);
   setAlpha(0.9);
   if (ui.isiPhoneX()) {

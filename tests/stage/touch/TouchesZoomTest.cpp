@@ -43,7 +43,7 @@ struct PanCase {
 };
 
 TEST_F(ZoomTest, PinchPansWithSmoothingUnlessACarIsTheCamera) {
-  for (PanCase c : {PanCase{"free", false, 460}, PanCase{"car camera", true, 450}}) {
+  for (PanCase c : {PanCase{"free", false, 463.75}, PanCase{"car camera", true, 450}}) {
     SCOPED_TRACE(c.name);
     stage->zoom_ratio = 0.25f;
     stage->physic_view_center = cpv(512, 384);
@@ -53,7 +53,9 @@ TEST_F(ZoomTest, PinchPansWithSmoothingUnlessACarIsTheCamera) {
     move(1, 300, 384);  // first move: the scaling now centres on the fingers
     EXPECT_NEAR(stage->worldToStageView(anchor).x, 450, 1e-6);
     move(2, 640, 384);
-    move(1, 340, 384);  // both 40 to the right: a quarter of it at once
+    // Both 40 to the right: each finger's move takes the smoothed pan a quarter of the way
+    // (the second finger alone moves it too, as a desktop's pinned first finger needs).
+    move(1, 340, 384);
     EXPECT_NEAR(stage->worldToStageView(anchor).x, c.panned, 1e-6);
     up(1);
     up(2);
