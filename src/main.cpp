@@ -39,7 +39,9 @@
 #include "stage/world/MStage.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/export/StageToolsExportView.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
+#include "importexport/preview/PreviewPlayer.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "tutorial/manager/TutorialInstaller.h"
 
@@ -133,6 +135,13 @@ int main(int argc, char** argv) {
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
+    // The export popup previews a take on a device of its own, never through the engine.
+    StageToolsExportView::setPlayerFactory([](const std::string& path) {
+      std::shared_ptr<tarvo::PreviewPlayer> player = tarvo::PreviewPlayer::create(path);
+      return StageToolsExportView::Preview{player, [player] {
+                                             if (player) player->stop();
+                                           }};
+    });
     options.installStageTools = [](ViewController& vc) {
       StageToolsInstaller::install(vc);
       // Before the import rows are built: they take the cloud button's handler.
