@@ -75,9 +75,14 @@ void useBundle() {
 }
 
 // Kept out of line so that an instruction profile can select the timed frames
-// (valgrind --tool=callgrind --toggle-collect='*timedRender*').
+// (valgrind --tool=callgrind --toggle-collect='*timedRender*'; timedRenderChanges
+// for the damage-sized frames).
 [[gnu::noinline]] void timedRender(Window& window) {
   auto img = window.render();
+  benchmark::DoNotOptimize(img);
+}
+[[gnu::noinline]] void timedRenderChanges(Window& window) {
+  auto img = window.renderChanges();
   benchmark::DoNotOptimize(img);
 }
 
@@ -194,7 +199,7 @@ void frameDamaged(benchmark::State& state) {
   for (auto _ : state) {
     scene.move();
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(window.renderChanges());
+    timedRenderChanges(window);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     pixels += double(window.lastFrameStats().pixelsDrawn);
     ++frames;
