@@ -210,9 +210,16 @@ void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
   for (; i < n; ++i) dst[i] = src + scale(dst[i], keep);
 }
 
+// std::floor for the values met here (far inside the 64-bit range), without
+// the rounding sequence that x86-64 without SSE4.1 needs.
+inline double floorOf(double v) {
+  const double t = double(int64_t(v));
+  return t > v ? t - 1 : t;
+}
+
 // 16.16 fixed point, rounded.
 inline int64_t fixed(double v) {
-  return int64_t(std::floor(v * 65536 + 0.5));
+  return int64_t(floorOf(v * 65536 + 0.5));
 }
 
 // On one source axis, the pixels k of row y whose sample position
@@ -237,7 +244,10 @@ class Slab {
       return;
     }
     double a = a0_ + slope_ * y, b = b0_ + slope_ * y;
-    kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
+    // Bounds beyond the row (a position step near zero) are clamped before
+    // the whole-number conversion.
+    a = std::clamp(a, -1e9, 1e9), b = std::clamp(b, -1e9, 1e9);
+    kmin = std::max(kmin, floorOf(a)), kmax = std::min(kmax, -floorOf(-b) + 1);
   }
 
  private:
