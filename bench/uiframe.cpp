@@ -42,14 +42,37 @@
 // instructions, 24.8 M: the runs inside a turned picture's box are short).
 // Prefetching the next destination row was kept on the best times only.
 //
-// frameDamaged: 45 moving, turning pictures over the still grid, drawn by
-// Window::renderChanges (only the pictures' old and new rectangles, about 27%
-// of the pixels with the clip margins; the still grid comes from the underlay
-// copy). Release build at load 20-36 on the shared machine: scale 1: 0.31 of
-// a frame in wall time (2.4 ms CPU, 0.14), scale 2: 0.46 (4.0 ms CPU, 0.24);
-// the goal of 0.1 is not met yet: the fixed cost of a partial frame (the
-// describing walk over 850 steps, the step comparison, the clip margins and
-// the per-picture clip lists) outweighs the pixels at this size.
+// frameDamaged: a frame the size of its damage. 45 moving, turning pictures
+// over the still grid, drawn by Window::renderChanges (only the pictures' old
+// and new rectangles, about 27% of the pixels with the clip margins; the still
+// grid comes from the underlay copy). Goal: at most 0.1 of a 16.7 ms frame at
+// both scales. Reported as ratio_of_16.7ms (wall time), cpu_ratio_of_16.7ms
+// (the thread's CPU time, which a machine shared with other work stretches
+// less), ratio_to_whole_frame (against render() of the same scene) and
+// share_of_pixels_drawn.
+// Instructions per frame (callgrind with --toggle-collect='*timedRenderChanges*',
+// the first 40 frames):
+//   before: scale 1:  9.5 M, scale 2: 23.8 M (the image blend loop 16.6 M of
+//           it, ImageBlitter::draw's per-row and per-clip work 3.0 M)
+//   after:  scale 1:  8.3 M, scale 2: 21.0 M (blend loop 15.1 M, draw 1.8 M)
+// from changes that leave every pixel as it was: the blit visits only the
+// pixels whose samples reach the octagon around the picture's visible texels
+// (the box alone left the corners of round pictures, turned, to be sampled
+// and found transparent), skips the clip rectangles that miss the picture
+// before setting up its row bounds (the frame's clip is a banded region of
+// many rectangles) and rounds the row bounds without the SSE2 floor sequence,
+// and the damage tracker compares with the underlay
+// cache's list of the previous frame's steps instead of copying the list.
+// What is left is the blend of the pictures' own pixels: per frame at scale 2
+// about 225 thousand bilinear samples (the pictures are shaded, not flat),
+// 275 thousand inside flat opaque areas and 76 thousand transparent ones.
+// Times (release build, three interleaved runs of each, best / median, the
+// machine shared with seven builds at load 19-33, wall time there two to four
+// times the thread's CPU time; the goal is not met at scale 2):
+//   before: scale 1: CPU 0.088 / 0.107, wall 0.24 / 0.36
+//           scale 2: CPU 0.164 / 0.286, wall 0.42 / 0.73
+//   after:  scale 1: CPU 0.074 / 0.091, wall 0.20 / 0.24
+//           scale 2: CPU 0.164 / 0.171, wall 0.50 / 0.50
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -57,6 +80,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "app/shell/UIController.h"
@@ -75,9 +99,14 @@ void useBundle() {
 }
 
 // Kept out of line so that an instruction profile can select the timed frames
-// (valgrind --tool=callgrind --toggle-collect='*timedRender*').
+// (valgrind --tool=callgrind --toggle-collect='*timedRender*'; timedRenderChanges
+// for the damage-sized frames).
 [[gnu::noinline]] void timedRender(Window& window) {
   auto img = window.render();
+  benchmark::DoNotOptimize(img);
+}
+[[gnu::noinline]] void timedRenderChanges(Window& window) {
+  auto img = window.renderChanges();
   benchmark::DoNotOptimize(img);
 }
 
@@ -135,6 +164,12 @@ struct BusyScene {
   }
 };
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 int envCount(const char* name, int fallback) {
   return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback;
 }
@@ -189,12 +224,14 @@ void frameDamaged(benchmark::State& state) {
     scene.move();
     window.renderChanges();
   }
-  double total = 0, pixels = 0;
+  double total = 0, cpu = 0, pixels = 0;
   int frames = 0;
   for (auto _ : state) {
     scene.move();
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(window.renderChanges());
+    const double cpuStart = threadCpuSeconds();
+    timedRenderChanges(window);
+    cpu += threadCpuSeconds() - cpuStart;
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     pixels += double(window.lastFrameStats().pixelsDrawn);
     ++frames;
@@ -208,6 +245,9 @@ void frameDamaged(benchmark::State& state) {
     whole += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["ratio_of_16.7ms"] = total / frames / (1.0 / 60);
+  // The same in the thread's CPU time, which a machine shared with other
+  // work does not stretch as it does the wall time.
+  state.counters["cpu_ratio_of_16.7ms"] = cpu / frames / (1.0 / 60);
   state.counters["ratio_to_whole_frame"] = (total / frames) / (whole / 20);
   state.counters["share_of_pixels_drawn"] = pixels / frames / (1024 * 768 * scale * scale);
 }

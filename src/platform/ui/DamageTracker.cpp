@@ -20,16 +20,17 @@ DamageTracker::PixelRect unite(const DamageTracker::PixelRect& a, const DamageTr
 }  // namespace
 
 const std::vector<DamageTracker::PixelRect>& DamageTracker::update(
-    const std::vector<UnderlayCache::Step>& steps, int width, int height, bool whole) {
+    const std::vector<UnderlayCache::Step>& steps, const std::vector<UnderlayCache::Step>& previous,
+    int width, int height, bool whole) {
   region_.clear();
   if (whole || !hasPrevious_ || width != width_ || height != height_) {
     if (width > 0 && height > 0) region_.push_back({0, 0, width, height});
   } else {
     width_ = width, height_ = height;
-    const size_t n = std::max(steps.size(), previous_.size());
+    const size_t n = std::max(steps.size(), previous.size());
     for (size_t i = 0; i < n; ++i) {
       const UnderlayCache::Step* now = i < steps.size() ? &steps[i] : nullptr;
-      const UnderlayCache::Step* was = i < previous_.size() ? &previous_[i] : nullptr;
+      const UnderlayCache::Step* was = i < previous.size() ? &previous[i] : nullptr;
       if (now && was && !now->changesEveryFrame && *now == *was) continue;
       if (now) add(now->device);
       if (was) add(was->device);
@@ -37,7 +38,6 @@ const std::vector<DamageTracker::PixelRect>& DamageTracker::update(
     merge();
   }
   width_ = width, height_ = height;
-  previous_ = steps;
   hasPrevious_ = true;
   return region_;
 }

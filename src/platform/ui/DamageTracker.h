@@ -30,10 +30,13 @@ class DamageTracker {
   static constexpr size_t kMaxRects = 96;
 
   // The region of a `width` x `height` surface that differs between the
-  // previous frame and `steps`; everything when `whole`, on the first frame
-  // and when the surface size changed. The steps become the previous frame's.
-  const std::vector<PixelRect>& update(const std::vector<UnderlayCache::Step>& steps, int width, int height,
-                                       bool whole);
+  // previous frame's steps (`previous`, kept by the caller: the underlay
+  // cache holds them anyway, and a copy per frame would cost a walk over
+  // every step) and `steps`; everything when `whole`, on the first frame and
+  // when the surface size changed.
+  const std::vector<PixelRect>& update(const std::vector<UnderlayCache::Step>& steps,
+                                       const std::vector<UnderlayCache::Step>& previous, int width,
+                                       int height, bool whole);
   const std::vector<PixelRect>& region() const { return region_; }
   std::int64_t regionArea() const;
   // Forgets the previous frame: the next update covers everything.
@@ -43,7 +46,6 @@ class DamageTracker {
   void add(const Rect& r);
   void merge();
 
-  std::vector<UnderlayCache::Step> previous_;
   bool hasPrevious_ = false;
   int width_ = 0, height_ = 0;
   std::vector<PixelRect> region_;

@@ -6,7 +6,8 @@
 // are read from a copy with a transparent one-pixel border (made once and kept
 // on the source surface, which is therefore taken as unchanging once drawn),
 // so edge samples need no bounds checks; only the pixels whose samples reach
-// the box of the image's visible texels (found with the copy) are visited;
+// the octagon around the image's visible texels (their box with the corners
+// cut along the diagonals, found with the copy) are visited;
 // samples of four transparent texels are skipped, and four equal texels are
 // taken as they are (they interpolate to themselves). An image placed 1:1 on
 // whole pixels is composited row by row without sampling. Rectangle fills
@@ -92,6 +93,10 @@ const cairo_user_data_key_t kPaddedKey{};
 struct Padded {
   cairo_surface_t* surface = nullptr;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // visible texels: [x0, x1) x [y0, y1), image pixels
+  // The visible texels' extent along the diagonals: x + y in [sum0, sum1],
+  // x - y in [diff0, diff1]. With the box it bounds an octagon, which cuts
+  // the corners off a round picture's box.
+  int sum0 = 0, sum1 = 0, diff0 = 0, diff1 = 0;
   ~Padded() { cairo_surface_destroy(surface); }
 };
 
@@ -108,6 +113,7 @@ const Padded* paddedCopy(cairo_surface_t* src) {
   int sstride = cairo_image_surface_get_stride(src);
   std::memset(dst, 0, size_t(dstride) * size_t(h + 2));
   int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  int sum0 = w + h, sum1 = -1, diff0 = w, diff1 = -h;
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(sdata + size_t(y) * sstride);
     std::memcpy(dst + size_t(y + 1) * dstride + 4, row, size_t(w) * 4);
@@ -116,8 +122,11 @@ const Padded* paddedCopy(cairo_surface_t* src) {
     if (first == w) continue;
     while (row[last - 1] == 0) --last;
     x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
+    sum0 = std::min(sum0, first + y), sum1 = std::max(sum1, last - 1 + y);
+    diff0 = std::min(diff0, first - y), diff1 = std::max(diff1, last - 1 - y);
   }
   padded->x0 = x0, padded->y0 = y0, padded->x1 = x1, padded->y1 = y1;
+  padded->sum0 = sum0, padded->sum1 = sum1, padded->diff0 = diff0, padded->diff1 = diff1;
   cairo_surface_mark_dirty(padded->surface);
   if (cairo_surface_set_user_data(src, &kPaddedKey, padded.get(),
                                   [](void* p) { delete static_cast<Padded*>(p); }) != CAIRO_STATUS_SUCCESS)
@@ -201,9 +210,16 @@ void blendRun(uint32_t* dst, int n, uint32_t src, uint32_t keep) {
   for (; i < n; ++i) dst[i] = src + scale(dst[i], keep);
 }
 
+// std::floor for the values met here (far inside the 64-bit range), without
+// the rounding sequence that x86-64 without SSE4.1 needs.
+inline double floorOf(double v) {
+  const double t = double(int64_t(v));
+  return t > v ? t - 1 : t;
+}
+
 // 16.16 fixed point, rounded.
 inline int64_t fixed(double v) {
-  return int64_t(std::floor(v * 65536 + 0.5));
+  return int64_t(floorOf(v * 65536 + 0.5));
 }
 
 // On one source axis, the pixels k of row y whose sample position
@@ -228,7 +244,10 @@ class Slab {
       return;
     }
     double a = a0_ + slope_ * y, b = b0_ + slope_ * y;
-    kmin = std::max(kmin, std::floor(a)), kmax = std::min(kmax, std::ceil(b) + 1);
+    // Bounds beyond the row (a position step near zero) are clamped before
+    // the whole-number conversion.
+    a = std::clamp(a, -1e9, 1e9), b = std::clamp(b, -1e9, 1e9);
+    kmin = std::max(kmin, floorOf(a)), kmax = std::min(kmax, -floorOf(-b) + 1);
   }
 
  private:
@@ -352,16 +371,27 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     int cy0 = std::max({0, int(std::floor(y0)), int(std::floor(c.y + oy))});
     int cx1 = std::min({tw, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
     int cy1 = std::min({th, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
+    if (cx1 <= cx0 || cy1 <= cy0) continue;  // a clip rectangle away from the picture
     // Source position of row y's first pixel: base + perRow * y on each axis.
     const double baseX = inv.xx * (cx0 + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
     const double baseY = inv.yx * (cx0 + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
     const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
     const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
+    // A sample at (sx, sy) reads the texels (i, j) with i - floor(sx) and
+    // j - floor(sy) in {0, 1}: i + j lies within (sx + sy - 2, sx + sy + 2)
+    // and i - j within (sx - sy - 2, sx - sy + 2). A quarter texel more on
+    // each side covers the fixed-point stepping.
+    const Slab slabSum(baseX + baseY, perRowX + perRowY, inv.xx + inv.yx, padded->sum0 - 2.25,
+                       padded->sum1 + 2.25);
+    const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, padded->diff0 - 2.25,
+                        padded->diff1 + 2.25);
     for (int y = cy0; y < cy1; ++y) {
       // Only the pixels whose samples reach a visible texel.
       double kmin = 0, kmax = cx1 - cx0;
       slabX.narrow(y, kmin, kmax);
       slabY.narrow(y, kmin, kmax);
+      slabSum.narrow(y, kmin, kmax);
+      slabDiff.narrow(y, kmin, kmax);
       if (kmax <= kmin) continue;
       int xbeg = cx0 + int(kmin), xend = std::min(cx1, cx0 + int(kmax));
       int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);

@@ -72,6 +72,9 @@ class UnderlayCache {
 
   // Filled by the renderer's first pass.
   std::vector<Step>& steps() { return current_; }
+  // The steps of the frame before (until finishFrame() makes the current
+  // steps these); empty after a change of surface.
+  const std::vector<Step>& previousSteps() const { return previous_; }
   // Decides the plan for the described frame on `target` (ARGB32 or RGB24 image).
   Plan plan(cairo_surface_t* target);
   // The described frame would be copied (its stable leading steps are not
