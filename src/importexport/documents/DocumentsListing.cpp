@@ -37,6 +37,8 @@ std::vector<std::string> names(const std::string& folder) {
   return out;
 }
 
-std::vector<Entry> list(const std::string& folder) { return select(folder, names(folder)); }
+std::vector<Entry> list(const std::string& folder) {
+  return select(folder, names(folder));
+}
 
 }  // namespace DocumentsListing

@@ -21,9 +21,13 @@ namespace look = ControlsLook;
 
 namespace {
 
-Color hex(const char* s) { return UIController::colorFromHexString(s, 1); }
+Color hex(const char* s) {
+  return UIController::colorFromHexString(s, 1);
+}
 
-double ratio() { return UIController::instance().uiratio; }
+double ratio() {
+  return UIController::instance().uiratio;
+}
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -32,7 +36,8 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-ImportItunesView::ImportItunesView() : StageToolsPopup(POPUP_DOCUMENTS_IMPORT, Rect{0, 0, 500 * ratio(), 600 * ratio()}) {
+ImportItunesView::ImportItunesView()
+    : StageToolsPopup(POPUP_DOCUMENTS_IMPORT, Rect{0, 0, 500 * ratio(), 600 * ratio()}) {
   const UIController& ui = UIController::instance();
   const double u = ui.uiratio;
   const double k = ui.plateform == 1 ? 69 : 0;
@@ -44,10 +49,11 @@ ImportItunesView::ImportItunesView() : StageToolsPopup(POPUP_DOCUMENTS_IMPORT, R
     double y, h;
     const char* font;
     double size, ja;
-  } hints[7] = {{340 * u - k + 10, 34 * u, look::fontMedium, 20, 16}, {385 * u - k, 25 * u, look::fontRegular, 16, 12},
-                {410 * u - k, 20 * u, look::fontRegular, 16, 16},     {430 * u - k, 20 * u, look::fontRegular, 16, 16},
-                {450 * u - k, 20 * u, look::fontRegular, 16, 16},     {470 * u - k, 20 * u, look::fontRegular, 16, 16},
-                {490 * u - k, 20 * u, look::fontRegular, 16, 12}};
+  } hints[7] = {
+      {340 * u - k + 10, 34 * u, look::fontMedium, 20, 16}, {385 * u - k, 25 * u, look::fontRegular, 16, 12},
+      {410 * u - k, 20 * u, look::fontRegular, 16, 16},     {430 * u - k, 20 * u, look::fontRegular, 16, 16},
+      {450 * u - k, 20 * u, look::fontRegular, 16, 16},     {470 * u - k, 20 * u, look::fontRegular, 16, 16},
+      {490 * u - k, 20 * u, look::fontRegular, 16, 12}};
   for (int i = 0; i < 7; ++i) {
     auto label = std::make_shared<Label>(Rect{(i == 0 ? 20 : 25) * u, hints[i].y, 466 * u, hints[i].h});
     label->setText(Strings::localized("Userkit - Itunes text hint " + std::to_string(i + 1)));
@@ -61,7 +67,8 @@ ImportItunesView::ImportItunesView() : StageToolsPopup(POPUP_DOCUMENTS_IMPORT, R
   scrollview_->addSubview(contentview_);
   addSubview(scrollview_);
   close_ = std::make_shared<MButton>(Rect{0, 530 * u, 500 * u, 70 * u}, names::kRoleImportitunesClose,
-                                     Strings::localized("Common - Cancel Capital"), "", hex("62131C"), hex("900F1B"));
+                                     Strings::localized("Common - Cancel Capital"), "", hex("62131C"),
+                                     hex("900F1B"));
   close_->updatefont(Font(look::fontMedium, 24 * u));
   addSubview(close_);
 

@@ -10,8 +10,10 @@ ImportBgView::ImportBgView(const Rect& frame) : View(frame) {
   setAlpha(0);
   setUserInteractionEnabled(false);
   auto& nc = NotificationCenter::defaultCenter();
-  observers_.push_back(nc.addObserver(AppNotifications::kImportBgShow, [this](const Notification&) { display(true); }));
-  observers_.push_back(nc.addObserver(AppNotifications::kImportBgHide, [this](const Notification&) { display(false); }));
+  observers_.push_back(
+      nc.addObserver(AppNotifications::kImportBgShow, [this](const Notification&) { display(true); }));
+  observers_.push_back(
+      nc.addObserver(AppNotifications::kImportBgHide, [this](const Notification&) { display(false); }));
 }
 
 void ImportBgView::display(bool show) {

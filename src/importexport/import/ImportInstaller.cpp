@@ -8,7 +8,8 @@
 #include "importexport/import/ImportView.h"
 
 void ImportInstaller::install(ViewController& vc) {
-  if (tarvo::View* dim = vc.mount(RootMount::Dim)) dim->addSubview(std::make_shared<ImportBgView>(dim->bounds()));
+  if (tarvo::View* dim = vc.mount(RootMount::Dim))
+    dim->addSubview(std::make_shared<ImportBgView>(dim->bounds()));
   if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
     popups->addSubview(std::make_shared<ImportView>());
     popups->addSubview(std::make_shared<ImportItunesView>());

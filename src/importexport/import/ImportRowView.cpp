@@ -23,7 +23,9 @@ ImportRowView::CloudHook& cloudHook() {
   return hook;
 }
 
-Color hex(const char* s) { return UIController::colorFromHexString(s, 1); }
+Color hex(const char* s) {
+  return UIController::colorFromHexString(s, 1);
+}
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -39,7 +41,9 @@ constexpr const char* kSourceTypes[5] = {"dropbox", "micro", "ipod", "itunes", "
 
 }  // namespace
 
-void ImportRowView::setCloudHook(CloudHook hook) { cloudHook() = std::move(hook); }
+void ImportRowView::setCloudHook(CloudHook hook) {
+  cloudHook() = std::move(hook);
+}
 
 ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_(index) {
   setTag(index);
@@ -49,19 +53,22 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
   const std::string i = std::to_string(index);
   const Font small(look::fontMedium, 18 * u), large(look::fontMedium, 22 * u);
 
-  playbutton_ = std::make_shared<MButton>(Rect{0, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackplayPrefix + i, "",
-                                          "play", hex("111516"), hex("212B2E"));
+  playbutton_ =
+      std::make_shared<MButton>(Rect{0, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackplayPrefix + i, "",
+                                "play", hex("111516"), hex("212B2E"));
   playbutton_->addgap({1, 0});
-  trimbutton_ = std::make_shared<MButton>(Rect{50 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTracktrimPrefix + i,
-                                          "", "userkit_waveform", hex("54666B"), hex("324247"));
+  trimbutton_ =
+      std::make_shared<MButton>(Rect{50 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTracktrimPrefix + i,
+                                "", "userkit_waveform", hex("54666B"), hex("324247"));
   trimbutton_->updatefont(small);
-  tracknamebutton_ = std::make_shared<MButton>(Rect{100 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackname,
-                                               ui.gettracktitle(index), "", hex("324247"), hex("54666B"));
+  tracknamebutton_ =
+      std::make_shared<MButton>(Rect{100 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackname,
+                                ui.gettracktitle(index), "", hex("324247"), hex("54666B"));
   tracknamebutton_->setDisabled(true, false);
   tracknamebutton_->updatefont(large);
-  trackfilenamebutton_ = std::make_shared<MButton>(Rect{150 * u, 0, 250 * u - 1, 50 * u - 1},
-                                                   names::kRoleImportTrackfilename, " ", "", hex("324247"),
-                                                   hex("54666B"));
+  trackfilenamebutton_ =
+      std::make_shared<MButton>(Rect{150 * u, 0, 250 * u - 1, 50 * u - 1}, names::kRoleImportTrackfilename,
+                                " ", "", hex("324247"), hex("54666B"));
   trackfilenamebutton_->updatetext("");  // a label that starts empty
   trackfilenamebutton_->setDisabled(true, false);
   trackfilenamebutton_->setLabelAdjustsFontSize(false);
@@ -77,8 +84,8 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
   const std::string titles[5] = {"DROPBOX", Strings::localized("Userkit - Microphone"), "IPOD", "ITUNES",
                                  "AUDIOPASTE"};
   for (int s = 0; s < 5; ++s) {
-    auto b = std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1}, roles[s] + i,
-                                       titles[s], "", hex("54666B"), hex("324247"));
+    auto b = std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1},
+                                       roles[s] + i, titles[s], "", hex("54666B"), hex("324247"));
     b->updatefont(small);
     addSubview(b);
     sourcebuttons_.push_back(b);
@@ -105,7 +112,8 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
     post(AppNotifications::kPopupImportDisplay);
     post(names::kPopupImportitunesDisplay);
   });
-  on(up + names::kRoleImportTrackipodPrefix + i, [this](const Notification&) { post(names::kPopupImportIpod); });
+  on(up + names::kRoleImportTrackipodPrefix + i,
+     [this](const Notification&) { post(names::kPopupImportIpod); });
   on(up + names::kRoleImportTrackaudiopastePrefix + i,
      [this](const Notification&) { post(names::kPopupImportaudiopasteShowtool); });
   on(AppNotifications::kMbuttonTouchdownPrefix + std::string(names::kRoleImportTrackdropboxPrefix) + i,
@@ -168,6 +176,8 @@ void ImportRowView::trackfileupdate(const Value& payload) {
 
 void ImportRowView::play() {
   if (!audioplayer_) return;
-  if (audioplayer_->isPlaying()) audioplayer_->setCurrentTime(0);
-  else audioplayer_->play();
+  if (audioplayer_->isPlaying())
+    audioplayer_->setCurrentTime(0);
+  else
+    audioplayer_->play();
 }

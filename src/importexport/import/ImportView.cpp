@@ -13,6 +13,7 @@
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/SessionManager.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioPaste.h"
 #include "importexport/import/KitName.h"
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/AppPaths.h"
@@ -30,9 +31,13 @@ namespace look = ControlsLook;
 
 namespace {
 
-Color hex(const char* s) { return UIController::colorFromHexString(s, 1); }
+Color hex(const char* s) {
+  return UIController::colorFromHexString(s, 1);
+}
 
-void post(const char* name, Value object = {}) { NotificationCenter::defaultCenter().post(name, std::move(object)); }
+void post(const char* name, Value object = {}) {
+  NotificationCenter::defaultCenter().post(name, std::move(object));
+}
 
 Rect popupframe() {
   const double u = UIController::instance().uiratio;
@@ -66,14 +71,16 @@ std::string ImportView::samplepath(int track) {
 
 ImportView::ImportView()
     : StageToolsPopup(POPUP_IMPORT, popupframe()),
-      converter_([this](const ConversionRequest& r, bool ok, const std::string&) { exportAssetDone(r, ok); }) {
+      converter_(
+          [this](const ConversionRequest& r, bool ok, const std::string&) { exportAssetDone(r, ok); }) {
   const UIController& ui = UIController::instance();
   const double u = ui.uiratio;
   const double p = ui.plateform == 1 ? 250 * u : 0;
   contentview_ = std::make_shared<View>(Rect{0, 0, bounds().size.width, 300 * u});
   addSubview(contentview_);
   for (int i = 0; i < 6; ++i) {
-    rows_[size_t(i)] = std::make_shared<ImportRowView>(Rect{0, 50 * u * i, contentview_->bounds().size.width, 50 * u}, i);
+    rows_[size_t(i)] =
+        std::make_shared<ImportRowView>(Rect{0, 50 * u * i, contentview_->bounds().size.width, 50 * u}, i);
     contentview_->addSubview(rows_[size_t(i)]);
   }
   // The bottom bar: its buttons lie on the popup itself, below the rows.
@@ -81,23 +88,25 @@ ImportView::ImportView()
   importview_->setBackgroundColor(hex("111516"));
   importview_->setUserInteractionEnabled(false);
   addSubview(importview_);
-  bg_ = std::make_shared<MButton>(Rect{0, 300 * u, 700 * u - 1 - p, 50 * u - 1}, names::kRoleImportBg, " ", "",
-                                  hex("111516"), hex("212B2E"));
+  bg_ = std::make_shared<MButton>(Rect{0, 300 * u, 700 * u - 1 - p, 50 * u - 1}, names::kRoleImportBg, " ",
+                                  "", hex("111516"), hex("212B2E"));
   bg_->updatetext("");
   bg_->addgap({15 * u, 0});
   bg_->updatealignment(TextAlignment::Left);
   bg_->updatefont(Font(look::fontMedium, 22 * u));
-  melodic_ = std::make_shared<MButtonToggle>(Rect{700 * u - p - 315 * u, 300 * u, 135 * u, 50 * u},
-                                             names::kRoleImportTypeMelodic, Strings::localized("Userkit - Melodic"),
-                                             Color::clear(), Color::clear());
-  rythmic_ = std::make_shared<MButtonToggle>(Rect{700 * u - p - 165 * u, 300 * u, 135 * u, 50 * u},
-                                             names::kRoleImportTypeRythmic, Strings::localized("Userkit - Rythmic"),
-                                             Color::clear(), Color::clear());
-  cancel_ = std::make_shared<MButton>(Rect{700 * u - p, 300 * u, 100 * u - 1, 50 * u - 1}, names::kRoleImportCancel,
-                                      Strings::localized("Common - Cancel Capital"), "", hex("62131C"), hex("900F1B"));
+  melodic_ = std::make_shared<MButtonToggle>(
+      Rect{700 * u - p - 315 * u, 300 * u, 135 * u, 50 * u}, names::kRoleImportTypeMelodic,
+      Strings::localized("Userkit - Melodic"), Color::clear(), Color::clear());
+  rythmic_ = std::make_shared<MButtonToggle>(
+      Rect{700 * u - p - 165 * u, 300 * u, 135 * u, 50 * u}, names::kRoleImportTypeRythmic,
+      Strings::localized("Userkit - Rythmic"), Color::clear(), Color::clear());
+  cancel_ = std::make_shared<MButton>(Rect{700 * u - p, 300 * u, 100 * u - 1, 50 * u - 1},
+                                      names::kRoleImportCancel, Strings::localized("Common - Cancel Capital"),
+                                      "", hex("62131C"), hex("900F1B"));
   cancel_->updatefont(Font(look::fontMedium, 24 * u));
-  save_ = std::make_shared<MButton>(Rect{800 * u - p, 300 * u, 100 * u - 1, 50 * u - 1}, names::kRoleImportSave,
-                                    Strings::localized("Common - Submit Capital"), "", hex("54666B"), hex("324247"));
+  save_ = std::make_shared<MButton>(Rect{800 * u - p, 300 * u, 100 * u - 1, 50 * u - 1},
+                                    names::kRoleImportSave, Strings::localized("Common - Submit Capital"), "",
+                                    hex("54666B"), hex("324247"));
   save_->updatefont(Font(look::fontMedium, 24 * u));
   for (auto& b : std::vector<std::shared_ptr<View>>{bg_, melodic_, rythmic_, cancel_, save_}) addSubview(b);
 
@@ -115,13 +124,13 @@ ImportView::ImportView()
   on(names::kMbuttonTouchupImportSave, [this](const Notification&) { submit(); });
   on(names::kMbuttonTouchupImportTypeMelodic, [this](const Notification&) { typemelodic(); });
   on(names::kMbuttonTouchupImportTypeRythmic, [this](const Notification&) { typerythmic(); });
-  on(names::kPopupImportmicProcess, [this](const Notification& n) { import_micprocess(int(n.object.asInt(0))); });
+  on(names::kPopupImportmicProcess,
+     [this](const Notification& n) { import_micprocess(int(n.object.asInt(0))); });
   on(names::kPopupImportitunesProcess, [this](const Notification& n) { import_itunesprocess(n.object); });
   on(names::kPopupImporttrimProcess, [this](const Notification& n) { import_trimprocess(n.object); });
   on(names::kPopupImportAudiopasteSucceed, [this](const Notification&) { import_audiopasteprocess(); });
-  on(names::kPopupImportaudiopasteShowtool, [](const Notification& n) {
-    UIController::instance().audiopastetrackindex = int(n.object.asInt(0));
-  });
+  on(names::kPopupImportaudiopasteShowtool,
+     [](const Notification& n) { UIController::instance().audiopastetrackindex = int(n.object.asInt(0)); });
   updatesave();
 }
 
@@ -161,7 +170,9 @@ void ImportView::typerythmic() {
   rythmic_->seton(true);
 }
 
-std::string ImportView::selectedtype() const { return rythmic_->ison() ? "rythmic" : "melodic"; }
+std::string ImportView::selectedtype() const {
+  return rythmic_->ison() ? "rythmic" : "melodic";
+}
 
 // ---- pre-fill -----------------------------------------------------------------
 
@@ -292,7 +303,7 @@ void ImportView::import_trimprocess(const Value& payload) {
 void ImportView::import_audiopasteprocess() {
   TLOG("import_audiopasteprocess");
   const int track = UIController::instance().audiopastetrackindex;
-  const std::string paste = AppPaths::temporary() + "/pasteaudio.wav";
+  const std::string paste = AppPaths::temporary() + "/" + AudioPaste::kPasteFileName;
   std::error_code ec;
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||
       std::filesystem::file_size(paste, ec) == 0) {
@@ -306,12 +317,16 @@ void ImportView::import_audiopasteprocess() {
 
 // ---- saving -------------------------------------------------------------------
 
-void ImportView::updatesave() { save_->setDisabled(converter_.running() > 0); }
+void ImportView::updatesave() {
+  save_->setDisabled(converter_.running() > 0);
+}
 
 void ImportView::showalert(std::shared_ptr<AlertView> alert) {
   ViewController* vc = UIController::instance().controller;
-  if (View* host = vc ? vc->mount(RootMount::Alerts) : nullptr) alert->show(*host);
-  else alert->show();
+  if (View* host = vc ? vc->mount(RootMount::Alerts) : nullptr)
+    alert->show(*host);
+  else
+    alert->show();
 }
 
 void ImportView::showerror() {
@@ -407,10 +422,22 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
   if (newkit) {
     const int index = kits.getkitsrefindex(ref);
     switch (ui.currentimportshapetype) {
-      case 0: kits.setCirclekitindex(index); kits.circleloadkit(); break;
-      case 1: kits.setSquarekitindex(index); kits.squareloadkit(); break;
-      case 2: kits.setTrianglekitindex(index); kits.triangleloadkit(); break;
-      case 3: kits.setRectanglekitindex(index); kits.rectangleloadkit(); break;
+      case 0:
+        kits.setCirclekitindex(index);
+        kits.circleloadkit();
+        break;
+      case 1:
+        kits.setSquarekitindex(index);
+        kits.squareloadkit();
+        break;
+      case 2:
+        kits.setTrianglekitindex(index);
+        kits.triangleloadkit();
+        break;
+      case 3:
+        kits.setRectanglekitindex(index);
+        kits.rectangleloadkit();
+        break;
       default: break;
     }
     post(AppNotifications::kStagetoolskitsUpdate);

@@ -35,8 +35,8 @@ class ImportView : public StageToolsPopup {
   ~ImportView() override;
 
   // Paths in the temporary folder (n = track + 1).
-  static std::string sourcepath(int track);     // "tmpuserkit_<n>.wav"
-  static std::string samplepath(int track);     // "userkit_<n>.wav"
+  static std::string sourcepath(int track);  // "tmpuserkit_<n>.wav"
+  static std::string samplepath(int track);  // "userkit_<n>.wav"
 
   // Notification handlers.
   void display();

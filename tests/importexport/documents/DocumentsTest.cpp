@@ -23,22 +23,24 @@ void wav(const std::string& path) {
 TEST(DocumentsListingTest, OnlyRegularAudioFilesByNameAreListed) {
   tarvo::testing::TempFolder tmp;
   fs::create_directory(tmp.file(".data"));
-  for (const char* n : {"ab", "x.aiff", "y.caf", "LOOP.WAV", ".wav", "a.txt", "b.wav", "c.Mp3", "d.m4a", "e.aif"})
+  for (const char* n :
+       {"ab", "x.aiff", "y.caf", "LOOP.WAV", ".wav", "a.txt", "b.wav", "c.Mp3", "d.m4a", "e.aif"})
     testaudio::put(tmp.file(n), std::string("bytes"));
   ASSERT_EQ(mkfifo(tmp.file("fifo.wav").c_str(), 0600), 0);
   fs::create_directory(tmp.file("f.wav"));
   fs::create_symlink(tmp.file("b.wav"), tmp.file("link.wav"));
   fs::create_symlink(tmp.file("f.wav"), tmp.file("dirlink.wav"));
-  const std::vector<std::string> order = {".data", "ab",     "x.aiff", "y.caf", "fifo.wav", "f.wav",   "LOOP.WAV",
-                                          ".wav",  "a.txt",  "b.wav",  "c.Mp3", "d.m4a",    "e.aif",   "link.wav",
-                                          "dirlink.wav"};
+  const std::vector<std::string> order = {".data", "ab",       "x.aiff", "y.caf",    "fifo.wav",
+                                          "f.wav", "LOOP.WAV", ".wav",   "a.txt",    "b.wav",
+                                          "c.Mp3", "d.m4a",    "e.aif",  "link.wav", "dirlink.wav"};
   std::vector<std::string> listed;
   std::vector<int> indexes;
   for (const auto& e : DocumentsListing::select(tmp.path(), order)) {
     listed.push_back(e.name);
     indexes.push_back(e.listingindex);
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"LOOP.WAV", ".wav", "b.wav", "c.Mp3", "d.m4a", "e.aif", "link.wav"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"LOOP.WAV", ".wav", "b.wav", "c.Mp3", "d.m4a", "e.aif", "link.wav"}));
   EXPECT_EQ(indexes, (std::vector<int>{6, 7, 9, 10, 11, 12, 13}));
   const auto three = DocumentsListing::select(tmp.path(), {".data", "a.txt", "b.wav"});
   ASSERT_EQ(three.size(), 1u);
@@ -54,7 +56,8 @@ struct DocumentsPopupTest : ImportAppFixture {
   }
   void openDocuments(int track) {
     post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix +
-          std::to_string(track)).c_str());
+          std::to_string(track))
+             .c_str());
     advance(0.3);
     ASSERT_TRUE(documents->visible());
   }
@@ -106,8 +109,9 @@ TEST_F(DocumentsPopupTest, ChoosingPostsTheFileBeforeTheCloseAndAVanishedFileReb
   ASSERT_EQ(documents->filebuttons().size(), 1u);
   keep = documents->filebuttons()[0].get();
   documents->selectfile(*keep);
-  EXPECT_EQ(order, (std::vector<std::string>{names::kPopupImportitunesProcess, names::kPopupImportitunesDisplay,
-                                              AppNotifications::kPopupImportDisplay}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{names::kPopupImportitunesProcess, names::kPopupImportitunesDisplay,
+                                      AppNotifications::kPopupImportDisplay}));
   finishConversions();
   EXPECT_EQ(importview->row(1)->currentfilename(), "keep.wav");
 }

@@ -32,9 +32,10 @@ TEST_F(ImportAppFixture, ANewKitFromTheKitsPopupIsStoredLoadedAndPlayed) {
   EXPECT_TRUE(importview->typemelodictoggle()->ison());
 
   // A Documents file on track 3 (the fourth row): through the documents popup.
-  ASSERT_TRUE(testaudio::write(documentsFile("loop.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 48000 * 5,
-                               testaudio::sine(220, 48000, 0.6)));
-  post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix + "3").c_str());
+  ASSERT_TRUE(testaudio::write(documentsFile("loop.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2,
+                               48000 * 5, testaudio::sine(220, 48000, 0.6)));
+  post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix + "3")
+           .c_str());
   advance(0.3);
   EXPECT_FALSE(importview->visible());
   ASSERT_TRUE(documents->visible());

@@ -6,6 +6,7 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/SessionManager.h"
+#include "importexport/clipboard/AudioPaste.h"
 #include "importexport/import/KitName.h"
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -16,7 +17,6 @@ using namespace tarvo;
 namespace names = ImportExportNotifications;
 namespace fs = std::filesystem;
 
-
 TEST(KitNameTest, HyphensGoAndTheNameIsCutAtACodePointWithin13Units) {
   struct Case {
     const char* typed;
@@ -24,10 +24,12 @@ TEST(KitNameTest, HyphensGoAndTheNameIsCutAtACodePointWithin13Units) {
   } cases[] = {
       {"My-Kit-2000-Extra", "MyKit2000Extr"},
       {"abc", "abc"},
-      {"abcdefghijkl\xF0\x9F\x98\x80", "abcdefghijkl"},       // the emoji would straddle unit 13
+      {"abcdefghijkl\xF0\x9F\x98\x80", "abcdefghijkl"},                // the emoji would straddle unit 13
       {"abcdefghijk\xF0\x9F\x98\x80", "abcdefghijk\xF0\x9F\x98\x80"},  // it fits exactly
       {"\xC3\xA9t\xC3\xA9-", "\xC3\xA9t\xC3\xA9"},
-      {"a\xFF\xFE" "b", "ab"},                                   // not UTF-8: dropped
+      {"a\xFF\xFE"
+       "b",
+       "ab"},  // not UTF-8: dropped
       {"---", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(KitName::clean(c.typed), c.stored) << c.typed;
@@ -152,14 +154,16 @@ TEST_F(ImportPopupTest, EditingTheSecondOfThreeReplacesOnlyItsRecordAndKeepsRefN
 
 TEST_F(ImportPopupTest, ANewKitForAFamilyOutsideTheFourIsStoredAndNoFamilySwitches) {
   MKitManager& kits = MKitManager::instance();
-  const int was[4] = {kits.circlekitindex(), kits.squarekitindex(), kits.trianglekitindex(), kits.rectanglekitindex()};
+  const int was[4] = {kits.circlekitindex(), kits.squarekitindex(), kits.trianglekitindex(),
+                      kits.rectanglekitindex()};
   openImport(7);
   save();
   answerPrompt("seven");
   advance(0.5);
   ASSERT_EQ(records().size(), 1u);
   EXPECT_EQ(records()[0].intFor("shapetype"), 7);
-  const int now[4] = {kits.circlekitindex(), kits.squarekitindex(), kits.trianglekitindex(), kits.rectanglekitindex()};
+  const int now[4] = {kits.circlekitindex(), kits.squarekitindex(), kits.trianglekitindex(),
+                      kits.rectanglekitindex()};
   for (int f = 0; f < 4; ++f) EXPECT_EQ(now[f], was[f]) << f;
 }
 
@@ -167,7 +171,8 @@ TEST_F(ImportPopupTest, TheTogglesReadTheKitTypeAgainAfterASourcePopup) {
   openImport(0);
   importview->typerythmic();
   EXPECT_TRUE(importview->typerythmictoggle()->ison());
-  post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix + "0").c_str());
+  post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix + "0")
+           .c_str());
   advance(0.3);
   EXPECT_FALSE(importview->visible());
   documents->onbgtouch();
@@ -182,8 +187,10 @@ TEST_F(ImportPopupTest, CancelDeletesTheSourcesKeepsTheSamplesAndResumesOnlyAPau
     SCOPED_TRACE(playing);
     MStage* stage = UIController::instance().currentstage();
     ASSERT_NE(stage, nullptr);
-    if (playing) stage->play();
-    else stage->pause();
+    if (playing)
+      stage->play();
+    else
+      stage->pause();
     advance(0.1);
     openImport(0);
     EXPECT_TRUE(stage->paused);
@@ -206,7 +213,7 @@ TEST_F(ImportPopupTest, AMissingPasteKeepsSourceAndLabelAndAlerts) {
   const auto source = testaudio::bytes(ImportView::sourcepath(4));
   const std::string label = importview->row(4)->currentfilename();
   post(names::kPopupImportaudiopasteShowtool, Value(4));
-  fs::remove(AppPaths::temporary() + "/pasteaudio.wav");
+  fs::remove(AppPaths::temporary() + "/" + AudioPaste::kPasteFileName);
   post(names::kPopupImportAudiopasteSucceed);
   finishConversions();
   EXPECT_NE(AlertView::current(), nullptr);

@@ -35,7 +35,8 @@ TEST_F(ImportAppFixture, RowsFollowTheirOwnTrackShowLabelsAndRestartPreviews) {
   struct Case {
     const char* type;
     int selected;
-  } cases[] = {{"dropbox", 0}, {"micro", 1}, {"ipod", 2}, {"itunes", 3}, {"audiopaste", 4}, {"builtin", -1}, {"", -1}};
+  } cases[] = {{"dropbox", 0},    {"micro", 1},    {"ipod", 2}, {"itunes", 3},
+               {"audiopaste", 4}, {"builtin", -1}, {"", -1}};
   for (const Case& c : cases) {
     post(names::kPopupImportTrackUpdate, labelFor(2, "x", c.type));
     EXPECT_EQ(row.selectedsource(), c.selected) << c.type;

@@ -1,7 +1,5 @@
 // The kit store: records in order, labels exactly, refused refs, and nothing
 // lost through a full disk, a failed rename or a process killed at any step.
-#include "importexport/kitstore/UserKitStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -12,6 +10,7 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
 #include "importexport/files/FileOps.h"
+#include "importexport/kitstore/UserKitStore.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
@@ -40,7 +39,8 @@ struct KitStoreTest : ::testing::Test {
   }
   std::string sample(int n, const std::string& tag, double level) {
     const std::string p = home.file(tag + std::to_string(n) + ".wav");
-    testaudio::write(p, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 44100, 1, 4410 * n, [=](int64_t, int) { return level; });
+    testaudio::write(p, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 44100, 1, 4410 * n,
+                     [=](int64_t, int) { return level; });
     return p;
   }
   UserKitSave kit(const std::string& ref, bool newkit = true) {
@@ -105,7 +105,8 @@ TEST_F(KitStoreTest, TheFirstKitIsAnArrayOfOneThatPlistlibReadsAndTakesIndex86) 
   ASSERT_EQ(UserKitStore::save(kit("20261214120000"), &error), UserKitStore::Result::Saved) << error;
   ASSERT_EQ(records().size(), 1u);
   for (int n = 1; n <= 6; ++n)
-    EXPECT_EQ(testaudio::bytes(UserKitStore::samplePath("20261214120000", n)), testaudio::bytes(samples[size_t(n - 1)]));
+    EXPECT_EQ(testaudio::bytes(UserKitStore::samplePath("20261214120000", n)),
+              testaudio::bytes(samples[size_t(n - 1)]));
   for (const auto& s : samples) EXPECT_TRUE(fs::exists(s)) << "temporary samples are kept";
   MKitManager::instance().refreshkits();
   EXPECT_EQ(MKitManager::instance().getkitsrefindex("20261214120000"), 86);
@@ -144,7 +145,8 @@ TEST_F(KitStoreTest, EditingTheSecondOfThreeReplacesOnlyItsRecord) {
     if (i == 3) {
       EXPECT_EQ(filesAfter[3], testaudio::bytes(edit.samples[3]));
     } else {
-      EXPECT_EQ(filesAfter[size_t(i)], filesBefore[size_t(i)]) << "a track without a new sample keeps its file";
+      EXPECT_EQ(filesAfter[size_t(i)], filesBefore[size_t(i)])
+          << "a track without a new sample keeps its file";
     }
   }
 }
