@@ -48,8 +48,10 @@ inline constexpr const char* kPopupImportIpodError = "POPUP_IMPORT_IPOD_ERROR"; 
 inline constexpr const char* kPopupImportAudiopasteSucceed = "POPUP_IMPORT_AUDIOPASTE_SUCCEED";
 inline constexpr const char* kPopupImportaudiopasteShowtool = "POPUP_IMPORTAUDIOPASTE_SHOWTOOL";
 inline constexpr const char* kMenuImportShow = "MENU_IMPORT_SHOW";
-inline constexpr const char* kPopupImporttrimDisplay = "POPUP_IMPORTTRIM_DISPLAY";  // track number, nil closes
-inline constexpr const char* kPopupImporttrimProcess = "POPUP_IMPORTTRIM_PROCESS";  // {trackindex, starttime, endtime}
+inline constexpr const char* kPopupImporttrimDisplay =
+    "POPUP_IMPORTTRIM_DISPLAY";  // track number, nil closes
+inline constexpr const char* kPopupImporttrimProcess =
+    "POPUP_IMPORTTRIM_PROCESS";  // {trackindex, starttime, endtime}
 inline constexpr const char* kPopupImporttrimWaveformProgress = "POPUP_IMPORTTRIM_WAVEFORM_PROGRESS";
 inline constexpr const char* kPopupImporttrimWaveformUpdate = "POPUP_IMPORTTRIM_WAVEFORM_UPDATE";
 inline constexpr const char* kPopupImporttrimWaveformDisplay = "POPUP_IMPORTTRIM_WAVEFORM_DISPLAY";

@@ -13,6 +13,7 @@
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/SessionManager.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioPaste.h"
 #include "importexport/import/KitName.h"
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/AppPaths.h"
@@ -303,7 +304,7 @@ void ImportView::import_trimprocess(const Value& payload) {
 void ImportView::import_audiopasteprocess() {
   TLOG("import_audiopasteprocess");
   const int track = UIController::instance().audiopastetrackindex;
-  const std::string paste = AppPaths::temporary() + "/pasteaudio.wav";
+  const std::string paste = AppPaths::temporary() + "/" + AudioPaste::kPasteFileName;
   std::error_code ec;
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||
       std::filesystem::file_size(paste, ec) == 0) {

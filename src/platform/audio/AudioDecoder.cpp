@@ -71,7 +71,9 @@ float sanitize(float v) {
 
 }  // namespace
 
-AudioDecoder::~AudioDecoder() { close(); }
+AudioDecoder::~AudioDecoder() {
+  close();
+}
 
 void AudioDecoder::close() {
   swr_free(&swr_);
@@ -109,7 +111,8 @@ bool AudioDecoder::open(const std::string& path, int rate, int channels, std::st
     return false;
   }
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  io_ = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &fd_, readPacket, nullptr, seekPacket) : nullptr;
+  io_ =
+      buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &fd_, readPacket, nullptr, seekPacket) : nullptr;
   format_ = avformat_alloc_context();
   if (!io_ || !format_) {
     if (!io_) av_free(buffer);
@@ -142,14 +145,15 @@ bool AudioDecoder::open(const std::string& path, int rate, int channels, std::st
   }
   AVStream* stream = format_->streams[stream_];
   const AVCodecParameters* par = stream->codecpar;
-  if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxChannels || par->sample_rate < 1000 ||
-      par->sample_rate > 768000) {
+  if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxChannels ||
+      par->sample_rate < 1000 || par->sample_rate > 768000) {
     setError(error, "unsupported channel count or rate");
     close();
     return false;
   }
   codec_ = avcodec_alloc_context3(decoder);
-  if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0 || avcodec_open2(codec_, decoder, nullptr) < 0) {
+  if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0 ||
+      avcodec_open2(codec_, decoder, nullptr) < 0) {
     setError(error, "cannot open the decoder");
     close();
     return false;
@@ -282,8 +286,7 @@ bool AudioDecoder::convert(const AVFrame* frame, int64_t skip) {
   const int inFrames = frame->nb_samples - static_cast<int>(skip);
   std::vector<const uint8_t*>& in = inPointers_;
   in.assign(static_cast<size_t>(planar ? ch : 1), nullptr);
-  for (size_t c = 0; c < in.size(); ++c)
-    in[c] = frame->extended_data[c] + skip * bps * (planar ? 1 : ch);
+  for (size_t c = 0; c < in.size(); ++c) in[c] = frame->extended_data[c] + skip * bps * (planar ? 1 : ch);
   const int cap = swr_get_out_samples(swr_, inFrames);
   if (cap < 0) return false;
   scratch_.resize(static_cast<size_t>(cap + 16) * static_cast<size_t>(outChannels_));

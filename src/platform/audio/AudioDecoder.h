@@ -91,9 +91,9 @@ class AudioDecoder {
   int outRate_ = 0, outChannels_ = 0;
   double duration_ = -1;
 
-  int64_t startFrame_ = 0;    // source frames to skip from the file's start
-  int64_t sourcePos_ = -1;    // source frame of the next decoded sample, -1 unknown
-  int64_t limitOut_ = -1;     // output frames of the range, -1 unbounded
+  int64_t startFrame_ = 0;  // source frames to skip from the file's start
+  int64_t sourcePos_ = -1;  // source frame of the next decoded sample, -1 unknown
+  int64_t limitOut_ = -1;   // output frames of the range, -1 unbounded
   uint64_t framesOut_ = 0;
   bool inputEnded_ = false;
   bool flushed_ = false;

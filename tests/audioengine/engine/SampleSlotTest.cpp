@@ -39,15 +39,15 @@ TEST_F(SampleSlots, AFamilyLoadsItsSixBundleFiles) {
 }
 
 TEST_F(SampleSlots, AUserKitLoadsFromItsDocumentsFolder) {
-  writeSample(home / "Documents/.data/userkit/K1/K1_3.caf", 321, ramp);
-  writeSample(bundle / "K1_3.caf", 10, ramp);  // same name in the bundle must not be used
+  writeSample(home / "Documents/.data/userkit/1111111/1111111_3.caf", 321, ramp);
+  writeSample(bundle / "1111111_3.caf", 10, ramp);  // same name in the bundle must not be used
   AudioEngine& e = startEngine();
-  e.loadAudioData(14, "K1_3", userKit("K1"));
+  e.loadAudioData(14, "1111111_3", userKit("1111111"));
   EXPECT_EQ(e.audioData(14)->lengthInFrames(), 321u);
   // A record without a ref is a built-in kit.
   tarvo::Value noRef = tarvo::Value::dictionary();
   noRef.set("name", "x");
-  e.loadAudioData(15, "K1_3", noRef);
+  e.loadAudioData(15, "1111111_3", noRef);
   EXPECT_EQ(e.audioData(15)->lengthInFrames(), 10u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(SampleSlots, AFailedLoadLeavesTheSlotEmptyAndLoadableAgain) {
 TEST_F(SampleSlots, AMissingUserKitFileLeavesTheSlotEmpty) {
   AudioEngine& e = startEngine();
   e.loadAudioData(1, "ramp_1", {});
-  e.loadAudioData(1, "gone_1", userKit("gone"));
+  e.loadAudioData(1, "2222222_1", userKit("2222222"));
   EXPECT_EQ(e.audioData(1)->audio(), nullptr);
   EXPECT_FALSE(e.audioData(1)->isLoading());
 }

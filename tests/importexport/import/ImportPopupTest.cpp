@@ -6,6 +6,7 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/SessionManager.h"
+#include "importexport/clipboard/AudioPaste.h"
 #include "importexport/import/KitName.h"
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -212,7 +213,7 @@ TEST_F(ImportPopupTest, AMissingPasteKeepsSourceAndLabelAndAlerts) {
   const auto source = testaudio::bytes(ImportView::sourcepath(4));
   const std::string label = importview->row(4)->currentfilename();
   post(names::kPopupImportaudiopasteShowtool, Value(4));
-  fs::remove(AppPaths::temporary() + "/pasteaudio.wav");
+  fs::remove(AppPaths::temporary() + "/" + AudioPaste::kPasteFileName);
   post(names::kPopupImportAudiopasteSucceed);
   finishConversions();
   EXPECT_NE(AlertView::current(), nullptr);

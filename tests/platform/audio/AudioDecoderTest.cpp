@@ -1,13 +1,12 @@
 // The decoder: formats told by content, exact-frame ranges, mono as the mean
 // of the channels, the end of a range, and refusals.
-#include "platform/audio/AudioDecoder.h"
-
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 
 #include <cmath>
 
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/TestFiles.h"
 
@@ -41,8 +40,10 @@ TEST(AudioDecoderTest, ContainersAreToldByContentNotName) {
     const char* what;
     int format;
   } cases[] = {
-      {"wave 16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {"aiff 24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-      {"caf 16", SF_FORMAT_CAF | SF_FORMAT_PCM_16},    {"caf alac", SF_FORMAT_CAF | SF_FORMAT_ALAC_16},
+      {"wave 16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"aiff 24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {"caf 16", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+      {"caf alac", SF_FORMAT_CAF | SF_FORMAT_ALAC_16},
       {"mpeg audio", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
   };
   for (const Case& c : cases) {
@@ -130,7 +131,8 @@ TEST(AudioDecoderTest, RefusesWhatIsNotAudio) {
 TEST(AudioDecoderTest, BadRangesAreRefused) {
   tarvo::testing::TempFolder tmp;
   const std::string path = tmp.file("a.wav");
-  ASSERT_TRUE(testaudio::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410, testaudio::sine(1, 1)));
+  ASSERT_TRUE(
+      testaudio::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410, testaudio::sine(1, 1)));
   for (double start : {-1.0, double(NAN), double(INFINITY)}) {
     AudioDecoder d;
     ASSERT_TRUE(d.open(path, 44100, 1));

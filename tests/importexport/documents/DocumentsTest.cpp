@@ -1,0 +1,141 @@
+// The documents popup: which entries are listed, rows and fillers, the hand
+// over to the import popup before the close, vanished files, preview marks.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "importexport/documents/DocumentsListing.h"
+#include "importexport/import/ImportAppFixture.h"
+#include "platform/foundation/TestFiles.h"
+
+using namespace tarvo;
+namespace names = ImportExportNotifications;
+namespace fs = std::filesystem;
+
+namespace {
+
+void wav(const std::string& path) {
+  testaudio::write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 22050, testaudio::sine(440, 44100));
+}
+
+}  // namespace
+
+TEST(DocumentsListingTest, OnlyRegularAudioFilesByNameAreListed) {
+  tarvo::testing::TempFolder tmp;
+  fs::create_directory(tmp.file(".data"));
+  for (const char* n :
+       {"ab", "x.aiff", "y.caf", "LOOP.WAV", ".wav", "a.txt", "b.wav", "c.Mp3", "d.m4a", "e.aif"})
+    testaudio::put(tmp.file(n), std::string("bytes"));
+  ASSERT_EQ(mkfifo(tmp.file("fifo.wav").c_str(), 0600), 0);
+  fs::create_directory(tmp.file("f.wav"));
+  fs::create_symlink(tmp.file("b.wav"), tmp.file("link.wav"));
+  fs::create_symlink(tmp.file("f.wav"), tmp.file("dirlink.wav"));
+  const std::vector<std::string> order = {".data", "ab",       "x.aiff", "y.caf",    "fifo.wav",
+                                          "f.wav", "LOOP.WAV", ".wav",   "a.txt",    "b.wav",
+                                          "c.Mp3", "d.m4a",    "e.aif",  "link.wav", "dirlink.wav"};
+  std::vector<std::string> listed;
+  std::vector<int> indexes;
+  for (const auto& e : DocumentsListing::select(tmp.path(), order)) {
+    listed.push_back(e.name);
+    indexes.push_back(e.listingindex);
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"LOOP.WAV", ".wav", "b.wav", "c.Mp3", "d.m4a", "e.aif", "link.wav"}));
+  EXPECT_EQ(indexes, (std::vector<int>{6, 7, 9, 10, 11, 12, 13}));
+  const auto three = DocumentsListing::select(tmp.path(), {".data", "a.txt", "b.wav"});
+  ASSERT_EQ(three.size(), 1u);
+  EXPECT_EQ(three[0].listingindex, 2);
+}
+
+struct DocumentsPopupTest : ImportAppFixture {
+  void SetUp() override {
+    ImportAppFixture::SetUp();
+    openStage();
+    fs::create_directories(AppPaths::documents());
+    openImport(0);
+  }
+  void openDocuments(int track) {
+    post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix +
+          std::to_string(track))
+             .c_str());
+    advance(0.3);
+    ASSERT_TRUE(documents->visible());
+  }
+};
+
+TEST_F(DocumentsPopupTest, RowsFillersAndHeights) {
+  const double u = UIController::instance().uiratio;
+  for (int n = 0; n < 3; ++n) wav(documentsFile("f" + std::to_string(n) + ".wav"));
+  testaudio::put(documentsFile("a.txt"), std::string("x"));
+  openDocuments(5);
+  EXPECT_EQ(documents->filebuttons().size(), 3u);
+  EXPECT_EQ(documents->fillers().size(), 5u);
+  EXPECT_EQ(documents->contentview()->frame().size.height, 400 * u);
+  for (const auto& b : documents->filebuttons()) EXPECT_EQ(b->tag(), 5);
+  // Every preview button carries its entry's index in the folder's own listing.
+  const auto order = DocumentsListing::names(AppPaths::documents());
+  for (const auto& p : documents->previewbuttons()) {
+    const auto at = std::find(order.begin(), order.end(), p->title());
+    EXPECT_EQ(p->tag(), int(at - order.begin()));
+  }
+  documents->onbgtouch();
+  advance(0.5);
+  for (int n = 3; n < 12; ++n) wav(documentsFile("f" + std::to_string(n) + ".wav"));
+  openDocuments(0);
+  EXPECT_EQ(documents->filebuttons().size(), 12u);
+  EXPECT_TRUE(documents->fillers().empty());
+  EXPECT_EQ(documents->contentview()->frame().size.height, 600 * u);
+  EXPECT_EQ(documents->scrollview()->contentSize().height, 600 * u);
+}
+
+TEST_F(DocumentsPopupTest, ChoosingPostsTheFileBeforeTheCloseAndAVanishedFileRebuilds) {
+  wav(documentsFile("keep.wav"));
+  wav(documentsFile("gone.wav"));
+  openDocuments(1);
+  ASSERT_EQ(documents->filebuttons().size(), 2u);
+  Button* gone = nullptr;
+  Button* keep = nullptr;
+  for (const auto& b : documents->filebuttons()) (b->title() == "gone.wav" ? gone : keep) = b.get();
+  fs::remove(documentsFile("gone.wav"));
+  std::vector<std::string> order;
+  std::vector<ObserverToken> tokens;
+  for (const char* n : {names::kPopupImportitunesProcess, names::kPopupImportitunesDisplay,
+                        AppNotifications::kPopupImportDisplay})
+    tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+        n, [&order](const Notification& note) { order.push_back(note.name); }));
+  documents->selectfile(*gone);
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(documents->visible());
+  ASSERT_EQ(documents->filebuttons().size(), 1u);
+  keep = documents->filebuttons()[0].get();
+  documents->selectfile(*keep);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{names::kPopupImportitunesProcess, names::kPopupImportitunesDisplay,
+                                      AppNotifications::kPopupImportDisplay}));
+  finishConversions();
+  EXPECT_EQ(importview->row(1)->currentfilename(), "keep.wav");
+}
+
+TEST_F(DocumentsPopupTest, PreviewMarks) {
+  wav(documentsFile("a.wav"));
+  wav(documentsFile("b.wav"));
+  openDocuments(0);
+  ASSERT_EQ(documents->previewbuttons().size(), 2u);
+  Button& a = *documents->previewbuttons()[0];
+  Button& b = *documents->previewbuttons()[1];
+  documents->previewfile(a);
+  EXPECT_EQ(a.alpha(), 0.5);
+  EXPECT_EQ(documents->previewplaytag(), a.tag());
+  ASSERT_NE(documents->audioplayer(), nullptr);
+  EXPECT_TRUE(documents->audioplayer()->isPlaying());
+  documents->previewfile(b);
+  EXPECT_EQ(a.alpha(), 1.0);
+  EXPECT_EQ(b.alpha(), 0.5);
+  documents->previewfile(b);
+  EXPECT_EQ(b.alpha(), 1.0);
+  EXPECT_FALSE(documents->audioplayer()->isPlaying());
+  documents->previewfile(b);
+  EXPECT_EQ(b.alpha(), 0.5);
+  EXPECT_TRUE(documents->audioplayer()->isPlaying());
+  EXPECT_EQ(documents->audioplayer()->currentTime(), 0.0);
+}

@@ -1,0 +1,64 @@
+// The import rows: their own track only, labels in upper case stored as
+// received, the selected source by import type, previews that restart.
+#include "ImportAppFixture.h"
+
+using namespace tarvo;
+namespace names = ImportExportNotifications;
+
+TEST_F(ImportAppFixture, RowsFollowTheirOwnTrackShowLabelsAndRestartPreviews) {
+  openStage();
+  openImport(0);
+  ImportRowView& row = *importview->row(2);
+  const std::string before = row.currentfilename();
+  auto labelFor = [](int track, const std::string& filename, const std::string& type) {
+    Value v = Value::dictionary();
+    v.set("trackindex", track);
+    v.set("filename", filename);
+    v.set("importtype", type);
+    return v;
+  };
+  // Another track's updates change nothing here.
+  post(names::kPopupImportTrackUpdate, labelFor(3, "other.wav", "itunes"));
+  EXPECT_EQ(row.currentfilename(), before);
+  PreviewPlayer* player = row.audioplayer();
+  Value file = Value::dictionary();
+  file.set("trackindex", 1);
+  file.set("filepath", "/nonexistent.wav");
+  post(names::kPopupImportTrackfileUpdate, file);
+  EXPECT_EQ(row.audioplayer(), player);
+  EXPECT_FALSE(row.isEmpty());
+
+  post(names::kPopupImportTrackUpdate, labelFor(2, "bass loop.wav", "itunes"));
+  EXPECT_EQ(row.trackfilenamebutton()->getlabel()->text(), "BASS LOOP.WAV");
+  EXPECT_EQ(row.currentfilename(), "bass loop.wav");
+
+  struct Case {
+    const char* type;
+    int selected;
+  } cases[] = {{"dropbox", 0},    {"micro", 1},    {"ipod", 2}, {"itunes", 3},
+               {"audiopaste", 4}, {"builtin", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    post(names::kPopupImportTrackUpdate, labelFor(2, "x", c.type));
+    EXPECT_EQ(row.selectedsource(), c.selected) << c.type;
+    EXPECT_EQ(row.currentimporttype(), c.type);
+  }
+
+  // Play while playing restarts from the beginning and keeps playing.
+  ASSERT_NE(row.audioplayer(), nullptr);
+  row.play();
+  EXPECT_TRUE(row.audioplayer()->isPlaying());
+  row.audioplayer()->setCurrentTime(1.0);
+  row.play();
+  EXPECT_TRUE(row.audioplayer()->isPlaying());
+  EXPECT_EQ(row.audioplayer()->currentTime(), 0.0);
+
+  // A reset empties the row and disables play and trim.
+  post(AppNotifications::kPopupImportTrackReset);
+  EXPECT_TRUE(row.isEmpty());
+  EXPECT_TRUE(row.playbutton()->isdisabled());
+  EXPECT_TRUE(row.trimbutton()->isdisabled());
+  EXPECT_EQ(row.selectedsource(), -1);
+  EXPECT_EQ(row.currentfilename(), "");
+  // The cloud source waits for the cloud service.
+  EXPECT_TRUE(row.sourcebutton(0)->isdisabled());
+}
