@@ -90,7 +90,7 @@ TEST_F(CommandBarFixture, RecCancelEndsAndKeepsTheRecordingWithoutTheExport) {
   EXPECT_EQ(uint64_t(frames), live.lastFramesWritten());
 }
 
-TEST_F(CommandBarFixture, HideAbandonsTheRecordingWithoutTheExport) {
+TEST_F(CommandBarFixture, HideEndsTheRecordingWithoutTheExport) {
   makebar();
   NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
   tap(*bar->recbutton());
