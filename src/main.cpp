@@ -36,6 +36,7 @@
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "tutorial/help/HelpInstaller.h"
 
 namespace {
 
@@ -126,7 +127,10 @@ int main(int argc, char** argv) {
     options.useSensor = !headless;
     options.services.songs = &songs;
     options.services.interapp = &interAppHost;
-    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
+    options.installStageTools = [](ViewController& vc) {
+      StageToolsInstaller::install(vc);
+      HelpInstaller::install(vc);
+    };
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();

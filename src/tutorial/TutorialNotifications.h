@@ -10,5 +10,9 @@ namespace TutorialNotifications {
 // Tutorial.
 
 // Help popup and guides.
+inline constexpr const char* kRoleHelpUserguide = "HELP_USERGUIDE";
+inline constexpr const char* kRoleHelpTutorial = "HELP_TUTORIAL";
+inline constexpr const char* kMbuttonTouchupHelpUserguide = "MBUTTON_TOUCHUP_HELP_USERGUIDE";
+inline constexpr const char* kMbuttonTouchupHelpTutorial = "MBUTTON_TOUCHUP_HELP_TUTORIAL";
 
 }  // namespace TutorialNotifications
