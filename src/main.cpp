@@ -37,6 +37,7 @@
 #include "stage/world/MStage.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "tutorial/help/HelpInstaller.h"
+#include "tutorial/manager/TutorialInstaller.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
       StageToolsInstaller::install(vc);
       HelpInstaller::install(vc);
     };
+    TutorialInstaller::install(options);
     options.initEngine = [&engine] {
       // Without a sound device the engine reports that it could not start and the app goes on.
       engine.initEngine();

@@ -8,6 +8,10 @@
 namespace TutorialNotifications {
 
 // Tutorial.
+inline constexpr const char* kTutorialShow = "TUTORIAL_SHOW";
+inline constexpr const char* kTutorialHide = "TUTORIAL_HIDE";
+inline constexpr const char* kTutorialStepupdate = "TUTORIAL_STEPUPDATE";
+inline constexpr const char* kTutorialAnim31Updatepos = "TUTORIAL_ANIM_3_1_UPDATEPOS";
 
 // Help popup and guides.
 inline constexpr const char* kRoleHelpUserguide = "HELP_USERGUIDE";

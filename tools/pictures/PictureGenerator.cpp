@@ -887,6 +887,127 @@ void midiLearnButtons() {
 
 }  // namespace
 
+// The tutorial overlay's pictures: a cream hand whose fingertip is the
+// picture's centre (one, two or three fingers up, and pinching), the touch
+// marks drawn under the fingertips, the ring over a tool and the end mark.
+void tutorialFinger(cairo_t* cr, double x, double top, double w) {
+  roundedRect(cr, x - w / 2, top, w, 0.82 - top, w / 2);
+}
+
+void tutorialHand(cairo_t* cr, int fingers) {
+  const RGB cream = hex(0xDBCAB5), rim = mix(cream, kInk, 0.55);
+  cairo_set_line_width(cr, 0.018);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // Fingers first (the index's tip at the centre), then the palm and thumb over their roots.
+  const double xs[3] = {0.5, 0.62, 0.74};
+  const double tops[3] = {0.45, 0.5, 0.56};
+  for (int i = fingers - 1; i >= 0; --i) {
+    tutorialFinger(cr, xs[i], tops[i], 0.11);
+    source(cr, cream);
+    cairo_fill_preserve(cr);
+    source(cr, rim);
+    cairo_stroke(cr);
+  }
+  for (int i = fingers; i < 3; ++i) {  // folded fingers
+    roundedRect(cr, xs[i] - 0.055, 0.66, 0.11, 0.12, 0.05);
+    source(cr, cream);
+    cairo_fill_preserve(cr);
+    source(cr, rim);
+    cairo_stroke(cr);
+  }
+  roundedRect(cr, 0.42, 0.7, 0.42, 0.3, 0.1);
+  source(cr, cream);
+  cairo_fill_preserve(cr);
+  source(cr, rim);
+  cairo_stroke(cr);
+  cairo_save(cr);
+  cairo_translate(cr, 0.42, 0.78);
+  cairo_rotate(cr, -0.6);
+  roundedRect(cr, -0.05, -0.12, 0.1, 0.2, 0.05);
+  cairo_restore(cr);
+  source(cr, cream);
+  cairo_fill_preserve(cr);
+  source(cr, rim);
+  cairo_stroke(cr);
+}
+
+void tutorialPinch(cairo_t* cr, bool in) {
+  const RGB cream = hex(0xDBCAB5), rim = mix(cream, kInk, 0.55);
+  cairo_set_line_width(cr, 0.018);
+  // Thumb and index meet around the centre: close together pinching in, apart pinching out.
+  const double gap = in ? 0.05 : 0.16;
+  cairo_save(cr);
+  cairo_translate(cr, 0.5, 0.5);
+  for (int side : {-1, 1}) {
+    cairo_save(cr);
+    cairo_translate(cr, side * gap, 0);
+    cairo_rotate(cr, side * (in ? 0.35 : 0.6));
+    roundedRect(cr, -0.05, 0, 0.1, 0.3, 0.05);
+    cairo_restore(cr);
+    source(cr, cream);
+    cairo_fill_preserve(cr);
+    source(cr, rim);
+    cairo_stroke(cr);
+  }
+  roundedRect(cr, -0.18, 0.22, 0.36, 0.28, 0.1);
+  source(cr, cream);
+  cairo_fill_preserve(cr);
+  source(cr, rim);
+  cairo_stroke(cr);
+  // Arrows along the pinch.
+  for (int side : {-1, 1}) {
+    const double from = side * (in ? 0.42 : 0.24), to = side * (in ? 0.26 : 0.42);
+    cairo_move_to(cr, from, -0.12);
+    cairo_line_to(cr, to, -0.12);
+    cairo_move_to(cr, to - side * 0.05, -0.17);
+    cairo_line_to(cr, to, -0.12);
+    cairo_line_to(cr, to - side * 0.05, -0.07);
+  }
+  cairo_restore(cr);
+  stroke(cr, cream, 0.03);
+}
+
+void tutorialTouch(cairo_t* cr, RGB c) {
+  cairo_pattern_t* p = cairo_pattern_create_radial(0.5, 0.5, 0.05, 0.5, 0.5, 0.46);
+  cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0.85);
+  cairo_pattern_add_color_stop_rgba(p, 0.6, c.r, c.g, c.b, 0.35);
+  cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+  cairo_arc(cr, 0.5, 0.5, 0.46, 0, 2 * M_PI);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+  cairo_arc(cr, 0.5, 0.5, 0.2, 0, 2 * M_PI);
+  stroke(cr, c, 0.03);
+}
+
+void tutorialPictures() {
+  const RGB cream = hex(0xDBCAB5), accent = hex(0xE8505B), ok = hex(0x14A098);
+  icon("tutorial_hand", 150, 150, [](cairo_t* cr) { tutorialHand(cr, 1); });
+  icon("tutorial_hand2", 150, 150, [](cairo_t* cr) { tutorialHand(cr, 2); });
+  icon("tutorial_hand3", 150, 150, [](cairo_t* cr) { tutorialHand(cr, 3); });
+  icon("tutorial_pinchin", 150, 150, [](cairo_t* cr) { tutorialPinch(cr, true); });
+  icon("tutorial_pinchout", 150, 150, [](cairo_t* cr) { tutorialPinch(cr, false); });
+  icon("tutorial_touch", 150, 150, [&](cairo_t* cr) { tutorialTouch(cr, cream); });
+  icon("tutorial_touch2", 150, 150, [&](cairo_t* cr) { tutorialTouch(cr, mix(cream, accent, 0.35)); });
+  icon("tutorial_touch3", 150, 150, [&](cairo_t* cr) { tutorialTouch(cr, mix(cream, ok, 0.35)); });
+  icon("tutorial_highlight", 110, 110, [&](cairo_t* cr) {
+    cairo_arc(cr, 0.5, 0.5, 0.4, 0, 2 * M_PI);
+    stroke(cr, cream, 0.07);
+    cairo_arc(cr, 0.5, 0.5, 0.47, 0, 2 * M_PI);
+    cairo_set_line_width(cr, 0.03);
+    source(cr, cream, 0.4);
+    cairo_stroke(cr);
+  });
+  // The end of the last steps: a check mark on a green disc ("tutorial_next" is with the icons).
+  icon("tutorial_end", 120, 120, [&](cairo_t* cr) {
+    disc(cr, ok);
+    cairo_move_to(cr, 0.3, 0.52);
+    cairo_line_to(cr, 0.44, 0.66);
+    cairo_line_to(cr, 0.7, 0.36);
+    stroke(cr, kWhite, 0.07);
+  });
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -983,6 +1104,7 @@ int main(int argc, char** argv) {
   popupRectangleShadow();
   fxPopupIcons();
   midiLearnButtons();
+  tutorialPictures();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {

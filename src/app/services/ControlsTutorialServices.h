@@ -9,4 +9,7 @@ class ControlsTutorialServices {
   virtual bool active() const = 0;
   virtual bool toolsactionenabled(int action) const = 0;
   virtual void checktoolsaction(int action) = 0;
+  // Step 0..3 and substep while it runs, -1 otherwise.
+  virtual int currentstep() const { return -1; }
+  virtual int currentsubstep() const { return -1; }
 };

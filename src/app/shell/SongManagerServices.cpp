@@ -1,6 +1,7 @@
 // SongManagerServices: forwards to MSongManager and reads UIController.
 #include "app/shell/SongManagerServices.h"
 
+#include "app/services/ControlsTutorialServices.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/ui/Screen.h"
@@ -61,4 +62,14 @@ double SongManagerServices::screenheight() const {
 
 float SongManagerServices::screenratio() const {
   return UIController::instance().screenratio;
+}
+
+int SongManagerServices::tutorialstep() const {
+  const ControlsTutorialServices* t = AppServices::tutorial();
+  return t ? t->currentstep() : 0;
+}
+
+int SongManagerServices::tutorialsubstep() const {
+  const ControlsTutorialServices* t = AppServices::tutorial();
+  return t ? t->currentsubstep() : 0;
 }

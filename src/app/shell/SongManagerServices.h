@@ -29,4 +29,7 @@ class SongManagerServices : public SongServices, public SongShellServices {
   double screenscale() const override;
   double screenheight() const override;
   float screenratio() const override;
+  // The running tutorial's step and substep (0 without a tutorial).
+  int tutorialstep() const override;
+  int tutorialsubstep() const override;
 };

@@ -6,8 +6,9 @@
 #include "platform/ui/Animator.h"
 #include "stage/world/MStage.h"
 
-void StageCameraSlide::start(cpVect from, cpVect to) {
+void StageCameraSlide::start(cpVect from, cpVect to, double duration) {
   stop();
+  duration_ = duration;
   from_ = from;
   to_ = to;
   start_ = tarvo::RunLoop::main().now();
@@ -15,7 +16,7 @@ void StageCameraSlide::start(cpVect from, cpVect to) {
 }
 
 void StageCameraSlide::step() {
-  const double t = std::clamp((tarvo::RunLoop::main().now() - start_) / kDuration, 0.0, 1.0);
+  const double t = std::clamp((tarvo::RunLoop::main().now() - start_) / duration_, 0.0, 1.0);
   const double k = tarvo::Animator::curveValue(tarvo::AnimationCurve::EaseOut, t);
   stage_->physic_view_center = cpvlerp(from_, to_, k);
   follow();

@@ -1,6 +1,7 @@
 // StageCameraSlide: the "stagelimit" animation that brings a stage panned out
 // of reach back: the camera centre moves from where it is to a target over
-// 0.25 s with an ease-out curve, on the main run loop's frames. The target is
+// 0.25 s (or the given duration) with an ease-out curve, on the main run
+// loop's frames. The target is
 // the model value at once (finish() jumps there); each frame the grid, the
 // ropes, the LFO links and the selection frame follow the camera.
 #pragma once
@@ -19,7 +20,7 @@ class StageCameraSlide {
   StageCameraSlide(const StageCameraSlide&) = delete;
   StageCameraSlide& operator=(const StageCameraSlide&) = delete;
 
-  void start(cpVect from, cpVect to);
+  void start(cpVect from, cpVect to, double duration = kDuration);
   // Jumps to the target and ends the slide (nothing when none runs).
   void finish();
   bool running() const { return observer_ != 0; }
@@ -32,5 +33,6 @@ class StageCameraSlide {
   MStage* stage_;  // not owned
   cpVect from_ = cpvzero, to_ = cpvzero;
   double start_ = 0;
+  double duration_ = kDuration;
   tarvo::RunLoop::ObserverId observer_ = 0;
 };

@@ -15,7 +15,7 @@ class StageToolsTutorialServices : public ControlsTutorialServices {
   virtual void stop() {}
   virtual void stepnext() {}
   // 0..3 while running, -1 otherwise.
-  virtual int currentstep() const { return -1; }
+  int currentstep() const override { return -1; }
   // Where the running tutorial was started: 0 first new song, 1 home page, 2 stage page.
   virtual int frompage() const { return -1; }
 };

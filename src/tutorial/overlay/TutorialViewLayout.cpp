@@ -1,0 +1,28 @@
+#include "tutorial/overlay/TutorialViewLayout.h"
+
+TutorialViewLayout TutorialViewLayout::make(tarvo::Size screensize, float stageratio, bool notched,
+                                            const std::string& language) {
+  const double r = stageratio;
+  TutorialViewLayout l;
+  l.view = {0, 0, screensize.width, screensize.height};
+  // The notched phone's overlay reaches past the safe area on both sides.
+  double shift = 0;
+  if (notched) {
+    l.view = {0, 0, screensize.width + 125, 320};
+    shift = 62.5;
+  }
+  const double band = 900 * r;
+  const double mid = screensize.width / 2 + shift;
+  l.title = {mid - band / 2, 24 * r, band, 52 * r};
+  l.text = {mid - band / 2, 80 * r, band, 84 * r};
+  const double hand = 150 * r;
+  l.hand = {312 * r - hand / 2, 550 * r - hand / 2, hand, hand};
+  const double ring = 110 * r;
+  l.highlight = {-ring, -ring, ring, ring};
+  const double next = 120 * r;
+  l.next = {mid - next / 2, screensize.height / 2 - next / 2, next, next};
+  const bool ja = language == "ja";
+  l.titlesize = (ja ? 30 : 40) * r;
+  l.textsize = (ja ? 25 : 30) * r;
+  return l;
+}

@@ -1,0 +1,25 @@
+// Where the tutorial overlay's parts sit for a screen: the view over the whole
+// screen (wider on the notched phone), the title and the two-line text in the
+// upper band, the hand container and the ring (moved by the demonstrations)
+// and the end-of-step image in the middle. Sizes follow the stage ratio.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+struct TutorialViewLayout {
+  tarvo::Rect view;
+  tarvo::Rect title;
+  tarvo::Rect text;
+  tarvo::Rect hand;       // the container; its images fill it, fingertip at the centre
+  tarvo::Rect highlight;  // the ring, before a demonstration places it
+  tarvo::Rect next;
+  double titlesize = 40;  // font sizes in points
+  double textsize = 30;
+
+  // screensize: the logical screen; stageratio: the stage's scale;
+  // notched: the wide phone; language: "ja" gets the smaller fonts.
+  static TutorialViewLayout make(tarvo::Size screensize, float stageratio, bool notched,
+                                 const std::string& language);
+};
