@@ -73,6 +73,8 @@ void HelpView::buildlayout() {
     auto b = std::make_shared<MButton>(Rect{{0, 0}, layout_.button}, role, Strings::localized(title), "",
                                        color, high);
     b->updatefont(font);
+    // Long translations shrink to the button rather than being cut.
+    b->setLabelAdjustsFontSize(true);
     b->setCenter(center);
     b->setTag(-1);
     b->setAlpha(0.9);

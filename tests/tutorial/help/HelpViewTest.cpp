@@ -208,3 +208,26 @@ TEST_F(HelpViewTest, StartingTheTutorialFromEachPage) {
     EXPECT_EQ(rec.names(), expected) << "no export popup";
   }
 }
+
+TEST_F(HelpViewTest, Pictures) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(launchWithHelp(scale));
+    const std::string at = scale == 1 ? "" : "@2x";
+    openHelp();
+    snapshot("help_home" + at + ".png");
+    openGuide(2.5);
+    ASSERT_TRUE(help->webview()->isPageDrawn(0));
+    EXPECT_DOUBLE_EQ(help->webviewcacheview()->layer().presentation().opacity, 0);
+    snapshot("help_guide" + at + ".png");
+    tap({20, 20});
+    advance(0.3);
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+    openHelp();
+    snapshot("help_stage" + at + ".png");
+    tap({20, 20});
+    advance(0.3);
+  }
+}
