@@ -43,6 +43,7 @@
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "tutorial/help/HelpInstaller.h"
 #include "tutorial/manager/TutorialInstaller.h"
 
 namespace {
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
       RecordingInstaller::installPopups(vc);
       ExportDestinationsInstaller::install(vc);
       KitSourcesInstaller::install(vc);
+      HelpInstaller::install(vc);
     };
     TutorialInstaller::install(options);
     options.initEngine = [&engine] {

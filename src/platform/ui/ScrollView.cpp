@@ -50,6 +50,12 @@ void ScrollView::setContentOffset(Point p, bool animated) {
   startMotion(p, 0.3, false);
 }
 
+void ScrollView::scrollBy(Point delta) {
+  stopMotion();
+  const Point o = contentOffset();
+  setOffsetInternal(clamp({o.x + delta.x, o.y + delta.y}));
+}
+
 void ScrollView::handlePan(GestureRecognizer& g) {
   auto keep = shared_from_this();
   switch (g.state()) {

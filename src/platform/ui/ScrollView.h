@@ -27,6 +27,8 @@ class ScrollView : public View {
   void setContentSize(Size s) { contentSize_ = s; }
   Point contentOffset() const { return bounds().origin; }
   void setContentOffset(Point p, bool animated = false);
+  // Moves the offset by delta at once, kept inside the content (the mouse wheel).
+  void scrollBy(Point delta);
   // Largest offset on each axis (0 when the content fits).
   Point maxContentOffset() const;
 

@@ -215,6 +215,16 @@ void Window::cancelTouchInView(long id) {
   view->touchesCancelled({&copy}, ev);
 }
 
+void Window::sendWheel(Point p, double dx, double dy) {
+  inputSinceFrame_ = true;
+  for (ViewRef v = root_->hitTest(p); v; v = v->superview() ? v->superview()->shared_from_this() : nullptr) {
+    auto* scroll = dynamic_cast<ScrollView*>(v.get());
+    if (!scroll || !scroll->isScrollEnabled()) continue;
+    scroll->scrollBy({-dx * kWheelStep, -dy * kWheelStep});
+    return;
+  }
+}
+
 void Window::tap(Point p, long id) {
   touchBegan(id, p);
   touchEnded(id, p);
@@ -388,6 +398,14 @@ void Window::handleSdlEvent(const SDL_Event& e) {
                       : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                : TouchPhase::Moved;
       sendTouch(id, ph, p);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      sendWheel(windowToLogical({double(mx), double(my)}), flip * e.wheel.x, flip * e.wheel.y);
       break;
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;

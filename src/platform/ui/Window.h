@@ -80,6 +80,12 @@ class Window {
   // Cancels a touch's delivery to its view (a scroll view taking a drag).
   void cancelTouchInView(long id);
 
+  // The mouse wheel over p (window points): the innermost scroll view under the
+  // pointer moves by the notches, kWheelStep points each (positive dy shows
+  // what lies above, as a wheel turned away from the user).
+  void sendWheel(Point p, double dx, double dy);
+  static constexpr double kWheelStep = 40;
+
   // Text input goes to one handler at a time (the focused field).
   void setTextInputHandler(std::function<void(const std::string&)> text, std::function<void(Key)> key);
   void clearTextInputHandler();

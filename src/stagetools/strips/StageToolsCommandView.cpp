@@ -199,8 +199,9 @@ void StageToolsCommandView::rec_stopped() {
   alert->show();
 }
 
+// Ends a running recording and keeps its file, without the export popup.
 void StageToolsCommandView::rec_cancel() {
-  recording_->cancel();
+  recording_->end();
 }
 
 // ---- FILE --------------------------------------------------------------------

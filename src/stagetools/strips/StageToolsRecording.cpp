@@ -45,13 +45,6 @@ bool StageToolsRecording::end() {
   return true;
 }
 
-bool StageToolsRecording::cancel() {
-  if (!recording_) return false;
-  LiveRecController::instance().requestCancel();
-  toidle();
-  return true;
-}
-
 void StageToolsRecording::recblink() {
   blinkdark_ = !blinkdark_;
   if (blinkdark_)

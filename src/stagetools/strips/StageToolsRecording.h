@@ -30,8 +30,6 @@ class StageToolsRecording {
   bool start();
   // Asks the recorder to finish the file. False when nothing was recording.
   bool end();
-  // Asks the recorder to drop the recording. False when nothing was recording.
-  bool cancel();
   // Whether the button shows its dark phase (true) or its red one.
   bool blinkdark() const { return blinkdark_; }
 

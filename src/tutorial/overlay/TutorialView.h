@@ -20,6 +20,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+class OverlayDemonstrations;
+class HandDemonstrations;
 class ViewController;
 
 class TutorialView : public tarvo::View {
@@ -97,7 +99,13 @@ class TutorialView : public tarvo::View {
   void anim_3_3();
   void anim_3_1_updatepos();
 
+ public:
+  // The engine that plays the demonstrations (made at the first use).
+  HandDemonstrations& demonstrations();
+
  private:
+  void rundemonstration(int step, int substep);
+  std::shared_ptr<OverlayDemonstrations> demonstrations_;
   void build();
   void observe();
   void shownext(const std::string& image);

@@ -71,7 +71,26 @@ TEST_F(CommandBarFixture, RecTwiceRecordsAWavAndOpensTheExportOnce) {
   EXPECT_EQ(uint64_t(frames), live.lastFramesWritten());
 }
 
-TEST_F(CommandBarFixture, HideAbandonsTheRecordingWithoutTheExport) {
+// The help popup's tutorial start ends a running recording: the file is
+// finished and stays, and no export popup opens.
+TEST_F(CommandBarFixture, RecCancelEndsAndKeepsTheRecordingWithoutTheExport) {
+  makebar();
+  NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
+  LiveRecController& live = LiveRecController::instance();
+  tap(*bar->recbutton());
+  render(20);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);
+  EXPECT_FALSE(bar->recording().recording());
+  EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
+  render(2);
+  EXPECT_FALSE(live.isRecording);
+  EXPECT_TRUE(rec.notes.empty());
+  const long frames = wavframes(live.temporaryFilePath());
+  EXPECT_GT(frames, 0) << "the recording is kept";
+  EXPECT_EQ(uint64_t(frames), live.lastFramesWritten());
+}
+
+TEST_F(CommandBarFixture, HideEndsTheRecordingWithoutTheExport) {
   makebar();
   NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
   tap(*bar->recbutton());

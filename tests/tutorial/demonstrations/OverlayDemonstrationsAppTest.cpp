@@ -1,0 +1,99 @@
+// The demonstrations in the whole app: the tutorial started by the first new
+// song, its overlay's hand and ring over the stage page, pictures of Step 1.1
+// mid-demonstration, 1.2 with its ring and 4.2 over the step grid.
+#include "audioengine/sequencer/Sequencer.h"
+#include "stage/objects/MObjectSource.h"
+#include "tutorial/TutorialNotifications.h"
+#include "tutorial/demonstrations/HandDemonstrations.h"
+#include "tutorial/help/HelpAppFixture.h"
+#include "tutorial/manager/TutorialInstaller.h"
+#include "tutorial/manager/TutorialManager.h"
+#include "tutorial/overlay/TutorialView.h"
+
+namespace {
+
+struct OverlayDemonstrationsAppTest : HelpAppFixture {
+  void SetUp() override {
+    HelpAppFixture::SetUp();
+    TutorialManager::resetForTests();
+  }
+  void TearDown() override {
+    app.reset();
+    TutorialInstaller::uninstall();
+    TutorialManager::resetForTests();
+    HelpAppFixture::TearDown();
+  }
+  void launchTutorial() {
+    launchOptions = [this](AppDelegate::LaunchOptions& o) {
+      o.installStageTools = [this](ViewController& vc) {
+        bar = StageToolsInstaller::install(vc);
+        help = HelpInstaller::install(vc);
+      };
+      TutorialInstaller::install(o);
+    };
+    launch();
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.5);
+  }
+  TutorialView& overlay() {
+    for (const auto& v : vc().mount(RootMount::TutorialOverlay)->subviews())
+      if (auto t = std::dynamic_pointer_cast<TutorialView>(v)) return *t;
+    throw std::runtime_error("no overlay");
+  }
+  double handalpha() { return overlay().handview().layer().presentation().opacity; }
+};
+
+}  // namespace
+
+TEST_F(OverlayDemonstrationsAppTest, HandAndRingOverTheStagePage) {
+  ASSERT_NO_FATAL_FAILURE(launchTutorial());
+  TutorialManager& m = TutorialManager::instance();
+  ASSERT_TRUE(m.active());
+  ASSERT_EQ(m.currentstep(), 0);
+  ASSERT_EQ(m.currentsubstep(), 0);
+  // Step 1.1: the hand drags along its line, at most half opaque.
+  double peak = 0;
+  for (int f = 0; f < 4 * 60; ++f) {
+    advance(1.0 / 60);
+    peak = std::max(peak, handalpha());
+    if (f == 60 * 2) snapshot("tutorial_demo_1_1.png");
+  }
+  EXPECT_NEAR(peak, 0.5, 0.01);
+  EXPECT_GE(overlay().demonstrations().runs(), 2) << "it replays";
+
+  // Step 1.2 with the line still the placing tool: the ring over the circle tool.
+  UIController::instance().currentstage()->physic_shape_type = 10;
+  m.gotosubstep(1);
+  advance(0.6);
+  EXPECT_DOUBLE_EQ(overlay().highlightimgview().alpha(), 0.8);
+  EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(1000, 284));
+  advance(0.2);
+  snapshot("tutorial_demo_1_2.png");
+
+  // Step 4.2 over the step grid of the first source.
+  m.stepnext();
+  m.stepnext();
+  m.stepnext();
+  advance(1.0);
+  MStage& stage = *UIController::instance().currentstage();
+  auto source = MObjectSource::make(&stage, 0, 0, cpv(500, 300), 0.5f, 4);
+  stage.objectsadd(source);
+  for (int i = 0; i < 16; ++i) Sequencer::instance().unselectStep(i, source->trackindex());
+  m.gotosubstep(1);
+  advance(1.0);
+  EXPECT_EQ(stage.getselectionobject(), source);
+  EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(229, 743));
+  // Steps 0 to 4 set: the grid's edit moves the ring at once.
+  for (int i = 0; i < 5; ++i) Sequencer::instance().selectStep(i, source->trackindex());
+  NotificationCenter::defaultCenter().post(TutorialNotifications::kTutorialAnim31Updatepos);
+  EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(399, 743));
+  advance(0.3);
+  snapshot("tutorial_demo_4_2.png");
+
+  // The stop ends every chain within one period.
+  m.stop();
+  advance(4.3);
+  const int runs = overlay().demonstrations().runs();
+  advance(4.3);
+  EXPECT_EQ(overlay().demonstrations().runs(), runs);
+}

@@ -1,0 +1,233 @@
+// The help popup in the whole app, driven by synthetic clicks: opening and
+// closing from both pages, the guide for each language, damaged and missing
+// guides, links, the stage's replay, and starting the tutorial.
+#include <gtest/gtest.h>
+
+#include "app/controls/MButton.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "platform/ui/Strings.h"
+#include "stagetools/strips/StageToolsCommandView.h"
+#include "tutorial/help/HelpAppFixture.h"
+
+using tarvo::Value;
+
+namespace {
+
+struct HelpViewTest : HelpAppFixture {
+  MStage& stage() { return *UIController::instance().currentstage(); }
+};
+
+}  // namespace
+
+TEST_F(HelpViewTest, HelpButtonsOpenItAndTheBackgroundClosesIt) {
+  ASSERT_NO_FATAL_FAILURE(launchWithHelp());
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    if (page == 1) {
+      NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+      advance(1.0);
+      ASSERT_EQ(UIController::instance().currentpage, 1);
+    }
+    NoteRecorder rec({AppNotifications::kHelpShow, AppNotifications::kHomeShowui});
+    openHelp();
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_HELP);
+    EXPECT_DOUBLE_EQ(help->alpha(), 1);
+    EXPECT_NE(help->buttonsshadowimgview()->image(), nullptr);
+    if (page == 0) {
+      EXPECT_DOUBLE_EQ(vc().homeview()->buttonsview()->alpha(), 0) << "home fades its bar out";
+      EXPECT_DOUBLE_EQ(vc().homeview()->titleimgview()->alpha(), 0);
+    }
+    tap({20, 20});  // the background button
+    advance(0.3);
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+    EXPECT_DOUBLE_EQ(help->alpha(), 0);
+    EXPECT_EQ(help->buttonsshadowimgview()->image(), nullptr);
+    EXPECT_EQ(rec.names(),
+              (std::vector<std::string>{AppNotifications::kHelpShow, AppNotifications::kHomeShowui}));
+    if (page == 0) {
+      EXPECT_DOUBLE_EQ(vc().homeview()->buttonsview()->alpha(), 1) << "HOME_SHOWUI brings it back";
+    }
+  }
+}
+
+TEST_F(HelpViewTest, TheLanguagePicksTheGuide) {
+  ASSERT_NO_FATAL_FAILURE(launchWithHelp());
+  struct Case {
+    const char* language;
+    const char* title;
+  } cases[] = {
+      {"fr", "Tarvo - Guide de l'utilisateur"},
+      {"fr-CA", "Tarvo - User guide"},
+      {"en", "Tarvo - User guide"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    UIController::instance().language = c.language;
+    openHelp();
+    openGuide();
+    ASSERT_NE(help->webview(), nullptr);
+    EXPECT_EQ(help->webview()->title(), c.title);
+    EXPECT_TRUE(help->webview()->isPageDrawn(0));
+    auto cover = [&] { return help->webviewcacheview()->layer().presentation().opacity; };
+    EXPECT_DOUBLE_EQ(cover(), 1) << "the cover waits 1.0 s after the first page";
+    advance(1.0);
+    EXPECT_GT(cover(), 0.0) << "then lifts over 0.6 s";
+    EXPECT_LT(cover(), 1.0);
+    advance(0.7);
+    EXPECT_DOUBLE_EQ(cover(), 0);
+    tap({20, 20});
+    advance(0.3);
+    EXPECT_EQ(help->webview(), nullptr);
+  }
+}
+
+TEST_F(HelpViewTest, MissingOrDamagedGuidesLeaveTheCover) {
+  ASSERT_NO_FATAL_FAILURE(launchWithHelp());
+  const std::string good = scratch("good.pdf"), cut = scratch("cut.pdf");
+  writeGuidePdf(good, 3);
+  truncateCopy(good, cut, std::filesystem::file_size(good) / 3);
+  struct Case {
+    const char* name;
+    std::string file;
+    bool logged;
+  } cases[] = {{"missing", "", false}, {"truncated", cut, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replaceGuide("UserGuide_EN", c.file);
+    openHelp();
+    testing::internal::CaptureStderr();
+    openGuide(3.0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(help->webview(), nullptr);
+    EXPECT_EQ(help->webview()->pageCount(), 0);
+    EXPECT_DOUBLE_EQ(help->webviewcacheview()->alpha(), 1) << "the cover stays";
+    EXPECT_EQ(log.find("StageHelpView webView:didFailLoadWithError:") != std::string::npos, c.logged) << log;
+    tap({20, 20});
+    advance(0.3);
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+  }
+}
+
+TEST_F(HelpViewTest, LinksLeaveOnlyForTheWebAndMail) {
+  ASSERT_NO_FATAL_FAILURE(launchWithHelp());
+  const std::string fixture = scratch("links.pdf");
+  writeGuidePdf(fixture, 3,
+                {{{50, 100, 300, 40}, "uri='https://example.org/tarvo'"},
+                 {{50, 200, 300, 40}, "uri='file:///etc/passwd'"},
+                 {{50, 300, 300, 40}, "dest='target'"}});
+  replaceGuide("UserGuide_EN", fixture);
+  openHelp();
+  openGuide(2.0);
+  tarvo::GuideView& guide = *help->webview();
+  ASSERT_EQ(guide.pageCount(), 3);
+  // A point of the first page, as a window point.
+  auto at = [&](double x, double y) {
+    const double k = guide.pageFrame(0).size.width / 612;
+    return guide.scrollView().convertPointTo({x * k, y * k}, nullptr);
+  };
+  struct Case {
+    tarvo::Point pdf;
+    size_t launches;
+    int page;
+  } cases[] = {{{60, 115}, 1, 0}, {{60, 215}, 1, 0}, {{60, 315}, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pdf.y);
+    guide.scrollToPage(0);
+    tap(at(c.pdf.x, c.pdf.y));
+    advance(0.3);
+    EXPECT_EQ(launched.size(), c.launches);
+    EXPECT_EQ(guide.currentPage(), c.page);
+  }
+  ASSERT_FALSE(launched.empty());
+  EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "https://example.org/tarvo"}));
+}
+
+TEST_F(HelpViewTest, ClosingReplaysTheStageOnlyAfterTheGuide) {
+  ASSERT_NO_FATAL_FAILURE(openNewSongWithHelp());
+  struct Case {
+    bool pausedBefore;
+    bool guide;
+    bool pausedWithGuide;
+    bool pausedAfter;
+  } cases[] = {
+      {false, false, false, false},
+      {true, false, true, true},
+      {false, true, true, false},
+      {true, true, true, false},  // closing after the guide plays even a paused stage
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pausedBefore << c.guide);
+    if (c.pausedBefore)
+      stage().pause();
+    else
+      stage().play();
+    openHelp();
+    if (c.guide) openGuide();
+    EXPECT_EQ(stage().paused, c.pausedWithGuide);
+    tap({20, 20});
+    advance(0.3);
+    EXPECT_EQ(stage().paused, c.pausedAfter);
+  }
+}
+
+TEST_F(HelpViewTest, StartingTheTutorialFromEachPage) {
+  ASSERT_NO_FATAL_FAILURE(launchWithHelp());
+  const std::string quit = UIController::breaktext(tarvo::Strings::localized("Tutorial - Quit"));
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    if (page == 1) {
+      NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+      advance(1.0);
+      ASSERT_EQ(UIController::instance().currentpage, 1);
+      press(*command().recbutton());
+      ASSERT_TRUE(LiveRecController::instance().isRecording.load());
+      renderPeak();
+    }
+    openHelp();
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_HELP);
+    NoteRecorder rec({AppNotifications::kStageToolsRecCancel, AppNotifications::kHomeShowui,
+                      AppNotifications::kStageTutorial, AppNotifications::kHomeTutorial,
+                      AppNotifications::kTutorialSkipUpdate, AppNotifications::kStagetoolsexportShow});
+    press(*help->tutorialbutton());
+    // The recorder is asked to end (and keep) the recording, not to drop it;
+    // the command bar's own test follows the file to its end.
+    EXPECT_EQ(LiveRecController::instance().isEnding.load(), page == 1);
+    EXPECT_FALSE(LiveRecController::instance().isCancelling.load());
+    EXPECT_FALSE(command().recording().recording());
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+    const std::vector<std::string> expected =
+        page == 1 ? std::vector<std::string>{AppNotifications::kStageToolsRecCancel,
+                                             AppNotifications::kHomeShowui, AppNotifications::kStageTutorial,
+                                             AppNotifications::kTutorialSkipUpdate}
+                  : std::vector<std::string>{AppNotifications::kHomeShowui, AppNotifications::kHomeTutorial,
+                                             AppNotifications::kTutorialSkipUpdate};
+    EXPECT_EQ(rec.names(), expected);
+    ASSERT_FALSE(rec.notes.empty());
+    EXPECT_EQ(rec.notes.back().object, Value(quit));
+    advance(1.0);
+    EXPECT_EQ(rec.names(), expected) << "no export popup";
+  }
+}
+
+TEST_F(HelpViewTest, Pictures) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(launchWithHelp(scale));
+    const std::string at = scale == 1 ? "" : "@2x";
+    openHelp();
+    snapshot("help_home" + at + ".png");
+    openGuide(2.5);
+    ASSERT_TRUE(help->webview()->isPageDrawn(0));
+    EXPECT_DOUBLE_EQ(help->webviewcacheview()->layer().presentation().opacity, 0);
+    snapshot("help_guide" + at + ".png");
+    tap({20, 20});
+    advance(0.3);
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(1.0);
+    openHelp();
+    snapshot("help_stage" + at + ".png");
+    tap({20, 20});
+    advance(0.3);
+  }
+}

@@ -1,0 +1,247 @@
+// Typesets one user guide: a small text format in, an A4 PDF out, laid out with
+// Pango on Cairo's PDF surface.
+//   tarvo_guides <guide.txt> <pictures folder> <output.pdf>
+// The text: "title: ..." (the document's title), "contents: ..." (the heading
+// of the contents list on the first page), "# Heading" (a section, on a new
+// page, listed in the contents with a link to it), "@picture name" (a bundle
+// picture, centred), "- item" (a bullet), other lines (paragraphs, a blank
+// line between them). Both dates of the document are fixed, so the output
+// depends on its inputs only.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPageW = 595, kPageH = 842, kMargin = 60;
+constexpr double kTextW = kPageW - 2 * kMargin;
+constexpr const char* kFixedDate = "2026-01-01T00:00:00Z";
+
+struct Block {
+  enum Kind { Section, Paragraph, Bullet, Picture } kind;
+  std::string text;
+};
+
+struct Guide {
+  std::string title, contents;
+  std::vector<Block> blocks;
+};
+
+Guide parse(std::istream& in) {
+  Guide g;
+  std::string line, para;
+  auto flush = [&] {
+    if (!para.empty()) g.blocks.push_back({Block::Paragraph, para});
+    para.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("title: ", 0) == 0) {
+      g.title = line.substr(7);
+    } else if (line.rfind("contents: ", 0) == 0) {
+      g.contents = line.substr(10);
+    } else if (line.rfind("# ", 0) == 0) {
+      flush();
+      g.blocks.push_back({Block::Section, line.substr(2)});
+    } else if (line.rfind("@picture ", 0) == 0) {
+      flush();
+      g.blocks.push_back({Block::Picture, line.substr(9)});
+    } else if (line.rfind("- ", 0) == 0) {
+      flush();
+      g.blocks.push_back({Block::Bullet, line.substr(2)});
+    } else if (line.empty()) {
+      flush();
+    } else {
+      para += (para.empty() ? "" : " ") + line;
+    }
+  }
+  flush();
+  return g;
+}
+
+class Typesetter {
+ public:
+  Typesetter(const std::string& out, const std::string& pictures, const Guide& g)
+      : pictures_(pictures), g_(g) {
+    surface_ = cairo_pdf_surface_create(out.c_str(), kPageW, kPageH);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, g.title.c_str());
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Tarvo");
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, kFixedDate);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_MOD_DATE, kFixedDate);
+    cr_ = cairo_create(surface_);
+  }
+  ~Typesetter() {
+    cairo_destroy(cr_);
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+  }
+  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+
+  void run() {
+    titlePage();
+    int section = 0;
+    for (const Block& b : g_.blocks) {
+      switch (b.kind) {
+        case Block::Section: sectionStart(b.text, ++section); break;
+        case Block::Paragraph: text(b.text, "DejaVu Sans 10.5", 0, 8); break;
+        case Block::Bullet: text("•  " + b.text, "DejaVu Sans 10.5", 14, 5); break;
+        case Block::Picture: picture(b.text); break;
+      }
+    }
+    footer();
+    cairo_show_page(cr_);
+  }
+
+ private:
+  void titlePage() {
+    y_ = kMargin;
+    band();
+    text(g_.title, "Roboto Condensed Bold 30", 0, 18, true);
+    picture("home_logo");
+    text(g_.contents, "Roboto Condensed Bold 17", 0, 8);
+    int n = 0;
+    for (const Block& b : g_.blocks) {
+      if (b.kind != Block::Section) continue;
+      ++n;
+      // Each entry links to the section's page.
+      const double top = y_;
+      text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 12", 10, 6);
+      const std::string attr = "dest='section" + std::to_string(n) + "' rect=[" + std::to_string(kMargin) +
+                               " " + std::to_string(top) + " " + std::to_string(kTextW) + " " +
+                               std::to_string(y_ - top) + "]";
+      cairo_tag_begin(cr_, CAIRO_TAG_LINK, attr.c_str());
+      cairo_tag_end(cr_, CAIRO_TAG_LINK);
+    }
+  }
+  void sectionStart(const std::string& heading, int n) {
+    footer();
+    cairo_show_page(cr_);
+    ++page_;
+    y_ = kMargin;
+    band();
+    const std::string dest = "name='section" + std::to_string(n) + "'";
+    cairo_tag_begin(cr_, CAIRO_TAG_DEST, dest.c_str());
+    cairo_tag_end(cr_, CAIRO_TAG_DEST);
+    text(heading, "Roboto Condensed Bold 22", 0, 12, true);
+  }
+  // The app's dark band across the top of every page.
+  void band() {
+    cairo_set_source_rgb(cr_, 22 / 255.0, 29 / 255.0, 31 / 255.0);
+    cairo_rectangle(cr_, 0, 0, kPageW, 28);
+    cairo_fill(cr_);
+    cairo_set_source_rgb(cr_, 84 / 255.0, 102 / 255.0, 107 / 255.0);
+    cairo_rectangle(cr_, 0, 28, kPageW, 4);
+    cairo_fill(cr_);
+  }
+  void footer() {
+    PangoLayout* l = layout(g_.title + "  ·  " + std::to_string(page_), "DejaVu Sans 8", kTextW);
+    pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+    cairo_set_source_rgb(cr_, 0.45, 0.5, 0.52);
+    cairo_move_to(cr_, kMargin, kPageH - 40);
+    pango_cairo_show_layout(cr_, l);
+    g_object_unref(l);
+  }
+  PangoLayout* layout(const std::string& s, const char* font, double width) {
+    PangoLayout* l = pango_cairo_create_layout(cr_);
+    PangoFontDescription* d = pango_font_description_from_string(font);
+    pango_layout_set_font_description(l, d);
+    pango_font_description_free(d);
+    pango_layout_set_width(l, int(width * PANGO_SCALE));
+    pango_layout_set_wrap(l, PANGO_WRAP_WORD);
+    pango_layout_set_text(l, s.c_str(), -1);
+    return l;
+  }
+  void newPageIfNeeded(double height) {
+    if (y_ + height <= kPageH - kMargin - 20) return;
+    footer();
+    cairo_show_page(cr_);
+    ++page_;
+    y_ = kMargin;
+    band();
+  }
+  void text(const std::string& s, const char* font, double indent, double after, bool heading = false) {
+    PangoLayout* l = layout(s, font, kTextW - indent);
+    int w = 0, h = 0;
+    pango_layout_get_size(l, &w, &h);
+    newPageIfNeeded(h / double(PANGO_SCALE));
+    if (heading)
+      cairo_set_source_rgb(cr_, 84 / 255.0, 102 / 255.0, 107 / 255.0);
+    else
+      cairo_set_source_rgb(cr_, 17 / 255.0, 21 / 255.0, 22 / 255.0);
+    cairo_move_to(cr_, kMargin + indent, y_);
+    pango_cairo_show_layout(cr_, l);
+    y_ += h / double(PANGO_SCALE) + after;
+    g_object_unref(l);
+  }
+  void picture(const std::string& name) {
+    const std::string path = pictures_ + "/" + name + ".png";
+    cairo_surface_t* img = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "guides: no picture %s\n", path.c_str());
+      cairo_surface_destroy(img);
+      failed_ = true;
+      return;
+    }
+    const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+    const double k = std::min({1.0, 160.0 / ih, kTextW / iw});
+    newPageIfNeeded(ih * k + 12);
+    // Pictures sit on the app's dark ground, as they do in the app.
+    cairo_set_source_rgb(cr_, 43 / 255.0, 49 / 255.0, 64 / 255.0);
+    cairo_rectangle(cr_, kMargin, y_, kTextW, ih * k + 12);
+    cairo_fill(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, kMargin + (kTextW - iw * k) / 2, y_ + 6);
+    cairo_scale(cr_, k, k);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(img);
+    y_ += ih * k + 12 + 10;
+  }
+
+ public:
+  bool failed_ = false;
+
+ private:
+  std::string pictures_;
+  const Guide& g_;
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+  double y_ = kMargin;
+  int page_ = 1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <guide.txt> <pictures folder> <output.pdf>\n", argv[0]);
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "guides: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  const Guide g = parse(in);
+  const std::string tmp = std::string(argv[3]) + ".part";
+  bool ok = false, failed = false;
+  {
+    Typesetter t(tmp, argv[2], g);
+    t.run();
+    ok = t.ok();
+    failed = t.failed_;
+  }
+  if (!ok || failed || std::rename(tmp.c_str(), argv[3]) != 0) {
+    std::remove(tmp.c_str());
+    std::fprintf(stderr, "guides: could not write %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
