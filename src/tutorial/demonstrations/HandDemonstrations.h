@@ -41,8 +41,8 @@ class HandDemonstrations {
   struct Segment {
     tarvo::AnimationOptions options;
     std::function<void()> changes;
-    std::function<void()> before;  // set at once just before the segment starts
-    bool guarded = true;           // its completion asks the guard
+    std::function<void()> before = {};  // set at once just before the segment starts
+    bool guarded = true;                // its completion asks the guard
   };
   using Chain = std::vector<Segment>;
   struct Ending {
