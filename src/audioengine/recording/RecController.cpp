@@ -2,13 +2,12 @@
 // render thread and the free-space check (see RecController.h).
 #include "audioengine/recording/RecController.h"
 
-#include <sys/statvfs.h>
-
 #include <thread>
 
 #include "audioengine/EngineNotifications.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -138,8 +137,8 @@ bool RecController::enoughFreeDiskSpace() const {
   if (freeSpace) {
     free = freeSpace();
   } else {
-    struct statvfs st {};
-    if (statvfs(folderOfFile().c_str(), &st) == 0) free = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    const int64_t room = tarvo::freeBytesOn(folderOfFile());
+    if (room >= 0) free = static_cast<uint64_t>(room);
   }
   return free > kLowDiskSpaceBytes;
 }

@@ -4,7 +4,6 @@
 #include "importexport/cloud/DropBox.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/cloud/CloudResponses.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -42,12 +42,6 @@ OAuthConfig oauthConfig(const DropBox::Settings& s) {
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-int64_t freeBytes(const std::string& folder) {
-  struct statvfs v {};
-  if (statvfs(folder.c_str(), &v) != 0) return -1;
-  return int64_t(v.f_bavail) * int64_t(v.f_frsize);
 }
 
 void logFailure(const HttpResponse& r) {
@@ -144,9 +138,10 @@ void DropBox::connect() {
   tarvo::View* host = vc ? vc->mount(RootMount::StagePopups) : nullptr;
   const bool started = signin_.start(
       [](BrowserSignIn::Result result) {
-        AppDelegate::routeCloudLogin(result == BrowserSignIn::Result::Success  ? CloudStorageSession::AuthResult::Success
-                                     : result == BrowserSignIn::Result::Cancel ? CloudStorageSession::AuthResult::Cancel
-                                                                                : CloudStorageSession::AuthResult::Error);
+        AppDelegate::routeCloudLogin(
+            result == BrowserSignIn::Result::Success  ? CloudStorageSession::AuthResult::Success
+            : result == BrowserSignIn::Result::Cancel ? CloudStorageSession::AuthResult::Cancel
+                                                      : CloudStorageSession::AuthResult::Error);
       },
       host);
   if (!started) AppDelegate::routeCloudLogin(CloudStorageSession::AuthResult::Error);
@@ -189,9 +184,8 @@ void DropBox::downloadfile(const std::string& name, const std::string& path) {
   if (!linked()) return;
   downloading_ = true;
   currentfilename_ = name;
-  start(kDownload, [this, name, path](Task& task, uint64_t generation) {
-    downloadWork(task, generation, name, path);
-  });
+  start(kDownload,
+        [this, name, path](Task& task, uint64_t generation) { downloadWork(task, generation, name, path); });
 }
 
 void DropBox::downloadWork(Task& task, uint64_t generation, std::string name, std::string path) {
@@ -202,7 +196,7 @@ void DropBox::downloadWork(Task& task, uint64_t generation, std::string name, st
     if (task.cancel) return;
     deliver(kDownload, generation, [this] { post(N::kDropboxImportFileError); });
   };
-  const int64_t room = freeBytes(folder);
+  const int64_t room = freeBytesOn(folder);
   if (room >= 0 && room < limits_.spareSpace) {
     TLOG("Download refused: no room beside it");
     fail();
@@ -274,7 +268,8 @@ void DropBox::uploadWork(Task& task, uint64_t generation, std::string name, std:
   } else {
     HttpRequest r;
     r.url = settings_.contentBase + "/2/files/upload";
-    r.headers = {"Dropbox-API-Arg: " + CloudResponses::uploadArg(name), "Content-Type: application/octet-stream"};
+    r.headers = {"Dropbox-API-Arg: " + CloudResponses::uploadArg(name),
+                 "Content-Type: application/octet-stream"};
     r.bodyFile = path;
     r.bodyLength = st.st_size;
     r.uploadProgress = true;

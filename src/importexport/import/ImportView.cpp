@@ -1,6 +1,5 @@
 #include "importexport/import/ImportView.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -276,10 +276,9 @@ void ImportView::import_itunesprocess(const Value& payload) {
     showerror();
     return;
   }
-  struct statvfs vfs {};
   const auto size = std::filesystem::file_size(path);
-  if (statvfs(AppPaths::temporary().c_str(), &vfs) != 0 ||
-      static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < size + kSpareBytes) {
+  const int64_t room = freeBytesOn(AppPaths::temporary());
+  if (room < 0 || static_cast<unsigned long long>(room) < size + kSpareBytes) {
     TLOG("No room in the temporary folder for %s", path.c_str());
     showerror();
     return;
