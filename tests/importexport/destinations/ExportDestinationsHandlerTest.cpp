@@ -1,16 +1,24 @@
 // The export popup's destinations with the whole app: the cloud's sign-in,
 // upload and confirmation, the compressed Documents copy after the processing
-// popup's conversion, mail without a client, and services that are off.
+// popup's conversion, the clipboard copy, mail without a client, and services
+// that are off.
 #include "importexport/destinations/ExportDestinationsHandler.h"
 
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/FakeCloudStorage.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/clipboard/FileUri.h"
+#include "importexport/cloud/DropBox.h"
+#include "importexport/cloud/TokenStore.h"
 #include "importexport/export/StageToolsExportView.h"
+#include "importexport/export/StageToolsProcessingView.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/mail/FakeXdgEmail.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/sharing/SoundSharing.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AudioClipboard.h"
 #include "stagetools/StageToolsAppFixture.h"
 
 namespace N = ImportExportNotifications;
@@ -18,14 +26,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A preview player that only remembers whether it plays.
+struct FakePlayer : AudioPlayer {
+  bool playing = false;
+  double currentTime() const override { return 0; }
+  double duration() const override { return 3; }
+  bool isPlaying() const override { return playing; }
+  void play() override { playing = true; }
+  void setCurrentTime(double) override {}
+};
+
 struct ExportDestinationsHandlerTest : StageToolsAppFixture {
   std::shared_ptr<FakeCloudStorage> cloud = std::make_shared<FakeCloudStorage>();
   std::unique_ptr<ExportDestinationsHandler> handler;
   std::shared_ptr<StageToolsExportView> popup;
   PostLog log;
+  std::shared_ptr<FakePlayer> player;
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
+    StageToolsExportView::setPlayerFactory([this](const std::string&) {
+      player = std::make_shared<FakePlayer>();
+      return StageToolsExportView::Preview{player, [p = player] { p->playing = false; }};
+    });
     launchOptions = [this](AppDelegate::LaunchOptions& o) {
       o.installStageTools = [this](ViewController& vc) {
         bar = StageToolsInstaller::install(vc);
@@ -46,8 +69,11 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     advance(0.5);
   }
   void TearDown() override {
+    KitSourcesInstaller::uninstall();
+    KitSourcesInstaller::useClipboardForTests(nullptr);
     handler.reset();
     popup.reset();
+    StageToolsExportView::setPlayerFactory(nullptr);
     log.tokens.clear();
     tarvo::AlertView::resetForTests();
     StageToolsAppFixture::TearDown();
@@ -86,6 +112,50 @@ TEST_F(ExportDestinationsHandlerTest, CloudSignsInThenUploadsAndConfirmsOnTheSam
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
 }
 
+TEST_F(ExportDestinationsHandlerTest, ACancelledUploadCallsUploadcancelShowsNoAlertAndThePreviewPlaysOn) {
+  ScriptedServer server;
+  Gate answer;
+  server.on("/2/files/upload", [&](const RecordedRequest&, httplib::Response& res) {
+    answer.wait();
+    res.set_content(R"({"name":"x.wav"})", "application/json");
+  });
+  DropBox::Settings s;
+  s.appKey = "KEY";
+  s.apiBase = s.contentBase = s.webBase = server.base();
+  TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"ACCESS1", "REFRESH1"});
+  auto dropbox = std::make_shared<DropBox>(s);
+  app->viewController()->setdropbox(dropbox);
+  PostLog results({N::kStagetoolsexportDropboxDone, N::kStagetoolsexportDropboxError});
+  ASSERT_NE(player, nullptr);
+  popup->playpause();
+  ASSERT_TRUE(player->playing);
+
+  touch(0);
+  advance(0.3);
+  ASSERT_TRUE(dropbox->uploading());
+  auto processing = mountedpopup<StageToolsProcessingView>();
+  ASSERT_NE(processing, nullptr);
+  EXPECT_TRUE(processing->isopen());
+  for (int i = 0; i < 10000 && server.requestsTo("/2/files/upload").empty(); ++i) usleep(1000);
+  ASSERT_EQ(server.requestsTo("/2/files/upload").size(), 1u) << "the server holds its answer";
+
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupProcessingCancel);
+  answer.open();
+  dropbox->waitForWorkers();
+  advance(0.5);
+  EXPECT_FALSE(dropbox->uploading()) << "uploadcancel was called";
+  EXPECT_TRUE(results.posts.empty()) << "a cancelled upload reports nothing";
+  EXPECT_EQ(alertText(), "(none)");
+  EXPECT_FALSE(processing->isopen());
+  EXPECT_EQ(UIController::instance().currentpopup, POPUP_EXPORT);
+  EXPECT_TRUE(popup->isopen());
+  EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+  EXPECT_EQ(popup->exportview()->alpha(), 1);
+  EXPECT_EQ(popup->audioplayer(), player);
+  EXPECT_TRUE(player->playing) << "the preview plays on";
+  app->viewController()->setdropbox(cloud);
+}
+
 TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversion) {
   popup->compressedquality()->touchup();
   ASSERT_TRUE(popup->compressedquality()->ison());
@@ -105,6 +175,27 @@ TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversio
   EXPECT_EQ(readFile(tarvo::AppPaths::documents() + "/" + copies[0]), "m4a bytes");
   EXPECT_EQ(alertText(), "Your recording was saved in the shared folder.");
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+}
+
+TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCompressed) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  KitSourcesInstaller::install(*app->viewController());
+  const std::string wav = ExportDestinationsHandler::wavpath();
+  ASSERT_TRUE(testaudio::write(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
+  writeBytes(ExportDestinationsHandler::m4apath(), "m4a bytes");
+  popup->compressedquality()->touchup();
+  ASSERT_TRUE(popup->compressedquality()->ison());
+  touch(2);
+  advance(0.3);
+  EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::WaveBytes);
+  const std::string copied(clipboard->content.bytes.begin(), clipboard->content.bytes.end());
+  EXPECT_TRUE(copied == readFile(wav)) << "the clipboard holds the bytes of session.wav";
+  EXPECT_EQ(clipboard->content.uri, tarvo::FileUri::fromPath(wav));
+  EXPECT_EQ(alertText(), "(none)");
+  EXPECT_TRUE(log.posts.empty()) << "nothing converts for the clipboard";
+  EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+  EXPECT_EQ(popup->exportview()->alpha(), 1);
 }
 
 TEST_F(ExportDestinationsHandlerTest, MailWithoutAClientAlertsAndNothingStepsAside) {
