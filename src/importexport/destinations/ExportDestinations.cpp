@@ -6,6 +6,7 @@
 #include "app/services/CloudStorage.h"
 #include "app/shell/AppAlert.h"
 #include "importexport/ImportExportSettingsKeys.h"
+#include "importexport/clipboard/AudioCopy.h"
 #include "importexport/destinations/DocumentsCopy.h"
 #include "importexport/mail/MailHandover.h"
 #include "importexport/sharing/SoundSharing.h"
@@ -27,13 +28,14 @@ ExportDestinations::ExportDestinations() {
   if (!s.clientId.empty() && !s.clientSecret.empty()) sharing_ = std::make_unique<SoundSharing>(s);
 }
 
-ExportDestinations::ExportDestinations(std::unique_ptr<SoundSharing> sharing) : sharing_(std::move(sharing)) {}
+ExportDestinations::ExportDestinations(std::unique_ptr<SoundSharing> sharing)
+    : sharing_(std::move(sharing)) {}
 
 ExportDestinations::~ExportDestinations() = default;
 
 std::string ExportDestinations::webaddress() {
   return tarvo::UserDefaults::standard().stringForKey(ImportExportSettingsKeys::kProductWebAddress,
-                                                     "https://tarvo.app/");
+                                                      "https://tarvo.app/");
 }
 
 bool ExportDestinations::enabled(int index, const CloudStorage* cloud) const {
@@ -56,7 +58,8 @@ std::string ExportDestinations::documents(const Recording& recording) {
     alert("Common - Error");
     return {};
   }
-  const std::string written = DocumentsCopy::copy(recording.path, tarvo::AppPaths::documents(), recording.name);
+  const std::string written =
+      DocumentsCopy::copy(recording.path, tarvo::AppPaths::documents(), recording.name);
   alert(written.empty() ? "Common - Error" : "Export - iTunes confirm");
   return written;
 }
@@ -69,12 +72,24 @@ bool ExportDestinations::checkmail() {
 
 bool ExportDestinations::mail(const Recording& recording) {
   if (!checkmail()) return false;
-  if (!readable(recording.path) ||
-      !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()), recording.path, recording.name})) {
+  if (!readable(recording.path) || !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()),
+                                                        recording.path, recording.name})) {
     alert("Common - Error");
     return false;
   }
   return true;
+}
+
+bool ExportDestinations::clipboard(const std::string& wavpath, tarvo::AudioClipboard* clipboard) {
+  std::string why = "no clipboard";
+  if (clipboard) {
+    tarvo::AudioCopy copy(*clipboard);
+    copy.audiocopysetfilepath(wavpath);
+    if (copy.copy(&why)) return true;
+  }
+  TLOG("The recording was not copied: %s", why.c_str());
+  alert("Common - Error");
+  return false;
 }
 
 void ExportDestinations::share(const std::string& wavpath, tarvo::View* host, std::function<void()> done) {

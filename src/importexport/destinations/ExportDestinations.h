@@ -1,7 +1,7 @@
 // What each export destination does with the recording once the export popup
 // has picked the file: the Documents copy (never overwriting), the hand-over
-// to the mail client, the share dialog of the sound-sharing service, the
-// cloud upload (signing in first when needed) and the long presses that sign
+// to the mail client, the copy to the desktop clipboard, the share dialog of
+// the sound-sharing service, the cloud upload (signing in first when needed) and the long presses that sign
 // out. Every destination first checks that the recording can be read and
 // alerts instead of sending when it cannot. Confirmations follow success
 // only. The export popup owns one; main thread only.
@@ -14,8 +14,9 @@
 class CloudStorage;
 class SoundSharing;
 namespace tarvo {
+class AudioClipboard;
 class View;
-}
+}  // namespace tarvo
 
 class ExportDestinations {
  public:
@@ -42,6 +43,9 @@ class ExportDestinations {
   static bool checkmail();
   // 3: false after "Export - Mail error" (no mail client) or another alert.
   static bool mail(const Recording& recording);
+  // 2: puts the WAVE recording on `clipboard`; false after an alert (no
+  // clipboard, or a file it refuses).
+  static bool clipboard(const std::string& wavpath, tarvo::AudioClipboard* clipboard);
   // 1: the share dialog on `host`; `done` runs when it has ended (any way).
   void share(const std::string& wavpath, tarvo::View* host, std::function<void()> done);
   // 0: uploads when signed in, else starts the sign-in (the upload then waits

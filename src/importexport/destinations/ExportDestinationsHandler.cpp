@@ -8,6 +8,8 @@
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/export/StageToolsExportView.h"
+#include "importexport/export/StageToolsProcessingView.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,10 +33,12 @@ ExportDestinationsHandler::ExportDestinationsHandler(StageToolsExportView& popup
   auto on = [&](const char* name, std::function<void(const Notification&)> fn) {
     observers_.push_back(nc.addObserver(name, std::move(fn)));
   };
-  on(N::kMbuttonTouchupExportDestination, [this](const Notification& n) { destination(int(n.object.asInt(-1))); });
+  on(N::kMbuttonTouchupExportDestination,
+     [this](const Notification& n) { destination(int(n.object.asInt(-1))); });
   on(N::kMbuttonLongtouchupExportDestination,
      [this](const Notification& n) { destinationlongtouchup(int(n.object.asInt(-1))); });
-  on(AppNotifications::kStagetoolsexportDropboxConnected, [this](const Notification&) { dropboxconnected(); });
+  on(AppNotifications::kStagetoolsexportDropboxConnected,
+     [this](const Notification&) { dropboxconnected(); });
   on(AppNotifications::kStagetoolsexportDropboxConnectedcancel,
      [this](const Notification&) { dropboxconnectedcancel(); });
   on(N::kStagetoolsexportAacdropboxdone, [this](const Notification&) { aacdropboxdone(); });
@@ -44,6 +48,14 @@ ExportDestinationsHandler::ExportDestinationsHandler(StageToolsExportView& popup
   on(N::kStagetoolsexportResume, [this](const Notification&) { resume(); });
   on(AppNotifications::kStagetoolsexportShow, [this](const Notification&) { updatebuttons(); });
   updatebuttons();
+  // CANCEL of the processing popup during an upload.
+  StageToolsProcessingView::setUploadCancel([this] {
+    if (CloudStorage* cloud = vc_.dropbox()) cloud->uploadcancel();
+  });
+}
+
+ExportDestinationsHandler::~ExportDestinationsHandler() {
+  StageToolsProcessingView::setUploadCancel(nullptr);
 }
 
 std::string ExportDestinationsHandler::wavpath() {
@@ -70,7 +82,8 @@ void ExportDestinationsHandler::touches(bool on) {
 void ExportDestinationsHandler::stepaside(std::function<void()> then) {
   View* v = popup_.exportview();
   if (!v) return then();
-  Animator::shared().animate(kFade, [v] { v->setAlpha(0); }, [then](bool) { then(); });
+  Animator::shared().animate(
+      kFade, [v] { v->setAlpha(0); }, [then](bool) { then(); });
 }
 
 void ExportDestinationsHandler::destination(int i) {
@@ -110,7 +123,10 @@ void ExportDestinationsHandler::destinationprocess() {
   const ExportDestinations::Recording r{m4a ? m4apath() : wavpath(),
                                         StageToolsExportView::getfilename(m4a ? "m4a" : "wav")};
   switch (currentdestination_) {
-    case ExportDestinations::kClipboard: TLOG("destinationprocess audiocopy"); break;
+    case ExportDestinations::kClipboard:
+      TLOG("destinationprocess audiocopy");
+      ExportDestinations::clipboard(wavpath(), KitSourcesInstaller::clipboard());  // always the WAVE
+      break;
     case ExportDestinations::kDocuments: ExportDestinations::documents(r); break;
     case ExportDestinations::kMail: ExportDestinations::mail(r); break;
     default: break;
@@ -164,12 +180,14 @@ void ExportDestinationsHandler::aacdone() {
   UIController::instance().currentpopup = POPUP_EXPORT;
   View* v = popup_.exportview();
   if (!v) return destinationprocess();
-  Animator::shared().animate(kFade, [v] { v->setAlpha(1); }, [this](bool) { destinationprocess(); });
+  Animator::shared().animate(
+      kFade, [v] { v->setAlpha(1); }, [this](bool) { destinationprocess(); });
 }
 
 void ExportDestinationsHandler::resume() {
   UIController::instance().currentpopup = POPUP_EXPORT;
   View* v = popup_.exportview();
   if (!v) return;
-  Animator::shared().animate(kFade, [v] { v->setAlpha(1); }, [this](bool) { touches(true); });
+  Animator::shared().animate(
+      kFade, [v] { v->setAlpha(1); }, [this](bool) { touches(true); });
 }

@@ -2,9 +2,9 @@
 // goes out ("session.wav", or "session.m4a" after the processing popup's
 // conversion when the compressed choice is on), how the popup steps aside
 // (its buttons fade and lock) and comes back, the cloud sign-in and upload,
-// the share dialog, the mail hand-over, the Documents copy and the long
-// presses that sign out. Services without settings leave their buttons
-// disabled. The export popup stays on the same recording throughout; its
+// the share dialog, the mail hand-over, the clipboard copy, the Documents
+// copy and the long presses that sign out. Services without settings leave
+// their buttons disabled. The export popup stays on the same recording throughout; its
 // preview goes on. Main thread only.
 #pragma once
 
@@ -22,6 +22,7 @@ class ExportDestinationsHandler {
  public:
   ExportDestinationsHandler(StageToolsExportView& popup, ViewController& vc,
                             std::unique_ptr<ExportDestinations> destinations);
+  ~ExportDestinationsHandler();
 
   void destination(int index);
   void destinationprocess();

@@ -90,6 +90,10 @@ void KitSourcesInstaller::useClipboardForTests(std::shared_ptr<AudioClipboard> c
   testClipboard = std::move(clipboard);
 }
 
+tarvo::AudioClipboard* KitSourcesInstaller::clipboard() {
+  return installed ? installed->clipboard.get() : nullptr;
+}
+
 void KitSourcesInstaller::uninstall() {
   observers.clear();
   if (clipboardPoll) RunLoop::main().removePollSource(clipboardPoll);

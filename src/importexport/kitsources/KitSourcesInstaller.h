@@ -29,6 +29,9 @@ class KitSourcesInstaller {
   // The sources live until the next install or uninstall().
   static KitSources& install(ViewController& vc);
   static void uninstall();
+  // The desktop clipboard of the installed sources (none before install), which
+  // the export popup's clipboard destination copies to as well.
+  static tarvo::AudioClipboard* clipboard();
   // Tests: the clipboard the next install uses instead of the desktop's.
   static void useClipboardForTests(std::shared_ptr<tarvo::AudioClipboard> clipboard);
 };

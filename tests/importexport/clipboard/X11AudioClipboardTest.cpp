@@ -14,6 +14,7 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
 #include "importexport/clipboard/AudioPaste.h"
+#include "importexport/destinations/ExportDestinations.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -140,6 +141,20 @@ TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
     EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
     EXPECT_EQ(bytesOf(out), bytesOf(session));
   }
+}
+
+TEST_F(X11AudioClipboardTest, TheExportClipboardDestinationIsReadBackByXclip) {
+  const std::string session = dir.file("session.wav");
+  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100, 0.5)));
+  ASSERT_TRUE(ExportDestinations::clipboard(session, clipboard.get()));
+  const std::string out = dir.file("out.wav");
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid =
+      spawn({"xclip", "-selection", "clipboard", "-o", "-t", AudioClipboard::kWaveType}, -1, fd);
+  close(fd);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
+  EXPECT_TRUE(bytesOf(out) == bytesOf(session)) << "xclip reads session.wav back byte for byte";
 }
 
 TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {

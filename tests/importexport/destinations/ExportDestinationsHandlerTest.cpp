@@ -2,14 +2,13 @@
 // upload and confirmation, the compressed Documents copy after the processing
 // popup's conversion, the clipboard copy, mail without a client, and services
 // that are off.
-#include "importexport/destinations/ExportDestinationsHandler.h"
-
-#include "importexport/cloud/CloudTestSupport.h"
-#include "importexport/cloud/FakeCloudStorage.h"
-#include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/clipboard/FileUri.h"
+#include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/DropBox.h"
+#include "importexport/cloud/FakeCloudStorage.h"
 #include "importexport/cloud/TokenStore.h"
+#include "importexport/destinations/ExportDestinationsHandler.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
@@ -62,9 +61,11 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     ASSERT_NE(popup, nullptr);
     ViewController& vc = *app->viewController();
     vc.setdropbox(cloud);
-    handler = std::make_unique<ExportDestinationsHandler>(*popup, vc, std::make_unique<ExportDestinations>(nullptr));
+    handler = std::make_unique<ExportDestinationsHandler>(*popup, vc,
+                                                          std::make_unique<ExportDestinations>(nullptr));
     writeBytes(ExportDestinationsHandler::wavpath(), std::string("RIFF\0\0\0\0WAVE", 12));
-    log.watch({N::kStagetoolsprocessingShow, N::kStagetoolsprocessingHide, N::kStagetoolsprocessingRoleupdate});
+    log.watch(
+        {N::kStagetoolsprocessingShow, N::kStagetoolsprocessingHide, N::kStagetoolsprocessingRoleupdate});
     NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
     advance(0.5);
   }
@@ -78,7 +79,9 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     tarvo::AlertView::resetForTests();
     StageToolsAppFixture::TearDown();
   }
-  void touch(int index) { NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(index)); }
+  void touch(int index) {
+    NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(index));
+  }
   std::string alertText() const {
     return tarvo::AlertView::current() ? tarvo::AlertView::current()->message() : std::string("(none)");
   }
@@ -182,7 +185,8 @@ TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCom
   KitSourcesInstaller::useClipboardForTests(clipboard);
   KitSourcesInstaller::install(*app->viewController());
   const std::string wav = ExportDestinationsHandler::wavpath();
-  ASSERT_TRUE(testaudio::write(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
+  ASSERT_TRUE(
+      testaudio::write(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
   writeBytes(ExportDestinationsHandler::m4apath(), "m4a bytes");
   popup->compressedquality()->touchup();
   ASSERT_TRUE(popup->compressedquality()->ison());

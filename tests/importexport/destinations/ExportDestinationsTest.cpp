@@ -1,17 +1,19 @@
 // The export destinations with the recording in the temporary folder: the
-// Documents copy, the mail hand-over to a fake client, the share dialog
+// Documents copy, the mail hand-over to a fake client, the clipboard copy, the share dialog
 // against a scripted server, the cloud step, long presses and services off.
-#include "importexport/destinations/ExportDestinations.h"
-
 #include "app/shell/ShellFakes.h"
+#include "importexport/clipboard/FileUri.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/FakeCloudStorage.h"
 #include "importexport/cloud/ServiceDialog.h"
 #include "importexport/cloud/TokenStore.h"
+#include "importexport/destinations/ExportDestinations.h"
 #include "importexport/mail/FakeXdgEmail.h"
 #include "importexport/sharing/SoundSharing.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AudioClipboard.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +39,9 @@ struct ExportDestinationsTest : ShellFixture {
     wav = tarvo::AppPaths::temporary() + "/session.wav";
     m4a = tarvo::AppPaths::temporary() + "/session.m4a";
     writeBytes(wav, std::string("RIFF\x10\0\0\0WAVEfmt ", 16));
-    writeBytes(m4a, std::string("\0\0\0\x18" "ftypM4A \0\0\0\0", 16));
+    writeBytes(m4a, std::string("\0\0\0\x18"
+                                "ftypM4A \0\0\0\0",
+                                16));
   }
   void TearDown() override {
     destinations.reset();
@@ -71,7 +75,8 @@ TEST_F(ExportDestinationsTest, MailHandsTheNamedAttachmentToTheMailClient) {
     const std::string args = mailer->args();
     EXPECT_NE(args.find("--subject\nTarvo - Export\n"), std::string::npos) << args;
     EXPECT_NE(args.find("--body\nProduced with Tarvo - https://tarvo.app/\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("--attach\n" + tarvo::AppPaths::temporary() + "/mail/" + name + "\n"), std::string::npos)
+    EXPECT_NE(args.find("--attach\n" + tarvo::AppPaths::temporary() + "/mail/" + name + "\n"),
+              std::string::npos)
         << args;
     EXPECT_EQ(mailer->attached(), readFile(path));
     EXPECT_EQ(tarvo::AlertView::current(), nullptr);
@@ -145,15 +150,45 @@ TEST_F(ExportDestinationsTest, AMissingRecordingAlertsAtEveryDestinationInsteadO
               !fs::exists(tarvo::AppPaths::documents() + "/Tarvo_x.wav"));
 }
 
+TEST_F(ExportDestinationsTest, TheClipboardTakesOnlyA16BitWaveAt44100) {
+  const std::string good = tarvo::AppPaths::temporary() + "/good.wav";
+  const std::string fast = tarvo::AppPaths::temporary() + "/fast.wav";
+  ASSERT_TRUE(
+      testaudio::write(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
+  ASSERT_TRUE(
+      testaudio::write(fast, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 480, testaudio::sine(440, 48000)));
+  tarvo::MemoryAudioClipboard memory;
+  struct Case {
+    std::string path;
+    bool withClipboard;
+    bool copied;
+  };
+  for (const Case& c :
+       {Case{good, true, true}, Case{fast, true, false}, Case{m4a, true, false},
+        Case{tarvo::AppPaths::temporary() + "/gone.wav", true, false}, Case{good, false, false}}) {
+    SCOPED_TRACE(c.path);
+    tarvo::AlertView::resetForTests();
+    memory.content = {};
+    EXPECT_EQ(ExportDestinations::clipboard(c.path, c.withClipboard ? &memory : nullptr), c.copied);
+    EXPECT_EQ(alertText(), c.copied ? "(none)" : "Error");
+    EXPECT_EQ(memory.content.kind,
+              c.copied ? tarvo::ClipboardPaste::Kind::WaveBytes : tarvo::ClipboardPaste::Kind::Nothing);
+    if (c.copied) {
+      EXPECT_TRUE(std::string(memory.content.bytes.begin(), memory.content.bytes.end()) == readFile(good));
+      EXPECT_EQ(memory.content.uri, tarvo::FileUri::fromPath(good));
+    }
+  }
+}
+
 TEST_F(ExportDestinationsTest, LongPressesSignOutOnlyWhenSignedIn) {
   struct Case {
     int index;
     bool signedin;
     std::string alert;
   };
-  for (const Case& c : {Case{0, true, "Do you want to unlink your Dropbox account?"}, Case{0, false, "(none)"},
-                        Case{1, true, "Do you want to log out of SoundCloud?"}, Case{1, false, "(none)"},
-                        Case{3, true, "(none)"}}) {
+  for (const Case& c : {Case{0, true, "Do you want to unlink your Dropbox account?"},
+                        Case{0, false, "(none)"}, Case{1, true, "Do you want to log out of SoundCloud?"},
+                        Case{1, false, "(none)"}, Case{3, true, "(none)"}}) {
     tarvo::AlertView::resetForTests();
     cloudfake.signedin = c.signedin;
     if (c.index == 1 && !c.signedin) destinations->sharing()->signout();
