@@ -75,7 +75,7 @@ struct Setup {
     std::ofstream out(upfile, std::ios::binary);
     for (size_t i = 0; i < kBytes; i += loopback.chunk.size()) out << loopback.chunk;
     DropBox::Settings s;
-    s.appKey = "KEY";
+    s.clientId = "KEY";
     s.apiBase = s.contentBase = s.webBase = loopback.base();
     TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"A", "R"});
     dropbox = std::make_unique<DropBox>(s);

@@ -9,7 +9,7 @@
 
 void CloudServicesInstaller::install(ViewController& vc) {
   DropBox::Settings settings = DropBox::settingsFromDefaults();
-  vc.setdropbox(settings.appKey.empty() ? nullptr : std::make_shared<DropBox>(std::move(settings)));
+  vc.setdropbox(settings.clientId.empty() ? nullptr : std::make_shared<DropBox>(std::move(settings)));
   // The import rows' cloud buttons stay disabled while the service is off.
   if (vc.dropbox()) {
     ViewController* controller = &vc;

@@ -15,12 +15,10 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/cloud/CloudResponses.h"
-#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
@@ -29,13 +27,9 @@ namespace N = ImportExportNotifications;
 namespace {
 
 OAuthConfig oauthConfig(const DropBox::Settings& s) {
-  OAuthConfig c;
-  c.clientId = s.appKey;
-  c.authorizeUrl = s.webBase + "/oauth2/authorize";
-  c.tokenUrl = s.apiBase + "/oauth2/token";
-  c.revokeUrl = s.apiBase + "/2/auth/token/revoke";
+  OAuthConfig c = s.oauth(s.webBase + "/oauth2/authorize", s.apiBase + "/oauth2/token",
+                          s.apiBase + "/2/auth/token/revoke", "cloudstorage.tokens");
   c.extraAuthorize = "token_access_type=offline";
-  c.tokenFile = s.tokenFile.empty() ? AppPaths::config() + "/cloudstorage.tokens" : s.tokenFile;
   return c;
 }
 
@@ -52,13 +46,12 @@ void logFailure(const HttpResponse& r) {
 }  // namespace
 
 DropBox::Settings DropBox::settingsFromDefaults() {
-  const UserDefaults& d = UserDefaults::standard();
-  Settings s;
-  s.appKey = d.stringForKey(AppSettingsKeys::kCloudStorageAppKey);
-  s.apiBase = d.stringForKey(ImportExportSettingsKeys::kCloudStorageApiBase, s.apiBase);
-  s.contentBase = d.stringForKey(ImportExportSettingsKeys::kCloudStorageContentBase, s.contentBase);
-  s.webBase = d.stringForKey(ImportExportSettingsKeys::kCloudStorageWebBase, s.webBase);
-  return s;
+  return ServiceSettings::fromDefaults({.clientId = AppSettingsKeys::kCloudStorageAppKey,
+                                        .apiBase = ImportExportSettingsKeys::kCloudStorageApiBase,
+                                        .contentBase = ImportExportSettingsKeys::kCloudStorageContentBase,
+                                        .webBase = ImportExportSettingsKeys::kCloudStorageWebBase},
+                                       "https://api.dropboxapi.com", "https://content.dropboxapi.com",
+                                       "https://www.dropbox.com");
 }
 
 DropBox::DropBox(Settings settings)

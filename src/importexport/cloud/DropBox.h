@@ -20,20 +20,16 @@
 #include "app/services/CloudStorage.h"
 #include "importexport/cloud/BrowserSignIn.h"
 #include "importexport/cloud/OAuthClient.h"
+#include "importexport/cloud/ServiceSettings.h"
 #include "platform/foundation/Value.h"
 
 class DropBox : public CloudStorage {
  public:
-  struct Settings {
-    std::string appKey;
-    std::string apiBase = "https://api.dropboxapi.com";
-    std::string contentBase = "https://content.dropboxapi.com";
-    std::string webBase = "https://www.dropbox.com";
-    std::string tokenFile;  // empty: "cloudstorage.tokens" in the config folder
-  };
+  // clientId is the app key; the token file defaults to "cloudstorage.tokens".
+  using Settings = ServiceSettings;
   struct Limits {
-    int64_t maxDownload = 2ll << 30;       // larger answers fail
-    int64_t spareSpace = 100ll << 20;      // left free beside a download
+    int64_t maxDownload = 2ll << 30;         // larger answers fail
+    int64_t spareSpace = 100ll << 20;        // left free beside a download
     int64_t sessionThreshold = 150ll << 20;  // larger uploads go through a session
     int64_t sessionChunk = 64ll << 20;
     int maxListPages = 100;

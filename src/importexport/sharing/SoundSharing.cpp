@@ -7,23 +7,16 @@
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/cloud/CloudResponses.h"
 #include "importexport/cloud/ServiceDialog.h"
-#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
 
 namespace {
 OAuthConfig oauthConfig(const SoundSharing::Settings& s) {
-  OAuthConfig c;
-  c.clientId = s.clientId;
-  c.clientSecret = s.clientSecret;
-  c.authorizeUrl = s.webBase + "/authorize";
-  c.tokenUrl = s.webBase + "/oauth/token";
+  OAuthConfig c = s.oauth(s.webBase + "/authorize", s.webBase + "/oauth/token", "", "soundsharing.tokens");
   c.authScheme = "OAuth";
-  c.tokenFile = s.tokenFile.empty() ? AppPaths::config() + "/soundsharing.tokens" : s.tokenFile;
   return c;
 }
 std::string fileName(const std::string& path) {
@@ -33,13 +26,11 @@ std::string fileName(const std::string& path) {
 }  // namespace
 
 SoundSharing::Settings SoundSharing::settingsFromDefaults() {
-  const UserDefaults& d = UserDefaults::standard();
-  Settings s;
-  s.clientId = d.stringForKey(AppSettingsKeys::kSoundSharingClientId);
-  s.clientSecret = d.stringForKey(AppSettingsKeys::kSoundSharingClientSecret);
-  s.apiBase = d.stringForKey(ImportExportSettingsKeys::kSoundSharingApiBase, s.apiBase);
-  s.webBase = d.stringForKey(ImportExportSettingsKeys::kSoundSharingWebBase, s.webBase);
-  return s;
+  return ServiceSettings::fromDefaults({.clientId = AppSettingsKeys::kSoundSharingClientId,
+                                        .clientSecret = AppSettingsKeys::kSoundSharingClientSecret,
+                                        .apiBase = ImportExportSettingsKeys::kSoundSharingApiBase,
+                                        .webBase = ImportExportSettingsKeys::kSoundSharingWebBase},
+                                       "https://api.soundcloud.com", "", "https://secure.soundcloud.com");
 }
 
 SoundSharing::SoundSharing(Settings settings)
@@ -90,9 +81,10 @@ void SoundSharing::share(const std::string& filepath, const std::string& title, 
 
 void SoundSharing::upload() {
   std::weak_ptr<bool> alive = alive_;
-  dialog_ = std::make_shared<ServiceDialog>(title_, Strings::localized("Cloud - Share message"), true, [this, alive] {
-    if (alive.lock() && *alive.lock()) finish(kCancelledCode);
-  });
+  dialog_ = std::make_shared<ServiceDialog>(title_, Strings::localized("Cloud - Share message"), true,
+                                            [this, alive] {
+                                              if (alive.lock() && *alive.lock()) finish(kCancelledCode);
+                                            });
   if (host_) dialog_->showOn(*host_);
   FILE* probe = std::fopen(filepath_.c_str(), "rb");
   if (!probe) {

@@ -14,6 +14,7 @@
 
 #include "importexport/cloud/BrowserSignIn.h"
 #include "importexport/cloud/OAuthClient.h"
+#include "importexport/cloud/ServiceSettings.h"
 
 class ServiceDialog;
 namespace tarvo {
@@ -25,12 +26,8 @@ class SoundSharing {
   static constexpr int kCancelledCode = 100;
   static constexpr int kFailedCode = 1;
 
-  struct Settings {
-    std::string clientId, clientSecret;
-    std::string apiBase = "https://api.soundcloud.com";
-    std::string webBase = "https://secure.soundcloud.com";
-    std::string tokenFile;  // empty: "soundsharing.tokens" in the config folder
-  };
+  // The token file defaults to "soundsharing.tokens"; no content base.
+  using Settings = ServiceSettings;
   using Completion = std::function<void(int error)>;
 
   static Settings settingsFromDefaults();

@@ -3,9 +3,12 @@
 // refresh.
 #include <sys/stat.h>
 
+#include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/TokenStore.h"
+#include "importexport/sharing/SoundSharing.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 
 namespace N = ImportExportNotifications;
@@ -25,6 +28,7 @@ std::vector<std::string> names(const Value& v) {
 
 struct DropBoxTest : HomeFixture {
   ScriptedServer server;
+  DropBox::Settings settings;
   std::unique_ptr<DropBox> dropbox;
   PostLog log;
   std::string tmp;
@@ -32,14 +36,13 @@ struct DropBoxTest : HomeFixture {
   void SetUp() override {
     HomeFixture::SetUp();
     log.watch({N::kDropboxImportGetfilesUpdate, N::kDropboxImportGetfilesError, N::kDropboxImportFileProgress,
-                   N::kDropboxImportFileDownloaded, N::kDropboxImportFileError, N::kStagetoolsexportDropboxDone,
-                   N::kStagetoolsexportDropboxError, N::kStagetoolsprocessingProgress});
+               N::kDropboxImportFileDownloaded, N::kDropboxImportFileError, N::kStagetoolsexportDropboxDone,
+               N::kStagetoolsexportDropboxError, N::kStagetoolsprocessingProgress});
     tmp = tarvo::AppPaths::temporary() + "/";
-    DropBox::Settings s;
-    s.appKey = "KEY";
-    s.apiBase = s.contentBase = s.webBase = server.base();
+    settings.clientId = "KEY";
+    settings.apiBase = settings.contentBase = settings.webBase = server.base();
     TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"ACCESS1", "REFRESH1"});
-    dropbox = std::make_unique<DropBox>(s);
+    dropbox = std::make_unique<DropBox>(settings);
   }
   void TearDown() override {
     dropbox.reset();
@@ -91,8 +94,11 @@ TEST_F(DropBoxTest, ListingFollowsItsCursorAndAnEmptyRootGivesAnEmptyArray) {
 
 TEST_F(DropBoxTest, FailedListingsPostTheError) {
   const std::string huge = R"({"entries":[],"has_more":false,"pad":")" + std::string(9 << 20, 'p') + "\"}";
-  const std::vector<std::pair<std::string, int>> cases = {
-      {R"({"error_summary":"path/not_found/"})", 409}, {"oops", 500}, {"{not json", 200}, {"[1,2]", 200}, {huge, 200}};
+  const std::vector<std::pair<std::string, int>> cases = {{R"({"error_summary":"path/not_found/"})", 409},
+                                                          {"oops", 500},
+                                                          {"{not json", 200},
+                                                          {"[1,2]", 200},
+                                                          {huge, 200}};
   for (const auto& [body, status] : cases) {
     log.posts.clear();
     server.json("/2/files/list_folder", body, status);
@@ -172,8 +178,9 @@ TEST_F(DropBoxTest, ShortBodiesHugeLengthsAndErrorsLeaveTheDestinationAlone) {
     size_t announced, sent;
     int status;
   };
-  const std::vector<Case> cases = {
-      {"short body", 4096, 1000, 200}, {"huge length", size_t(3) << 30, 10, 200}, {"server error", 0, 0, 500}};
+  const std::vector<Case> cases = {{"short body", 4096, 1000, 200},
+                                   {"huge length", size_t(3) << 30, 10, 200},
+                                   {"server error", 0, 0, 500}};
   const std::string dest = tmp + "tmpuserkit_2.wav";
   for (const Case& c : cases) {
     log.posts.clear();
@@ -218,7 +225,8 @@ TEST_F(DropBoxTest, DownloadsOverTheLimitOrWithoutRoomFail) {
     int64_t maxDownload, spare;
     bool asks;
   };
-  for (const Case& c : {Case{"over the size limit", 1000, 0, true}, Case{"no room", 1ll << 40, 1ll << 60, false}}) {
+  for (const Case& c :
+       {Case{"over the size limit", 1000, 0, true}, Case{"no room", 1ll << 40, 1ll << 60, false}}) {
     log.posts.clear();
     const size_t asked = server.requestsTo("/2/files/download").size();
     DropBox::Limits limits;
@@ -282,7 +290,8 @@ TEST_F(DropBoxTest, LargeUploadsGoThroughAnUploadSession) {
   ASSERT_EQ(append.size(), 1u);
   ASSERT_EQ(finish.size(), 1u);
   EXPECT_EQ(start[0].body + append[0].body + finish[0].body, bytes);
-  EXPECT_EQ(append[0].header("Dropbox-API-Arg"), R"({"close":false,"cursor":{"offset":400,"session_id":"S1"}})");
+  EXPECT_EQ(append[0].header("Dropbox-API-Arg"),
+            R"({"close":false,"cursor":{"offset":400,"session_id":"S1"}})");
   EXPECT_EQ(finish[0].header("Dropbox-API-Arg"),
             R"({"commit":{"autorename":true,"mode":"add","mute":false,"path":"/big.wav"},)"
             R"("cursor":{"offset":800,"session_id":"S1"}})");
@@ -342,7 +351,8 @@ TEST_F(DropBoxTest, ANewListingReplacesTheOldOneWhoseAnswerIsDropped) {
     if (++calls == 1) {
       first.open();
       release.wait();
-      res.set_content(R"({"entries":[{".tag":"file","name":"old.wav"}],"has_more":false})", "application/json");
+      res.set_content(R"({"entries":[{".tag":"file","name":"old.wav"}],"has_more":false})",
+                      "application/json");
       return;
     }
     res.set_content(R"({"entries":[{".tag":"file","name":"new.wav"}],"has_more":false})", "application/json");
@@ -372,24 +382,69 @@ TEST_F(DropBoxTest, ConnectWhileSignedInPostsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(DropBoxTest, DisconnectRevokesAndDeletesTheTokenFile) {
-  server.json("/2/auth/token/revoke", "null");
+TEST_F(DropBoxTest, DisconnectRevokesAndDeletesTheTokenFileEvenWhenTheRevokeFails) {
   const std::string file = tarvo::AppPaths::config() + "/cloudstorage.tokens";
-  ASSERT_TRUE(std::filesystem::exists(file));
-  dropbox->disconnect();
-  EXPECT_FALSE(dropbox->linked());
-  EXPECT_FALSE(std::filesystem::exists(file));
-  settled();
-  const auto revoke = server.requestsTo("/2/auth/token/revoke");
-  ASSERT_EQ(revoke.size(), 1u);
-  EXPECT_EQ(revoke[0].header("Authorization"), "Bearer ACCESS1");
+  for (int status : {200, 500, 401}) {
+    SCOPED_TRACE(status);
+    server.json("/2/auth/token/revoke", status == 200 ? "null" : R"({"error_summary":"no"})", status);
+    TokenStore(file).save({"ACCESS" + std::to_string(status), "REFRESH1"});
+    dropbox = std::make_unique<DropBox>(settings);
+    ASSERT_TRUE(dropbox->linked());
+    const size_t before = server.requestsTo("/2/auth/token/revoke").size();
+    dropbox->disconnect();
+    EXPECT_FALSE(dropbox->linked());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    settled();
+    const auto revoke = server.requestsTo("/2/auth/token/revoke");
+    ASSERT_EQ(revoke.size(), before + 1);
+    EXPECT_EQ(revoke.back().header("Authorization"), "Bearer ACCESS" + std::to_string(status));
+    EXPECT_TRUE(server.requestsTo("/oauth2/token").empty()) << "a refused revoke is not retried";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nor does it bring the tokens back";
+    EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+  }
+}
+
+TEST_F(DropBoxTest, BothServicesReadTheirSettingsAlike) {
+  tarvo::UserDefaults::resetForTests();  // this test's config folder
+  auto& d = tarvo::UserDefaults::standard();
+  const std::string config = tarvo::AppPaths::config();
+  DropBox::Settings cloud = DropBox::settingsFromDefaults();
+  SoundSharing::Settings sharing = SoundSharing::settingsFromDefaults();
+  EXPECT_EQ(cloud.clientId, "");
+  EXPECT_EQ(cloud.apiBase, "https://api.dropboxapi.com");
+  EXPECT_EQ(cloud.contentBase, "https://content.dropboxapi.com");
+  EXPECT_EQ(sharing.clientSecret, "");
+  EXPECT_EQ(sharing.webBase, "https://secure.soundcloud.com");
+  EXPECT_EQ(DropBox(cloud).oauth().config().tokenFile, config + "/cloudstorage.tokens");
+  EXPECT_EQ(SoundSharing(sharing).signin().active(), false);
+  d.setString(AppSettingsKeys::kCloudStorageAppKey, "APP");
+  d.setString(ImportExportSettingsKeys::kCloudStorageContentBase, "http://127.0.0.1:9");
+  d.setString(AppSettingsKeys::kSoundSharingClientId, "CID");
+  d.setString(AppSettingsKeys::kSoundSharingClientSecret, "SECRET");
+  d.setString(ImportExportSettingsKeys::kSoundSharingApiBase, "http://127.0.0.1:8");
+  cloud = DropBox::settingsFromDefaults();
+  sharing = SoundSharing::settingsFromDefaults();
+  EXPECT_EQ(cloud.clientId, "APP");
+  EXPECT_EQ(cloud.contentBase, "http://127.0.0.1:9");
+  EXPECT_EQ(cloud.apiBase, "https://api.dropboxapi.com");
+  EXPECT_EQ(sharing.clientId, "CID");
+  EXPECT_EQ(sharing.clientSecret, "SECRET");
+  EXPECT_EQ(sharing.apiBase, "http://127.0.0.1:8");
+  const OAuthConfig routes = cloud.oauth("A", "T", "R", "x.tokens");
+  EXPECT_EQ(routes.clientId, "APP");
+  EXPECT_EQ(routes.authorizeUrl + routes.tokenUrl + routes.revokeUrl, "ATR");
+  EXPECT_EQ(routes.tokenFile, config + "/x.tokens");
+  cloud.tokenFile = "/elsewhere";
+  EXPECT_EQ(cloud.oauth("A", "T", "", "x.tokens").tokenFile, "/elsewhere");
+  tarvo::UserDefaults::resetForTests();
 }
 
 TEST(HttpTransferTest, OnlyHttpsOrLoopbackHttp) {
-  for (const char* ok : {"https://api.example.com/x", "http://127.0.0.1:80/x", "http://localhost/x", "http://[::1]:9/"})
+  for (const char* ok :
+       {"https://api.example.com/x", "http://127.0.0.1:80/x", "http://localhost/x", "http://[::1]:9/"})
     EXPECT_TRUE(HttpTransfer::allowedUrl(ok)) << ok;
-  for (const char* no : {"http://example.com/", "http://127.0.0.1.evil.com/", "ftp://127.0.0.1/", "file:///etc/passwd",
-                         "https://", "http://localhostx/"})
+  for (const char* no : {"http://example.com/", "http://127.0.0.1.evil.com/", "ftp://127.0.0.1/",
+                         "file:///etc/passwd", "https://", "http://localhostx/"})
     EXPECT_FALSE(HttpTransfer::allowedUrl(no)) << no;
 }
 

@@ -31,7 +31,7 @@ struct SignInTest : ShellFixture {
       return true;
     });
     DropBox::Settings s;
-    s.appKey = "APPKEY";
+    s.clientId = "APPKEY";
     s.apiBase = s.contentBase = s.webBase = server.base();
     dropbox = std::make_unique<DropBox>(s);
     server.json("/oauth2/token", R"({"access_token":"AT-secret","refresh_token":"RT-secret","token_type":"bearer"})");

@@ -123,7 +123,7 @@ TEST_F(ExportDestinationsHandlerTest, ACancelledUploadCallsUploadcancelShowsNoAl
     res.set_content(R"({"name":"x.wav"})", "application/json");
   });
   DropBox::Settings s;
-  s.appKey = "KEY";
+  s.clientId = "KEY";
   s.apiBase = s.contentBase = s.webBase = server.base();
   TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"ACCESS1", "REFRESH1"});
   auto dropbox = std::make_shared<DropBox>(s);
