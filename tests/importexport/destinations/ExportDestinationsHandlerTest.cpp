@@ -9,6 +9,7 @@
 #include "importexport/cloud/TokenStore.h"
 #include "importexport/destinations/ExportDestinationsHandler.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
@@ -25,27 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A preview player that only remembers whether it plays.
-struct FakePlayer : AudioPlayer {
-  bool playing = false;
-  double currentTime() const override { return 0; }
-  double duration() const override { return 3; }
-  bool isPlaying() const override { return playing; }
-  void play() override { playing = true; }
-  void setCurrentTime(double) override {}
-};
-
 struct ExportDestinationsHandlerTest : StageToolsAppFixture {
   std::shared_ptr<FakeCloudStorage> cloud = std::make_shared<FakeCloudStorage>();
   std::unique_ptr<ExportDestinationsHandler> handler;
   std::shared_ptr<StageToolsExportView> popup;
   PostLog log;
-  std::shared_ptr<FakePlayer> player;
+  std::shared_ptr<FakePreviewPlayer> player;
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
     StageToolsExportView::setPlayerFactory([this](const std::string&) {
-      player = std::make_shared<FakePlayer>();
+      player = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{player, [p = player] { p->playing = false; }};
     });
     launchOptions = [this](AppDelegate::LaunchOptions& o) {

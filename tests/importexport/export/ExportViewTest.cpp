@@ -11,6 +11,7 @@
 
 #include "app/controls/ControlsLook.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "stagetools/StageToolsAppFixture.h"
@@ -20,16 +21,6 @@ namespace {
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
 
-// A player that only remembers what it was asked.
-struct FakePlayer : AudioPlayer {
-  bool playing = false;
-  double currentTime() const override { return 0; }
-  double duration() const override { return 3; }
-  bool isPlaying() const override { return playing; }
-  void play() override { playing = true; }
-  void setCurrentTime(double) override {}
-};
-
 struct ExportView : StageToolsAppFixture {
   std::vector<std::string> madeFor;
   void SetUp() override {
@@ -37,7 +28,7 @@ struct ExportView : StageToolsAppFixture {
     StageToolsExportView::setPlayerFactory([this](const std::string& path) {
       madeFor.push_back(path);
       if (!fs::exists(path)) return StageToolsExportView::Preview{};
-      auto p = std::make_shared<FakePlayer>();
+      auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
     });
     launchOptions = [this](AppDelegate::LaunchOptions& o) {
