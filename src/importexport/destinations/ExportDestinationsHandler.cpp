@@ -48,14 +48,12 @@ ExportDestinationsHandler::ExportDestinationsHandler(StageToolsExportView& popup
   on(N::kStagetoolsexportResume, [this](const Notification&) { resume(); });
   on(AppNotifications::kStagetoolsexportShow, [this](const Notification&) { updatebuttons(); });
   updatebuttons();
-  // CANCEL of the processing popup during an upload.
-  StageToolsProcessingView::setUploadCancel([this] {
+  // CANCEL of the processing popup during an upload; a handler that is gone
+  // cancels nothing, and never unsets a newer handler's cancel.
+  StageToolsProcessingView::setUploadCancel([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
     if (CloudStorage* cloud = vc_.dropbox()) cloud->uploadcancel();
   });
-}
-
-ExportDestinationsHandler::~ExportDestinationsHandler() {
-  StageToolsProcessingView::setUploadCancel(nullptr);
 }
 
 std::string ExportDestinationsHandler::wavpath() {

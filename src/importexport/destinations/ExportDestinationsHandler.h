@@ -22,7 +22,6 @@ class ExportDestinationsHandler {
  public:
   ExportDestinationsHandler(StageToolsExportView& popup, ViewController& vc,
                             std::unique_ptr<ExportDestinations> destinations);
-  ~ExportDestinationsHandler();
 
   void destination(int index);
   void destinationprocess();
@@ -53,4 +52,5 @@ class ExportDestinationsHandler {
   std::unique_ptr<ExportDestinations> destinations_;
   int currentdestination_ = -1;
   std::vector<tarvo::ObserverToken> observers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,7 +1,8 @@
 // The export popup's destinations with the whole app: the cloud's sign-in,
 // upload and confirmation, the compressed Documents copy after the processing
-// popup's conversion, the clipboard copy, mail without a client, and services
-// that are off.
+// popup's conversion, a cancelled upload, sharing and the clipboard copy
+// (the WAVE even when compressed, the preview playing on), mail without a
+// client, and services that are off.
 #include "importexport/clipboard/FileUri.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/DropBox.h"
@@ -179,6 +180,7 @@ TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCom
   ASSERT_TRUE(
       testaudio::write(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
   writeBytes(ExportDestinationsHandler::m4apath(), "m4a bytes");
+  popup->playpause();
   popup->compressedquality()->touchup();
   ASSERT_TRUE(popup->compressedquality()->ison());
   touch(2);
@@ -191,6 +193,38 @@ TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCom
   EXPECT_TRUE(log.posts.empty()) << "nothing converts for the clipboard";
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
   EXPECT_EQ(popup->exportview()->alpha(), 1);
+  EXPECT_TRUE(player->playing) << "the preview plays on";
+}
+
+TEST_F(ExportDestinationsHandlerTest, SharingSendsTheWaveWhenCompressedAndThePreviewPlaysOn) {
+  ScriptedServer server;
+  server.on("/tracks", [](const RecordedRequest&, httplib::Response& res) { res.status = 201; });
+  SoundSharing::Settings s;
+  s.clientId = "CID";
+  s.clientSecret = "SECRET";
+  s.apiBase = s.webBase = server.base();
+  TokenStore(tarvo::AppPaths::config() + "/soundsharing.tokens").save({"SAT", "SRT"});
+  handler = std::make_unique<ExportDestinationsHandler>(
+      *popup, *app->viewController(),
+      std::make_unique<ExportDestinations>(std::make_unique<SoundSharing>(s)));
+  ASSERT_FALSE(popup->destinationbutton(1)->isdisabled());
+  writeBytes(ExportDestinationsHandler::m4apath(), "m4a bytes");
+  ASSERT_NE(player, nullptr);
+  popup->playpause();
+  popup->compressedquality()->touchup();
+  ASSERT_TRUE(popup->compressedquality()->ison());
+  touch(1);
+  EXPECT_FALSE(popup->exportview()->isUserInteractionEnabled()) << "locked while the share dialog is up";
+  EXPECT_EQ(popup->exportview()->alpha(), 1) << "and not faded";
+  EXPECT_TRUE(player->playing);
+  ASSERT_TRUE(pumpUntil([&] { return popup->exportview()->isUserInteractionEnabled(); }));
+  handler->destinations().sharing()->waitForWorker();
+  const auto posts = server.requestsTo("/tracks");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].parts.at("track[asset_data]").content, readFile(ExportDestinationsHandler::wavpath()));
+  EXPECT_TRUE(log.posts.empty()) << "nothing converts for sharing";
+  EXPECT_EQ(alertText(), "(none)");
+  EXPECT_TRUE(player->playing) << "the preview plays on";
 }
 
 TEST_F(ExportDestinationsHandlerTest, MailWithoutAClientAlertsAndNothingStepsAside) {
