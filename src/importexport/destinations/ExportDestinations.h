@@ -1,10 +1,11 @@
 // What each export destination does with the recording once the export popup
 // has picked the file: the Documents copy (never overwriting), the hand-over
 // to the mail client, the copy to the desktop clipboard, the share dialog of
-// the sound-sharing service, the cloud upload (signing in first when needed) and the long presses that sign
-// out. Every destination first checks that the recording can be read and
-// alerts instead of sending when it cannot. Confirmations follow success
-// only. The export popup owns one; main thread only.
+// the sound-sharing service, the cloud upload (signing in first when needed)
+// and the long presses that sign out. Every destination first checks that
+// the recording can be read and alerts instead of sending when it cannot.
+// Confirmations follow success only. The export popup owns one; main thread
+// only.
 #pragma once
 
 #include <functional>
