@@ -63,6 +63,12 @@
 // many rectangles) and rounds the row bounds without the SSE2 floor sequence,
 // and the damage tracker compares with the underlay
 // cache's list of the previous frame's steps instead of copying the list.
+// Where a damage-sized frame at scale 2 goes (perf, release build): the image
+// blend loop 53%, copying the underlay and the clip margins 18%, the blit's
+// per-clip-rectangle and per-row set-up 13%. Tried and not kept: blending
+// four pixels at a time with AVX2 (bit-identical output; the same CPU time
+// as the one-pixel loop within the noise of a machine at load 25-35: the
+// loop waits on the destination rows and texels more than it computes).
 // What is left is the blend of the pictures' own pixels: per frame at scale 2
 // about 225 thousand bilinear samples (the pictures are shaded, not flat),
 // 275 thousand inside flat opaque areas and 76 thousand transparent ones.

@@ -6,6 +6,15 @@
 // 200 turning pictures. Goals: paused <= 0.05, home <= 0.15, playing <= 0.35,
 // 200 pictures <= 0.5. Without a display the benchmark starts Xvfb itself.
 // The X server's own share is not counted.
+//
+// What a paused stage page still costs (traced with timer and layer-change
+// logs, release build): no frame is shown, but the engine's three autosave
+// timers (session, record store, MIDI; every 2 s each, out of phase) each
+// wake the loop, and the frame stepped after that work rebuilds the stage's
+// layer tree (about 3,700 layer changes for the first demo song) and walks
+// it, to find nothing to draw. Measured 0.017-0.09 of the main thread on a
+// machine at load 25-35; a stage tree kept while the stage is unchanged would
+// take it to near zero.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -100,14 +109,19 @@ struct App {
     while (seconds(CLOCK_MONOTONIC) < end) loop.runOnce(end - seconds(CLOCK_MONOTONIC));
   }
 
-  void openFirstDemoSong() {
+  // Taps the first demo song's tile until its stage page shows (a tap while
+  // the home page still arrives is not taken); false when it never does.
+  bool openFirstDemoSong() {
     ViewController& vc = *app->viewController();
-    HomeSongView* tile = vc.homeview()->tiles().front();
-    vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
-    run(0.5);
-    const tarvo::Rect b = tile->bounds();
-    app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
-    run(3.0);
+    for (int attempt = 0; attempt < 5 && !UIController::instance().currentstage(); ++attempt) {
+      HomeSongView* tile = vc.homeview()->tiles().front();
+      vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+      run(0.5);
+      const tarvo::Rect b = tile->bounds();
+      app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
+      run(3.0);
+    }
+    return UIController::instance().currentstage() != nullptr;
   }
 };
 
@@ -133,8 +147,11 @@ void homePage(benchmark::State& state) {
 }
 
 void pausedStage(benchmark::State& state) {
-  g_app->openFirstDemoSong();
-  if (MStage* s = UIController::instance().currentstage()) s->pause();
+  if (!g_app->openFirstDemoSong()) {
+    state.SkipWithError("the demo song did not open");
+    return;
+  }
+  UIController::instance().currentstage()->pause();
   App::run(1.0);
   measure(state);
 }
