@@ -9,6 +9,11 @@
 #include "app/AppNotifications.h"
 #include "app/home/HomeFakes.h"
 #include "app/shell/ShellFakes.h"
+#include "audioengine/effects/EffectController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/Session.h"
+#include "audioengine/session/SessionEffectSlots.h"
+#include "audioengine/session/SessionManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/StageNotifications.h"
 #include "stage/objects/MObjectBasic.h"
@@ -19,6 +24,7 @@
 #include "tutorial/manager/TutorialManager.h"
 
 // On the home fixture, or on the shell fixture when a root view controller is needed.
+// A current Session backs the sequencer's step grid and the effect slots.
 template <class Base>
 struct TutorialFixtureOn : Base {
   using Base::advance;
@@ -29,6 +35,8 @@ struct TutorialFixtureOn : Base {
   std::vector<PlayedNote> played;
   std::shared_ptr<MStage> stage;
   std::unique_ptr<NoteRecorder> posted;
+  std::shared_ptr<Session> session;
+  std::unique_ptr<SessionEffectSlots> effectslots;
 
   TutorialManager& manager() { return TutorialManager::instance(); }
 
@@ -40,6 +48,14 @@ struct TutorialFixtureOn : Base {
       played.push_back({n, tarvo::RunLoop::main().now()});
     });
     MStage::setTutorialServices(&manager());
+    SessionManager::resetForTests();
+    Sequencer::resetForTests();
+    EffectController::resetForTests();
+    session = std::make_shared<Session>("tutorial");
+    SessionManager::instance().setCurrentSession(session);
+    Sequencer::instance().updateWithSession(session);
+    effectslots = std::make_unique<SessionEffectSlots>(SessionManager::instance());
+    EffectController::instance().setSlotSource(effectslots.get());
     stage = std::make_shared<MStage>(0);
     UIController::instance().stage = stage;
     posted = std::make_unique<NoteRecorder>(
@@ -71,6 +87,11 @@ struct TutorialFixtureOn : Base {
     if (stage) stage->releaseprepare();
     stage.reset();
     MStage::setTutorialServices(nullptr);
+    EffectController::resetForTests();
+    effectslots.reset();
+    Sequencer::resetForTests();
+    SessionManager::resetForTests();
+    session.reset();
     Base::TearDown();
   }
 

@@ -15,6 +15,9 @@
 #include "stagetools/palette/StageToolsShapesView.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "stagetools/strips/StageToolsKitSetsStrip.h"
+#include "stagetools/toolbars/StageToolsShapeBasicView.h"
+#include "stagetools/toolbars/StageToolsShapeRepeaterView.h"
+#include "stagetools/toolbars/StageToolsShapeView.h"
 #include "tutorial/manager/TutorialInstaller.h"
 #include "tutorial/manager/TutorialManager.h"
 #include "tutorial/overlay/TutorialView.h"
@@ -104,6 +107,66 @@ struct TutorialAppTest : StageToolsAppFixture {
     window().touchEnded(1, {400 + dx, 600});
     advance(0.1);
   }
+  // Runs the app for that long, frame by frame, with the engine rendering, so
+  // the sequencer steps and the sources release their balls.
+  void run(double seconds) {
+    std::vector<float> l(735), r(735);
+    for (double t = 0; t < seconds; t += 1.0 / 60) {
+      AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), l.size());
+      advance(1.0 / 60);
+    }
+  }
+  static tarvo::Point at(const MStage& s, cpVect world) {
+    const cpVect v = s.worldToStageView(world);
+    return {v.x, v.y};
+  }
+  tarvo::Point on(const MObject& o) { return at(stage(), o.imgcenter); }
+  std::vector<MStage::ObjectPtr> objectsof(int shape) {
+    std::vector<MStage::ObjectPtr> out;
+    for (const auto& o : stage().objects())
+      if (o->shape_type == shape) out.push_back(o);
+    return out;
+  }
+  // A palette button, tapped.
+  void choose(int tag) {
+    for (const auto& b : palette().shapesbuttons())
+      if (b->tag() == tag) {
+        press(*b);
+        advance(0.1);
+        return;
+      }
+    FAIL() << "no palette button " << tag;
+  }
+  // The first finger holds an object, a second one taps another point.
+  void holdAndTap(tarvo::Point held, tarvo::Point other) {
+    window().touchBegan(1, held);
+    advance(0.25);
+    window().touchBegan(2, other);
+    advance(0.05);
+    window().touchEnded(2, other);
+    advance(0.05);
+    window().touchEnded(1, held);
+    advance(0.1);
+  }
+  // A drag across a view from one point of its bounds to another.
+  void dragacross(const tarvo::View& v, tarvo::Point from, tarvo::Point to) {
+    drag(v.convertPointTo(from, nullptr), v.convertPointTo(to, nullptr));
+  }
+  // Two circles (or triangles) on the line, `spread` points either side of its
+  // middle, held and tapped together.
+  void tieTwo(int shape, double spread) {
+    choose(shape);
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
+    ASSERT_NE(line, nullptr);
+    const tarvo::Point a = at(stage(), line->from), b = at(stage(), line->to);
+    const tarvo::Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    tapstage({mid.x - spread, mid.y - 40});
+    tapstage({mid.x + spread, mid.y - 40});
+    run(1.0);
+    auto balls = objectsof(shape);
+    ASSERT_GE(balls.size(), 2u);
+    holdAndTap(on(*balls[balls.size() - 2]), on(*balls.back()));
+  }
   void newsong() {
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
@@ -137,6 +200,8 @@ TEST_F(TutorialAppTest, SkipsReturnWhereTheTutorialCameFrom) {
   advance(1.0);
   EXPECT_FALSE(manager().active());
   expectAt(-1, -1);
+  // Skipped at once, the first run still counts as seen.
+  EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(AppSettingsKeys::kLaunchTutorial));
   EXPECT_EQ(UIController::instance().currentpage, 1);
   ASSERT_NE(UIController::instance().stage, nullptr);
   EXPECT_FALSE(stage().locked);
@@ -201,29 +266,43 @@ TEST_F(TutorialAppTest, WalkAllFourSteps) {
   expectAt(0, 1);
   settle();
   // 1.2 three circles.
-  palette().shapestype(0);
-  for (int i = 0; i < 3; ++i) tapstage({350.0 + 180 * i, 350});
+  choose(0);
+  for (int i = 0; i < 3; ++i) tapstage({350.0 + 150 * i, 350});
   expectAt(0, 2);
   settle();
   // 1.3 drag a ball sideways.
   {
-    MObject* ball = nullptr;
-    for (const auto& o : stage().objects())
-      if (o->shape_type == 0) ball = o.get();
-    ASSERT_NE(ball, nullptr);
-    const cpVect v = stage().worldToStageView(ball->imgcenter);
-    drag({v.x, v.y}, {v.x + 200, v.y}, 1, 12);
+    auto balls = objectsof(0);
+    ASSERT_FALSE(balls.empty());
+    const tarvo::Point p = on(*balls.front());
+    drag(p, {p.x + 200, p.y}, 1, 12);
   }
   expectAt(0, 3);
   settle();
-  // 1.4 erase: the eraser over every ball on the screen.
-  palette().shapeseraser();
-  for (int pass = 0; pass < 4 && manager().currentsubstep() == 3; ++pass)
-    for (const auto& o : std::vector<MStage::ObjectPtr>(stage().objects()))
-      if (o->shape_type != 10 && manager().currentsubstep() == 3) {
-        const cpVect v = stage().worldToStageView(o->imgcenter);
-        drag({v.x, v.y}, {v.x + 2, v.y + 2}, 1, 2);
-      }
+  // 1.4 the eraser takes the line away where no ball lies on it; the balls
+  // fall, and the stage is empty once the bounds have taken the last one.
+  press(*palette().eraserbutton());
+  advance(0.1);
+  {
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
+    ASSERT_NE(line, nullptr);
+    cpVect best = line->from;
+    double bestgap = -1;
+    for (int i = 1; i < 50; ++i) {
+      const cpVect q = cpvlerp(line->from, line->to, i / 50.0);
+      double gap = 1e9;
+      for (const auto& o : stage().objects())
+        if (o->shape_type != 10) gap = std::min(gap, cpvdist(q, o->imgcenter));
+      if (gap > bestgap) bestgap = gap, best = q;
+    }
+    ASSERT_GT(objectsof(0).size(), 0u);
+    tapstage(at(stage(), best));
+  }
+  EXPECT_TRUE(objectsof(10).empty());
+  ASSERT_FALSE(stage().objects().empty()) << "balls left to fall";
+  expectAt(0, 3);
+  for (int i = 0; i < 100 && manager().currentsubstep() == 3; ++i) run(0.1);
+  EXPECT_TRUE(stage().objects().empty());
   expectAt(0, 4);
   settle();
   // 1.5 undo.
@@ -249,29 +328,51 @@ TEST_F(TutorialAppTest, WalkAllFourSteps) {
 
   // 2.1 .. 2.3 a square, a triangle, a rectangle.
   for (int shape = 1; shape <= 3; ++shape) {
-    palette().shapestype(shape);
+    choose(shape);
     tapstage({300.0 + 150 * shape, 400});
     expectAt(1, shape);
     settle();
   }
-  // 2.4 two kit-set changes, as the kit-set strip reports them when it comes to rest.
+  // 2.4 two swipes of the kit-set strip.
   shot("tutorial_2_4.png");
-  for (int i = 0; i < 2; ++i) AppServices::checktoolsaction(68);
+  {
+    StageToolsKitSetsStrip& strip = *command().kitsstrip();
+    for (int i = 0; i < 2; ++i) {
+      const tarvo::Point start = strip.convertPointTo({150, 25}, nullptr);
+      window().touchBegan(1, start);
+      for (int k = 1; k <= 6; ++k) {
+        advance(1.0 / 60);
+        window().touchMoved(1, {start.x - 20 * k, start.y});
+      }
+      window().touchEnded(1, {start.x - 120, start.y});
+      advance(2.0);
+    }
+  }
   expectAt(1, 4);
   settle();
   // 2.5 three circles after the circle tool.
-  palette().shapestype(0);
+  choose(0);
   for (int i = 0; i < 3; ++i) tapstage({350.0 + 180 * i, 300});
   expectAt(1, 5);
   settle();
-  // 2.6 the mixer closes; 2.7 the effects button, then the effects close (as the panels report).
-  AppServices::checktoolsaction(90);
+  // 2.6 the mixer opens and closes (a tap on the dim layer beside it).
+  press(*command().mixerbutton());
+  advance(0.5);
+  EXPECT_EQ(UIController::instance().currentpopup, POPUP_MIXER);
+  tap({30, 400});
+  advance(0.5);
   expectAt(1, 6);
   settle();
-  AppServices::checktoolsaction(65);
+  // 2.7 the effects button turns the two effects on; closing the popup moves on.
+  press(*command().fxbutton());
+  advance(0.5);
+  EXPECT_EQ(UIController::instance().currentpopup, POPUP_FX);
   EXPECT_TRUE(EffectController::instance().slotSource()->getEffectOn(0));
   EXPECT_TRUE(EffectController::instance().slotSource()->getEffectOn(1));
-  AppServices::checktoolsaction(91);
+  EXPECT_EQ(EffectController::instance().slotSource()->getEffectFX(0), 9);
+  EXPECT_EQ(EffectController::instance().slotSource()->getEffectFX(1), 3);
+  tap({30, 400});
+  advance(0.5);
   expectAt(1, 7);
   settle();
   window().tap({512, 384});
@@ -281,78 +382,122 @@ TEST_F(TutorialAppTest, WalkAllFourSteps) {
   EXPECT_FALSE(EffectController::instance().slotSource()->getEffectOn(0));
   EXPECT_FALSE(EffectController::instance().slotSource()->getEffectOn(1));
 
-  // Step 3 through the tools' reports from here on.
-  palette().shapestype(10);
+  // 3.1 a line after the line tool.
+  choose(10);
   drag({300, 450}, {700, 430});
   expectAt(2, 1);
   settle();
-  for (int sub = 1; sub <= 2; ++sub) {
-    palette().shapestype(sub == 1 ? 0 : 2);
-    manager().checktouchesaction(9);
-    expectAt(2, sub + 1);
-    settle();
-  }
-  speedswipe(-300);
-  speedswipe(300);
-  const int afterspeed = manager().currentsubstep();
-  EXPECT_GE(afterspeed, 4);
-  while (manager().currentsubstep() < 5)
-    manager().checktouchesaction(manager().currentsubstep() == 3 ? 12 : 11);
+  // 3.2 two circles tied, 3.3 two triangles tied.
+  tieTwo(0, 60);
+  expectAt(2, 2);
   settle();
-  // 3.6 a circle touched.
-  palette().shapestype(0);
-  tapstage({500, 300});
+  tieTwo(2, 170);
+  expectAt(2, 3);
+  settle();
+  // 3.4 slower, 3.5 faster.
+  speedswipe(-300);
+  expectAt(2, 4);
+  settle();
+  speedswipe(300);
+  expectAt(2, 5);
+  settle();
+  // 3.6 a circle touched: placed on the line, then a finger on it.
+  choose(0);
   {
-    auto ball = stage().objects().back();
-    stage().setselectionobject(ball);
-    manager().checktouchesaction(2);
-    ball->transform_ratio = 5.0f;
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
+    ASSERT_NE(line, nullptr);
+    const tarvo::Point a = at(stage(), line->from), b = at(stage(), line->to);
+    tapstage({(a.x + b.x) / 2, (a.y + b.y) / 2 - 60});
+    run(1.0);
+    tapstage(on(*objectsof(0).back()));
   }
   expectAt(2, 6);
   settle();
-  for (int code : {80, 81, 82}) {
-    AppServices::checktoolsaction(code);
+  ASSERT_NE(stage().getselectionobject(), nullptr);
+  // 3.7 the size slider to its end, 3.8 the shape button, 3.9 the static button.
+  {
+    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+    auto& basic = dynamic_cast<StageToolsShapeBasicView&>(*toolbar.panels().basic);
+    const tarvo::Rect b = basic.sizesliderbar()->bounds();
+    dragacross(*basic.sizesliderbar(), {b.minX() + b.size.width * 0.3, b.midY()}, {b.maxX() + 20, b.midY()});
+    expectAt(2, 7);
+    settle();
+    press(*basic.shapetypebutton());
+    expectAt(2, 8);
+    settle();
+    press(*basic.staticbutton());
+    expectAt(2, 9);
     settle();
   }
-  expectAt(2, 9);
   window().tap({512, 384});
   advance(0.5);
   settle();
   expectAt(3, 0);
 
   // 4.1 a source.
-  palette().shapestype(20);
-  tapstage({500, 300});
+  choose(20);
+  tapstage({500, 250});
   expectAt(3, 1);
   settle();
-  // 4.2 the source's first 16 steps.
-  auto* source = dynamic_cast<MObjectSource*>(stage().getselectionobject().get());
-  ASSERT_NE(source, nullptr);
-  auto session = SessionManager::instance().currentSession();
-  for (int s = 0; s < 16; ++s)
-    session->setStepEvent(s, static_cast<int>(Sequencer::instance().currentPatternIndex()),
-                          source->trackindex(), true, 1.0f);
-  AppServices::checktoolsaction(83);
+  // 4.2 the source's first 16 steps painted in its step grid.
+  {
+    auto source = objectsof(20);
+    ASSERT_EQ(source.size(), 1u);
+    ASSERT_EQ(stage().getselectionobject(), source.front());
+    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+    auto& repeater = dynamic_cast<StageToolsShapeRepeaterView&>(*toolbar.panels().repeater);
+    const auto& cells = repeater.stepsmatrixview()->steps();
+    ASSERT_GE(cells.size(), 16u);
+    auto centre = [](const tarvo::View& v) {
+      const tarvo::Rect b = v.bounds();
+      return v.convertPointTo({b.midX(), b.midY()}, nullptr);
+    };
+    // The finger starts on an unset cell (a new source's track may hold a
+    // step), so it paints set across the sixteen.
+    auto* src = dynamic_cast<MObjectSource*>(source.front().get());
+    size_t first = 0;
+    while (first < 16 && Sequencer::instance().getStepEvent(int64_t(first), src->trackindex())) ++first;
+    ASSERT_LT(first, 16u);
+    window().touchBegan(1, centre(*cells[first]));
+    for (size_t i = 0; i < 16; ++i) {
+      advance(1.0 / 60);
+      window().touchMoved(1, centre(*cells[i]));
+    }
+    window().touchEnded(1, centre(*cells[15]));
+    advance(0.1);
+    for (int st = 0; st < 16; ++st)
+      EXPECT_TRUE(Sequencer::instance().getStepEvent(st, src->trackindex())) << st;
+  }
   expectAt(3, 2);
   settle();
-  manager().checktouchesaction(10);
+  // 4.3 the source held, a second finger down, a third one tapped below it: the push.
+  {
+    const tarvo::Point src = on(*objectsof(20).front());
+    window().touchBegan(1, src);
+    advance(0.25);
+    window().touchBegan(2, {src.x + 300, src.y + 200});
+    advance(0.05);
+    window().touchBegan(3, {src.x, src.y + 100});
+    advance(0.05);
+    window().touchEnded(3, {src.x, src.y + 100});
+    window().touchEnded(2, {src.x + 300, src.y + 200});
+    window().touchEnded(1, src);
+    advance(0.1);
+  }
   expectAt(3, 3);
   settle();
-  // 4.4 after the black-hole tool, ten swallows reported from inside the physics step (each
-  // first contact of a falling ball stands for one).
-  palette().shapestype(22);
-  stage().setContactObserver([this](const MObject*, const MObject*, double) {
-    if (manager().currentsubstep() == 3) MStage::tutorial().checktoolsaction(84);
-  });
-  stage().objectsadd(MObjectLine::make(&stage(), cpv(0, 600), cpv(1024, 600), 1));
-  stage().play();
-  NoteRecorder nexts({AppNotifications::kTutorialNextShow});
-  for (int i = 0; i < 40 && manager().currentsubstep() == 3; ++i) {
-    stage().objectsadd(MObjectBasic::make(&stage(), 0, 0, cpv(300 + 20 * i, 450), 0.5f));
-    advance(0.3);
+  // 4.4 the black-hole tool, a black hole under the source, then the
+  // sequencer's balls falling into it: ten swallows move on.
+  choose(22);
+  {
+    const tarvo::Point src = on(*objectsof(20).front());
+    tapstage({src.x, src.y + 150});
   }
-  stage().setContactObserver(nullptr);
+  ASSERT_EQ(objectsof(22).size(), 1u);
+  NoteRecorder nexts({AppNotifications::kTutorialNextShow});
+  for (int i = 0; i < 200 && manager().currentsubstep() == 3; ++i) run(0.1);
   expectAt(3, 4);
+  EXPECT_EQ(manager().blackholeremovecount, 10);
   settle();
   EXPECT_EQ(nexts.notes.size(), 1u);
   shot("tutorial_4_5.png");

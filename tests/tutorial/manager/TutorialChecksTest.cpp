@@ -19,6 +19,7 @@ struct Row {
   std::vector<int> codes;  // reported in order
   int notes;
   bool advances;
+  std::function<void(TutorialFixture&)> after = nullptr;  // what else the report changed
 };
 
 void balls(TutorialFixture& f, int shape, int n, double x = 300) {
@@ -33,6 +34,18 @@ void selectSized(TutorialFixture& f, float ratio) {
   f.stage->setselectionobject(o);
 }
 auto none = [](TutorialFixture&) {};
+
+// Step 4.2's grid: the steps set on the track of the selection, in a 32-step pattern.
+void grid(TutorialFixture& f, const std::shared_ptr<MObject>& selection, int track, int from, int to) {
+  const int pattern = static_cast<int>(Sequencer::instance().currentPatternIndex());
+  f.session->setPatternStepCount(pattern, 32);
+  for (int s = from; s <= to; ++s) f.session->setStepEvent(s, pattern, track, true, 1.0f);
+  f.stage->setselectionobject(selection);
+}
+void expectEffect(TutorialFixture& f, int slot, int fx, bool on) {
+  EXPECT_EQ(f.session->getEffectFX(slot), fx) << slot;
+  EXPECT_EQ(f.session->getEffectOn(slot), on) << slot;
+}
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
@@ -82,6 +95,18 @@ const std::vector<Row>& rows() {
        1,
        false},
       {"2.6 mixer closed", 1, 5, none, Tools, {90}, 0, true},
+      {"2.7 effects button: effects 9 and 3 on, no advance",
+       1,
+       6,
+       none,
+       Tools,
+       {65},
+       0,
+       false,
+       [](auto& f) {
+         expectEffect(f, 0, 9, true);
+         expectEffect(f, 1, 3, true);
+       }},
       {"2.7 effects closed", 1, 6, none, Tools, {91}, 0, true},
       {"3.1 line before the tool", 2, 0, none, Touches, {0}, 0, false},
       {"3.1 line after the tool", 2, 0, none, Tools, {10}, 1, false},
@@ -131,6 +156,50 @@ const std::vector<Row>& rows() {
        1,
        true},
       {"4.1 palette scrolled", 3, 0, none, Tools, {100}, 1, false},
+      {"4.2 steps 0-15 of a 32-step pattern",
+       3,
+       1,
+       [](auto& f) { grid(f, f.addSource(cpv(300, 300), 2), 2, 0, 15); },
+       Tools,
+       {83},
+       1,
+       true},
+      {"4.2 steps 1-31 of a 32-step pattern",
+       3,
+       1,
+       [](auto& f) { grid(f, f.addSource(cpv(300, 300), 2), 2, 1, 31); },
+       Tools,
+       {83},
+       0,
+       false},
+      {"4.2 another track's steps",
+       3,
+       1,
+       [](auto& f) { grid(f, f.addSource(cpv(300, 300), 2), 1, 0, 31); },
+       Tools,
+       {83},
+       0,
+       false},
+      {"4.2 a ball selected never",
+       3,
+       1,
+       [](auto& f) {
+         f.addSource(cpv(500, 300), 0);
+         grid(f, f.addBall(0, cpv(300, 300)), 0, 0, 31);
+       },
+       Tools,
+       {83, 83},
+       0,
+       false,
+       [](auto& f) { EXPECT_EQ(f.count(TutorialNotifications::kTutorialAnim31Updatepos), 2); }},
+      {"4.2 nothing selected never",
+       3,
+       1,
+       [](auto& f) { grid(f, nullptr, 0, 0, 31); },
+       Tools,
+       {83},
+       0,
+       false},
       {"4.3 impulse", 3, 2, none, Touches, {10}, 1, true},
       {"4.4 swallows before the tool", 3, 3, none, Tools, {84, 84, 84, 84, 84, 84, 84, 84, 84, 84}, 0, false},
       {"4.4 nine swallows", 3, 3, none, Tools, {22, 84, 84, 84, 84, 84, 84, 84, 84, 84}, 1, false},
@@ -163,6 +232,7 @@ TEST_F(TutorialChecksTest, Table) {
     EXPECT_EQ(notes, r.notes);
     EXPECT_EQ(manager().currentstep(), r.step);
     EXPECT_EQ(manager().currentsubstep(), r.substep + (r.advances ? 1 : 0));
+    if (r.after) r.after(*this);
   }
 }
 

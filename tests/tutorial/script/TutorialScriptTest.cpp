@@ -81,8 +81,16 @@ const std::vector<Row>& rows() {
          EXPECT_EQ(f.stage->objects().size(), 2u);  // the floor line and the source
          EXPECT_FALSE(f.stage->gridhidden());
        }},
-      {"3.1 empty stage, mixer reset", 2, 0, [](auto& f) { f.stage->mixersettings_set(1, 0, 0.1f); },
+      {"3.1 empty stage, mixer reset, both effects off", 2, 0,
        [](auto& f) {
+         f.stage->mixersettings_set(1, 0, 0.1f);
+         EffectController::instance().setEffectOn(0, true);
+         EffectController::instance().setEffectOn(1, true);
+         ASSERT_TRUE(f.session->getEffectOn(0) && f.session->getEffectOn(1));
+       },
+       [](auto& f) {
+         EXPECT_FALSE(f.session->getEffectOn(0));
+         EXPECT_FALSE(f.session->getEffectOn(1));
          EXPECT_TRUE(f.stage->objects().empty());
          MStage fresh(2);
          for (int k = 0; k < 5; ++k)
