@@ -181,6 +181,7 @@ struct Pass {
   Rect clip;  // first walk: device clip of the masking layers
   const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
   const std::vector<Rect>* dirty = nullptr;
+  std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
   const cairo_rectangle_list_t* frameClip = nullptr;
@@ -302,7 +303,13 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   const bool describing = pass && pass->describe;
   const size_t open = describing ? pass->describe->size() : 0;
   const bool draw = beginStep(pass, cr, &l, s, group);
-  if (group && draw) cairo_push_group(cr);
+  if (group && draw) {
+    cairo_push_group(cr);
+    if (pass) {
+      cairo_surface_t* g = cairo_get_group_target(cr);
+      pass->offscreen += std::int64_t(cairo_image_surface_get_width(g)) * cairo_image_surface_get_height(g);
+    }
+  }
   // Clips and groups this layer adds, taken off when its drawing ends.
   int added = group && draw ? 1 : 0;
 
@@ -450,8 +457,8 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
   return true;
 }
 
-void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                         const std::vector<Rect>* dirty) {
+std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
+                                 const std::vector<Rect>* dirty) {
   cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
   if (dirty) {
@@ -476,6 +483,7 @@ void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
   if (frameClip) cairo_rectangle_list_destroy(frameClip);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();
+  return draw.offscreen;
 }
 
 void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) {
