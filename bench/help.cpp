@@ -10,8 +10,8 @@
 // demonstration of Step 1.1 moving it; frames drawn as the window presents
 // them (only what changed). Frames with and without the overlay alternate, so
 // both see the same machine load; the overlay's share is the difference of
-// the two frame times as a ratio of a 60 Hz frame (16.7 ms); the goal is
-// below 0.02. At screen scales 1 and 2.
+// the two frames' processor times as a ratio of a 60 Hz frame (16.7 ms); the
+// goal is below 0.02. At screen scales 1 and 2.
 //
 // OverlayOverStillStage: the same over a stage that stands still, so that a
 // frame draws only what the demonstration moved: its time as a ratio of the
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -168,15 +169,22 @@ struct OverlayScene {
     for (size_t i = 0; i < balls.size(); ++i)
       balls[i]->setCenter({512 + 400 * std::sin(t + i * 0.37), 384 + 300 * std::cos(1.3 * t + i * 0.21)});
   }
-  // One frame as the window presents it (only what changed is drawn); answers its seconds.
+  // One frame as the window presents it (only what changed is drawn);
+  // answers the seconds of processor time it took (the machine's load does
+  // not stretch them).
   double frame(bool overlayShown, bool stageMoves) {
     overlay.root->setHidden(!overlayShown);
     t += kFrame;
     if (stageMoves) placeBalls();
-    const auto t0 = Clock::now();
+    const double t0 = threadSeconds();
     window.advance(kFrame);
     window.renderChanges();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return threadSeconds() - t0;
+  }
+  static double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
   }
 };
 
