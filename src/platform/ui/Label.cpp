@@ -95,6 +95,7 @@ void Label::drawRect(cairo_t* cr, const Rect& rect) {
   if (text_.empty()) return;
   LayoutSpec spec{text_, font_, effectiveFontSize(), rect.size.width, align_, breakMode_, lines_};
   PangoLayout* layout = makeLayout(cr, spec);
+  truncatedWhenDrawn_ = pango_layout_is_ellipsized(layout);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   // Keep only the allowed number of lines when not truncating.
