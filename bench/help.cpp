@@ -4,18 +4,25 @@
 // size and drawing its first page with poppler (what lifts the cover), as a
 // ratio of the popup's 1.0 s cover delay; the goal is below 0.3.
 //
-// OverlayShare: a busy stage of 200 moving pictures drawn by Window::render,
-// with and without the hand demonstration of Step 1.1 running over it (the
-// hand, its touch mark and the ring, moved by the animator); the overlay's
-// share is the difference of the two frame times as a ratio of a 60 Hz frame
-// (16.7 ms); the goal is below 0.02. Frames with and without the overlay
-// alternate, so both see the same machine load.
+// OverlayShare: a busy stage of 200 moving pictures under the tutorial
+// overlay, built as the overlay builds itself (a window-wide view at its shown
+// opacity, the step's title and text, the hand and the ring) with the hand
+// demonstration of Step 1.1 moving it; frames drawn as the window presents
+// them (only what changed). Frames with and without the overlay alternate, so
+// both see the same machine load; the overlay's share is the difference of
+// the two frames' processor times as a ratio of a 60 Hz frame (16.7 ms); the
+// goal is below 0.02. At screen scales 1 and 2.
+//
+// OverlayOverStillStage: the same over a stage that stands still, so that a
+// frame draws only what the demonstration moved: its time as a ratio of the
+// 60 Hz frame and the share of the window's pixels it drew.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,8 +31,11 @@
 #include "platform/ui/GuideView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tutorial/demonstrations/HandDemonstrations.h"
+#include "tutorial/overlay/TutorialView.h"
+#include "tutorial/overlay/TutorialViewLayout.h"
 
 namespace {
 
@@ -60,21 +70,52 @@ void GuideFirstPage(benchmark::State& state) {
 }
 BENCHMARK(GuideFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The overlay's views over the stage, as the demonstrations see them.
+// The overlay's views over the stage, built as the tutorial overlay builds
+// them: a view over the whole window at its shown opacity with the step's
+// title and text in the upper band, the hand container with its eight
+// pictures, the ring and the end-of-step picture.
 struct BenchOverlay : HandOverlay {
-  std::shared_ptr<tarvo::View> hand = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 120, 120});
+  std::shared_ptr<tarvo::View> root;
+  std::shared_ptr<tarvo::View> hand;
   std::array<std::shared_ptr<tarvo::ImageView>, 8> images;
-  std::shared_ptr<tarvo::ImageView> ring = std::make_shared<tarvo::ImageView>(tarvo::Rect{0, 0, 90, 90});
+  std::shared_ptr<tarvo::ImageView> ring, next;
   BenchOverlay() {
+    const TutorialViewLayout l = TutorialViewLayout::make({1024, 768}, 1, false, "en");
+    root = std::make_shared<tarvo::View>(l.view);
+    root->setUserInteractionEnabled(false);
+    root->setAlpha(TutorialView::kShownAlpha);
+    const tarvo::Color cream(219 / 255.0, 202 / 255.0, 181 / 255.0, 1);
+    auto title = std::make_shared<tarvo::Label>(l.title);
+    title->setFont(tarvo::Font("DINCond-Bold", l.titlesize));
+    title->setText("STEP 1 DRAWING AND GESTURES");
+    auto text = std::make_shared<tarvo::Label>(l.text);
+    text->setFont(tarvo::Font("DINCond-Regular", l.textsize));
+    text->setNumberOfLines(2);
+    text->setText("Draw a line: drag across the stage with the left mouse button.");
+    for (const auto& label : {title, text}) {
+      label->setTextColor(cream);
+      label->setTextAlignment(tarvo::TextAlignment::Center);
+      root->addSubview(label);
+    }
+    hand = std::make_shared<tarvo::View>(l.hand);
+    hand->setAlpha(0);
     const char* names[] = {"tutorial_hand",  "tutorial_touch",  "tutorial_hand2",   "tutorial_touch2",
                            "tutorial_hand3", "tutorial_touch3", "tutorial_pinchin", "tutorial_pinchout"};
     for (size_t i = 0; i < images.size(); ++i) {
-      images[i] = std::make_shared<tarvo::ImageView>(tarvo::Rect{0, 0, 120, 120});
+      images[i] =
+          std::make_shared<tarvo::ImageView>(tarvo::Rect{0, 0, l.hand.size.width, l.hand.size.height});
       images[i]->setImage(tarvo::Image::named(names[i]));
       images[i]->setAlpha(i == 0 ? 1 : 0);
       hand->addSubview(images[i]);
     }
+    ring = std::make_shared<tarvo::ImageView>(l.highlight);
     ring->setImage(tarvo::Image::named("tutorial_highlight"));
+    ring->setAlpha(0);
+    next = std::make_shared<tarvo::ImageView>(l.next);
+    next->setAlpha(0);
+    root->addSubview(hand);
+    root->addSubview(ring);
+    root->addSubview(next);
   }
   tarvo::View& handview() override { return *hand; }
   tarvo::View& handimage(HandImage w) override { return *images[size_t(w)]; }
@@ -97,51 +138,90 @@ struct BusyWorld : DemoWorld {
   bool stepevent(int, int) const override { return false; }
 };
 
-void OverlayShare(benchmark::State& state) {
-  useBundle();
-  tarvo::Animator::shared().resetForTests();
+// A stage of 200 pictures under the overlay, in a window at the screen scale
+// of the benchmark's argument, with Step 1.1's demonstration running.
+struct OverlayScene {
   tarvo::Window window;
-  auto stage = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 1024, 768});
-  stage->setBackgroundColor({0.17, 0.19, 0.25, 1});
-  window.rootView().addSubview(stage);
-  const tarvo::ImageRef ball = tarvo::Image::named("shapes_circle_50");
   std::vector<std::shared_ptr<tarvo::ImageView>> balls;
-  for (int i = 0; i < 200; ++i) {
-    auto b = std::make_shared<tarvo::ImageView>(tarvo::Rect{0, 0, 40, 40});
-    b->setImage(ball);
-    stage->addSubview(b);
-    balls.push_back(b);
-  }
-  auto overlayroot = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 1024, 768});
-  window.rootView().addSubview(overlayroot);
   BenchOverlay overlay;
-  overlayroot->addSubview(overlay.hand);
-  overlayroot->addSubview(overlay.ring);
   BusyWorld world;
-  HandDemonstrations demos(overlay, world);
-  demos.run(0, 0);
-  double with = 0, without = 0;
-  int frames = 0;
+  HandDemonstrations demos{overlay, world};
   double t = 0;
-  auto frame = [&](bool shown, double& total) {
-    overlayroot->setHidden(!shown);
-    t += kFrame;
+  explicit OverlayScene(double scale) : window(tarvo::Window::Options{{1024, 768}, scale, true, ""}) {
+    useBundle();
+    tarvo::Animator::shared().resetForTests();
+    auto stage = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 1024, 768});
+    stage->setBackgroundColor({0.17, 0.19, 0.25, 1});
+    window.rootView().addSubview(stage);
+    const tarvo::ImageRef ball = tarvo::Image::named("shapes_circle_50");
+    for (int i = 0; i < 200; ++i) {
+      auto b = std::make_shared<tarvo::ImageView>(tarvo::Rect{0, 0, 40, 40});
+      b->setImage(ball);
+      stage->addSubview(b);
+      balls.push_back(b);
+    }
+    placeBalls();
+    window.rootView().addSubview(overlay.root);
+    demos.run(0, 0);
+  }
+  ~OverlayScene() { tarvo::Animator::shared().resetForTests(); }
+  void placeBalls() {
     for (size_t i = 0; i < balls.size(); ++i)
       balls[i]->setCenter({512 + 400 * std::sin(t + i * 0.37), 384 + 300 * std::cos(1.3 * t + i * 0.21)});
-    const auto t0 = Clock::now();
+  }
+  // One frame as the window presents it (only what changed is drawn);
+  // answers the seconds of processor time it took (the machine's load does
+  // not stretch them).
+  double frame(bool overlayShown, bool stageMoves) {
+    overlay.root->setHidden(!overlayShown);
+    t += kFrame;
+    if (stageMoves) placeBalls();
+    const double t0 = threadSeconds();
     window.advance(kFrame);
-    window.render();
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
-  };
+    window.renderChanges();
+    return threadSeconds() - t0;
+  }
+  static double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  }
+};
+
+// Every picture of the stage moves: frames with and without the overlay
+// alternate, and the overlay's share is the difference.
+void OverlayShare(benchmark::State& state) {
+  OverlayScene scene(double(state.range(0)));
+  double with = 0, without = 0;
+  int frames = 0;
   for (auto _ : state) {
-    frame(true, with);
-    frame(false, without);
+    with += scene.frame(true, true);
+    without += scene.frame(false, true);
     ++frames;
   }
-  state.counters["frame_ratio"] = without / frames / (1.0 / 60);
-  state.counters["overlay_share"] = (with - without) / frames / (1.0 / 60);
+  state.counters["frame_ratio"] = without / frames / kFrame;
+  state.counters["overlay_share"] = (with - without) / frames / kFrame;
 }
-BENCHMARK(OverlayShare)->Unit(benchmark::kMillisecond)->Iterations(240);
+BENCHMARK(OverlayShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(240);
+
+// The stage stands still and only the demonstration moves: the frame costs
+// what the hand covers. Counters: the frame as a ratio of a 60 Hz frame, and
+// the share of the window's pixels drawn.
+void OverlayOverStillStage(benchmark::State& state) {
+  OverlayScene scene(double(state.range(0)));
+  for (int i = 0; i < 60; ++i) scene.frame(true, false);  // the hand fades in
+  double seconds = 0, drawn = 0;
+  int frames = 0;
+  const double pixels = 1024 * 768 * double(state.range(0) * state.range(0));
+  for (auto _ : state) {
+    seconds += scene.frame(true, false);
+    drawn += double(scene.window.lastFrameStats().pixelsDrawn) / pixels;
+    ++frames;
+  }
+  state.counters["frame_ratio"] = seconds / frames / kFrame;
+  state.counters["drawn_share"] = drawn / frames;
+}
+BENCHMARK(OverlayOverStillStage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(240);
 
 }  // namespace
 

@@ -32,8 +32,9 @@ const std::vector<DamageTracker::PixelRect>& DamageTracker::update(
       const UnderlayCache::Step* now = i < steps.size() ? &steps[i] : nullptr;
       const UnderlayCache::Step* was = i < previous.size() ? &previous[i] : nullptr;
       if (now && was && !now->changesEveryFrame && *now == *was) continue;
-      if (now) add(now->device);
-      if (was) add(was->device);
+      // A group whose own values stay is redrawn only where its layers changed.
+      if (now) add(now->reach);
+      if (was) add(was->reach);
     }
     merge();
   }

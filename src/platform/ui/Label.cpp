@@ -74,15 +74,22 @@ Size Label::textSize(double width) const {
 double Label::effectiveFontSize() const {
   double size = font_.pointSize();
   if (!shrink_ || lines_ != 1 || text_.empty()) return size;
-  double avail = bounds().size.width;
-  LayoutSpec spec{text_, font_, size, 0, align_, LineBreakMode::Clip, 1};
-  PangoLayout* layout = makeLayout(measuringContext(), spec);
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  g_object_unref(layout);
+  const double avail = bounds().size.width;
+  auto width = [&](double at) {
+    LayoutSpec spec{text_, font_, at, 0, align_, LineBreakMode::Clip, 1};
+    PangoLayout* layout = makeLayout(measuringContext(), spec);
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    g_object_unref(layout);
+    return double(w) / PANGO_SCALE;
+  };
+  const double w = width(size);
   if (w <= avail || w <= 0) return size;
-  double k = std::max(minScale_ > 0 ? minScale_ : 0.0, avail / w);
-  return std::max(1.0, std::floor(size * k * 2) / 2);
+  const double smallest = std::max(1.0, std::ceil(size * std::max(minScale_, 0.0) * 2) / 2);
+  double fitted = std::max(smallest, std::floor(size * avail / w * 2) / 2);
+  // Hinted glyph widths do not scale in proportion: step down until it fits.
+  while (fitted > smallest && width(fitted) > avail) fitted -= 0.5;
+  return fitted;
 }
 
 void Label::sizeToFit() {
@@ -93,8 +100,18 @@ void Label::sizeToFit() {
 
 void Label::drawRect(cairo_t* cr, const Rect& rect) {
   if (text_.empty()) return;
-  LayoutSpec spec{text_, font_, effectiveFontSize(), rect.size.width, align_, breakMode_, lines_};
+  double size = effectiveFontSize();
+  LayoutSpec spec{text_, font_, size, rect.size.width, align_, breakMode_, lines_};
   PangoLayout* layout = makeLayout(cr, spec);
+  // The frame's scale can hint the glyphs wider than the measuring did.
+  const double smallest = std::max(1.0, font_.pointSize() * std::max(minScale_, 0.0));
+  while (shrink_ && lines_ == 1 && pango_layout_is_ellipsized(layout) && size - 0.5 >= smallest) {
+    g_object_unref(layout);
+    size -= 0.5;
+    spec.fontSize = size;
+    layout = makeLayout(cr, spec);
+  }
+  truncatedWhenDrawn_ = pango_layout_is_ellipsized(layout);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   // Keep only the allowed number of lines when not truncating.

@@ -67,6 +67,8 @@ class Label : public View {
   double effectiveFontSize() const;
   // Resizes the view to its text (one line, or wrapped at the current width).
   void sizeToFit();
+  // The last drawing cut the text short with an ellipsis.
+  bool truncatedWhenDrawn() const { return truncatedWhenDrawn_; }
 
   void drawRect(cairo_t* cr, const Rect& rect) override;
 
@@ -79,6 +81,7 @@ class Label : public View {
   LineBreakMode breakMode_ = LineBreakMode::TruncateTail;
   bool shrink_ = false;
   double minScale_ = 0;
+  bool truncatedWhenDrawn_ = false;
 };
 
 }  // namespace tarvo

@@ -181,6 +181,7 @@ struct Pass {
   Rect clip;  // first walk: device clip of the masking layers
   const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
   const std::vector<Rect>* dirty = nullptr;
+  std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
   const cairo_rectangle_list_t* frameClip = nullptr;
@@ -211,9 +212,14 @@ Rect deviceBox(cairo_t* cr, const Rect& r) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Everything a layer's own drawing can touch, in its bounds space.
-Rect ownArea(const Layer& l, const Rect& b) {
-  Rect area = b;
+// Everything a layer's own drawing can touch, in its bounds space; with
+// `drawnOnly`, nothing of the bounds where the layer only holds others (a
+// window-wide overlay, say).
+Rect ownArea(const Layer& l, const Layer::State& s, bool drawnOnly = false) {
+  const Rect& b = s.bounds;
+  const bool fillsBounds = !s.background.isClear() || l.contents() || l.drawHandler() ||
+                           (l.borderWidth() > 0 && !l.borderColor().isClear());
+  Rect area = fillsBounds || !drawnOnly ? b : Rect{};
   const double stroke = l.strokeColor().isClear() ? 0 : l.lineWidth() / 2 + 1;
   if (l.path()) area = unite(area, l.path()->boundingBox().insetBy(-stroke - 1, -stroke - 1));
   if (l.contents() && !b.isEmpty()) area = unite(area, contentsRect(l, b));
@@ -224,6 +230,39 @@ Rect ownArea(const Layer& l, const Rect& b) {
     area = unite(area, s.offsetBy(l.shadowOffset().width, l.shadowOffset().height));
   }
   return area;
+}
+
+// The whole-pixel rectangles a group's steps cover, merged until none
+// overlap (beyond kMaxIslands, their bounding box): the group is drawn
+// offscreen in each, instead of over the empty space between its layers.
+constexpr size_t kMaxIslands = 8;
+
+std::vector<Rect> islandsOf(const std::vector<Rect>& parts) {
+  std::vector<Rect> out;
+  for (const Rect& r : parts) {
+    if (r.isEmpty()) continue;
+    const double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
+    out.push_back({x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0});
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < out.size(); ++i)
+      for (size_t j = i + 1; j < out.size();) {
+        if (out[i].intersects(out[j])) {
+          out[i] = unite(out[i], out[j]);
+          out.erase(out.begin() + std::ptrdiff_t(j));
+          merged = true;
+        } else {
+          ++j;
+        }
+      }
+  }
+  if (out.size() > kMaxIslands) {
+    Rect all;
+    for (const Rect& r : out) all = unite(all, r);
+    out.assign(1, all);
+  }
+  return out;
 }
 
 bool touchesDirty(const Rect& r, const std::vector<Rect>& dirty) {
@@ -241,20 +280,26 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   if (!p->describe) {
     if (i == p->snapAt) p->cache->snap(p->target, i);
     if (i < p->skipBelow) return false;
-    return !p->dirty || touchesDirty((*p->described)[i].device, *p->dirty);
+    return !p->dirty || touchesDirty((*p->described)[i].reach, *p->dirty);
   }
   auto& steps = *p->describe;
   if (!l) {
-    UnderlayCache::Step closing = steps[open];
-    closing.close = true;
-    closing.cacheable = true;
     if (group) {
       // The group is painted over everything its sublayers drew.
       --p->openGroups;
-      for (size_t k = open + 1; k < steps.size(); ++k)
-        closing.device = unite(closing.device, steps[k].device);
-      steps[open].device = closing.device;
+      UnderlayCache::Step& opening = steps[open];
+      std::vector<Rect> parts;
+      parts.reserve(steps.size() - open);
+      parts.push_back(opening.reach);  // what the layer itself draws
+      for (size_t k = open + 1; k < steps.size(); ++k) parts.push_back(steps[k].device);
+      opening.islands = islandsOf(parts);
+      opening.reach = opening.device;
+      for (const Rect& r : opening.islands) opening.reach = unite(opening.reach, r);
+      opening.span = steps.size() - open + 1;
     }
+    UnderlayCache::Step closing = steps[open];
+    closing.close = true;
+    closing.cacheable = true;
     closing.boundary = p->openGroups == 0;
     steps.push_back(std::move(closing));
     return false;
@@ -289,20 +334,38 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   st.shadowOffset = l->shadowOffset();
   st.shadowRadius = l->shadowRadius();
   // Two pixels of margin for antialiased and filtered edges.
-  st.device = deviceBox(cr, ownArea(*l, s.bounds)).insetBy(-2, -2).intersection(p->clip);
+  st.device = deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
+  st.reach = st.device;
+  if (group) {
+    // Until the closing step makes it the whole group: what the layer itself draws.
+    const Rect drawn = ownArea(*l, s, true);
+    st.reach = drawn.isEmpty() ? Rect{} : deviceBox(cr, drawn).insetBy(-2, -2).intersection(p->clip);
+  }
   return false;
 }
 
 void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass);
 
+// A layer with sublayers and opacity below 1 is drawn offscreen and painted
+// with its opacity.
+bool isGroup(const Layer& l, const Layer::State& s) {
+  return s.opacity < 1 && (!l.sublayers().empty() || l.treeBuilder());
+}
+
 void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   const Rect& b = s.bounds;
-  bool group = s.opacity < 1 && (!l.sublayers().empty() || l.treeBuilder());
+  bool group = isGroup(l, s);
   double alpha = group ? 1 : s.opacity;
   const bool describing = pass && pass->describe;
   const size_t open = describing ? pass->describe->size() : 0;
   const bool draw = beginStep(pass, cr, &l, s, group);
-  if (group && draw) cairo_push_group(cr);
+  if (group && draw) {
+    cairo_push_group(cr);
+    if (pass) {
+      cairo_surface_t* g = cairo_get_group_target(cr);
+      pass->offscreen += std::int64_t(cairo_image_surface_get_width(g)) * cairo_image_surface_get_height(g);
+    }
+  }
   // Clips and groups this layer adds, taken off when its drawing ends.
   int added = group && draw ? 1 : 0;
 
@@ -400,6 +463,39 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   if (pass) pass->clipsAdded -= added;
 }
 
+// The second walk draws a group once per island of what it covers, each
+// within its island: the same pixels as one offscreen surface over the
+// whole group, without clearing and painting the space between its layers
+// (a window-wide overlay with a few small pictures, say).
+void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p) {
+  const size_t open = p->step;
+  const UnderlayCache::Step& opening = (*p->described)[open];
+  if (open < p->skipBelow) {
+    drawBody(cr, l, s, p);  // the kept picture holds it
+    return;
+  }
+  if (open == p->snapAt) p->cache->snap(p->target, open);
+  const size_t snapAt = p->snapAt;
+  p->snapAt = UnderlayCache::npos;
+  for (const Rect& island : opening.islands) {
+    if (p->dirty && !touchesDirty(island, *p->dirty)) continue;
+    p->step = open;
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, island.origin.x, island.origin.y, island.size.width, island.size.height);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    ++p->clipsAdded;
+    drawBody(cr, l, s, p);
+    --p->clipsAdded;
+    cairo_restore(cr);
+  }
+  p->snapAt = snapAt;
+  p->step = open + opening.span;
+}
+
 void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
   if (l.isHidden()) return;
   Layer::State s = l.presentation();
@@ -411,7 +507,10 @@ void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(cr, &m);
   }
-  drawBody(cr, l, s, pass);
+  if (pass && !pass->describe && isGroup(l, s))
+    drawGroupByIslands(cr, l, s, pass);
+  else
+    drawBody(cr, l, s, pass);
   cairo_restore(cr);
 }
 
@@ -450,8 +549,8 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
   return true;
 }
 
-void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                         const std::vector<Rect>* dirty) {
+std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
+                                 const std::vector<Rect>* dirty) {
   cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
   if (dirty) {
@@ -476,6 +575,7 @@ void LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
   if (frameClip) cairo_rectangle_list_destroy(frameClip);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();
+  return draw.offscreen;
 }
 
 void LayerRenderer::renderContents(cairo_t* cr, const Layer& root) {

@@ -4,6 +4,7 @@
 // sublayers; a layer with sublayers and opacity below 1 is drawn as a group.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/Layer.h"
@@ -27,9 +28,11 @@ class LayerRenderer {
   // cache.steps()) before drawing: describe() answers false when the target
   // does not suit the cache (draw the plain way then). draw() with `dirty`
   // (device rectangles, already set as the context's clip) draws only the
-  // steps that touch them.
+  // steps that touch them; answers the pixels of the offscreen surfaces its
+  // opacity groups took.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
-  static void draw(cairo_t* cr, const Layer& root, UnderlayCache& cache, const std::vector<Rect>* dirty);
+  static std::int64_t draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
+                           const std::vector<Rect>* dirty);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

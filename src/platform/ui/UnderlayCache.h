@@ -48,9 +48,18 @@ class UnderlayCache {
     int gravity = 0;
     ImageRef contents;
     std::shared_ptr<const Path> path;
-    // Device pixels the step may touch (within the clip of the layers above
-    // it); a group's opening and closing steps cover the whole group.
+    // Device pixels the layer's own drawing in this step may touch (within
+    // the clip of the layers above it).
     Rect device;
+    // Every pixel the step decides: for an opacity group's opening and
+    // closing steps all that the group covers, the same as separate
+    // whole-pixel rectangles (`islands`, where the group is drawn offscreen)
+    // and the count of the group's steps, both ends included (`span`); for
+    // other steps `device`. Derived from the steps inside the group, so left
+    // out of the comparison.
+    Rect reach;
+    std::vector<Rect> islands;
+    size_t span = 1;
     std::uint64_t display = 0;       // version of custom drawing redrawn on request
     bool changesEveryFrame = false;  // other custom drawing
     bool operator==(const Step& o) const;

@@ -329,7 +329,7 @@ ImageRef Window::renderFrame(bool whole) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
   }
-  LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty);
+  stats_.pixelsOffscreen = LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   if (!all) margins_.restore(frame_->surface());

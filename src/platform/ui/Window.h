@@ -44,11 +44,13 @@ class Window {
     Size windowSize{};  // the SDL window's size; empty: the logical size
   };
   // What the last frame cost: the device rectangles drawn (nothing when
-  // nothing changed), the pixels drawn and uploaded, and whether it was shown.
+  // nothing changed), the pixels drawn and uploaded, the pixels of the
+  // offscreen surfaces its opacity groups took, and whether it was shown.
   struct FrameStats {
     std::vector<DamageTracker::PixelRect> drawn;
     std::int64_t pixelsDrawn = 0;
     std::int64_t pixelsUploaded = 0;
+    std::int64_t pixelsOffscreen = 0;
     bool presented = false;
   };
   enum class Key { Backspace, Return, Escape };

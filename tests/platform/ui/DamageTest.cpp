@@ -1,7 +1,8 @@
 // Frames drawn from damage: a frame after no change draws and uploads
-// nothing, a moving ball redraws only where it was and where it is, and the
-// frames drawn this way are exactly the frames drawn whole after every kind
-// of change, at both screen scales.
+// nothing, a moving ball redraws only where it was and where it is (also
+// inside an opacity group, which is drawn offscreen only where its layers
+// draw), and the frames drawn this way are exactly the frames drawn whole
+// after every kind of change, at both screen scales.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -160,6 +161,66 @@ TEST_P(DamageFixture, ABuiltTreeRedrawsOnlyWhatMoved) {
   EXPECT_EQ(scene.window->lastFrameStats().pixelsDrawn,
             2 * std::int64_t(10 * s + 4) * std::int64_t(10 * s + 4));
   EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+// An overlay at 0.9 opacity, as the tutorial's on a wide phone: a band at
+// the top and a small hand at (x, y) far below it, outside the overlay's
+// bounds (which draw nothing themselves).
+struct OverlayScene : BallScene {
+  LayerRef overlay, band, hand;
+  explicit OverlayScene(double scale) : BallScene(scale, false) {
+    overlay = Layer::create();
+    overlay->setFrame({0, 0, 160, 40});
+    overlay->setOpacity(0.9);
+    band = Layer::create();
+    band->setFrame({10, 4, 140, 16});
+    band->setBackgroundColor(Color(0.9, 0.8, 0.7, 1));
+    overlay->addSublayer(band);
+    hand = Layer::create();
+    hand->setAnchorPoint({0, 0});
+    hand->setBounds({0, 0, 20, 20});
+    hand->setPosition({100, 80});
+    hand->setContents(solid(20, 20, 0.2, 0.9, 0.9, 0.8));
+    hand->setOpacity(0.5);
+    overlay->addSublayer(hand);
+    window->rootView().layer().addSublayer(overlay);
+  }
+};
+
+// The hand's move damages only where it was and where it is, not all that the
+// overlay's group covers.
+TEST_P(DamageFixture, AMoveInsideAnOpacityGroupRedrawsOnlyItsOldAndNewRectangles) {
+  OverlayScene scene(scale());
+  scene.window->renderChanges();
+  scene.hand->setPosition({110, 85});
+  auto frame = pixels(scene.window->renderChanges());
+  const double s = scale();
+  const auto& stats = scene.window->lastFrameStats();
+  ASSERT_EQ(stats.drawn.size(), 1u) << "the two boxes overlap";
+  const auto was = scene.box(100, 80, s), now = scene.box(110, 85, s);
+  EXPECT_EQ(stats.drawn[0],
+            (DamageTracker::PixelRect{was.x, was.y, now.x + now.w - was.x, now.y + now.h - was.y}));
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+  // The overlay's fade changes all it covers.
+  scene.overlay->setOpacity(0.5);
+  frame = pixels(scene.window->renderChanges());
+  EXPECT_GT(scene.window->lastFrameStats().pixelsDrawn, 2 * now.area());
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+// A group is drawn offscreen only over the separate places its layers draw,
+// not over the whole window it spans.
+TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
+  OverlayScene scene(scale());
+  const double s = scale();
+  const DamageTracker::PixelRect band{int(10 * s) - 2, int(4 * s) - 2, int(140 * s) + 4, int(16 * s) + 4};
+  scene.window->render();
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsOffscreen, band.area() + scene.box(100, 80, s).area());
+  scene.hand->setPosition({110, 85});
+  scene.window->renderChanges();
+  EXPECT_GT(scene.window->lastFrameStats().pixelsOffscreen, 0);
+  EXPECT_LT(scene.window->lastFrameStats().pixelsOffscreen, band.area())
+      << "a partial frame draws its groups only within the damage";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));

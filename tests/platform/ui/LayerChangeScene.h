@@ -35,7 +35,7 @@ inline std::vector<uint8_t> pixels(const ImageRef& img) {
 // object that moves every frame.
 struct Scene {
   std::unique_ptr<Window> window;
-  LayerRef grid, line, picture, shape, framed, clipper, clipped, group, mover;
+  LayerRef grid, line, picture, shape, framed, clipper, clipped, group, groupFar, mover;
   double t = 0;
 
   explicit Scene(double scale) {
@@ -85,6 +85,11 @@ struct Scene {
     inGroup->setFrame({5, 5, 20, 20});
     inGroup->setBackgroundColor(Color::rgb(0x3060C0));
     group->addSublayer(inGroup);
+    // Far from the group's other layer: the group is drawn offscreen in two places.
+    groupFar = Layer::create();
+    groupFar->setFrame({50, -45, 12, 12});
+    groupFar->setBackgroundColor(Color(0.9, 0.9, 0.2, 0.7));
+    group->addSublayer(groupFar);
     root.addSublayer(group);
     mover = Layer::create();
     mover->setBounds({0, 0, 20, 20});
@@ -157,6 +162,36 @@ inline const Change kChanges[] = {
        s.clipped->setPosition({10, 10});
      }},
     {"group opacity", [](Scene& s) { s.group->setOpacity(0.3); }},
+    {"group layer moved",
+     [](Scene& s) {
+       s.groupFar->setPosition({s.groupFar->position().x - 30, 20});
+     }},
+    {"group layer moved onto the other",
+     [](Scene& s) {
+       s.groupFar->setPosition({20, 20});
+     }},
+    {"group layer added",
+     [](Scene& s) {
+       auto l = Layer::create();
+       l->setFrame({-50, 10, 8, 8});
+       l->setBackgroundColor(Color::rgb(0x40C0C0));
+       s.group->addSublayer(l);
+     }},
+    {"nested group",
+     [](Scene& s) {
+       auto inner = Layer::create();
+       inner->setFrame({-40, 30, 30, 20});
+       inner->setOpacity(0.5);
+       auto a = Layer::create();
+       a->setFrame({0, 0, 20, 20});
+       a->setBackgroundColor(Color::rgb(0xC04080));
+       auto b = Layer::create();
+       b->setFrame({10, 5, 20, 10});
+       b->setBackgroundColor(Color::rgb(0x80C040));
+       inner->addSublayer(a);
+       inner->addSublayer(b);
+       s.group->addSublayer(inner);
+     }},
     {"animated opacity",
      [](Scene& s) {
        Animator::shared().animate(1.0, [&] { s.picture->setOpacity(0.2); });

@@ -13,8 +13,8 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/LayerChangeScene.h"
+#include "platform/ui/Window.h"
 
 using namespace tarvo;
 
@@ -149,6 +149,28 @@ TEST_F(RenderFixture, LabelShrinksToFitItsWidth) {
   label.setAdjustsFontSizeToFitWidth(true);
   label.setMinimumScaleFactor(0.9);
   EXPECT_DOUBLE_EQ(label.effectiveFontSize(), 18);
+}
+
+// A title that shrinks to fit shows whole when drawn, at both screen scales
+// (the help popup's button titles).
+TEST_F(RenderFixture, AShrunkTitleIsDrawnWhole) {
+  struct Case {
+    const char* text;
+    double size, width;
+  } cases[] = {{"START THE TUTORIAL", 26, 200}, {"USER GUIDE", 26, 200}, {"A rather long title", 20, 60}};
+  for (double scale : {1.0, 2.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.text << " at " << scale);
+      Window window(Window::Options{{240, 60}, scale, true, ""});
+      auto label = std::make_shared<Label>(Rect{10, 5, c.width, 50});
+      label->setFont(Font("DINCond-Medium", c.size));
+      label->setTextAlignment(TextAlignment::Center);
+      label->setAdjustsFontSizeToFitWidth(true);
+      label->setText(c.text);
+      window.rootView().addSubview(label);
+      window.render();
+      EXPECT_FALSE(label->truncatedWhenDrawn());
+    }
 }
 
 TEST_F(RenderFixture, LabelLineBreaks) {
