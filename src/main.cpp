@@ -27,8 +27,14 @@
 #include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/cloud/CloudServicesInstaller.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/export/StageToolsExportView.h"
 #include "importexport/import/ImportInstaller.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
+#include "importexport/preview/PreviewPlayer.h"
 #include "importexport/recording/RecordingInstaller.h"
+#include "importexport/video/VideoExportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -37,11 +43,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
-#include "importexport/cloud/CloudServicesInstaller.h"
-#include "importexport/destinations/ExportDestinationsInstaller.h"
-#include "importexport/export/StageToolsExportView.h"
-#include "importexport/kitsources/KitSourcesInstaller.h"
-#include "importexport/preview/PreviewPlayer.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "tutorial/help/HelpInstaller.h"
 #include "tutorial/manager/TutorialInstaller.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   SongManagerServices songServices;
   songServices.install();
   RecordingInstaller::install();
+  VideoExportInstaller::install();
   SongManagerAdapter songs;
 
   int status = 0;
