@@ -56,8 +56,7 @@ inline constexpr const char* kPopupImporttrimWaveformProgress = "POPUP_IMPORTTRI
 inline constexpr const char* kPopupImporttrimWaveformUpdate = "POPUP_IMPORTTRIM_WAVEFORM_UPDATE";
 inline constexpr const char* kPopupImporttrimWaveformDisplay = "POPUP_IMPORTTRIM_WAVEFORM_DISPLAY";
 inline constexpr const char* kPopupImporttrimWaveformError = "POPUP_IMPORTTRIM_WAVEFORM_ERROR";
-inline constexpr const char* kPopupImporttrimWaveformReleaseifneeded =
-    "POPUP_IMPORTTRIM_WAVEFORM_RELEASEIFNEEDED";
+inline constexpr const char* kPopupImporttrimWaveformReleaseifneeded = "POPUP_IMPORTTRIM_WAVEFORM_RELEASEIFNEEDED";
 // Buttons of the microphone popup, the trim editor, the paste dialog and the picker.
 inline constexpr const char* kRoleImportmicrophonePlay = "IMPORTMICROPHONE_PLAY";
 inline constexpr const char* kRoleImportmicrophoneRec = "IMPORTMICROPHONE_REC";
@@ -65,8 +64,7 @@ inline constexpr const char* kRoleImportmicrophoneCancel = "IMPORTMICROPHONE_CAN
 inline constexpr const char* kRoleImportmicrophoneSave = "IMPORTMICROPHONE_SAVE";
 inline constexpr const char* kMbuttonTouchupImportmicrophonePlay = "MBUTTON_TOUCHUP_IMPORTMICROPHONE_PLAY";
 inline constexpr const char* kMbuttonTouchupImportmicrophoneRec = "MBUTTON_TOUCHUP_IMPORTMICROPHONE_REC";
-inline constexpr const char* kMbuttonTouchupImportmicrophoneCancel =
-    "MBUTTON_TOUCHUP_IMPORTMICROPHONE_CANCEL";
+inline constexpr const char* kMbuttonTouchupImportmicrophoneCancel = "MBUTTON_TOUCHUP_IMPORTMICROPHONE_CANCEL";
 inline constexpr const char* kMbuttonTouchupImportmicrophoneSave = "MBUTTON_TOUCHUP_IMPORTMICROPHONE_SAVE";
 inline constexpr const char* kRoleImporttrimTrackname = "IMPORTTRIM_TRACKNAME";
 inline constexpr const char* kRoleImporttrimTrackhint = "IMPORTTRIM_TRACKHINT";
@@ -77,8 +75,7 @@ inline constexpr const char* kMbuttonTouchupImporttrimSave = "MBUTTON_TOUCHUP_IM
 inline constexpr const char* kRoleImportaudiopastePaste = "IMPORTAUDIOPASTE_PASTE";
 inline constexpr const char* kRoleImportaudiopasteCancel = "IMPORTAUDIOPASTE_CANCEL";
 inline constexpr const char* kMbuttonTouchupImportaudiopastePaste = "MBUTTON_TOUCHUP_IMPORTAUDIOPASTE_PASTE";
-inline constexpr const char* kMbuttonTouchupImportaudiopasteCancel =
-    "MBUTTON_TOUCHUP_IMPORTAUDIOPASTE_CANCEL";
+inline constexpr const char* kMbuttonTouchupImportaudiopasteCancel = "MBUTTON_TOUCHUP_IMPORTAUDIOPASTE_CANCEL";
 inline constexpr const char* kRoleImportipodCancel = "IMPORTIPOD_CANCEL";
 inline constexpr const char* kRoleImportipodItem = "IMPORTIPOD_ITEM";  // tag: the item's row
 inline constexpr const char* kMbuttonTouchupImportipodCancel = "MBUTTON_TOUCHUP_IMPORTIPOD_CANCEL";
@@ -111,8 +108,7 @@ inline constexpr const char* kRoleExportCompressedquality = "EXPORT_COMPRESSEDQU
 inline constexpr const char* kMbuttonTouchupExportClose = "MBUTTON_TOUCHUP_EXPORT_CLOSE";
 inline constexpr const char* kMbuttonTouchupExportPlaypause = "MBUTTON_TOUCHUP_EXPORT_PLAYPAUSE";
 inline constexpr const char* kMbuttonTouchupExportHighquality = "MBUTTON_TOUCHUP_EXPORT_HIGHQUALITY";
-inline constexpr const char* kMbuttonTouchupExportCompressedquality =
-    "MBUTTON_TOUCHUP_EXPORT_COMPRESSEDQUALITY";
+inline constexpr const char* kMbuttonTouchupExportCompressedquality = "MBUTTON_TOUCHUP_EXPORT_COMPRESSEDQUALITY";
 inline constexpr const char* kMbuttonTouchupExportDestination = "MBUTTON_TOUCHUP_EXPORT_DESTINATION";
 inline constexpr const char* kMbuttonLongtouchupExportDestination = "MBUTTON_LONGTOUCHUP_EXPORT_DESTINATION";
 // The video exporter's progress, for the export popup's video page: started
@@ -131,10 +127,9 @@ inline constexpr const char* kMbuttonTouchupVideoExportDestination =
 
 // Cloud storage, sound sharing and mail.
 // The cloud-storage wrapper's results.
-inline constexpr const char* kDropboxImportGetfilesUpdate =
-    "DROPBOX_IMPORT_GETFILES_UPDATE";  // array of names
+inline constexpr const char* kDropboxImportGetfilesUpdate = "DROPBOX_IMPORT_GETFILES_UPDATE";  // array of names
 inline constexpr const char* kDropboxImportGetfilesError = "DROPBOX_IMPORT_GETFILES_ERROR";
-inline constexpr const char* kDropboxImportFileProgress = "DROPBOX_IMPORT_FILE_PROGRESS";      // fraction
+inline constexpr const char* kDropboxImportFileProgress = "DROPBOX_IMPORT_FILE_PROGRESS";  // fraction
 inline constexpr const char* kDropboxImportFileDownloaded = "DROPBOX_IMPORT_FILE_DOWNLOADED";  // the name
 inline constexpr const char* kDropboxImportFileError = "DROPBOX_IMPORT_FILE_ERROR";
 inline constexpr const char* kStagetoolsexportDropboxDone = "STAGETOOLSEXPORT_DROPBOX_DONE";

@@ -58,13 +58,10 @@ int64_t positionIndex(double x) {
 }
 
 void post(const std::string& name, const std::shared_ptr<MObject>& o = nullptr) {
-  tarvo::NotificationCenter::defaultCenter().post(
-      name, o ? tarvo::Value(tarvo::Value::ObjectRef(o)) : tarvo::Value());
+  tarvo::NotificationCenter::defaultCenter().post(name, o ? tarvo::Value(tarvo::Value::ObjectRef(o)) : tarvo::Value());
 }
 
-MObject* objectOf(cpShape* s) {
-  return static_cast<MObject*>(cpShapeGetUserData(s));
-}
+MObject* objectOf(cpShape* s) { return static_cast<MObject*>(cpShapeGetUserData(s)); }
 
 // Asked on every contact: looked up by name once.
 cpCollisionType stageBoundsType() {
@@ -89,21 +86,11 @@ void removeObjectPostStep(cpSpace*, void* key, void* data) {
 
 }  // namespace
 
-void MStage::setShellServices(StageShellServices* s) {
-  gShell = s ? s : &gDefaultShell;
-}
-void MStage::setTutorialServices(TutorialServices* s) {
-  gTutorial = s ? s : &gDefaultTutorial;
-}
-StageShellServices& MStage::shell() {
-  return *gShell;
-}
-TutorialServices& MStage::tutorial() {
-  return *gTutorial;
-}
-void MStage::setFrameRecorder(StageFrameRecorder* r) {
-  gFrameRecorder = r;
-}
+void MStage::setShellServices(StageShellServices* s) { gShell = s ? s : &gDefaultShell; }
+void MStage::setTutorialServices(TutorialServices* s) { gTutorial = s ? s : &gDefaultTutorial; }
+StageShellServices& MStage::shell() { return *gShell; }
+TutorialServices& MStage::tutorial() { return *gTutorial; }
+void MStage::setFrameRecorder(StageFrameRecorder* r) { gFrameRecorder = r; }
 
 MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gDefaultTouches) {
   // One clock for everything: the run loop's, which moves frame by frame, so
@@ -192,8 +179,8 @@ void MStage::addbounds() {
 void MStage::attachDisplayLink() {
   if (mode == 2 || displaylink_) return;
   // Physics steps while the stage plays; a paused stage lets the frames rest.
-  displaylink_ = tarvo::RunLoop::main().addFrameObserver([this](double) { physic_loop_update(); },
-                                                         [this] { return !paused; });
+  displaylink_ =
+      tarvo::RunLoop::main().addFrameObserver([this](double) { physic_loop_update(); }, [this] { return !paused; });
 }
 
 void MStage::physic_loop_update() {
@@ -392,15 +379,9 @@ void MStage::resetvalues() {
   locked = false;
 }
 
-void MStage::left() {
-  post(StageNotifications::kCarLeft);
-}
-void MStage::right() {
-  post(StageNotifications::kCarRight);
-}
-void MStage::jump() {
-  timeline_.seek(0);
-}
+void MStage::left() { post(StageNotifications::kCarLeft); }
+void MStage::right() { post(StageNotifications::kCarRight); }
+void MStage::jump() { timeline_.seek(0); }
 
 // ---------------------------------------------------------------------------
 // Population
@@ -534,8 +515,7 @@ MStage::ObjectPtr MStage::getfxobject(int effectindex) const {
 int MStage::getnewsourcetrackindex() const {
   int highest = -1;
   for (const auto& o : objects_)
-    if (auto* src = dynamic_cast<const MObjectSource*>(o.get()))
-      highest = std::max(highest, src->trackindex());
+    if (auto* src = dynamic_cast<const MObjectSource*>(o.get())) highest = std::max(highest, src->trackindex());
   return std::clamp(highest + 1, 0, 39);
 }
 
@@ -570,8 +550,7 @@ std::vector<cpShape*> MStage::physic_get_shapes() const {
       physic_space_,
       [](cpShape* s, void* data) {
         // A cross answers once, by its first bar.
-        if (auto* c = dynamic_cast<MObjectCross*>(static_cast<MObject*>(cpShapeGetUserData(s)));
-            c && c->getshape2() == s)
+        if (auto* c = dynamic_cast<MObjectCross*>(static_cast<MObject*>(cpShapeGetUserData(s))); c && c->getshape2() == s)
           return;
         static_cast<std::vector<cpShape*>*>(data)->push_back(s);
       },
@@ -586,9 +565,9 @@ void MStage::physic_planets_add(const ObjectPtr& p) {
 }
 
 void MStage::physic_planets_remove(MObject* p) {
-  physic_planets_.erase(std::remove_if(physic_planets_.begin(), physic_planets_.end(),
-                                       [p](const auto& x) { return x.get() == p; }),
-                        physic_planets_.end());
+  physic_planets_.erase(
+      std::remove_if(physic_planets_.begin(), physic_planets_.end(), [p](const auto& x) { return x.get() == p; }),
+      physic_planets_.end());
 }
 
 void MStage::physic_planet_updateobjects() {
@@ -606,8 +585,7 @@ void MStage::setselectionobject(const ObjectPtr& o) {
 }
 
 cpVect MStage::worldToStageView(cpVect w) const {
-  return cpv(physic_view_center.x + (w.x - 512) * zoom_ratio,
-             physic_view_center.y + (w.y - 384) * zoom_ratio);
+  return cpv(physic_view_center.x + (w.x - 512) * zoom_ratio, physic_view_center.y + (w.y - 384) * zoom_ratio);
 }
 
 cpVect MStage::stageViewToWorld(cpVect g) const {
@@ -673,9 +651,7 @@ void MStage::mixermuteupdatobjects() {
     if (o->isball() || o->kind() == ObjectKind::Source) o->activeupdate();
 }
 
-void MStage::mixersettings_update(const std::vector<std::shared_ptr<Knobs>>& m) {
-  mixersettings_ = m;
-}
+void MStage::mixersettings_update(const std::vector<std::shared_ptr<Knobs>>& m) { mixersettings_ = m; }
 
 // ---------------------------------------------------------------------------
 // Collision table
@@ -700,11 +676,11 @@ void MStage::initcollisionshandlers() {
     for (const char* g : balls)
       if (std::string(g) != f) regs.push_back({f, g, kNoPre, true});
   }
-  for (const char* x : {"circle", "square", "triangle", "rectangle", "blackhole", "source", "planet",
-                        "bumper", "cross", "wheel", "scale", "lfo", "switcher", "fx"})
+  for (const char* x : {"circle", "square", "triangle", "rectangle", "blackhole", "source", "planet", "bumper",
+                        "cross", "wheel", "scale", "lfo", "switcher", "fx"})
     regs.push_back({x, "blackhole", kHolePre, false});
-  for (const char* y : {"blackhole", "source", "planet", "bumper", "cross", "wheel", "scale", "lfo",
-                        "switcher", "fx", "line"}) {
+  for (const char* y :
+       {"blackhole", "source", "planet", "bumper", "cross", "wheel", "scale", "lfo", "switcher", "fx", "line"}) {
     regs.push_back({y, "homeremovebounds", kNoPre, true});
     regs.push_back({y, "stageremovebounds", kNoPre, true});
   }
@@ -939,8 +915,7 @@ void MStage::updategrid() {
     const cpVect E = worldToStageView(cpv(0, y));
     if (E.y < 768 || line.getpos().y < 768) {
       line.updatepos(E);
-      const double R = std::round(
-          static_cast<double>(static_cast<float>(starty + v * static_cast<float>(j))) + 55296.0 + 768.0);
+      const double R = std::round(static_cast<double>(static_cast<float>(starty + v * static_cast<float>(j))) + 55296.0 + 768.0);
       const double G = std::round(std::fmod(R, 2304.0) / v);
       line.setalpha((G == 8 || (zoom_ratio < 0.055f && G == 2)) ? o * 0.25f : o * 0.05f);
     }

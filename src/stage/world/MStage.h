@@ -164,9 +164,7 @@ class MStage {
   void mixersettings_reset();
   float mixersettings_get(int family, int knob) const;
   void mixersettings_set(int family, int knob, float value);
-  void mixersettings_setstatus(int family, int knob, int value) {
-    mixersettings_set(family, knob, float(value));
-  }
+  void mixersettings_setstatus(int family, int knob, int value) { mixersettings_set(family, knob, float(value)); }
   void mixermuteupdatobjects();
   std::vector<std::shared_ptr<Knobs>>& mixersettings() { return mixersettings_; }
   void mixersettings_update(const std::vector<std::shared_ptr<Knobs>>& m);
@@ -207,8 +205,7 @@ class MStage {
   // --- fields ---
   int mode;
   bool objectshadow = true, objecthighlight = true, showgrid = true, dorasterize = true, useshapelayer = true;
-  bool usemass = false, paused = true, locked = false, eraser = false, magnetism = false,
-       showtimeline = false;
+  bool usemass = false, paused = true, locked = false, eraser = false, magnetism = false, showtimeline = false;
   int currentskin = 0;
   cpVect physic_init_gravity = cpv(0, -5000);
   float physic_speed_ratio = 0.8f, physic_gravity_ratio = 1.6f, physic_planet_gravity_ratio = 5.0f;
@@ -220,7 +217,7 @@ class MStage {
   bool physic_planetexists = false;
   int currentID = 0;
   float zoom_ratio = 1.0f, zoom_ratiolast = 1.0f;
-  cpVect physic_view_center = cpv(512, 384);       // camera centre in stage-view coordinates
+  cpVect physic_view_center = cpv(512, 384);  // camera centre in stage-view coordinates
   cpVect physic_view_anchorpoint = cpv(0.5, 0.5);  // stored with songs
   double objectselectiontime = 0;
   int fxcurrenteffectindex = 0;
