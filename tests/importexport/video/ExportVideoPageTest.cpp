@@ -46,16 +46,7 @@ struct ExportVideoPage : StageToolsAppFixture {
     StageToolsAppFixture::TearDown();
   }
   void open(double scale) {
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        RecordingInstaller::installPopups(vc);
-      };
-    };
-    launch();
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
-    advance(1.0);
+    openNewSong(scale, RecordingInstaller::installPopups);
     endobserver = NotificationCenter::defaultCenter().addObserver(
         N::kVideoexportEnd, [this](const tarvo::Notification&) { ++ends; });
   }
