@@ -4,9 +4,9 @@
 // screen scale, presses on views and pictures of the window.
 #pragma once
 
-#include <functional>
-
 #include <sndfile.h>
+
+#include <functional>
 
 #include "app/shell/AppServices.h"
 #include "app/shell/EngineServicesAdapter.h"

@@ -1,11 +1,13 @@
 // The export popup: see StageToolsExportView.h.
 #include "importexport/export/StageToolsExportView.h"
 
+#include <cmath>
+
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "audioengine/recording/LiveRecController.h"
-#include "app/shell/AppAlert.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/video/MFrames.h"
@@ -15,8 +17,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Strings.h"
-
-#include <cmath>
 #include "stage/world/MStage.h"
 
 using namespace tarvo;
@@ -176,8 +176,8 @@ void StageToolsExportView::buildvideopage() {
   const double posterwidth = std::ceil(MFrames::kPosterWidth * r);
   videoexportbuttonsview_ = std::make_shared<View>(Rect{posterwidth, 0, W - posterwidth, 50 * r});
   videoexportview_->addSubview(videoexportbuttonsview_);
-  videosharebutton_ = std::make_shared<MButton>(Rect{0, 0, W - posterwidth, 50 * r}, N::kRoleVideoExportDestination,
-                                                "SHARE", "", kButton, kButtonHigh);
+  videosharebutton_ = std::make_shared<MButton>(
+      Rect{0, 0, W - posterwidth, 50 * r}, N::kRoleVideoExportDestination, "SHARE", "", kButton, kButtonHigh);
   videosharebutton_->updatefont(Font(ControlsLook::fontMedium, 26 * r));
   videoexportbuttonsview_->addSubview(videosharebutton_);
   videoexportcacheview_ = std::make_shared<View>(Rect{0, 0, W, H});

@@ -4,11 +4,11 @@
 // buttons. A second page, for the video export, is built and kept ready: its
 // choice ("MBUTTON_TOUCHUP_EXPORT_VIDEO") starts the encoding once per
 // showing, shows its progress, then the movie's poster and a SHARE button that
-// opens the movie in the desktop's player; no control of the popup chooses it. Opening pauses the stage (and remembers whether it played: it plays
-// again when the popup has closed); the preview player is made only once the
-// opening has ended and the live recorder has finished the file. The player
-// comes from a factory the app sets (none: no preview). What a destination
-// does is the destinations' handler's: the buttons post their index.
+// opens the movie in the desktop's player; no control of the popup chooses it. Opening pauses the stage (and
+// remembers whether it played: it plays again when the popup has closed); the preview player is made only
+// once the opening has ended and the live recorder has finished the file. The player comes from a factory the
+// app sets (none: no preview). What a destination does is the destinations' handler's: the buttons post their
+// index.
 #pragma once
 
 #include <ctime>
