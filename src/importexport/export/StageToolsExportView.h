@@ -1,14 +1,15 @@
 // The export popup (popup 15), opened when a live recording stops: a preview
 // of "session.wav" (play button and position bar), the choice between the
 // recording as made (WAVE) and a compressed copy (AAC), and the destination
-// buttons. A second page, for the video export, is built and kept ready: its
-// choice ("MBUTTON_TOUCHUP_EXPORT_VIDEO") starts the encoding once per
-// showing, shows its progress, then the movie's poster and a SHARE button that
-// opens the movie in the desktop's player; no control of the popup chooses it. Opening pauses the stage (and
-// remembers whether it played: it plays again when the popup has closed); the preview player is made only
-// once the opening has ended and the live recorder has finished the file. The player comes from a factory the
-// app sets (none: no preview). What a destination does is the destinations' handler's: the buttons post their
-// index.
+// buttons. Opening pauses the stage (and remembers whether it played: it plays
+// again when the popup has closed); the preview player is made only once the
+// opening has ended and the live recorder has finished the file. The player
+// comes from a factory the app sets (none: no preview). What a destination
+// does is the destinations' handler's: the buttons post their index.
+// A second page, for the video export, is built and kept ready: choosing it
+// ("MBUTTON_TOUCHUP_EXPORT_VIDEO") starts the encoding once per showing and
+// shows its progress, then the movie's poster and a SHARE button that opens
+// the movie in the desktop's player. No control of the popup chooses it.
 #pragma once
 
 #include <ctime>
