@@ -172,6 +172,7 @@ void MFrames::encoding_end() {
 void MFrames::encoding_done(bool movie) {
   if (!isencoding_) return;
   TLOG("encoding_done");
+  if (pending_) tarvo::RunLoop::main().cancelTimer(pending_);
   pending_ = 0;
   encoder_.reset();  // its worker has ended
   removefolder(snapshotfolder());

@@ -2,8 +2,9 @@
 // are scheduled; the movie probed back (H.264 800 x 450, frame n at n/30 s, an
 // AAC sound track); a missing or unreadable snapshot drawn as the last one
 // found; the 800 x 450 band of the 800 x 600 drawing; nothing encoded without
-// a snapshot; a failed sound pass keeping the silent movie; a close in the
-// middle leaving no snapshots, no movie and no end; the poster and its player.
+// a snapshot or a writer; a failed sound pass keeping the silent movie; a
+// close in the middle leaving no snapshots, no movie and no end; the poster
+// and its player.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,21 @@ TEST_F(VideoExport, AFailedSoundPassKeepsTheSilentMovie) {
   EXPECT_FALSE(fs::exists(MFrames::scratchmoviepath()));
   EXPECT_EQ(count(N::kVideoexportEnd), 1);
   EXPECT_NE(MFrames::instance().movieplayer(), nullptr);
+}
+
+// A movie that cannot be written: the encoding ends (isencoding cleared, one
+// end) with no movie and no poster, and the snapshots go.
+TEST_F(VideoExport, AWriterThatCannotBeginEndsTheEncoding) {
+  writesound(1.0);
+  recordmarker(5);
+  fs::create_directories(fs::path(MFrames::moviepath()) / "taken");
+  encode();
+  EXPECT_FALSE(MFrames::instance().isencoding());
+  EXPECT_EQ(count(N::kVideoexportEnd), 1);
+  EXPECT_EQ(MFrames::instance().movieplayer(), nullptr);
+  EXPECT_FALSE(fs::exists(MFrames::snapshotfolder()));
+  EXPECT_TRUE(fs::is_directory(MFrames::moviepath()));
+  fs::remove_all(MFrames::moviepath());
 }
 
 TEST_F(VideoExport, CloseMidEncodeLeavesNoFolderNoMovieAndNoEnd) {
