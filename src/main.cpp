@@ -29,6 +29,7 @@
 #include "audioengine/sequencer/Sequencer.h"
 #include "importexport/import/ImportInstaller.h"
 #include "importexport/recording/RecordingInstaller.h"
+#include "importexport/video/VideoExportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   SongManagerServices songServices;
   songServices.install();
   RecordingInstaller::install();
+  VideoExportInstaller::install();
   SongManagerAdapter songs;
 
   int status = 0;

@@ -111,6 +111,19 @@ inline constexpr const char* kMbuttonTouchupExportHighquality = "MBUTTON_TOUCHUP
 inline constexpr const char* kMbuttonTouchupExportCompressedquality = "MBUTTON_TOUCHUP_EXPORT_COMPRESSEDQUALITY";
 inline constexpr const char* kMbuttonTouchupExportDestination = "MBUTTON_TOUCHUP_EXPORT_DESTINATION";
 inline constexpr const char* kMbuttonLongtouchupExportDestination = "MBUTTON_LONGTOUCHUP_EXPORT_DESTINATION";
+// The video exporter's progress, for the export popup's video page: started
+// (no object), percent done (integer), seconds left (float), ended (no object).
+inline constexpr const char* kVideoexportStart = "VIDEOEXPORT_START";
+inline constexpr const char* kVideoexportProgress = "VIDEOEXPORT_PROGRESS";
+inline constexpr const char* kVideoexportTime = "VIDEOEXPORT_TIME";
+inline constexpr const char* kVideoexportEnd = "VIDEOEXPORT_END";
+// The export popup's page choices and the video page's share button.
+inline constexpr const char* kRoleExportVideo = "EXPORT_VIDEO";
+inline constexpr const char* kMbuttonTouchupExportAudio = "MBUTTON_TOUCHUP_EXPORT_AUDIO";
+inline constexpr const char* kMbuttonTouchupExportVideo = "MBUTTON_TOUCHUP_EXPORT_VIDEO";
+inline constexpr const char* kRoleVideoExportDestination = "VIDEO_EXPORT_DESTINATION";
+inline constexpr const char* kMbuttonTouchupVideoExportDestination =
+    "MBUTTON_TOUCHUP_VIDEO_EXPORT_DESTINATION";
 
 // Cloud storage, sound sharing and mail.
 // The cloud-storage wrapper's results.

@@ -11,6 +11,8 @@ namespace ImportExportSettingsKeys {
 // Kit sources.
 
 // Recording and export.
+// The export popup's page: YES audio, NO video (it always opens on the audio page).
+inline constexpr const char* kExportShowAudio = "exportshowaudio";
 
 // Cloud storage, sound sharing and mail.
 // The services' base addresses (https; http only to the loopback address).

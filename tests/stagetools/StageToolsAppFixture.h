@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include <functional>
+
 #include "app/shell/AppServices.h"
 #include "app/shell/EngineServicesAdapter.h"
 #include "app/shell/StageServicesAdapter.h"
@@ -38,19 +40,23 @@ struct StageToolsAppFixture : RealServicesAppTest {
     WholeAppTest::TearDown();
   }
 
-  void launchWithTools(double scale = 1) {
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
+  // `more` installs what else the test needs on the root view (popups).
+  void launchWithTools(double scale = 1, std::function<void(ViewController&)> more = {}) {
+    launchOptions = [this, scale, more](AppDelegate::LaunchOptions& o) {
       o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) { bar = StageToolsInstaller::install(vc); };
+      o.installStageTools = [this, more](ViewController& vc) {
+        bar = StageToolsInstaller::install(vc);
+        if (more) more(vc);
+      };
     };
     launch();
     ASSERT_NE(bar, nullptr);
   }
   // A fresh launch at that screen scale, on a new song's stage page.
-  void openNewSong(double scale) {
+  void openNewSong(double scale, std::function<void(ViewController&)> more = {}) {
     app.reset();
     bar.reset();
-    launchWithTools(scale);
+    launchWithTools(scale, std::move(more));
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
     ASSERT_EQ(UIController::instance().currentpage, 1);

@@ -1,13 +1,20 @@
 // The export popup: see StageToolsExportView.h.
 #include "importexport/export/StageToolsExportView.h"
 
+#include <cmath>
+
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/ImportExportSettingsKeys.h"
+#include "importexport/video/MFrames.h"
+#include "importexport/video/MovieOpener.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Strings.h"
 #include "stage/world/MStage.h"
@@ -123,15 +130,110 @@ StageToolsExportView::StageToolsExportView()
   accountcaption_->setDisabled(true, false);
   audioexportview_->addSubview(accountcaption_);
 
+  buildvideopage();
+
   NotificationCenter& nc = NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void()> fn) {
     observers_.push_back(nc.addObserver(name, [fn = std::move(fn)](const Notification&) { fn(); }));
   };
+  auto onvalue = [&](const char* name, std::function<void(const Value&)> fn) {
+    observers_.push_back(nc.addObserver(name, [fn = std::move(fn)](const Notification& n) { fn(n.object); }));
+  };
+  on(N::kMbuttonTouchupExportAudio, [this] { pageupdate_audio(); });
+  on(N::kMbuttonTouchupExportVideo, [this] { pageupdate_video(); });
+  on(N::kMbuttonTouchupVideoExportDestination, [this] { videoexportdestination(); });
+  on(N::kVideoexportStart, [this] {
+    videoexportview_->setHidden(false);
+    videoexportcacheview_->setHidden(false);
+    videoexportprogresslabel_->setText("ENCODING VIDEO 0%");
+    videoexporttimeleftlabel_->setText("(REMAINING TIME 0 SECOND)");
+  });
+  onvalue(N::kVideoexportProgress, [this](const Value& v) {
+    videoexportprogresslabel_->setText("ENCODING VIDEO " + std::to_string(v.asInt(0)) + "%");
+  });
+  onvalue(N::kVideoexportTime, [this](const Value& v) {
+    const double left = v.asReal(0);
+    const long seconds = std::isfinite(left) ? std::lround(left) : 0;
+    videoexporttimeleftlabel_->setText("(REMAINING TIME " + std::to_string(seconds) + " SECONDS)");
+  });
+  on(N::kVideoexportEnd, [this] { videoexportcacheview_->setHidden(true); });
   on(AppNotifications::kStagetoolsexportShow, [this] { show(); });
   on(N::kMbuttonTouchupExportClose, [this] { hide(); });
   on(N::kMbuttonTouchupExportPlaypause, [this] { playpause(); });
   on(N::kMbuttonTouchupExportHighquality, [this] { highqualitytoggle(); });
   on(N::kMbuttonTouchupExportCompressedquality, [this] { compressedqualitytoggle(); });
+}
+
+// The video page, where the audio page is: the movie's poster (placed by the
+// video exporter) on the left, the SHARE button on its right, and the
+// encoding's progress over both while it runs.
+void StageToolsExportView::buildvideopage() {
+  const double r = ratio();
+  const double W = kWidth * r, H = (kHeight - 50) * r;
+  videoexportview_ = std::make_shared<View>(Rect{0, 50 * r, W, H});
+  videoexportview_->setBackgroundColor(kTabHigh);
+  exportview_->addSubview(videoexportview_);
+  const double posterwidth = std::ceil(MFrames::kPosterWidth * r);
+  videoexportbuttonsview_ = std::make_shared<View>(Rect{posterwidth, 0, W - posterwidth, 50 * r});
+  videoexportview_->addSubview(videoexportbuttonsview_);
+  videosharebutton_ = std::make_shared<MButton>(
+      Rect{0, 0, W - posterwidth, 50 * r}, N::kRoleVideoExportDestination, "SHARE", "", kButton, kButtonHigh);
+  videosharebutton_->updatefont(Font(ControlsLook::fontMedium, 26 * r));
+  videoexportbuttonsview_->addSubview(videosharebutton_);
+  videoexportcacheview_ = std::make_shared<View>(Rect{0, 0, W, H});
+  videoexportcacheview_->setBackgroundColor(kTabHigh);
+  videoexportview_->addSubview(videoexportcacheview_);
+  videoexportprogresslabel_ = std::make_shared<Label>(Rect{0, H / 2 - 40 * r, W, 36 * r});
+  videoexporttimeleftlabel_ = std::make_shared<Label>(Rect{0, H / 2, W, 26 * r});
+  videoexportprogresslabel_->setFont(Font(ControlsLook::fontRegular, 25 * r));
+  videoexporttimeleftlabel_->setFont(Font(ControlsLook::fontRegular, 17 * r));
+  for (const auto& l : {videoexportprogresslabel_, videoexporttimeleftlabel_}) {
+    l->setTextColor(ControlsLook::cream);
+    l->setTextAlignment(TextAlignment::Center);
+    videoexportcacheview_->addSubview(l);
+  }
+  MFrames::instance().videoplayer_setview(videoexportview_);
+  videoexportview_->setHidden(true);
+  videoexportcacheview_->setHidden(true);
+}
+
+void StageToolsExportView::pageupdate() {
+  videoexportview_->setHidden(showaudio_);
+  audioexportview_->setHidden(!showaudio_);
+  audioexportbutton_->updatecolor(showaudio_ ? kTab : kTabHigh, showaudio_ ? kTabHigh : kTab);
+}
+
+void StageToolsExportView::storepage() {
+  UserDefaults& d = UserDefaults::standard();
+  d.setBool(ImportExportSettingsKeys::kExportShowAudio, showaudio_);
+  d.synchronize();
+}
+
+void StageToolsExportView::pageupdate_audio() {
+  setAlpha(0.9);
+  showaudio_ = true;
+  pageupdate();
+  audioinit();
+  storepage();
+}
+
+void StageToolsExportView::pageupdate_video() {
+  setAlpha(1.0);
+  showaudio_ = false;
+  pageupdate();
+  videoinit();
+  storepage();
+}
+
+void StageToolsExportView::videoinit() {
+  if (videoinited_) return;
+  videoinited_ = true;
+  MFrames::instance().encoding_start();
+}
+
+void StageToolsExportView::videoexportdestination() {
+  TLOG("videoexportdestination");
+  if (!MovieOpener::open(MFrames::moviepath())) AppAlert::show("", "Sorry, no appropriate apps to be found");
 }
 
 StageToolsExportView::~StageToolsExportView() {
@@ -151,10 +253,18 @@ void StageToolsExportView::show() {
   audioplayersliderbar_->setaudioplayer(nullptr);
   audioplayersliderbar_->update();
   audioinited_ = false;
+  videoinited_ = false;
+  showaudio_ = true;
+  pageupdate();
+  videoexportcacheview_->setHidden(false);
   open(false);  // dims the stage, records the id, fades in to 0.9 in 0.3 s
   const uint64_t showing = ++showing_;
   RunLoop::main().performAfterDelay(0.3, [this, showing] {
-    if (showing == showing_ && isopen()) audioinit();
+    if (showing != showing_ || !isopen()) return;
+    if (showaudio_)
+      audioinit();
+    else
+      videoinit();
   });
 }
 
@@ -214,6 +324,7 @@ void StageToolsExportView::hide() {
   if (audioplayertimer_) RunLoop::main().cancelTimer(audioplayertimer_);
   audioplayertimer_ = 0;
   if (preview_.player && preview_.player->isPlaying() && preview_.stop) preview_.stop();
+  MFrames::instance().recording_close();
   ++showing_;
   close(0.2);
 }
@@ -226,6 +337,8 @@ void StageToolsExportView::dropplayer() {
 
 void StageToolsExportView::closed() {
   shadowimgview_->setImage(nullptr);
+  videoexportprogresslabel_->setText("");
+  videoexporttimeleftlabel_->setText("");
   dropplayer();
   if (doplayonhide_) {
     if (const auto& stage = UIController::instance().stage) stage->play();

@@ -6,6 +6,10 @@
 // opening has ended and the live recorder has finished the file. The player
 // comes from a factory the app sets (none: no preview). What a destination
 // does is the destinations' handler's: the buttons post their index.
+// A second page, for the video export, is built and kept ready: choosing it
+// ("MBUTTON_TOUCHUP_EXPORT_VIDEO") starts the encoding once per showing and
+// shows its progress, then the movie's poster and a SHARE button that opens
+// the movie in the desktop's player. No control of the popup chooses it.
 #pragma once
 
 #include <ctime>
@@ -21,6 +25,7 @@
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "stagetools/popups/StageToolsPopup.h"
 
 class StageToolsExportView : public StageToolsPopup {
@@ -45,6 +50,11 @@ class StageToolsExportView : public StageToolsPopup {
   void playpause();
   void highqualitytoggle();
   void compressedqualitytoggle();
+  // The pages: audio (the one every showing opens on) or video.
+  void pageupdate_audio();
+  void pageupdate_video();
+  // Opens the finished movie in the desktop's player.
+  void videoexportdestination();
   // "Tarvo_MM-dd HH-mm-ss.<ext>" for the local time `when` (now by default).
   static std::string getfilename(const std::string& ext, std::time_t when = std::time(nullptr));
 
@@ -59,6 +69,14 @@ class StageToolsExportView : public StageToolsPopup {
   // The area of the buttons that the destinations fade and lock while they work.
   tarvo::View* exportview() const { return exportview_.get(); }
   SliderBar* sliderbar() const { return audioplayersliderbar_.get(); }
+  bool showaudio() const { return showaudio_; }
+  bool videoinited() const { return videoinited_; }
+  tarvo::View* audioexportview() const { return audioexportview_.get(); }
+  tarvo::View* videoexportview() const { return videoexportview_.get(); }
+  tarvo::View* videoexportcacheview() const { return videoexportcacheview_.get(); }
+  const std::string& videoexportprogresstext() const { return videoexportprogresslabel_->text(); }
+  const std::string& videoexporttimelefttext() const { return videoexporttimeleftlabel_->text(); }
+  MButton* videosharebutton() const { return videosharebutton_.get(); }
 
  protected:
   void closed() override;
@@ -67,9 +85,15 @@ class StageToolsExportView : public StageToolsPopup {
   void audioinit();
   void audioplayersliderbarupdate();
   void dropplayer();
+  void buildvideopage();
+  void pageupdate();
+  void videoinit();
+  void storepage();
 
   bool doplayonhide_ = false;
   bool audioinited_ = false;
+  bool showaudio_ = true;
+  bool videoinited_ = false;
   int playersmade_ = 0;
   uint64_t showing_ = 0;
   Preview preview_;
@@ -78,6 +102,9 @@ class StageToolsExportView : public StageToolsPopup {
   std::shared_ptr<tarvo::View> exportview_, audioexportview_, exportbuttonsview_;
   std::shared_ptr<MButton> audioexportbutton_, closebutton_, playbutton_, accountcaption_;
   std::shared_ptr<SliderBar> audioplayersliderbar_;
+  std::shared_ptr<tarvo::View> videoexportview_, videoexportcacheview_, videoexportbuttonsview_;
+  std::shared_ptr<tarvo::Label> videoexportprogresslabel_, videoexporttimeleftlabel_;
+  std::shared_ptr<MButton> videosharebutton_;
   std::vector<std::shared_ptr<MButton>> destinations_;
   std::shared_ptr<MButtonToggle> highqualitytoggle_, compressedqualitytoggle_;
   std::vector<tarvo::ObserverToken> observers_;

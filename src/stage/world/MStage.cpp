@@ -26,7 +26,7 @@
 #include "stage/objects/MObjectFx.h"
 #include "stage/objects/MObjectSource.h"
 #include "stage/objects/ObjectKindTable.h"
-#include "stage/render/MFrames.h"
+#include "stage/render/StageFrameRecorder.h"
 #include "stage/song/MSampler.h"
 #include "stage/song/MUndoManager.h"
 #include "stage/touch/MTouches.h"
@@ -43,6 +43,7 @@ TutorialServices gDefaultTutorial;
 StageTouchServices gDefaultTouches;
 StageShellServices* gShell = &gDefaultShell;
 TutorialServices* gTutorial = &gDefaultTutorial;
+StageFrameRecorder* gFrameRecorder = nullptr;
 
 constexpr MStage::Knobs kDefaultKnobs = {0.7f, 0.5f, 1.0f, 0.5f, 0.0f};
 
@@ -89,6 +90,7 @@ void MStage::setShellServices(StageShellServices* s) { gShell = s ? s : &gDefaul
 void MStage::setTutorialServices(TutorialServices* s) { gTutorial = s ? s : &gDefaultTutorial; }
 StageShellServices& MStage::shell() { return *gShell; }
 TutorialServices& MStage::tutorial() { return *gTutorial; }
+void MStage::setFrameRecorder(StageFrameRecorder* r) { gFrameRecorder = r; }
 
 MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gDefaultTouches) {
   // One clock for everything: the run loop's, which moves frame by frame, so
@@ -240,7 +242,7 @@ void MStage::physic_loop_step() {
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
   physic_loop_updaterender();
   objectselectionview.updatecenter();
-  MFrames::instance().recording_addframe();
+  if (gFrameRecorder) gFrameRecorder->recording_addframe();
 }
 
 void MStage::physic_loop_updaterender() {

@@ -37,6 +37,7 @@
 class MUndoManager;
 class MSampler;
 class MTouches;
+class StageFrameRecorder;
 
 class MStage {
  public:
@@ -47,6 +48,8 @@ class MStage {
   // Process-wide services (not owned; null restores the idle defaults).
   static void setShellServices(StageShellServices* s);
   static void setTutorialServices(TutorialServices* s);
+  // Told after every physics step (none by default).
+  static void setFrameRecorder(StageFrameRecorder* r);
   static StageShellServices& shell();
   static TutorialServices& tutorial();
 

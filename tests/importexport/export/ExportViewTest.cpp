@@ -31,15 +31,7 @@ struct ExportView : StageToolsAppFixture {
       auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
     });
-    launchOptions = [this](AppDelegate::LaunchOptions& o) {
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        RecordingInstaller::installPopups(vc);
-      };
-    };
-    launch();
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
-    advance(1.0);
+    openNewSong(1, RecordingInstaller::installPopups);
   }
   void TearDown() override {
     StageToolsExportView::setPlayerFactory(nullptr);

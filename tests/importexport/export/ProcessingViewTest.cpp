@@ -30,15 +30,7 @@ struct ProcessingView : StageToolsAppFixture {
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
-    launchOptions = [this](AppDelegate::LaunchOptions& o) {
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        RecordingInstaller::installPopups(vc);
-      };
-    };
-    launch();
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
-    advance(1.0);
+    openNewSong(1, RecordingInstaller::installPopups);
     for (const char* n :
          {N::kStagetoolsexportAacdone, N::kStagetoolsexportResume, N::kStagetoolsexportAacdropboxdone})
       tokens.push_back(NotificationCenter::defaultCenter().addObserver(

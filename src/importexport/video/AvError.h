@@ -1,0 +1,6 @@
+// The text of a libav error code.
+#pragma once
+
+#include <string>
+
+std::string averrortext(int code);

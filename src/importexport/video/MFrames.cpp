@@ -1,0 +1,219 @@
+// The video exporter: see MFrames.h.
+#include "importexport/video/MFrames.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/shell/UIController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/video/MovieEncoder.h"
+#include "importexport/video/MoviePosterView.h"
+#include "importexport/video/VideoFrameDrawer.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "stage/song/MSong.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+
+namespace fs = std::filesystem;
+namespace N = ImportExportNotifications;
+
+namespace {
+void post(const char* name, tarvo::Value object = {}) {
+  tarvo::NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+void removefolder(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+}  // namespace
+
+MFrames& MFrames::instance() {
+  static MFrames frames;
+  return frames;
+}
+
+MFrames::~MFrames() = default;
+
+std::string MFrames::getdocumentpath() {
+  return tarvo::AppPaths::documents();
+}
+std::string MFrames::snapshotfolder() {
+  return getdocumentpath() + "/.data/recording";
+}
+std::string MFrames::snapshotpath(int n) {
+  return snapshotfolder() + "/" + std::to_string(n);
+}
+std::string MFrames::moviepath() {
+  return getdocumentpath() + "/recording.mov";
+}
+std::string MFrames::scratchmoviepath() {
+  return getdocumentpath() + "/recordingtmp.mov";
+}
+
+int MFrames::stepsperframe() const {
+  return int(std::lround(60.0 / kFramesPerSecond));
+}
+
+// --- recording ---
+
+void MFrames::recording_start() {
+  TLOG("recording_start");
+  recording_close();
+  isrecording_ = true;
+  removefolder(snapshotfolder());
+  std::error_code ec;
+  fs::create_directories(snapshotfolder(), ec);
+  inc_ = 0;
+  framescount_ = -1;
+}
+
+void MFrames::recording_addframe() {
+  if (!isrecording_) return;
+  const int k = stepsperframe();
+  if (k == 0 ? inc_ == 0 : inc_ % k == 0) {
+    // The number is taken now: saves still queued never share one.
+    const int n = ++framescount_;
+    const uint64_t generation = generation_;
+    tarvo::RunLoop::main().performOnMain([this, n, generation] { savesnapshot(n, generation); });
+  }
+  ++inc_;
+}
+
+void MFrames::savesnapshot(int n, uint64_t generation) {
+  if (generation != generation_) return;
+  MStage* stage = UIController::instance().currentstage();
+  if (!stage) return;
+  MSong song(*stage, "", nullptr, true);
+  song.addstagecontents(*stage);
+  std::string error;
+  if (!tarvo::AtomicFile::write(snapshotpath(n), tarvo::KeyedArchiver::archivedData(song), &error))
+    TLOG("video snapshot %d not saved: %s", n, error.c_str());
+}
+
+void MFrames::recording_stop() {
+  isrecording_ = false;
+}
+
+// --- encoding ---
+
+std::shared_ptr<MSong> MFrames::readsnapshot(int n) {
+  std::error_code ec;
+  if (n < 0 || !fs::is_regular_file(snapshotpath(n), ec)) return nullptr;
+  auto song = MSongManager::readsong(snapshotpath(n));
+  return song && song->recording ? song : nullptr;
+}
+
+void MFrames::encoding_start() {
+  if (isencoding_) return;
+  removeplayer();
+  isencoding_ = true;
+  const int k = stepsperframe();
+  framescount_ = int(std::lround(k == 0 ? double(inc_) : double(inc_) / k));
+  TLOG("encoding_start framescount=%i", framescount_);
+  frame_ = 1;
+  lastvalidframe_ = 1;
+  post(N::kVideoexportStart);
+  std::error_code ec;
+  fs::remove(moviepath(), ec);
+  fs::remove(scratchmoviepath(), ec);
+  // Nothing to draw: no movie at all rather than one of nothing.
+  bool any = false;
+  for (int n = 1; n < std::max(framescount_, 2) && !any; ++n) any = readsnapshot(n) != nullptr;
+  if (!any) {
+    TLOG("encoding_start: no snapshot to encode");
+    encoding_done(false);
+    return;
+  }
+  const uint64_t generation = generation_;
+  encoder_ = std::make_unique<MovieEncoder>(moviepath(), VideoFrameDrawer::kFrameWidth,
+                                            VideoFrameDrawer::kFrameHeight, kFramesPerSecond,
+                                            [this, generation](const MovieEncoder::Outcome& outcome) {
+                                              if (generation == generation_) encoding_done(outcome.movie);
+                                            });
+  encodingtime_ = tarvo::RunLoop::main().now();
+  pending_ = tarvo::RunLoop::main().performAfterDelay(kFrameInterval, [this] { encoding_addframe(); });
+}
+
+void MFrames::encoding_addframe() {
+  pending_ = 0;
+  if (!isencoding_ || !encoder_) return;
+  // An unreadable snapshot counts as missing: the last one found is drawn again.
+  std::shared_ptr<MSong> song = readsnapshot(frame_);
+  if (song)
+    lastvalidframe_ = frame_;
+  else
+    song = readsnapshot(lastvalidframe_);
+  if (song)
+    encoder_->append(frame_, VideoFrameDrawer::frame(song));
+  else
+    TLOG("video frame %d: no snapshot to draw", frame_);
+  ++frame_;
+  const double e = tarvo::RunLoop::main().now() - encodingtime_;
+  post(N::kVideoexportProgress, tarvo::Value(int(std::lround(double(frame_) / framescount_ * 100))));
+  post(N::kVideoexportTime, tarvo::Value(double(float(e / frame_ * framescount_ - e))));
+  if (!isencoding_) return;  // closed by an observer
+  if (frame_ < framescount_)
+    pending_ = tarvo::RunLoop::main().performAfterDelay(kFrameInterval, [this] { encoding_addframe(); });
+  else
+    encoding_end();
+}
+
+void MFrames::encoding_end() {
+  if (!isencoding_ || !encoder_) return;
+  TLOG("encoding_end");
+  encoder_->finish(LiveRecController::instance().temporaryFilePath(), scratchmoviepath());
+}
+
+void MFrames::encoding_done(bool movie) {
+  if (!isencoding_) return;
+  TLOG("encoding_done");
+  if (pending_) tarvo::RunLoop::main().cancelTimer(pending_);
+  pending_ = 0;
+  encoder_.reset();  // its worker has ended
+  removefolder(snapshotfolder());
+  isencoding_ = false;
+  post(N::kVideoexportEnd);
+  if (movie) videoplayer_load();
+}
+
+// --- player ---
+
+void MFrames::videoplayer_setview(const std::shared_ptr<tarvo::View>& view) {
+  movieplayerview_ = view;
+}
+
+void MFrames::videoplayer_load() {
+  TLOG("videoplayer_load");
+  removeplayer();
+  const double u = UIController::instance().uiratio;
+  movieplayer_ = std::make_shared<MoviePosterView>(
+      tarvo::Rect{0, 0, std::ceil(u * kPosterWidth), std::ceil(u * kPosterHeight)}, moviepath());
+  if (auto view = movieplayerview_.lock()) view->addSubview(movieplayer_);
+}
+
+void MFrames::removeplayer() {
+  if (!movieplayer_) return;
+  movieplayer_->removeFromSuperview();
+  movieplayer_.reset();
+}
+
+// --- close ---
+
+void MFrames::recording_close() {
+  ++generation_;
+  isrecording_ = false;
+  isencoding_ = false;
+  if (pending_) tarvo::RunLoop::main().cancelTimer(pending_);
+  pending_ = 0;
+  if (encoder_) {
+    encoder_->cancel();
+    encoder_.reset();
+  }
+  removeplayer();
+  removefolder(snapshotfolder());
+}
