@@ -73,13 +73,14 @@ struct MicrophoneFlowTest : ImportAppFixture {
     press(*importview->row(track)->sourcebutton(kMicrophoneSource));
     advance(0.5);
   }
-  // REC, then the hand-driven clock steps while the device delivers in real time.
+  // REC, then the hand-driven clock steps while the device delivers in real time (the take
+  // stops itself only after 31 s of the hand clock, far beyond what this waits for).
   void record(int64_t frames) {
     press(*mic().recbutton());
     const auto start = std::chrono::steady_clock::now();
     while (mic().recorder().takeFrames() < frames && std::chrono::steady_clock::now() - start < kGiveUp) {
       advance(0.03);
-      usleep(3000);
+      usleep(30000);  // the hand clock keeps about the pace of the device
     }
     ASSERT_GE(mic().recorder().takeFrames(), frames);
     EXPECT_EQ(mic().recorder().state(), tarvo::MicrophoneRecorder::State::Recording);
