@@ -84,13 +84,18 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
     return false;
   }
   std::string source(int track) const { return tmp() + "tmpuserkit_" + std::to_string(track + 1) + ".wav"; }
-  // Runs the loop until the trim editor has its strip (the renderer works on another thread).
+  // Runs the loop until the trim editor has its strip (the renderer works on another thread)
+  // and the images of its first tiles.
   bool waitForStrip() {
     for (int i = 0; i < 4000 && sources->trim->touches() == nullptr; ++i) {
       advance(0.02);
       usleep(500);
     }
-    return sources->trim->touches() != nullptr;
+    if (sources->trim->touches() == nullptr) return false;
+    // The first tiles exist once the strip shows; their images come from the tile loader's worker.
+    sources->trim->tileLoader()->waitIdle();
+    advance(0.02);
+    return true;
   }
 };
 
