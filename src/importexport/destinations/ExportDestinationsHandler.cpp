@@ -110,7 +110,10 @@ void ExportDestinationsHandler::destinationprocess() {
   const ExportDestinations::Recording r{m4a ? m4apath() : wavpath(),
                                         StageToolsExportView::getfilename(m4a ? "m4a" : "wav")};
   switch (currentdestination_) {
-    case ExportDestinations::kClipboard: TLOG("destinationprocess audiocopy"); break;
+    case ExportDestinations::kClipboard:
+      TLOG("destinationprocess audiocopy");
+      post(N::kPopupAudiocopyShowtool, Value(wavpath()));  // always the WAVE recording
+      break;
     case ExportDestinations::kDocuments: ExportDestinations::documents(r); break;
     case ExportDestinations::kMail: ExportDestinations::mail(r); break;
     default: break;

@@ -3,6 +3,7 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioCopyView.h"
 #include "importexport/clipboard/AudioPaste.h"
 #include "importexport/clipboard/ImportAudioPasteView.h"
 #include "importexport/import/ImportView.h"
@@ -28,7 +29,7 @@ RunLoop::ObserverId clipboardPoll = 0;
 }  // namespace
 
 KitSources::~KitSources() {
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{mic, trim, paste, picker})
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{mic, trim, paste, picker, copy})
     if (v) v->removeFromSuperview();
 }
 
@@ -52,8 +53,9 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
   s.trim = std::make_shared<ImportTrimView>(tmp);
   s.paste = std::make_shared<ImportAudioPasteView>(std::make_unique<AudioPaste>(*s.clipboard, tmp));
   s.picker = std::make_shared<MediaLibraryPickerView>(tmp);
+  s.copy = std::make_shared<AudioCopyView>(std::make_unique<AudioCopy>(*s.clipboard));
   View* popups = vc.mount(RootMount::StagePopups);
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{s.mic, s.trim, s.paste, s.picker})
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{s.mic, s.trim, s.paste, s.picker, s.copy})
     popups->addSubview(v);
 
   // A picked song converts through the import popup, which labels its row once that succeeded.

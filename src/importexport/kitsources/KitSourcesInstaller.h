@@ -1,5 +1,6 @@
 // Puts the kit sources on the stage popups mount: the microphone popup, the
-// trim editor, the media-library picker and the paste dialog, with the
+// trim editor, the media-library picker, the paste dialog and the copy
+// dialog the export popup's clipboard destination opens, with the
 // desktop clipboard polled by the run loop (an in-memory one without a
 // display, whose pastes then say there is nothing to paste).
 #pragma once
@@ -10,6 +11,7 @@ class ViewController;
 class ImportMicView;
 class ImportTrimView;
 class ImportAudioPasteView;
+class AudioCopyView;
 class MediaLibraryPickerView;
 namespace tarvo {
 class AudioClipboard;
@@ -21,6 +23,7 @@ struct KitSources {
   std::shared_ptr<ImportTrimView> trim;
   std::shared_ptr<ImportAudioPasteView> paste;
   std::shared_ptr<MediaLibraryPickerView> picker;
+  std::shared_ptr<AudioCopyView> copy;
   ~KitSources();
 };
 
