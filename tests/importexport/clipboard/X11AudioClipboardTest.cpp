@@ -14,6 +14,7 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
 #include "importexport/clipboard/AudioPaste.h"
+#include "importexport/conversion/SampleConversion.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -169,6 +170,15 @@ TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   EXPECT_EQ(succeeded, 1);
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(bytesOf(paste.pasteFile()), bytesOf(source));
+
+  // And it converts as any track's source does: its first 3 s, mono at 44,100 Hz.
+  std::string why;
+  ASSERT_TRUE(SampleConversion::writePart(paste.pasteFile(), dir.file("sample.caf"), std::nullopt, &why))
+      << why;
+  const testaudio::Info sample = testaudio::read(dir.file("sample.caf"));
+  EXPECT_EQ(sample.rate, 44100);
+  EXPECT_EQ(sample.channels, 1);
+  EXPECT_EQ(sample.frames, SampleConversion::kMaxFrames);
 }
 
 }  // namespace
