@@ -13,6 +13,7 @@
 
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
+#include "importexport/clipboard/AudioCopyView.h"
 #include "importexport/clipboard/AudioPaste.h"
 #include "importexport/conversion/SampleConversion.h"
 #include "platform/audio/TestAudioFiles.h"
@@ -110,6 +111,17 @@ struct X11AudioClipboardTest : ::testing::Test {
     clipboard = X11AudioClipboard::open(xvfb->display().c_str(), &why);
     ASSERT_TRUE(clipboard) << why;
   }
+  // What another application gets when it asks the clipboard for `type`.
+  std::vector<uint8_t> readThroughXclip(const char* type) {
+    const std::string out = dir.file("out.wav");
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = spawn({"xclip", "-selection", "clipboard", "-o", "-t", type}, -1, fd);
+    close(fd);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return {};
+    EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
+    return bytesOf(out);
+  }
   testing::TempFolder dir;
   std::unique_ptr<Xvfb> xvfb;
   std::unique_ptr<X11AudioClipboard> clipboard;
@@ -133,14 +145,19 @@ TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
   ASSERT_TRUE(copy.copy(&why)) << why;
   for (const char* type : {AudioClipboard::kWaveType, AudioClipboard::kWaveTypeAlias}) {
     SCOPED_TRACE(type);
-    const std::string out = dir.file("out.wav");
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const pid_t pid = spawn({"xclip", "-selection", "clipboard", "-o", "-t", type}, -1, fd);
-    close(fd);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
-    EXPECT_EQ(bytesOf(out), bytesOf(session));
+    EXPECT_EQ(readThroughXclip(type), bytesOf(session));
   }
+}
+
+TEST_F(X11AudioClipboardTest, CopyDialogPutsTheRecordingOnTheDesktopClipboard) {
+  const std::string session = dir.file("session.wav");
+  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
+  AudioCopyView dialog(std::make_unique<AudioCopy>(*clipboard));
+  NotificationCenter::defaultCenter().post(ImportExportNotifications::kPopupAudiocopyShowtool, session);
+  ASSERT_TRUE(dialog.shown());
+  NotificationCenter::defaultCenter().post(ImportExportNotifications::kMbuttonTouchupAudiocopyCopy);
+  ASSERT_TRUE(dialog.copied());
+  EXPECT_EQ(readThroughXclip(AudioClipboard::kWaveType), bytesOf(session));
 }
 
 TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
