@@ -24,6 +24,7 @@ namespace {
 std::unique_ptr<KitSources> installed;
 std::vector<ObserverToken> observers;
 std::shared_ptr<AudioClipboard> testClipboard;
+MicrophoneRecorder::CaptureFactory testCapture;
 RunLoop::ObserverId clipboardPoll = 0;
 
 }  // namespace
@@ -48,8 +49,9 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
     TLOG("clipboard: %s", why.c_str());
     s.clipboard = std::make_shared<MemoryAudioClipboard>();
   }
-  s.mic = std::make_shared<ImportMicView>(
-      std::make_unique<MicrophoneRecorder>(tmp, [] { return std::make_unique<SdlCaptureSource>(); }));
+  MicrophoneRecorder::CaptureFactory capture = testCapture;
+  if (!capture) capture = [] { return std::make_unique<SdlCaptureSource>(); };
+  s.mic = std::make_shared<ImportMicView>(std::make_unique<MicrophoneRecorder>(tmp, std::move(capture)));
   s.trim = std::make_shared<ImportTrimView>(tmp);
   s.paste = std::make_shared<ImportAudioPasteView>(std::make_unique<AudioPaste>(*s.clipboard, tmp));
   s.picker = std::make_shared<MediaLibraryPickerView>(tmp);
@@ -90,6 +92,10 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
 
 void KitSourcesInstaller::useClipboardForTests(std::shared_ptr<AudioClipboard> clipboard) {
   testClipboard = std::move(clipboard);
+}
+
+void KitSourcesInstaller::useCaptureForTests(MicrophoneRecorder::CaptureFactory factory) {
+  testCapture = std::move(factory);
 }
 
 void KitSourcesInstaller::uninstall() {

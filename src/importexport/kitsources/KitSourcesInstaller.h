@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "importexport/microphone/MicrophoneRecorder.h"
+
 class ViewController;
 class ImportMicView;
 class ImportTrimView;
@@ -34,4 +36,6 @@ class KitSourcesInstaller {
   static void uninstall();
   // Tests: the clipboard the next install uses instead of the desktop's.
   static void useClipboardForTests(std::shared_ptr<tarvo::AudioClipboard> clipboard);
+  // Tests: the microphone the next install opens instead of SDL's capture device; empty for SDL's.
+  static void useCaptureForTests(tarvo::MicrophoneRecorder::CaptureFactory factory);
 };

@@ -19,6 +19,7 @@
 #include "importexport/import/ImportRowView.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/microphone/DiskAudioDriver.h"
+#include "importexport/microphone/FakeCapture.h"
 #include "importexport/microphone/ImportMicView.h"
 #include "importexport/trim/ImportTrimView.h"
 #include "platform/foundation/TestFiles.h"
@@ -54,6 +55,7 @@ struct MicrophoneFlowTest : ImportAppFixture {
   void TearDown() override {
     tokens.clear();
     KitSourcesInstaller::uninstall();
+    KitSourcesInstaller::useCaptureForTests(nullptr);
     ImportAppFixture::TearDown();
   }
   void listen() {
@@ -183,6 +185,28 @@ TEST_F(MicrophoneFlowTest, NoDeviceIsAlertedAndTheSourceStays) {
   for (const auto& name : posted) EXPECT_NE(name, N::kPopupImportmicProcess);
   EXPECT_EQ(testaudio::bytes(source(1)), before);
   EXPECT_TRUE(mic().recorder().visible());
+}
+
+TEST_F(MicrophoneFlowTest, ADeviceLostMidTakeIsShownAndTheTakeIsSaved) {
+  tarvo::testing::FakeCapture::Control control;
+  KitSourcesInstaller::useCaptureForTests(
+      [&control] { return std::make_unique<tarvo::testing::FakeCapture>(control); });
+  openStage();
+  openImport(0);
+  openMicrophone(4);
+  press(*mic().recbutton());
+  advance(1.0);
+  control.lost = true;
+  advance(0.1);
+  EXPECT_EQ(mic().recorder().state(), tarvo::MicrophoneRecorder::State::TakeReady);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr) << "the lost device is shown";
+  tarvo::AlertView::current()->dismiss(0);
+  advance(0.3);
+  listen();
+  press(*mic().savebutton());
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.front(), N::kPopupImportmicProcess);
+  EXPECT_GE(testaudio::read(source(4)).frames, 44100 - 1323) << "the frames taken before the loss";
 }
 
 }  // namespace
