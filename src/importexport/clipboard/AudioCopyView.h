@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "importexport/clipboard/AudioCopy.h"
+#include "importexport/clipboard/ClipboardDialogView.h"
 #include "platform/foundation/ObserverToken.h"
-#include "platform/ui/View.h"
 
-class MButton;
-namespace tarvo {
-class Label;
-}
-
-class AudioCopyView : public tarvo::View {
+class AudioCopyView : public ClipboardDialogView {
  public:
   explicit AudioCopyView(std::unique_ptr<tarvo::AudioCopy> copy);
   ~AudioCopyView() override;
@@ -26,17 +21,13 @@ class AudioCopyView : public tarvo::View {
   void hidecopytool();
   // COPY: true once the file is on the clipboard.
   bool docopy();
-  bool shown() const { return !isHidden(); }
   bool copied() const { return copied_; }
   tarvo::AudioCopy& copy() { return *copy_; }
-  MButton* copybutton() const { return copybutton_.get(); }
-  MButton* donebutton() const { return donebutton_.get(); }
-  tarvo::Label* hintlabel() const { return hintlabel_.get(); }
+  MButton* copybutton() const { return actbutton(); }
+  MButton* donebutton() const { return closebutton(); }
 
  private:
   std::unique_ptr<tarvo::AudioCopy> copy_;
-  std::shared_ptr<tarvo::Label> titlelabel_, hintlabel_;
-  std::shared_ptr<MButton> copybutton_, donebutton_;
   bool copied_ = false;
   std::vector<tarvo::ObserverToken> observers_;
 };
