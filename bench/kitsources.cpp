@@ -29,20 +29,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string scratchFolder() {
-  static const std::string folder = [] {
+// The benchmarks' files, in a folder removed when the program ends (it holds
+// a 250 MB movie and five minutes of audio).
+struct Scratch {
+  std::string path;
+  Scratch() {
     std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-    return std::string(mkdtemp(tmpl.data()));
-  }();
-  return folder;
-}
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratchFolder(), ec);
+    path = mkdtemp(tmpl.data());
   }
-} cleanup;
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const std::string& scratchFolder() {
+  static const Scratch scratch;
+  return scratch.path;
+}
 
 // A 16-bit stereo WAVE of `secs` seconds whose samples come from tone(second, frame).
 template <class Tone>
