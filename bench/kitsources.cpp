@@ -1,7 +1,8 @@
 // Kit sources: the waveform job on 5 minutes of stereo as a fraction of the
-// audio's duration (goal ≤ 0.01); the trim editor's worst frame while it
-// scrolls (a new tile decoded from its PNG, the cursor tick and a handle
-// move) as a fraction of a 60 Hz frame (goal < 0.25); and the QuickTime
+// audio's duration (goal ≤ 0.01); the trim editor's frame while it scrolls
+// (the tile loader asked for the next tile and handing over the tiles its
+// worker finished, the cursor tick and a handle move) as a fraction of a
+// 60 Hz frame (goal < 0.25), the worker's decoding shown beside it; and the QuickTime
 // extractor on a 250 MB data atom against a plain chunked copy of the same
 // bytes (goal: at least half its speed, a ratio ≤ 2); all in the same run.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "importexport/trim/TrimGeometry.h"
 #include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
+#include "importexport/trim/WaveformTileLoader.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 
@@ -27,20 +29,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string scratchFolder() {
-  static const std::string folder = [] {
+// The benchmarks' files, in a folder removed when the program ends (it holds
+// a 250 MB movie and five minutes of audio).
+struct Scratch {
+  std::string path;
+  Scratch() {
     std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-    return std::string(mkdtemp(tmpl.data()));
-  }();
-  return folder;
-}
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratchFolder(), ec);
+    path = mkdtemp(tmpl.data());
   }
-} cleanup;
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const std::string& scratchFolder() {
+  static const Scratch scratch;
+  return scratch.path;
+}
 
 // A 16-bit stereo WAVE of `secs` seconds whose samples come from tone(second, frame).
 template <class Tone>
@@ -115,24 +121,35 @@ void BM_TrimEditorFrameWhileScrolling(benchmark::State& state) {
   FramePlayback player;
   tarvo::TrimTouches touches(geometry, 30, 300, 0);
   touches.setPlayback(&player);
-  // Argument 1: every frame decodes a tile (the frame that crosses a tile
-  // boundary); 0: the frames in between.
-  const bool decode = state.range(0) == 1;
+  // The editor's tiles as it holds them: decoded by the loader's worker,
+  // handed over by the main loop.
+  std::vector<tarvo::ImageRef> strip(size_t(layout.imgcount));
+  tarvo::WaveformTileLoader loader(
+      layout.imgcount, 2, [&](int i) { return renderer->tilePath(i); },
+      [&](int i, tarvo::ImageRef image) { strip[size_t(i)] = std::move(image); });
+  // Argument 1: every frame scrolls onto the next tile (the frame that
+  // crosses a tile boundary); 0: the frames in between.
+  const bool crossing = state.range(0) == 1;
   int frame = 0;
-  double total = 0;
+  double total = 0, decoding = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    tarvo::ImageRef tile;
-    if (decode) tile = tarvo::Image::fromFile(renderer->tilePath(frame % layout.imgcount), 2);
+    if (crossing) loader.scrollTo(frame % layout.imgcount);
+    while (tarvo::RunLoop::main().runOnce(0)) {  // finished tiles reach the strip
+    }
     player.time = frame / 60.0;
     benchmark::DoNotOptimize(touches.cursorTick());
     geometry.moveOut(geometry.out() + 1);
-    benchmark::DoNotOptimize(tile);
     const double took = seconds(std::chrono::steady_clock::now() - start);
     state.SetIterationTime(took);
     total += took;
     ++frame;
+    // The rest of the frame's 16.7 ms, in which the worker decodes.
+    const auto worker = std::chrono::steady_clock::now();
+    loader.waitIdle();
+    decoding += seconds(std::chrono::steady_clock::now() - worker);
   }
+  state.counters["worker_decoding_vs_frame"] = decoding / frame / (1.0 / 60);
   state.counters["ratio_vs_frame"] = total / frame / (1.0 / 60);
 }
 BENCHMARK(BM_TrimEditorFrameWhileScrolling)

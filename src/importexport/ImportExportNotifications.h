@@ -80,6 +80,12 @@ inline constexpr const char* kRoleImportipodCancel = "IMPORTIPOD_CANCEL";
 inline constexpr const char* kRoleImportipodItem = "IMPORTIPOD_ITEM";  // tag: the item's row
 inline constexpr const char* kMbuttonTouchupImportipodCancel = "MBUTTON_TOUCHUP_IMPORTIPOD_CANCEL";
 inline constexpr const char* kMbuttonTouchupImportipodItem = "MBUTTON_TOUCHUP_IMPORTIPOD_ITEM";
+// The copy dialog: shown with the path of the file it puts on the clipboard; its buttons.
+inline constexpr const char* kPopupAudiocopyShowtool = "POPUP_AUDIOCOPY_SHOWTOOL";
+inline constexpr const char* kRoleAudiocopyCopy = "AUDIOCOPY_COPY";
+inline constexpr const char* kRoleAudiocopyDone = "AUDIOCOPY_DONE";
+inline constexpr const char* kMbuttonTouchupAudiocopyCopy = "MBUTTON_TOUCHUP_AUDIOCOPY_COPY";
+inline constexpr const char* kMbuttonTouchupAudiocopyDone = "MBUTTON_TOUCHUP_AUDIOCOPY_DONE";
 
 // Recording and export.
 // The recordings library was listed again (the name is spelled so).

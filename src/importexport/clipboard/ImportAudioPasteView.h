@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "importexport/clipboard/AudioPaste.h"
+#include "importexport/clipboard/ClipboardDialogView.h"
 #include "platform/foundation/ObserverToken.h"
-#include "platform/ui/View.h"
 
-class MButton;
-namespace tarvo {
-class Label;
-}
-
-class ImportAudioPasteView : public tarvo::View {
+class ImportAudioPasteView : public ClipboardDialogView {
  public:
   explicit ImportAudioPasteView(std::unique_ptr<tarvo::AudioPaste> paste);
   ~ImportAudioPasteView() override;
@@ -23,14 +18,11 @@ class ImportAudioPasteView : public tarvo::View {
   // "POPUP_IMPORTAUDIOPASTE_SHOWTOOL" with the track number.
   void showpastetool(int track);
   void hidepastetool();
-  bool shown() const { return !isHidden(); }
   tarvo::AudioPaste& paste() { return *paste_; }
-  MButton* pastebutton() const { return pastebutton_.get(); }
-  MButton* cancelbutton() const { return cancelbutton_.get(); }
+  MButton* pastebutton() const { return actbutton(); }
+  MButton* cancelbutton() const { return closebutton(); }
 
  private:
   std::unique_ptr<tarvo::AudioPaste> paste_;
-  std::shared_ptr<tarvo::Label> titlelabel_, hintlabel_;
-  std::shared_ptr<MButton> pastebutton_, cancelbutton_;
   std::vector<tarvo::ObserverToken> observers_;
 };

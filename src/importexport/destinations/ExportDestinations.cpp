@@ -6,7 +6,6 @@
 #include "app/services/CloudStorage.h"
 #include "app/shell/AppAlert.h"
 #include "importexport/ImportExportSettingsKeys.h"
-#include "importexport/clipboard/AudioCopy.h"
 #include "importexport/destinations/DocumentsCopy.h"
 #include "importexport/mail/MailHandover.h"
 #include "importexport/sharing/SoundSharing.h"
@@ -78,18 +77,6 @@ bool ExportDestinations::mail(const Recording& recording) {
     return false;
   }
   return true;
-}
-
-bool ExportDestinations::clipboard(const std::string& wavpath, tarvo::AudioClipboard* clipboard) {
-  std::string why = "no clipboard";
-  if (clipboard) {
-    tarvo::AudioCopy copy(*clipboard);
-    copy.audiocopysetfilepath(wavpath);
-    if (copy.copy(&why)) return true;
-  }
-  TLOG("The recording was not copied: %s", why.c_str());
-  alert("Common - Error");
-  return false;
 }
 
 void ExportDestinations::share(const std::string& wavpath, tarvo::View* host, std::function<void()> done) {

@@ -1,6 +1,6 @@
 // What each export destination does with the recording once the export popup
 // has picked the file: the Documents copy (never overwriting), the hand-over
-// to the mail client, the copy to the desktop clipboard, the share dialog of
+// to the mail client, the share dialog of
 // the sound-sharing service, the cloud upload (signing in first when needed)
 // and the long presses that sign out. Every destination first checks that
 // the recording can be read and alerts instead of sending when it cannot.
@@ -15,7 +15,6 @@
 class CloudStorage;
 class SoundSharing;
 namespace tarvo {
-class AudioClipboard;
 class View;
 }  // namespace tarvo
 
@@ -44,9 +43,6 @@ class ExportDestinations {
   static bool checkmail();
   // 3: false after "Export - Mail error" (no mail client) or another alert.
   static bool mail(const Recording& recording);
-  // 2: puts the WAVE recording on `clipboard`; false after an alert (no
-  // clipboard, or a file it refuses).
-  static bool clipboard(const std::string& wavpath, tarvo::AudioClipboard* clipboard);
   // 1: the share dialog on `host`; `done` runs when it has ended (any way).
   void share(const std::string& wavpath, tarvo::View* host, std::function<void()> done);
   // 0: uploads when signed in, else starts the sign-in (the upload then waits

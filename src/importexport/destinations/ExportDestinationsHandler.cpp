@@ -9,7 +9,6 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
-#include "importexport/kitsources/KitSourcesInstaller.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -123,7 +122,7 @@ void ExportDestinationsHandler::destinationprocess() {
   switch (currentdestination_) {
     case ExportDestinations::kClipboard:
       TLOG("destinationprocess audiocopy");
-      ExportDestinations::clipboard(wavpath(), KitSourcesInstaller::clipboard());  // always the WAVE
+      post(N::kPopupAudiocopyShowtool, Value(wavpath()));  // always the WAVE recording
       break;
     case ExportDestinations::kDocuments: ExportDestinations::documents(r); break;
     case ExportDestinations::kMail: ExportDestinations::mail(r); break;

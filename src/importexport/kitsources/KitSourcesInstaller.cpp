@@ -3,6 +3,7 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioCopyView.h"
 #include "importexport/clipboard/AudioPaste.h"
 #include "importexport/clipboard/ImportAudioPasteView.h"
 #include "importexport/import/ImportView.h"
@@ -23,12 +24,13 @@ namespace {
 std::unique_ptr<KitSources> installed;
 std::vector<ObserverToken> observers;
 std::shared_ptr<AudioClipboard> testClipboard;
+MicrophoneRecorder::CaptureFactory testCapture;
 RunLoop::ObserverId clipboardPoll = 0;
 
 }  // namespace
 
 KitSources::~KitSources() {
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{mic, trim, paste, picker})
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{mic, trim, paste, picker, copy})
     if (v) v->removeFromSuperview();
 }
 
@@ -47,13 +49,15 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
     TLOG("clipboard: %s", why.c_str());
     s.clipboard = std::make_shared<MemoryAudioClipboard>();
   }
-  s.mic = std::make_shared<ImportMicView>(
-      std::make_unique<MicrophoneRecorder>(tmp, [] { return std::make_unique<SdlCaptureSource>(); }));
+  MicrophoneRecorder::CaptureFactory capture = testCapture;
+  if (!capture) capture = [] { return std::make_unique<SdlCaptureSource>(); };
+  s.mic = std::make_shared<ImportMicView>(std::make_unique<MicrophoneRecorder>(tmp, std::move(capture)));
   s.trim = std::make_shared<ImportTrimView>(tmp);
   s.paste = std::make_shared<ImportAudioPasteView>(std::make_unique<AudioPaste>(*s.clipboard, tmp));
   s.picker = std::make_shared<MediaLibraryPickerView>(tmp);
+  s.copy = std::make_shared<AudioCopyView>(std::make_unique<AudioCopy>(*s.clipboard));
   View* popups = vc.mount(RootMount::StagePopups);
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{s.mic, s.trim, s.paste, s.picker})
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{s.mic, s.trim, s.paste, s.picker, s.copy})
     popups->addSubview(v);
 
   // A picked song converts through the import popup, which labels its row once that succeeded.
@@ -90,8 +94,8 @@ void KitSourcesInstaller::useClipboardForTests(std::shared_ptr<AudioClipboard> c
   testClipboard = std::move(clipboard);
 }
 
-tarvo::AudioClipboard* KitSourcesInstaller::clipboard() {
-  return installed ? installed->clipboard.get() : nullptr;
+void KitSourcesInstaller::useCaptureForTests(MicrophoneRecorder::CaptureFactory factory) {
+  testCapture = std::move(factory);
 }
 
 void KitSourcesInstaller::uninstall() {

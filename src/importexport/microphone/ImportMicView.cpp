@@ -2,6 +2,7 @@
 
 #include "app/controls/ControlsLook.h"
 #include "app/controls/MButton.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -46,6 +47,7 @@ ImportMicView::ImportMicView(std::unique_ptr<MicrophoneRecorder> recorder)
   setAlpha(0);
 
   recorder_->onChange = [this] { update(); };
+  recorder_->onAlert = [](const std::string& message) { AppAlert::showError(message); };
   auto& nc = NotificationCenter::defaultCenter();
   observers_.push_back(
       nc.addObserver(N::kPopupImportmicDisplay, [this](const Notification& n) { display(n.object); }));

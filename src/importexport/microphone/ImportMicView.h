@@ -23,6 +23,7 @@ class ImportMicView : public StageToolsPopup {
   MButton* recbutton() const { return recbutton_.get(); }
   MButton* playbutton() const { return playbutton_.get(); }
   MButton* savebutton() const { return savebutton_.get(); }
+  MButton* cancelbutton() const { return cancelbutton_.get(); }
   tarvo::View* metersimgview() const { return metersimgview_.get(); }
 
  private:

@@ -198,6 +198,7 @@ void ImportTrimView::show(int track) {
   tracknamebutton_->updatetext(UIController::instance().gettracktitle(track));
   if (renderer_) renderer_->cancel();
   renderer_.reset();
+  tileloader_.reset();
   const std::string source = temporaryFolder_ + "tmpuserkit_" + std::to_string(track + 1) + ".wav";
   audioplayer_ = PreviewPlayer::create(source);
   if (!audioplayer_) {
@@ -227,6 +228,7 @@ void ImportTrimView::show(int track) {
 void ImportTrimView::hide() {
   close();
   if (renderer_) renderer_->cancel();
+  tileloader_.reset();
   for (auto& t : tiles_) t->removeFromSuperview();
   tiles_.clear();
   std::error_code ec;
@@ -272,6 +274,9 @@ void ImportTrimView::waveformdisplay() {
     tiles_.push_back(tile);
     width += w;
   }
+  tileloader_ = std::make_unique<WaveformTileLoader>(
+      layout.imgcount, Screen::scale(), [renderer = renderer_](int i) { return renderer->tilePath(i); },
+      [this](int i, ImageRef image) { tiles_[size_t(i)]->setImage(std::move(image)); });
   contentview_->setFrame(Rect{0, 0, width, height});
   scrollview_->setContentSize(Size{width, height});
   scrollview_->setContentOffset({0, 0});
@@ -302,20 +307,10 @@ void ImportTrimView::placeselection() {
 }
 
 void ImportTrimView::waveformupdate() {
-  if (!visible_ || tiles_.empty() || !renderer_) return;
+  if (!visible_ || tiles_.empty() || !renderer_ || !tileloader_) return;
   const int count = int(tiles_.size());
-  const int b = std::clamp(int(std::lround(scrollview_->contentOffset().x / WaveformTileLayout::kImageWidth)),
-                           0, count - 1);
-  for (auto& tile : tiles_) {
-    const int i = tile->tag();
-    if (i < b - 1 || i > b + 2) {
-      tile->setImage(nullptr);
-    } else if (!tile->image()) {
-      auto image = Image::fromFile(renderer_->tilePath(i), Screen::scale());
-      if (!image) TLOG("NIL!!!");
-      tile->setImage(image);
-    }
-  }
+  tileloader_->scrollTo(std::clamp(
+      int(std::lround(scrollview_->contentOffset().x / WaveformTileLayout::kImageWidth)), 0, count - 1));
 }
 
 void ImportTrimView::audioplayertimeraction() {

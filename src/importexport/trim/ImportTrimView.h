@@ -12,6 +12,7 @@
 #include "importexport/trim/TrimGeometry.h"
 #include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
+#include "importexport/trim/WaveformTileLoader.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "stagetools/popups/StageToolsPopup.h"
@@ -44,6 +45,8 @@ class ImportTrimView : public StageToolsPopup {
   std::string waveformFolder() const { return temporaryFolder_ + "waveform"; }
   // Tiles that hold an image now.
   int loadedTiles() const;
+  // Decodes the tiles for the strip; none before the waveform shows.
+  tarvo::WaveformTileLoader* tileLoader() const { return tileloader_.get(); }
 
   void save();
   void onbgtouch();
@@ -75,6 +78,7 @@ class ImportTrimView : public StageToolsPopup {
   tarvo::TrimGeometry geometry_;
   std::unique_ptr<tarvo::TrimTouches> touches_;
   std::vector<std::shared_ptr<tarvo::ImageView>> tiles_;
+  std::unique_ptr<tarvo::WaveformTileLoader> tileloader_;
   tarvo::RunLoop::ObserverId displaylink_ = 0;
   double scrollupdatetime_ = 0;
   int trackindex_ = 0;

@@ -13,8 +13,9 @@
 
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/clipboard/AudioCopy.h"
+#include "importexport/clipboard/AudioCopyView.h"
 #include "importexport/clipboard/AudioPaste.h"
-#include "importexport/destinations/ExportDestinations.h"
+#include "importexport/conversion/SampleConversion.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -110,6 +111,17 @@ struct X11AudioClipboardTest : ::testing::Test {
     clipboard = X11AudioClipboard::open(xvfb->display().c_str(), &why);
     ASSERT_TRUE(clipboard) << why;
   }
+  // What another application gets when it asks the clipboard for `type`.
+  std::vector<uint8_t> readThroughXclip(const char* type) {
+    const std::string out = dir.file("out.wav");
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = spawn({"xclip", "-selection", "clipboard", "-o", "-t", type}, -1, fd);
+    close(fd);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return {};
+    EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
+    return bytesOf(out);
+  }
   testing::TempFolder dir;
   std::unique_ptr<Xvfb> xvfb;
   std::unique_ptr<X11AudioClipboard> clipboard;
@@ -133,28 +145,19 @@ TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
   ASSERT_TRUE(copy.copy(&why)) << why;
   for (const char* type : {AudioClipboard::kWaveType, AudioClipboard::kWaveTypeAlias}) {
     SCOPED_TRACE(type);
-    const std::string out = dir.file("out.wav");
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const pid_t pid = spawn({"xclip", "-selection", "clipboard", "-o", "-t", type}, -1, fd);
-    close(fd);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
-    EXPECT_EQ(bytesOf(out), bytesOf(session));
+    EXPECT_EQ(readThroughXclip(type), bytesOf(session));
   }
 }
 
-TEST_F(X11AudioClipboardTest, TheExportClipboardDestinationIsReadBackByXclip) {
+TEST_F(X11AudioClipboardTest, CopyDialogPutsTheRecordingOnTheDesktopClipboard) {
   const std::string session = dir.file("session.wav");
-  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100, 0.5)));
-  ASSERT_TRUE(ExportDestinations::clipboard(session, clipboard.get()));
-  const std::string out = dir.file("out.wav");
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid =
-      spawn({"xclip", "-selection", "clipboard", "-o", "-t", AudioClipboard::kWaveType}, -1, fd);
-  close(fd);
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
-  EXPECT_TRUE(bytesOf(out) == bytesOf(session)) << "xclip reads session.wav back byte for byte";
+  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
+  AudioCopyView dialog(std::make_unique<AudioCopy>(*clipboard));
+  NotificationCenter::defaultCenter().post(ImportExportNotifications::kPopupAudiocopyShowtool, session);
+  ASSERT_TRUE(dialog.shown());
+  NotificationCenter::defaultCenter().post(ImportExportNotifications::kMbuttonTouchupAudiocopyCopy);
+  ASSERT_TRUE(dialog.copied());
+  EXPECT_EQ(readThroughXclip(AudioClipboard::kWaveType), bytesOf(session));
 }
 
 TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
@@ -184,6 +187,15 @@ TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   EXPECT_EQ(succeeded, 1);
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(bytesOf(paste.pasteFile()), bytesOf(source));
+
+  // And it converts as any track's source does: its first 3 s, mono at 44,100 Hz.
+  std::string why;
+  ASSERT_TRUE(SampleConversion::writePart(paste.pasteFile(), dir.file("sample.caf"), std::nullopt, &why))
+      << why;
+  const testaudio::Info sample = testaudio::read(dir.file("sample.caf"));
+  EXPECT_EQ(sample.rate, 44100);
+  EXPECT_EQ(sample.channels, 1);
+  EXPECT_EQ(sample.frames, SampleConversion::kMaxFrames);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversio
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
 }
 
-TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCompressed) {
+TEST_F(ExportDestinationsHandlerTest, TheCopyScreenCopiesTheWaveRecordingEvenWhenCompressed) {
   auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
   KitSourcesInstaller::useClipboardForTests(clipboard);
   KitSourcesInstaller::install(*app->viewController());
@@ -184,6 +184,9 @@ TEST_F(ExportDestinationsHandlerTest, ClipboardCopiesTheWaveRecordingEvenWhenCom
   popup->compressedquality()->touchup();
   ASSERT_TRUE(popup->compressedquality()->ison());
   touch(2);
+  advance(0.3);
+  EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::Nothing) << "the copy screen copies, not the touch";
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupAudiocopyCopy);
   advance(0.3);
   EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::WaveBytes);
   const std::string copied(clipboard->content.bytes.begin(), clipboard->content.bytes.end());

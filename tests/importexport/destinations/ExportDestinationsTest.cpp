@@ -1,8 +1,7 @@
 // The export destinations with the recording in the temporary folder: the
-// Documents copy, the mail hand-over to a fake client, the clipboard copy, the share dialog
+// Documents copy, the mail hand-over to a fake client, the share dialog
 // against a scripted server, the cloud step, long presses and services off.
 #include "app/shell/ShellFakes.h"
-#include "importexport/clipboard/FileUri.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/FakeCloudStorage.h"
 #include "importexport/cloud/ServiceDialog.h"
@@ -10,10 +9,8 @@
 #include "importexport/destinations/ExportDestinations.h"
 #include "importexport/mail/FakeXdgEmail.h"
 #include "importexport/sharing/SoundSharing.h"
-#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/AudioClipboard.h"
 
 namespace fs = std::filesystem;
 
@@ -148,36 +145,6 @@ TEST_F(ExportDestinationsTest, AMissingRecordingAlertsAtEveryDestinationInsteadO
   EXPECT_FALSE(fs::exists(mailer->dir / "args.txt"));
   EXPECT_TRUE(fs::is_empty(tarvo::AppPaths::documents()) ||
               !fs::exists(tarvo::AppPaths::documents() + "/Tarvo_x.wav"));
-}
-
-TEST_F(ExportDestinationsTest, TheClipboardTakesOnlyA16BitWaveAt44100) {
-  const std::string good = tarvo::AppPaths::temporary() + "/good.wav";
-  const std::string fast = tarvo::AppPaths::temporary() + "/fast.wav";
-  ASSERT_TRUE(
-      testaudio::write(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
-  ASSERT_TRUE(
-      testaudio::write(fast, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 480, testaudio::sine(440, 48000)));
-  tarvo::MemoryAudioClipboard memory;
-  struct Case {
-    std::string path;
-    bool withClipboard;
-    bool copied;
-  };
-  for (const Case& c :
-       {Case{good, true, true}, Case{fast, true, false}, Case{m4a, true, false},
-        Case{tarvo::AppPaths::temporary() + "/gone.wav", true, false}, Case{good, false, false}}) {
-    SCOPED_TRACE(c.path);
-    tarvo::AlertView::resetForTests();
-    memory.content = {};
-    EXPECT_EQ(ExportDestinations::clipboard(c.path, c.withClipboard ? &memory : nullptr), c.copied);
-    EXPECT_EQ(alertText(), c.copied ? "(none)" : "Error");
-    EXPECT_EQ(memory.content.kind,
-              c.copied ? tarvo::ClipboardPaste::Kind::WaveBytes : tarvo::ClipboardPaste::Kind::Nothing);
-    if (c.copied) {
-      EXPECT_TRUE(std::string(memory.content.bytes.begin(), memory.content.bytes.end()) == readFile(good));
-      EXPECT_EQ(memory.content.uri, tarvo::FileUri::fromPath(good));
-    }
-  }
 }
 
 TEST_F(ExportDestinationsTest, LongPressesSignOutOnlyWhenSignedIn) {

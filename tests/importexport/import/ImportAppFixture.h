@@ -22,6 +22,8 @@
 struct ImportAppFixture : StageToolsAppFixture {
   std::shared_ptr<ImportView> importview;
   std::shared_ptr<ImportItunesView> documents;
+  // Installs more popups after the import popup, as main does.
+  std::function<void(ViewController&)> alsoInstall;
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
@@ -40,6 +42,7 @@ struct ImportAppFixture : StageToolsAppFixture {
       o.installStageTools = [this](ViewController& vc) {
         bar = StageToolsInstaller::install(vc);
         ImportInstaller::install(vc);
+        if (alsoInstall) alsoInstall(vc);
       };
     };
     launch();

@@ -10,16 +10,20 @@
 #include "app/AppNotifications.h"
 #include "app/controls/MButton.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioCopyView.h"
 #include "importexport/clipboard/ImportAudioPasteView.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/import/ImportInstaller.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/medialibrary/MediaLibraryPickerView.h"
 #include "importexport/microphone/ImportMicView.h"
 #include "importexport/preview/PreviewPlayer.h"
+#include "importexport/recording/RecordingInstaller.h"
 #include "importexport/trim/ImportTrimView.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/TestFiles.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "stagetools/StageToolsAppFixture.h"
@@ -47,15 +51,20 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
     KitSourcesInstaller::useClipboardForTests(nullptr);
     StageToolsAppFixture::TearDown();
   }
-  void openWithSources(double scale) {
+  // With `withExport`, the export popup and its destinations too, installed as main does.
+  void openWithSources(double scale, bool withExport = false) {
     KitSourcesInstaller::uninstall();
     app.reset();
     bar.reset();
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
+    launchOptions = [this, scale, withExport](AppDelegate::LaunchOptions& o) {
       o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) {
+      o.installStageTools = [this, withExport](ViewController& vc) {
         bar = StageToolsInstaller::install(vc);
         ImportInstaller::install(vc);
+        if (withExport) {
+          RecordingInstaller::installPopups(vc);
+          ExportDestinationsInstaller::install(vc);
+        }
         sources = &KitSourcesInstaller::install(vc);
       };
     };
@@ -84,13 +93,18 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
     return false;
   }
   std::string source(int track) const { return tmp() + "tmpuserkit_" + std::to_string(track + 1) + ".wav"; }
-  // Runs the loop until the trim editor has its strip (the renderer works on another thread).
+  // Runs the loop until the trim editor has its strip (the renderer works on another thread)
+  // and the images of its first tiles.
   bool waitForStrip() {
     for (int i = 0; i < 4000 && sources->trim->touches() == nullptr; ++i) {
       advance(0.02);
       usleep(500);
     }
-    return sources->trim->touches() != nullptr;
+    if (sources->trim->touches() == nullptr) return false;
+    // The first tiles exist once the strip shows; their images come from the tile loader's worker.
+    sources->trim->tileLoader()->waitIdle();
+    advance(0.02);
+    return true;
   }
 };
 
@@ -265,6 +279,71 @@ TEST_F(KitSourcesViewsTest, TrimSaveConvertsTheWindow) {
   ASSERT_TRUE(waitForSample(0));
   const long expected = std::lround(end * 1000) - std::lround(start * 1000);
   EXPECT_NEAR(testaudio::read(tmp() + "userkit_1.wav").frames, expected * 44.1, 2);
+}
+
+TEST_F(KitSourcesViewsTest, CopyDialogSnapshotsCopiesTheRecordingAndCloses) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    const std::string session = tmp() + "session.wav";
+    ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
+    NotificationCenter::defaultCenter().post(N::kPopupAudiocopyShowtool, session);
+    advance(0.3);
+    AudioCopyView& copy = *sources->copy;
+    ASSERT_TRUE(copy.shown());
+    EXPECT_EQ(copy.copy().audiocopyfilepath(), session);
+    EXPECT_NE(copy.hintlabel()->text().find("session.wav"), std::string::npos);
+    snapshottest::shoot(*app->window(), "kitsources_copy", scale);
+
+    clipboard->content = {};
+    press(*copy.copybutton());
+    EXPECT_TRUE(copy.copied());
+    EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::WaveBytes);
+    EXPECT_EQ(clipboard->content.bytes, testaudio::bytes(session)) << "the recording's own bytes";
+    EXPECT_TRUE(copy.shown()) << "DONE closes it";
+    press(*copy.donebutton());
+    EXPECT_FALSE(copy.shown());
+  }
+}
+
+TEST_F(KitSourcesViewsTest, CopyDialogRefusesAudioNotSixteenBitAt44100) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  openWithSources(1);
+  struct Case {
+    const char* name;
+    int format, rate;
+  };
+  for (const Case& c :
+       {Case{"rate.wav", kWave16, 48000}, Case{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100},
+        Case{"aiff.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100}}) {
+    SCOPED_TRACE(c.name);
+    tarvo::AlertView::resetForTests();
+    ASSERT_TRUE(testaudio::write(tmp() + c.name, c.format, c.rate, 1, 1000, testaudio::sine(440, c.rate)));
+    NotificationCenter::defaultCenter().post(N::kPopupAudiocopyShowtool, tmp() + c.name);
+    advance(0.2);
+    press(*sources->copy->copybutton());
+    EXPECT_FALSE(sources->copy->copied());
+    EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::Nothing);
+    EXPECT_NE(tarvo::AlertView::current(), nullptr) << "the refusal is shown";
+    press(*sources->copy->donebutton());
+  }
+}
+
+TEST_F(KitSourcesViewsTest, ExportClipboardDestinationOpensTheCopyDialogOnTheRecording) {
+  auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
+  KitSourcesInstaller::useClipboardForTests(clipboard);
+  openWithSources(1, true);
+  ASSERT_TRUE(testaudio::write(tmp() + "session.wav", kWave16, 44100, 2, 4410, testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, 2);
+  advance(0.5);
+  ASSERT_TRUE(sources->copy->shown());
+  EXPECT_EQ(sources->copy->copy().audiocopyfilepath(), tmp() + "session.wav");
+  press(*sources->copy->copybutton());
+  EXPECT_EQ(clipboard->content.bytes, testaudio::bytes(tmp() + "session.wav"));
 }
 
 }  // namespace

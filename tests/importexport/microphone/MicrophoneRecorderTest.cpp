@@ -10,6 +10,7 @@
 
 #include "app/AppNotifications.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/microphone/FakeCapture.h"
 #include "importexport/microphone/LevelMeter.h"
 #include "importexport/microphone/MicrophoneRecorder.h"
 #include "importexport/preview/PreviewPlayer.h"
@@ -35,38 +36,10 @@ TEST(LevelMeterTest, WidthTable) {
   EXPECT_NEAR(m.averagePowerDb(), -20.0f, 0.01f);
 }
 
-// A capture device the test drives: each drain hands over `perDrain` samples of a tone.
-struct FakeCapture : CaptureSource {
-  struct Control {
-    bool opens = true;
-    bool lost = false;
-    size_t perDrain = 1323;
-    uint64_t overruns = 0;
-    long delivered = 0;
-  };
-  explicit FakeCapture(Control& c) : c_(c) {}
-  bool open(std::string* error) override {
-    if (!c_.opens && error) *error = "no device";
-    return c_.opens;
-  }
-  void close() override {}
-  size_t drain(const Sink& sink) override {
-    if (c_.lost) return 0;
-    std::vector<int16_t> s(c_.perDrain);
-    for (size_t i = 0; i < s.size(); ++i, ++c_.delivered)
-      s[i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 440 * double(c_.delivered) / 44100));
-    sink(s.data(), s.size());
-    return s.size();
-  }
-  bool lost() const override { return c_.lost; }
-  uint64_t overruns() const override { return c_.overruns; }
-  Control& c_;
-};
-
 struct MicrophoneRecorderTest : ::testing::Test {
   testing::TempFolder dir;
   std::string tmp;
-  FakeCapture::Control control;
+  testing::FakeCapture::Control control;
   std::unique_ptr<MicrophoneRecorder> mic;
   std::vector<std::string> posted;
   std::vector<Value> objects;
@@ -79,8 +52,8 @@ struct MicrophoneRecorderTest : ::testing::Test {
     NotificationCenter::defaultCenter().resetForTests();
     PreviewPlayer::setSilentForTests(true);
     tmp = dir.path() + "/";
-    mic =
-        std::make_unique<MicrophoneRecorder>(tmp, [this] { return std::make_unique<FakeCapture>(control); });
+    mic = std::make_unique<MicrophoneRecorder>(
+        tmp, [this] { return std::make_unique<testing::FakeCapture>(control); });
     mic->onAlert = [this](const std::string& m) { alerts.push_back(m); };
     for (const char* name : {N::kPopupImportmicProcess, N::kPopupImportTrackUpdate, N::kPopupImportmicDisplay,
                              N::kPopupImporttrimDisplay, AppNotifications::kPopupImportDisplay})

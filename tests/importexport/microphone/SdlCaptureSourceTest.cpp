@@ -1,14 +1,13 @@
 // The SDL capture device with SDL's disk driver, which reads a raw file as
 // the microphone: a 440 Hz tone put in comes out in the take.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "importexport/microphone/DiskAudioDriver.h"
 #include "importexport/microphone/MicrophoneTake.h"
 #include "platform/audio/SdlCaptureSource.h"
 #include "platform/audio/TestAudioFiles.h"
@@ -20,19 +19,6 @@ namespace {
 // Safety net for a driver that never delivers; never an assertion about speed.
 constexpr auto kGiveUp = std::chrono::seconds(60);
 
-struct DiskDriver {
-  explicit DiskDriver(const std::string& input) {
-    while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
-  }
-  ~DiskDriver() {
-    while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("SDL_DISKAUDIOFILEIN");
-  }
-};
-
 TEST(SdlCaptureSourceTest, ToneThroughTheDiskDriverIsInTheTake) {
   testing::TempFolder dir;
   std::vector<int16_t> tone(44100);
@@ -41,7 +27,7 @@ TEST(SdlCaptureSourceTest, ToneThroughTheDiskDriverIsInTheTake) {
   testaudio::put(dir.file("mic.raw"),
                  std::vector<uint8_t>(reinterpret_cast<uint8_t*>(tone.data()),
                                       reinterpret_cast<uint8_t*>(tone.data() + tone.size())));
-  DiskDriver driver(dir.file("mic.raw"));
+  testing::DiskAudioDriver driver(dir.file("mic.raw"));
   SdlCaptureSource capture;
   std::string why;
   ASSERT_TRUE(capture.open(&why)) << why;

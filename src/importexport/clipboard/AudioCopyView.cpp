@@ -1,0 +1,65 @@
+#include "importexport/clipboard/AudioCopyView.h"
+
+#include <filesystem>
+
+#include "app/controls/MButton.h"
+#include "app/shell/AppAlert.h"
+#include "importexport/ImportExportNotifications.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Strings.h"
+
+using namespace tarvo;
+namespace N = ImportExportNotifications;
+
+namespace {
+
+std::string fileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+AudioCopyView::AudioCopyView(std::unique_ptr<AudioCopy> copy)
+    : ClipboardDialogView(Size{400, 300},
+                          {N::kRoleAudiocopyDone, Strings::localized("Common - Done Capital")},
+                          {N::kRoleAudiocopyCopy, Strings::localized("Export - Copy Capital")}),
+      copy_(std::move(copy)) {
+  titlelabel()->setText(Strings::localized("Export - Copy title"));
+  auto& nc = NotificationCenter::defaultCenter();
+  observers_.push_back(nc.addObserver(N::kPopupAudiocopyShowtool, [this](const Notification& n) {
+    copy_->audiocopysetfilepath(n.object.asString());
+    showcopytool();
+  }));
+  observers_.push_back(nc.addObserver(N::kMbuttonTouchupAudiocopyCopy, [this](const Notification&) {
+    if (shown()) docopy();
+  }));
+  observers_.push_back(nc.addObserver(N::kMbuttonTouchupAudiocopyDone, [this](const Notification&) {
+    if (shown()) hidecopytool();
+  }));
+}
+
+AudioCopyView::~AudioCopyView() = default;
+
+void AudioCopyView::showcopytool() {
+  copied_ = false;
+  hintlabel()->setText(AppAlert::format("Export - Copy hint", fileName(copy_->audiocopyfilepath())));
+  showcentred();
+}
+
+void AudioCopyView::hidecopytool() {
+  setHidden(true);
+}
+
+bool AudioCopyView::docopy() {
+  std::string why;
+  if (!copy_->copy(&why)) {
+    TLOG("audiocopy: %s", why.c_str());
+    AppAlert::showError(why);
+    return false;
+  }
+  copied_ = true;
+  hintlabel()->setText(AppAlert::format("Export - Copy done", fileName(copy_->audiocopyfilepath())));
+  return true;
+}
