@@ -1,5 +1,6 @@
-// The offline export render: exact frame counts whatever the buffer sizes,
-// step counts of patterns and songs, the play state put back, a writer that
+// The offline export render: a table of renders (exact frame counts whatever
+// the buffer sizes, a song's entries counted once whatever their repeat, an
+// empty song), step counts of patterns, the play state put back, a writer that
 // cannot begin, a cancel that leaves no file and no descriptor, and one
 // "EXPORT_END" per render.
 #include <dirent.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "audioengine/sequencer/RecorderRig.h"
 #include "audioengine/session/Session.h"
+#include "audioengine/session/SessionArchiveWriter.h"
 
 namespace {
 
@@ -89,7 +93,7 @@ TEST(OfflineRenderFrames, SixteenStepsAtOneHundredTwentyBpm) {
   EXPECT_EQ(ExportRecController::framesForSteps(1'000'000, 60), 11'025'000'000ull) << "beyond 32 bits";
 }
 
-TEST_F(OfflineRender, StepCountsOfPatternsAndSongs) {
+TEST_F(OfflineRender, StepCountsOfPatternsAreClamped) {
   ExportRecController& exp = ExportRecController::instance();
   struct Case {
     int stored, counted;
@@ -99,47 +103,91 @@ TEST_F(OfflineRender, StepCountsOfPatternsAndSongs) {
     seq.setCurrentPatternIndex(0);
     EXPECT_EQ(exp.calculateStepsCount(0), c.counted) << c.stored;
   }
-  host->current->setPatternStepCount(1, 16);
-  host->current->setPatternStepCount(2, 32);
-  host->current->initSong();
-  while (host->current->getSongCount() > 0) host->current->removeSongPatternAtIndex(0);
-  EXPECT_EQ(exp.calculateStepsCount(1), 0) << "an empty song";
-  host->current->addSongPattern(1);
-  host->current->addSongPattern(2);
-  EXPECT_EQ(exp.calculateStepsCount(1), 48);
 }
 
-TEST_F(OfflineRender, ThePassIsExactWhateverTheBufferSizes) {
-  seq.setBpm(120);
-  host->current->setPatternStepCount(0, 16);
-  for (const std::vector<uint32_t>& sizes :
-       {std::vector<uint32_t>{1024}, std::vector<uint32_t>{512}, std::vector<uint32_t>{480, 512}}) {
+// The documents the render table plays: pattern 0 of 16 steps; a song whose
+// entries play patterns of 16 and 32 steps, the second with a repeat count of
+// 4 (the song mode plays every entry once, whatever its repeat); an empty song.
+enum class Doc { Pattern16, Song16And32Times4, EmptySong };
+
+std::shared_ptr<Session> documentOf(Doc doc) {
+  Session steps("Demo");
+  steps.setPatternStepCount(0, 16);
+  steps.setPatternStepCount(1, 16);
+  steps.setPatternStepCount(2, 32);
+  std::vector<SongStruct> song(kSessionSongLength, SongStruct{1, 0});
+  song[0] = {1, 1};
+  song[1] = {4, 2};
+  const int count = doc == Doc::Song16And32Times4 ? 2 : doc == Doc::EmptySong ? 0 : 1;
+  return sessionarchive::decodeWith([&](tarvo::KeyedArchiver& a) {
+    a.encodeString("name", "Demo");
+    a.encodeFloat("bpm", 120);
+    a.encodeBytes("patterns", steps.patternsBytes());
+    a.encodeBytes("song", reinterpret_cast<const uint8_t*>(song.data()), song.size() * sizeof(SongStruct));
+    a.encodeInt("songCount", count);
+  });
+}
+
+int32_t songRepeatAt(const Session& s, int i) {
+  int32_t repeat = 0;
+  std::memcpy(&repeat, s.songBytes().data() + size_t(i) * sizeof(SongStruct) + offsetof(SongStruct, repeat),
+              sizeof repeat);
+  return repeat;
+}
+
+TEST_F(OfflineRender, StepsFramesAndFilesOfEachRender) {
+  struct Case {
+    const char* what;
+    Doc doc;
+    int64_t mode;
+    std::vector<uint32_t> buffers;
+    int64_t steps;
+    sf_count_t frames;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"16 steps, buffers of 1,024", Doc::Pattern16, 0, {1024}, 16, 88200, "Demo_p1.wav"},
+      {"16 steps, buffers of 512", Doc::Pattern16, 0, {512}, 16, 88200, "Demo_p1.wav"},
+      {"16 steps, buffers of 480 and 512 in turn", Doc::Pattern16, 0, {480, 512}, 16, 88200, "Demo_p1.wav"},
+      {"song [16, 32 x 4]", Doc::Song16And32Times4, 1, {1024}, 48, 264600, "Demo.wav"},
+      {"empty song", Doc::EmptySong, 1, {512}, 0, 0, "Demo.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->current = documentOf(c.doc);
+    ASSERT_TRUE(host->current);
+    if (c.doc == Doc::Song16And32Times4) {
+      ASSERT_EQ(songRepeatAt(*host->current, 1), 4) << "the document's repeat";
+    }
+    seq.updateWithSession(host->current);
+    seq.setBpm(120);
+    seq.setCurrentPatternIndex(0);
+    seq.setPatternModeOn();
+    seq.setLoopModeOn();
+    host->metronome = true;
     ends = 0;
     posted.clear();
-    renderPass(0, sizes);
     ExportRecController& exp = ExportRecController::instance();
+    EXPECT_EQ(exp.calculateStepsCount(c.mode), c.steps);
+    renderPass(c.mode, c.buffers);
     EXPECT_FALSE(exp.isRecording);
     EXPECT_EQ(ends, 1) << "EXPORT_END once per render";
-    sf_count_t frames = 0;
+    EXPECT_EQ(exp.framesTotal.load(), uint64_t(c.frames));
+    sf_count_t frames = -1;
     ASSERT_TRUE(isWholeWave(exp.filePath, &frames)) << exp.filePath;
-    EXPECT_EQ(frames, 88200) << sizes.size() << " " << sizes[0];
-    EXPECT_EQ(std::filesystem::path(exp.filePath).filename(), "Demo_p1.wav");
-    EXPECT_EQ(posted.back(), EngineNotifications::kExportProgress);
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(std::filesystem::path(exp.filePath).filename(), c.file);
+    EXPECT_EQ(openDescriptorsTo(exp.filePath), 0) << "the writer let the file go";
+    if (c.frames > 0) {
+      EXPECT_EQ(posted.back(), EngineNotifications::kExportProgress);
+    }
     exp.finish();
     exp.close();
+    EXPECT_FALSE(seq.isSongMode()) << "the play state is back";
+    EXPECT_TRUE(seq.loopModeIsOn());
+    EXPECT_TRUE(host->metronome);
+    EXPECT_EQ(seq.currentPatternIndex(), 0);
   }
-}
-
-TEST_F(OfflineRender, AnEmptySongWritesNothingAndEnds) {
-  host->current->initSong();
-  while (host->current->getSongCount() > 0) host->current->removeSongPatternAtIndex(0);
-  renderPass(1, {512}, 5);
-  ExportRecController& exp = ExportRecController::instance();
-  EXPECT_EQ(ends, 1);
-  sf_count_t frames = -1;
-  ASSERT_TRUE(isWholeWave(exp.filePath, &frames));
-  EXPECT_EQ(frames, 0);
-  EXPECT_EQ(std::filesystem::path(exp.filePath).filename(), "Demo.wav");
 }
 
 TEST_F(OfflineRender, ThePlayStateIsPutBack) {
