@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,28 @@ TEST_F(OfflineRender, StepsFramesAndFilesOfEachRender) {
     EXPECT_TRUE(seq.loopModeIsOn());
     EXPECT_TRUE(host->metronome);
     EXPECT_EQ(seq.currentPatternIndex(), 0);
+  }
+}
+
+// Every song's Session is named "session": its render must not take the live
+// recorder's "session.wav", which may hold a take the user has not exported.
+TEST_F(OfflineRender, RendersOfTheSessionNamedSessionLeaveTheLiveTakeAlone) {
+  const std::string take = LiveRecController::instance().temporaryFilePath();
+  host->current = std::make_shared<Session>("session");
+  seq.updateWithSession(host->current);
+  seq.setBpm(120);
+  for (int64_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    std::ofstream(take) << "the live take";
+    renderPass(mode, {1024});
+    ExportRecController& exp = ExportRecController::instance();
+    EXPECT_NE(exp.filePath, take);
+    EXPECT_TRUE(isWholeWave(exp.filePath)) << exp.filePath;
+    std::string kept;
+    std::getline(std::ifstream(take), kept);
+    EXPECT_EQ(kept, "the live take");
+    exp.finish();
+    exp.close();
   }
 }
 
