@@ -94,6 +94,20 @@ TEST(OfflineRenderFrames, SixteenStepsAtOneHundredTwentyBpm) {
   EXPECT_EQ(ExportRecController::framesForSteps(1'000'000, 60), 11'025'000'000ull) << "beyond 32 bits";
 }
 
+TEST(OfflineRenderNames, SongsPatternsAndTheLiveTakesName) {
+  struct Case {
+    const char* session;
+    int64_t mode, pattern;
+    const char* name;
+  };
+  for (const Case& c : {Case{"Demo", 1, 0, "Demo.wav"},
+                        {"Demo", 0, 4, "Demo_p5.wav"},
+                        {"session", 1, 0, "session_song.wav"},
+                        {"session", 0, 0, "session_p1.wav"},
+                        {"a/../b", 1, 0, "a_.._b.wav"}})
+    EXPECT_EQ(ExportRecController::renderFileName(c.session, c.mode, c.pattern, ".wav"), c.name) << c.session;
+}
+
 TEST_F(OfflineRender, StepCountsOfPatternsAreClamped) {
   ExportRecController& exp = ExportRecController::instance();
   struct Case {
