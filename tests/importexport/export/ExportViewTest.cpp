@@ -13,6 +13,7 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/recording/RecordingInstaller.h"
+#include "platform/foundation/AppPaths.h"
 #include "stagetools/StageToolsAppFixture.h"
 
 namespace {
@@ -165,6 +166,9 @@ TEST_F(ExportView, ARecordingThatCannotBeginLeavesRecDarkAndTheOldTakeGone) {
 }
 
 TEST(ExportViewPhone, Picture) {
+  // The built resources, whatever an earlier test of this process left set.
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
   DeviceSettings phone;
   phone.plateform = 1;
   phone.screenBounds = {568, 320};
@@ -177,6 +181,9 @@ TEST(ExportViewPhone, Picture) {
   window.rootView().addSubview(popup);
   popup->setAlpha(0.9);
   popup->sliderbar()->update();  // as a showing does: no player, an empty bar
+  ASSERT_NE(popup->playbutton()->getimgview(), nullptr);
+  EXPECT_NE(popup->playbutton()->getimgview()->image(), nullptr) << "the play picture";
+  EXPECT_NE(popup->highquality()->getimgview()->image(), nullptr) << "the toggle's knob";
   EXPECT_NEAR(popup->center().x, 284, 1e-9);
   EXPECT_TRUE(window.snapshotPNG(std::string(TARVO_BINARY_DIR) + "/export_popup_phone.png"));
   UIController::resetForTests();
