@@ -14,6 +14,7 @@
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/ui/Strings.h"
 #include "stagetools/StageToolsAppFixture.h"
 
 namespace {
@@ -163,6 +164,28 @@ TEST_F(ExportView, ARecordingThatCannotBeginLeavesRecDarkAndTheOldTakeGone) {
   EXPECT_FALSE(fs::exists(path));
   advance(0.5);
   EXPECT_FALSE(popup()->isopen());
+}
+
+// The quality titles are read whole on a tablet and on a phone: each ends
+// inside its own toggle, before the next one begins.
+TEST(ExportViewLayout, TheQualityTitlesFitTheirToggles) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  tarvo::Strings::resetForTests();
+  DeviceSettings phone;
+  phone.plateform = 1;
+  phone.screenBounds = {568, 320};
+  for (const DeviceSettings& device : {DeviceSettings{}, phone}) {
+    SCOPED_TRACE(device.plateform);
+    UIController::resetForTests(device);
+    auto popup = std::make_shared<StageToolsExportView>();
+    for (MButtonToggle* toggle : {popup->highquality(), popup->compressedquality()}) {
+      const tarvo::Label& title = *toggle->getlabel();
+      ASSERT_FALSE(title.text().empty());
+      EXPECT_LE(title.frame().origin.x + title.textSize().width, toggle->bounds().size.width) << title.text();
+    }
+  }
+  UIController::resetForTests();
 }
 
 TEST(ExportViewPhone, Picture) {
