@@ -62,7 +62,9 @@ class OfflineRender : public RecorderRigTest {
     ExportRecController::instance().setHost(nullptr);
     RecorderRigTest::TearDown();
   }
-  // Starts a render and runs it to its end with buffers of the given sizes in turn.
+  // Starts a render and runs it to its end with buffers of the given sizes in
+  // turn, each waiting, as the offline pass's worker does, until the writer
+  // has room for it.
   void renderPass(int64_t mode, const std::vector<uint32_t>& sizes, int maxBuffers = 2000) {
     ExportRecController& exp = ExportRecController::instance();
     exp.open();
@@ -71,6 +73,7 @@ class OfflineRender : public RecorderRigTest {
     ASSERT_TRUE(exp.isRecording);
     for (int i = 0; i < maxBuffers && exp.isRecording; ++i) {
       bufferFrames = sizes[size_t(i) % sizes.size()];
+      for (int wait = 0; wait < 100000 && !exp.writerHasRoomFor(bufferFrames); ++wait) usleep(100);
       cycle();
       EXPECT_EQ(left[0], 0.0f) << "the output stays silent";
     }
