@@ -222,7 +222,9 @@ std::shared_ptr<Session> EngineWiring::session() const {
 
 bool EngineWiring::beginOfflinePass() {
   tarvo::AudioController* controller = engine_.audioController();
-  return controller && offlinePass_.begin(*controller);
+  return controller && offlinePass_.begin(*controller, [this] {
+    return exportRecorder_.writerHasRoomFor(OfflinePass::kFrames);
+  });
 }
 
 // ---- RecorderServices ------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/Session.h"
 #include "platform/foundation/AppPaths.h"
@@ -52,6 +53,15 @@ uint64_t ExportRecController::framesForSteps(int64_t steps, double bpm) {
   // Whole frames of an integral tempo are exact in 64-bit integers.
   if (bpm == std::floor(bpm)) return uint64_t(steps) * 44100u * 15u / uint64_t(bpm);
   return static_cast<uint64_t>(std::floor(double(steps) * 44100.0 * 15.0 / bpm));
+}
+
+std::string ExportRecController::renderFileName(const std::string& session, int64_t m, int64_t pattern,
+                                                const std::string& ext) {
+  std::string base = session;
+  std::replace(base.begin(), base.end(), '/', '_');
+  if (m != 1) base += "_p" + std::to_string(pattern + 1);
+  if (base + ext == LiveRecController::kTemporaryFileName) base += "_song";
+  return base + ext;
 }
 
 int64_t ExportRecController::calculateStepsCount(int64_t song) const {
@@ -152,8 +162,7 @@ bool ExportRecController::start(int64_t m, int64_t d, bool saveState) {
 
   std::shared_ptr<Session> session = host_->session();
   const std::string name = session ? session->name() : std::string("export");
-  fileName = m == 1 ? name + getCurrentAudioFileExt()
-                    : name + "_p" + std::to_string(seq->currentPatternIndex() + 1) + getCurrentAudioFileExt();
+  fileName = renderFileName(name, m, seq->currentPatternIndex(), getCurrentAudioFileExt());
   filePath = tarvo::AppPaths::temporary() + "/" + fileName;
   std::remove(filePath.c_str());
   auto writer = beginWriter(filePath);

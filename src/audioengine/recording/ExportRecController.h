@@ -45,6 +45,13 @@ class ExportRecController : public RecController {
   float calculateDuration(int64_t song) const;
   // Frames of `steps` steps at `bpm`: steps × 44,100 × 15 / bpm, truncated.
   static uint64_t framesForSteps(int64_t steps, double bpm);
+  // The rendered file's name in the temporary folder: "<Session><ext>" for
+  // the song, "<Session>_p<pattern + 1><ext>" for a pattern (ext with its dot). It never is the
+  // live recorder's file (every song's Session is named "session", and a take
+  // may wait there to be exported): that name takes "_song" before the
+  // extension. A "/" in the Session's name becomes "_".
+  static std::string renderFileName(const std::string& session, int64_t mode, int64_t pattern,
+                                    const std::string& ext);
 
   // Tests and the receiver's older contract: opens `path` and arms the
   // recorder for `frames` frames.

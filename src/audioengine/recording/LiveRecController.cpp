@@ -26,7 +26,7 @@ void LiveRecController::resetForTests() {
 }
 
 std::string LiveRecController::temporaryFilePath() const {
-  return tarvo::AppPaths::temporary() + "/session.wav";
+  return tarvo::AppPaths::temporary() + "/" + kTemporaryFileName;
 }
 
 std::string LiveRecController::folderOfFile() const {
@@ -42,7 +42,7 @@ bool LiveRecController::startRecording() {
   isUp = true;
   resetFlags();
   beginRecordingSession();
-  fileName = "session.wav";
+  fileName = kTemporaryFileName;
   filePath = temporaryFilePath();
   deleteTempFile();
   auto writer = beginWriter(filePath);

@@ -12,6 +12,8 @@
 
 class LiveRecController : public RecController {
  public:
+  static constexpr const char* kTemporaryFileName = "session.wav";
+
   static LiveRecController& instance();
   static void resetForTests();
 

@@ -1,6 +1,7 @@
 // Offline pass: see OfflinePass.h.
 #include "audioengine/recording/OfflinePass.h"
 
+#include <chrono>
 #include <vector>
 
 #include "platform/audio/AudioController.h"
@@ -11,7 +12,7 @@ OfflinePass::~OfflinePass() {
   end();
 }
 
-bool OfflinePass::begin(tarvo::AudioController& controller) {
+bool OfflinePass::begin(tarvo::AudioController& controller, std::function<bool()> mayPull) {
   if (running()) return true;
   auto offline = std::make_unique<tarvo::OfflineAudioBackend>();
   tarvo::OfflineAudioBackend* pull = offline.get();
@@ -26,9 +27,15 @@ bool OfflinePass::begin(tarvo::AudioController& controller) {
     return false;
   }
   stop_ = false;
-  worker_ = std::thread([this, pull] {
+  worker_ = std::thread([this, pull, mayPull = std::move(mayPull)] {
     std::vector<float> left(kFrames), right(kFrames);
-    while (!stop_.load(std::memory_order_acquire)) pull->pull(left.data(), right.data(), kFrames);
+    while (!stop_.load(std::memory_order_acquire)) {
+      if (mayPull && !mayPull()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        continue;
+      }
+      pull->pull(left.data(), right.data(), kFrames);
+    }
   });
   return true;
 }

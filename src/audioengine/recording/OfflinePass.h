@@ -3,10 +3,14 @@
 // kFrames as fast as the graph renders (the output receiver writes them and
 // silences the output), until end(), which joins the worker and gives the
 // graph back to the device. Main thread.
+//
+// With nothing to keep real time for, the worker waits while `mayPull` says
+// no (the recorder's file writer is a ring behind), rather than outrun it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -20,7 +24,7 @@ class OfflinePass {
   static constexpr uint32_t kFrames = 1024;
 
   ~OfflinePass();
-  bool begin(tarvo::AudioController& controller);
+  bool begin(tarvo::AudioController& controller, std::function<bool()> mayPull = {});
   void end();
   bool running() const { return worker_.joinable(); }
 

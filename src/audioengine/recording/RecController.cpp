@@ -84,6 +84,14 @@ int RecController::appendFromRender(const float* left, const float* right, uint3
   return status;
 }
 
+bool RecController::writerHasRoomFor(uint32_t frames) {
+  renderUsesWriter_.store(true, std::memory_order_seq_cst);
+  tarvo::AsyncAudioFileWriter* w = writer_.load(std::memory_order_seq_cst);
+  const bool room = !w || w->hasRoomFor(frames);
+  renderUsesWriter_.store(false, std::memory_order_release);
+  return room;
+}
+
 void RecController::setFileWriter(std::unique_ptr<tarvo::AsyncAudioFileWriter> writer) {
   finishFileWriter();
   owned_ = std::move(writer);

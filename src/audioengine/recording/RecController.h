@@ -74,6 +74,9 @@ class RecController {
   // Render thread: appends to the current writer; non-zero when there is none
   // or it refuses the frames (an AsyncAudioFileWriter status).
   int appendFromRender(const float* left, const float* right, uint32_t frames);
+  // Render side: whether the current writer would accept `frames` more now
+  // (yes without a writer). The offline pass waits for it before each buffer.
+  bool writerHasRoomFor(uint32_t frames);
   // Frames the current file's header announced at its last refresh.
   uint64_t framesAtLastHeaderRefresh() const { return owned_ ? owned_->framesAtLastHeaderRefresh() : 0; }
   // Files this recorder finished (each writer is finished once).

@@ -61,6 +61,16 @@ class AsyncAudioFileWriter {
   // Frames the header announced at its last refresh (or at the end).
   uint64_t framesAtLastHeaderRefresh() const { return refreshedFrames_.load(std::memory_order_acquire); }
   uint64_t framesQueued() const { return framesQueued_.load(std::memory_order_relaxed); }
+  // Appending side: whether `frames` more would be accepted without the ring
+  // overflowing (a failed writer answers yes: its next append reports the
+  // failure). A producer that need not keep real time waits for this.
+  bool hasRoomFor(uint32_t frames) const {
+    if (failed() || refused_.load(std::memory_order_relaxed)) return true;
+    const uint64_t inFlight =
+        framesQueued_.load(std::memory_order_relaxed) - framesWritten_.load(std::memory_order_relaxed);
+    // Two blocks of slack: the partly filled block and the one being written.
+    return inFlight + frames + 2 * kBlockFrames <= uint64_t{kBlocks} * kBlockFrames;
+  }
   // Frames in the file (exact after finish()).
   uint64_t framesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
   // Tests: makes every following file write fail.

@@ -7,34 +7,15 @@
 #include <functional>
 
 #include "audioengine/session/Session.h"
+#include "audioengine/session/SessionArchiveWriter.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 namespace {
 
-// Writes an archive under a chosen class name with whatever keys a test gives.
-class KeyWriter : public tarvo::Archivable {
- public:
-  KeyWriter(std::string cls, std::function<void(tarvo::KeyedArchiver&)> fn)
-      : cls_(std::move(cls)), fn_(std::move(fn)) {}
-  std::string className() const override { return cls_; }
-  void encodeWithCoder(tarvo::KeyedArchiver& c) const override { fn_(c); }
-  bool initWithCoder(tarvo::KeyedUnarchiver&) override { return false; }
-
- private:
-  std::string cls_;
-  std::function<void(tarvo::KeyedArchiver&)> fn_;
-};
-
-std::shared_ptr<Session> decodeWith(std::function<void(tarvo::KeyedArchiver&)> fn) {
-  Session::registerArchiveClasses();
-  KeyWriter w("Session", std::move(fn));
-  std::string error;
-  auto s = Session::unarchive(tarvo::KeyedArchiver::archivedData(w), &error);
-  EXPECT_TRUE(s) << error;
-  return s;
-}
+using sessionarchive::decodeWith;
+using sessionarchive::KeyWriter;
 
 template <class T>
 std::shared_ptr<T> decodeObject(const std::string& cls, std::function<void(tarvo::KeyedArchiver&)> fn) {

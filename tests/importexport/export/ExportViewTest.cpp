@@ -14,6 +14,8 @@
 #include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/recording/RecordingInstaller.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/ui/Strings.h"
 #include "stagetools/StageToolsAppFixture.h"
 
 namespace {
@@ -147,7 +149,32 @@ TEST_F(ExportView, ARecordingThatCannotBeginLeavesRecDarkAndTheOldTakeGone) {
   EXPECT_FALSE(popup()->isopen());
 }
 
+// The quality titles are read whole on a tablet and on a phone: each ends
+// inside its own toggle, before the next one begins.
+TEST(ExportViewLayout, TheQualityTitlesFitTheirToggles) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  tarvo::Strings::resetForTests();
+  DeviceSettings phone;
+  phone.plateform = 1;
+  phone.screenBounds = {568, 320};
+  for (const DeviceSettings& device : {DeviceSettings{}, phone}) {
+    SCOPED_TRACE(device.plateform);
+    UIController::resetForTests(device);
+    auto popup = std::make_shared<StageToolsExportView>();
+    for (MButtonToggle* toggle : {popup->highquality(), popup->compressedquality()}) {
+      const tarvo::Label& title = *toggle->getlabel();
+      ASSERT_FALSE(title.text().empty());
+      EXPECT_LE(title.frame().origin.x + title.textSize().width, toggle->bounds().size.width) << title.text();
+    }
+  }
+  UIController::resetForTests();
+}
+
 TEST(ExportViewPhone, Picture) {
+  // The built resources, whatever an earlier test of this process left set.
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
   DeviceSettings phone;
   phone.plateform = 1;
   phone.screenBounds = {568, 320};
@@ -160,6 +187,9 @@ TEST(ExportViewPhone, Picture) {
   window.rootView().addSubview(popup);
   popup->setAlpha(0.9);
   popup->sliderbar()->update();  // as a showing does: no player, an empty bar
+  ASSERT_NE(popup->playbutton()->getimgview(), nullptr);
+  EXPECT_NE(popup->playbutton()->getimgview()->image(), nullptr) << "the play picture";
+  EXPECT_NE(popup->highquality()->getimgview()->image(), nullptr) << "the toggle's knob";
   EXPECT_NEAR(popup->center().x, 284, 1e-9);
   EXPECT_TRUE(window.snapshotPNG(std::string(TARVO_BINARY_DIR) + "/export_popup_phone.png"));
   UIController::resetForTests();
