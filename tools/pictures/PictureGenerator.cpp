@@ -1008,6 +1008,50 @@ void tutorialPictures() {
   });
 }
 
+// The user-kit import's pictures: the trim button's waveform with its two
+// window handles, and the documents list's preview button, a cream play mark
+// in a ring on a darker well that sits over the left end of a file row.
+void userKitImportPictures() {
+  const RGB cream = hex(0xDBCAB5), orange = hex(0xFEAE29), well = hex(0x212B2E);
+  icon("userkit_waveform", 40, 40, [&](cairo_t* cr) {
+    const double heights[] = {0.10, 0.22, 0.40, 0.62, 0.48, 0.70, 0.36, 0.54, 0.28, 0.16, 0.08};
+    const int n = sizeof heights / sizeof heights[0];
+    for (int i = 0; i < n; ++i) {
+      const double x = 0.2 + 0.6 * i / (n - 1), h = heights[i] * 0.62;
+      cairo_move_to(cr, x, 0.5 - h / 2), cairo_line_to(cr, x, 0.5 + h / 2);
+    }
+    stroke(cr, cream, 0.042);
+    for (double x : {0.1, 0.9}) {
+      cairo_move_to(cr, x, 0.22), cairo_line_to(cr, x, 0.78);
+      stroke(cr, orange, 0.035);
+    }
+    polygon(cr, {{0.1, 0.16}, {0.17, 0.22}, {0.1, 0.28}});
+    source(cr, orange), cairo_fill(cr);
+    polygon(cr, {{0.9, 0.16}, {0.83, 0.22}, {0.9, 0.28}});
+    source(cr, orange), cairo_fill(cr);
+  });
+  icon("previewplay", 60, 49, [&](cairo_t* cr) {
+    roundedRect(cr, 0.0, 0.0, 0.92, 1.0, 0.0);
+    source(cr, well, 0.85), cairo_fill(cr);
+    cairo_move_to(cr, 0.92, 0.16), cairo_line_to(cr, 0.92, 0.84);
+    cairo_set_line_width(cr, 0.02), source(cr, mix(well, cream, 0.35)), cairo_stroke(cr);
+    // The ring and the mark keep their roundness in the wide picture.
+    cairo_save(cr);
+    cairo_translate(cr, 0.46, 0.5);
+    cairo_scale(cr, 49.0 / 60.0, 1.0);
+    cairo_new_path(cr);
+    cairo_arc(cr, 0, 0, 0.3, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_line_width(cr, 0.035), source(cr, cream), cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 0.46, 0.5);
+    cairo_scale(cr, 49.0 / 60.0, 1.0);
+    polygon(cr, {{-0.08, -0.14}, {0.15, 0.0}, {-0.08, 0.14}});
+    cairo_restore(cr);
+    source(cr, cream), cairo_fill(cr);
+  });
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -1105,6 +1149,7 @@ int main(int argc, char** argv) {
   fxPopupIcons();
   midiLearnButtons();
   tutorialPictures();
+  userKitImportPictures();
 
   // Backgrounds: the kit-set colours by picture number, then the home page.
   struct Bg {

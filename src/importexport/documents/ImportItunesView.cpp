@@ -21,10 +21,6 @@ namespace look = ControlsLook;
 
 namespace {
 
-Color hex(const char* s) {
-  return UIController::colorFromHexString(s, 1);
-}
-
 double ratio() {
   return UIController::instance().uiratio;
 }
@@ -41,7 +37,7 @@ ImportItunesView::ImportItunesView()
   const UIController& ui = UIController::instance();
   const double u = ui.uiratio;
   const double k = ui.plateform == 1 ? 69 : 0;
-  setBackgroundColor(hex("111516"));
+  setBackgroundColor(Color::rgb(0x111516));
   itunescontentview_ = std::make_shared<View>(Rect{17 * u, 0, 466 * u, 530 * u});
   itunescontentview_->setUserInteractionEnabled(false);
   addSubview(itunescontentview_);
@@ -57,7 +53,7 @@ ImportItunesView::ImportItunesView()
   for (int i = 0; i < 7; ++i) {
     auto label = std::make_shared<Label>(Rect{(i == 0 ? 20 : 25) * u, hints[i].y, 466 * u, hints[i].h});
     label->setText(Strings::localized("Userkit - Itunes text hint " + std::to_string(i + 1)));
-    label->setTextColor(hex("DBCAB5"));
+    label->setTextColor(Color::rgb(0xDBCAB5));
     label->setFont(Font(hints[i].font, (ui.language == "ja" ? hints[i].ja : hints[i].size) * u));
     itunescontentview_->addSubview(label);
   }
@@ -67,8 +63,8 @@ ImportItunesView::ImportItunesView()
   scrollview_->addSubview(contentview_);
   addSubview(scrollview_);
   close_ = std::make_shared<MButton>(Rect{0, 530 * u, 500 * u, 70 * u}, names::kRoleImportitunesClose,
-                                     Strings::localized("Common - Cancel Capital"), "", hex("62131C"),
-                                     hex("900F1B"));
+                                     Strings::localized("Common - Cancel Capital"), "", Color::rgb(0x62131C),
+                                     Color::rgb(0x900F1B));
   close_->updatefont(Font(look::fontMedium, 24 * u));
   addSubview(close_);
 
@@ -117,9 +113,9 @@ void ImportItunesView::updatelist() {
   int r = 0;
   for (const auto& e : entries) {
     auto file = std::make_shared<Button>(Rect{0, 50 * u * r, w, 50 * u - 1});
-    file->setBackgroundColor(hex("324247"));
+    file->setBackgroundColor(Color::rgb(0x324247));
     file->setTitle(e.name);
-    file->setTitleColor(hex("DBCAB5"));
+    file->setTitleColor(Color::rgb(0xDBCAB5));
     file->titleLabel().setFont(Font(look::fontMedium, 22));
     file->titleLabel().setTextAlignment(TextAlignment::Center);
     file->setTag(trackindex_);
@@ -144,7 +140,7 @@ void ImportItunesView::updatelist() {
   }
   for (; r < kMinRows; ++r) {
     auto filler = std::make_shared<View>(Rect{0, 50 * u * r, w, 50 * u - 1});
-    filler->setBackgroundColor(hex("111516"));
+    filler->setBackgroundColor(Color::rgb(0x111516));
     filler->setUserInteractionEnabled(false);
     contentview_->addSubview(filler);
     fillers_.push_back(filler);

@@ -23,10 +23,6 @@ ImportRowView::CloudHook& cloudHook() {
   return hook;
 }
 
-Color hex(const char* s) {
-  return UIController::colorFromHexString(s, 1);
-}
-
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   return s;
@@ -55,20 +51,20 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
 
   playbutton_ =
       std::make_shared<MButton>(Rect{0, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackplayPrefix + i, "",
-                                "play", hex("111516"), hex("212B2E"));
+                                "play", Color::rgb(0x111516), Color::rgb(0x212B2E));
   playbutton_->addgap({1, 0});
   trimbutton_ =
       std::make_shared<MButton>(Rect{50 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTracktrimPrefix + i,
-                                "", "userkit_waveform", hex("54666B"), hex("324247"));
+                                "", "userkit_waveform", Color::rgb(0x54666B), Color::rgb(0x324247));
   trimbutton_->updatefont(small);
   tracknamebutton_ =
       std::make_shared<MButton>(Rect{100 * u, 0, 50 * u, 50 * u - 1}, names::kRoleImportTrackname,
-                                ui.gettracktitle(index), "", hex("324247"), hex("54666B"));
+                                ui.gettracktitle(index), "", Color::rgb(0x324247), Color::rgb(0x54666B));
   tracknamebutton_->setDisabled(true, false);
   tracknamebutton_->updatefont(large);
   trackfilenamebutton_ =
       std::make_shared<MButton>(Rect{150 * u, 0, 250 * u - 1, 50 * u - 1}, names::kRoleImportTrackfilename,
-                                " ", "", hex("324247"), hex("54666B"));
+                                " ", "", Color::rgb(0x324247), Color::rgb(0x54666B));
   trackfilenamebutton_->updatetext("");  // a label that starts empty
   trackfilenamebutton_->setDisabled(true, false);
   trackfilenamebutton_->setLabelAdjustsFontSize(false);
@@ -84,8 +80,9 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
   const std::string titles[5] = {"DROPBOX", Strings::localized("Userkit - Microphone"), "IPOD", "ITUNES",
                                  "AUDIOPASTE"};
   for (int s = 0; s < 5; ++s) {
-    auto b = std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1},
-                                       roles[s] + i, titles[s], "", hex("54666B"), hex("324247"));
+    auto b =
+        std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1}, roles[s] + i,
+                                  titles[s], "", Color::rgb(0x54666B), Color::rgb(0x324247));
     b->updatefont(small);
     addSubview(b);
     sourcebuttons_.push_back(b);

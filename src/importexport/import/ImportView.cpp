@@ -31,10 +31,6 @@ namespace look = ControlsLook;
 
 namespace {
 
-Color hex(const char* s) {
-  return UIController::colorFromHexString(s, 1);
-}
-
 void post(const char* name, Value object = {}) {
   NotificationCenter::defaultCenter().post(name, std::move(object));
 }
@@ -85,11 +81,11 @@ ImportView::ImportView()
   }
   // The bottom bar: its buttons lie on the popup itself, below the rows.
   importview_ = std::make_shared<View>(Rect{0, 300 * u, bounds().size.width, 50 * u});
-  importview_->setBackgroundColor(hex("111516"));
+  importview_->setBackgroundColor(Color::rgb(0x111516));
   importview_->setUserInteractionEnabled(false);
   addSubview(importview_);
   bg_ = std::make_shared<MButton>(Rect{0, 300 * u, 700 * u - 1 - p, 50 * u - 1}, names::kRoleImportBg, " ",
-                                  "", hex("111516"), hex("212B2E"));
+                                  "", Color::rgb(0x111516), Color::rgb(0x212B2E));
   bg_->updatetext("");
   bg_->addgap({15 * u, 0});
   bg_->updatealignment(TextAlignment::Left);
@@ -102,11 +98,11 @@ ImportView::ImportView()
       Strings::localized("Userkit - Rythmic"), Color::clear(), Color::clear());
   cancel_ = std::make_shared<MButton>(Rect{700 * u - p, 300 * u, 100 * u - 1, 50 * u - 1},
                                       names::kRoleImportCancel, Strings::localized("Common - Cancel Capital"),
-                                      "", hex("62131C"), hex("900F1B"));
+                                      "", Color::rgb(0x62131C), Color::rgb(0x900F1B));
   cancel_->updatefont(Font(look::fontMedium, 24 * u));
   save_ = std::make_shared<MButton>(Rect{800 * u - p, 300 * u, 100 * u - 1, 50 * u - 1},
                                     names::kRoleImportSave, Strings::localized("Common - Submit Capital"), "",
-                                    hex("54666B"), hex("324247"));
+                                    Color::rgb(0x54666B), Color::rgb(0x324247));
   save_->updatefont(Font(look::fontMedium, 24 * u));
   for (auto& b : std::vector<std::shared_ptr<View>>{bg_, melodic_, rythmic_, cancel_, save_}) addSubview(b);
 

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
+#include "platform/audio/MpegAudioFrameScan.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 
@@ -63,6 +65,28 @@ std::string avMessage(int code) {
   av_strerror(code, buf, sizeof buf);
   return buf;
 }
+
+int64_t preadAll(void* context, int64_t offset, uint8_t* out, int64_t size) {
+  const int fd = *static_cast<int*>(context);
+  int64_t done = 0;
+  while (done < size) {
+    const ssize_t n =
+        ::pread(fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  return done;
+}
+
+// Frames decoded and dropped before a window's start in bare MPEG audio, so
+// the decoder has the bit reservoir (at most 511 bytes back) and the overlap
+// of the previous frame when the window's first frame comes.
+constexpr int kMpegPrerollFrames = 4;
+constexpr int64_t kMpegPrerollBytes = 2048;
 
 float sanitize(float v) {
   if (!(v == v)) return 0.0f;  // NaN
@@ -181,6 +205,7 @@ bool AudioDecoder::open(const std::string& path, int rate, int channels, std::st
     duration_ = static_cast<double>(format_->duration) / AV_TIME_BASE;
   startFrame_ = 0;
   sourcePos_ = 0;
+  mpegFrames_.clear();
   limitOut_ = -1;
   framesOut_ = 0;
   inputEnded_ = flushed_ = failed_ = false;
@@ -202,6 +227,7 @@ bool AudioDecoder::setRange(double start, double duration) {
 }
 
 bool AudioDecoder::seekTo(int64_t sourceFrame) {
+  if (seekMpegAudio(sourceFrame)) return true;
   AVStream* stream = format_->streams[stream_];
   int64_t ts = av_rescale_q(sourceFrame, AVRational{1, srcRate_}, stream->time_base);
   if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
@@ -211,6 +237,31 @@ bool AudioDecoder::seekTo(int64_t sourceFrame) {
   }
   avcodec_flush_buffers(codec_);
   sourcePos_ = -1;  // learned from the next frame's time stamp
+  return true;
+}
+
+// Bare MPEG audio has no index the demuxer can trust without reading the whole
+// file through its parser; hopping over the frame headers ourselves finds the
+// exact frame far quicker. The demuxer's start time holds the encoder delay
+// that a decode from the start drops.
+bool AudioDecoder::seekMpegAudio(int64_t sourceFrame) {
+  mpegFrames_.clear();
+  if (std::strcmp(format_->iformat->name, "mp3") != 0) return false;
+  AVStream* stream = format_->streams[stream_];
+
+  const int64_t delay = stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0
+                            ? av_rescale_q(stream->start_time, stream->time_base, AVRational{1, srcRate_})
+                            : 0;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  auto frames = MpegAudioFrameScan::framesBefore(preadAll, &fd_, static_cast<int64_t>(st.st_size),
+                                                 sourceFrame + delay, kMpegPrerollFrames, kMpegPrerollBytes);
+  if (frames.empty()) return false;
+  if (av_seek_frame(format_, stream_, frames.front().bytePos, AVSEEK_FLAG_BYTE) < 0) return false;
+  avcodec_flush_buffers(codec_);
+  for (auto& f : frames) f.firstSample -= delay;
+  mpegFrames_ = std::move(frames);
+  sourcePos_ = -1;  // placed by the first decoded frame's byte position
   return true;
 }
 
@@ -313,6 +364,17 @@ bool AudioDecoder::flushResampler() {
 bool AudioDecoder::takeFrame() {
   const int64_t n = frame_->nb_samples;
   if (n <= 0) return true;
+  if (sourcePos_ < 0 && !mpegFrames_.empty()) {
+    const int64_t pos = frame_->pkt_pos;
+    const auto at = std::find_if(mpegFrames_.begin(), mpegFrames_.end(),
+                                 [&](const MpegAudioFrameScan::Frame& f) { return f.bytePos == pos; });
+    if (at == mpegFrames_.end() || n > at->samples) return false;
+    // Counted from the frame's end: the demuxer's start skip, which it also
+    // applies to the first packet after a byte seek, cuts samples off the front.
+    sourcePos_ = at->firstSample + at->samples - n;
+    mpegFrames_.clear();
+    if (sourcePos_ > startFrame_) return false;
+  }
   if (sourcePos_ < 0) {
     const int64_t pts = frame_->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return false;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/MpegAudioFrameScan.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVIOContext;
@@ -65,6 +67,7 @@ class AudioDecoder {
  private:
   void close();
   bool seekTo(int64_t sourceFrame);
+  bool seekMpegAudio(int64_t sourceFrame);
   // Starts over from the file's first frame, keeping the range (for files
   // whose seek cannot land exactly).
   bool reopenAtStart();
@@ -93,7 +96,9 @@ class AudioDecoder {
 
   int64_t startFrame_ = 0;  // source frames to skip from the file's start
   int64_t sourcePos_ = -1;  // source frame of the next decoded sample, -1 unknown
-  int64_t limitOut_ = -1;   // output frames of the range, -1 unbounded
+  // After a seek in bare MPEG audio: the frames from the one sought to, by byte position.
+  std::vector<MpegAudioFrameScan::Frame> mpegFrames_;
+  int64_t limitOut_ = -1;  // output frames of the range, -1 unbounded
   uint64_t framesOut_ = 0;
   bool inputEnded_ = false;
   bool flushed_ = false;

@@ -139,3 +139,18 @@ TEST_F(DocumentsPopupTest, PreviewMarks) {
   EXPECT_TRUE(documents->audioplayer()->isPlaying());
   EXPECT_EQ(documents->audioplayer()->currentTime(), 0.0);
 }
+
+// File rows: slate with the name in cream, a preview picture over their left
+// end, and near-black fillers.
+TEST_F(DocumentsPopupTest, RowsWearTheirColoursAndThePreviewPicture) {
+  wav(documentsFile("kick.wav"));
+  openDocuments(1);
+  ASSERT_EQ(documents->filebuttons().size(), 1u);
+  const Button& file = *documents->filebuttons()[0];
+  EXPECT_EQ(file.backgroundColor(), Color::rgb(0x324247));
+  EXPECT_EQ(file.titleLabel().textColor(), Color::rgb(0xDBCAB5));
+  const Button& preview = *documents->previewbuttons()[0];
+  ASSERT_NE(preview.image(), nullptr);
+  EXPECT_EQ(preview.titleLabel().textColor().a, 0.0);
+  for (const auto& f : documents->fillers()) EXPECT_EQ(f->backgroundColor(), Color::rgb(0x111516));
+}

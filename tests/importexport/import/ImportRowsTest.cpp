@@ -62,3 +62,26 @@ TEST_F(ImportAppFixture, RowsFollowTheirOwnTrackShowLabelsAndRestartPreviews) {
   // The cloud source waits for the cloud service.
   EXPECT_TRUE(row.sourcebutton(0)->isdisabled());
 }
+
+// Each row's buttons wear their own colours and the play and waveform pictures.
+TEST_F(ImportAppFixture, RowsWearTheirColoursAndPictures) {
+  openStage();
+  openImport(0);
+  ImportRowView& row = *importview->row(0);
+  struct Case {
+    const char* what;
+    MButton* button;
+    uint32_t colour;
+  } cases[] = {{"play", row.playbutton(), 0x111516},
+               {"trim", row.trimbutton(), 0x54666B},
+               {"track name", row.tracknamebutton(), 0x324247},
+               {"file name", row.trackfilenamebutton(), 0x324247},
+               {"cloud", row.sourcebutton(0), 0x54666B},
+               {"documents", row.sourcebutton(3), 0x54666B}};
+  for (const Case& c : cases) EXPECT_EQ(c.button->backgroundColor(), Color::rgb(c.colour)) << c.what;
+  for (MButton* b : {row.playbutton(), row.trimbutton()}) {
+    ASSERT_NE(b->getimgview(), nullptr);
+    EXPECT_NE(b->getimgview()->image(), nullptr);
+  }
+  EXPECT_EQ(importview->cancelbutton()->backgroundColor(), Color::rgb(0x62131C));
+}

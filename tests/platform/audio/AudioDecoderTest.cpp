@@ -4,9 +4,11 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/AudioDecoder.h"
+#include "platform/audio/MpegAudioFrameScan.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/TestFiles.h"
 
@@ -139,5 +141,74 @@ TEST(AudioDecoderTest, BadRangesAreRefused) {
     EXPECT_FALSE(d.setRange(start, 1));
     float buf[16];
     EXPECT_EQ(d.read(buf, 16), -1);
+  }
+}
+
+namespace {
+
+// Deterministic noise: a window that lands a frame off does not match.
+testaudio::Signal noise() {
+  return [](int64_t f, int c) {
+    uint32_t x = static_cast<uint32_t>(f * 2 + c) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return 0.3 * (double(x & 0xFFFF) / 32768.0 - 1.0);
+  };
+}
+
+// Drops the Xing or Info frame at the start: a file whose frames carry no table of contents.
+void dropTagFrame(const std::string& path) {
+  auto b = testaudio::bytes(path);
+  const std::string tags[] = {"Xing", "Info"};
+  for (const std::string& t : tags) {
+    auto at = std::search(b.begin(), b.begin() + std::min<size_t>(b.size(), 200), t.begin(), t.end());
+    if (at == b.begin() + std::min<size_t>(b.size(), 200)) continue;
+    ASSERT_EQ(b[0], 0xFF) << "the tag frame starts the file";
+    const auto header = tarvo::MpegAudioFrameScan::parseHeader(b.data());
+    ASSERT_TRUE(header);
+    b.erase(b.begin(), b.begin() + header->length);
+    testaudio::put(path, b);
+    return;
+  }
+  FAIL() << "no tag frame";
+}
+
+}  // namespace
+
+// A window far into bare MPEG audio holds the same samples as a decode of the
+// whole file at that time, to the frame: constant and variable bit rates, with
+// and without the Xing or Info frame that holds a table of contents.
+TEST(AudioDecoderTest, FarWindowsOfMpegAudioMatchTheWholeDecode) {
+  tarvo::testing::TempFolder tmp;
+  struct Case {
+    const char* what;
+    int rate, bitrateMode;
+    bool dropTag;
+  } cases[] = {
+      {"vbr with toc", 44100, SF_BITRATE_MODE_VARIABLE, false},
+      {"vbr without toc", 44100, SF_BITRATE_MODE_VARIABLE, true},
+      {"cbr with info", 44100, SF_BITRATE_MODE_CONSTANT, false},
+      {"cbr without info", 44100, SF_BITRATE_MODE_CONSTANT, true},
+      {"mpeg-2 vbr without toc", 22050, SF_BITRATE_MODE_VARIABLE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tmp.file(std::string(c.what) + ".mp3");
+    ASSERT_TRUE(testaudio::write(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, c.rate, 2, c.rate * 20,
+                                 noise(), c.bitrateMode));
+    if (c.dropTag) dropTagFrame(path);
+    const auto whole = decodeAll(path, AudioDecoder::kNative, 1);
+    ASSERT_GT(whole.size(), size_t(c.rate) * 19);
+    for (double start : {0.25, 7.0, 17.3}) {
+      SCOPED_TRACE(start);
+      const auto window = decodeAll(path, AudioDecoder::kNative, 1, start, 2.0);
+      const size_t from = size_t(std::llround(start * c.rate));
+      ASSERT_EQ(window.size(), size_t(2 * c.rate));
+      float worst = 0;
+      for (size_t i = 0; i < window.size(); ++i)
+        worst = std::max(worst, std::fabs(window[i] - whole[from + i]));
+      EXPECT_LT(worst, 1e-4f);
+    }
   }
 }

@@ -25,15 +25,18 @@ inline Signal click(int64_t at) {
   return [=](int64_t f, int) { return f == at ? 0.9 : 0.0; };
 }
 
-// Writes `frames` frames; `format` is a libsndfile major|subtype format.
+// Writes `frames` frames; `format` is a libsndfile major|subtype format;
+// `bitrateMode` an SF_BITRATE_MODE_* for compressed formats, -1 for the default.
 inline bool write(const std::string& path, int format, int rate, int channels, int64_t frames,
-                  const Signal& signal) {
+                  const Signal& signal, int bitrateMode = -1) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
   info.format = format;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) return false;
+  // Its answer is not a success flag in every libsndfile release.
+  if (bitrateMode >= 0) sf_command(f, SFC_SET_BITRATE_MODE, &bitrateMode, sizeof bitrateMode);
   std::vector<double> buf;
   const int64_t chunk = 4096;
   for (int64_t at = 0; at < frames; at += chunk) {
