@@ -2,18 +2,9 @@
 
 #include <cctype>
 
+#include "platform/foundation/HexDigit.h"
+
 namespace tarvo {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> FileUri::toPath(const std::string& uri) {
   static const std::string scheme = "file://";
@@ -30,7 +21,7 @@ std::optional<std::string> FileUri::toPath(const std::string& uri) {
       continue;
     }
     if (i + 2 >= rest.size()) return std::nullopt;
-    const int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
+    const int hi = hexDigitValue(rest[i + 1]), lo = hexDigitValue(rest[i + 2]);
     if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
     path += static_cast<char>(hi * 16 + lo);
     i += 2;

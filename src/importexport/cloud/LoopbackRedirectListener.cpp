@@ -9,22 +9,18 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/foundation/HexDigit.h"
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 std::string decode(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+    } else if (s[i] == '%' && i + 2 < s.size() && tarvo::hexDigitValue(s[i + 1]) >= 0 &&
+               tarvo::hexDigitValue(s[i + 2]) >= 0) {
+      out += char(tarvo::hexDigitValue(s[i + 1]) * 16 + tarvo::hexDigitValue(s[i + 2]));
       i += 2;
     } else {
       out += s[i];
@@ -123,7 +119,8 @@ bool LoopbackRedirectListener::serve(int client) {
   // Read up to the end of the request line (8 KiB at most, 5 s at most).
   std::string request;
   char buffer[1024];
-  for (int waits = 0; request.find("\r\n") == std::string::npos && request.size() < 8192 && waits < 50 && !stop_;) {
+  for (int waits = 0;
+       request.find("\r\n") == std::string::npos && request.size() < 8192 && waits < 50 && !stop_;) {
     pollfd p{client, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) {
       ++waits;
@@ -140,7 +137,8 @@ bool LoopbackRedirectListener::serve(int client) {
   }
   const std::string line = request.substr(0, lineEnd);
   const size_t targetEnd = line.find(' ', 4);
-  const std::string target = line.substr(4, targetEnd == std::string::npos ? std::string::npos : targetEnd - 4);
+  const std::string target =
+      line.substr(4, targetEnd == std::string::npos ? std::string::npos : targetEnd - 4);
   const size_t q = target.find('?');
   const auto query = parseQuery(q == std::string::npos ? std::string() : target.substr(q + 1));
   const bool answer = query.count("code") || query.count("error");
