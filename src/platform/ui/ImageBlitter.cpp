@@ -7,9 +7,11 @@
 // on the source surface, which is therefore taken as unchanging once drawn),
 // so edge samples need no bounds checks; only the pixels whose samples reach
 // the octagon around the image's visible texels (their box with the corners
-// cut along the diagonals, found with the copy) are visited;
-// samples of four transparent texels are skipped, and four equal texels are
-// taken as they are (they interpolate to themselves). An image placed 1:1 on
+// cut along the diagonals, found with the copy) are visited. Each visited
+// pixel takes the same arithmetic, without branches: a shaded picture turns
+// from transparent to flat to blended texels and back every few pixels, and
+// the mispredicted branches of special cases cost more than the arithmetic
+// they saved (the arithmetic gives those cases' pixels exactly). An image placed 1:1 on
 // whole pixels is composited row by row without sampling. Rectangle fills
 // write whole pixels directly, blend the partly covered edge pixels, and
 // compute each row's colours once per coverage.
@@ -69,14 +71,13 @@ inline uint32_t sampleOver(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, u
   __m128i m = _mm_mullo_epi16(v, weightPair(wx));
   __m128i h = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
   if (kAlpha) h = _mm_srli_epi16(_mm_mullo_epi16(h, alpha), 8);
-  uint32_t sa = uint32_t(_mm_extract_epi16(h, 3));
-  if (sa == 0) return dst;
-  if (sa < 255) {
-    __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
-    d = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_shuffle_epi32(weightPair(sa + (sa >> 7)), 0x00)), 8);
-    h = _mm_add_epi16(h, d);
-  }
-  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+  // The colour never exceeds the alpha (premultiplied texels, the same
+  // rounding on every channel), so alpha 0 keeps the destination as it is and
+  // alpha 255 replaces it, both exactly.
+  const uint32_t sa = uint32_t(_mm_extract_epi16(h, 3));
+  __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
+  d = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_shuffle_epi32(weightPair(sa + (sa >> 7)), 0x00)), 8);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(h, d), zero)));
 }
 
 struct Source {
@@ -150,17 +151,6 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
     uint64_t t0, t1;
     std::memcpy(&t0, p, 8);
     std::memcpy(&t1, p + stride, 8);
-    if ((t0 | t1) == 0) continue;  // transparent texels leave the pixel as it is
-    if (t0 == t1 && uint32_t(t0) == uint32_t(t0 >> 32)) {
-      // Four equal texels (the flat inside of a shape) interpolate to
-      // themselves, exactly, so the weights are not needed.
-      uint32_t c = uint32_t(t0);
-      if (!kAlpha && (c >> 24) == 0xFF)
-        row[x] = c;
-      else
-        row[x] = over(c, row[x], kAlpha ? a256 : 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
-      continue;
-    }
     uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
     uint32_t out = sampleOver<kAlpha>(t0, t1, wx, wy, row[x], alpha);
     row[x] = kOpaqueTarget ? (out | 0xFF000000u) : out;
