@@ -276,10 +276,11 @@ bool touchesDirty(const Rect& r, const std::vector<Rect>& dirty) {
   return false;
 }
 
-// Whether a step reaching `r` is to be drawn; copies the kept picture into
-// the dirty rectangles it reaches that do not hold it yet.
+// Whether a step reaching `r` is to be drawn (a step its clips leave
+// nothing of is not: a row scrolled out of its list, say); copies the kept
+// picture into the dirty rectangles it reaches that do not hold it yet.
 bool drawsOver(Pass* p, const Rect& r) {
-  if (!p->dirty) return true;
+  if (!p->dirty) return !r.isEmpty();
   bool touches = false;
   for (size_t k = 0; k < p->dirty->size(); ++k) {
     const Rect& d = (*p->dirty)[k];
