@@ -76,6 +76,10 @@ class RunLoop {
   bool cancelTimer(TimerId id);
   bool isTimerScheduled(TimerId id) const;
   TimerId performAfterDelay(double seconds, Task fn) { return scheduleTimer(seconds, false, std::move(fn)); }
+  // A timer for work that nothing on screen shows (writing a record to a file).
+  TimerId scheduleBackgroundTimer(double seconds, bool repeats, Task fn) {
+    return scheduleTimer(seconds, repeats, std::move(fn));
+  }
 
   // Any thread but the render thread: runs fn on the main thread in the next iteration.
   // Tasks posted from one thread run in the order posted.

@@ -1,6 +1,8 @@
 // The run loop's frames drive the UI clock of an attached window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/LongPressRecognizer.h"
@@ -66,4 +68,45 @@ TEST(RunLoopDrive, ScreenWindowPresentsFrames) {
   EXPECT_DOUBLE_EQ(r.size.width, 1440);
   EXPECT_DOUBLE_EQ(r.origin.x, 240);
   EXPECT_DOUBLE_EQ(r.origin.y, 0);
+}
+
+// On the real clock with a screen: a layer changed by a background timer while
+// the frames are paused is drawn and shown by the frame that follows.
+TEST(RunLoopDrive, ALayerChangedByABackgroundTimerIsShown) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RunLoop& loop = RunLoop::main();
+  loop.resetForTests();
+  Animator::shared().resetForTests();
+  {
+    Window::Options o;
+    o.headless = false;
+    Window window(o);
+    window.rootView().setBackgroundColor(Color::white());
+    window.attachToRunLoop(loop);
+    bool fired = false;
+    // The pump may wake early and spin until work is due: bound by time, not by iterations.
+    const auto runUntil = [&](auto done) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < giveUp) loop.runOnce(0.05);
+    };
+    runUntil([&] { return loop.framesIdle(); });
+    ASSERT_TRUE(loop.framesIdle());
+    const std::uint64_t shown = window.presentedFrames();
+    loop.scheduleBackgroundTimer(0.05, false, [&] {
+      window.rootView().setBackgroundColor(Color::black());
+      fired = true;
+    });
+    runUntil([&] { return fired && loop.framesIdle(); });
+    ASSERT_TRUE(fired);
+    EXPECT_TRUE(loop.framesIdle());
+    EXPECT_GT(window.presentedFrames(), shown);
+    EXPECT_FALSE(window.wantsFrame());
+    // The frame on screen holds the change (nothing is left to draw).
+    const ImageRef frame = window.renderChanges();
+    EXPECT_TRUE(window.lastFrameStats().drawn.empty());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixel(10, 10), 0xff000000u);
+    window.detachFromRunLoop();
+  }
+  loop.resetForTests();
 }
