@@ -130,7 +130,8 @@ TEST_P(RunLoopIdleTimerKinds, FramesAfterAFireOnAPausedLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunLoopIdleTimerKinds,
-                         ::testing::Values(TimerKindCase{"Normal", false, 2}, TimerKindCase{"Background", true, 0}),
+                         ::testing::Values(TimerKindCase{"Normal", false, 2},
+                                           TimerKindCase{"Background", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A background timer that does change something shown still gets that change
