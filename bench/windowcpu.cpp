@@ -129,6 +129,7 @@ App* g_app = nullptr;
 
 void measure(benchmark::State& state) {
   double main = 0, process = 0, wall = 0;
+  const std::uint64_t frames0 = tarvo::RunLoop::main().frameCount();
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
                  p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -140,6 +141,7 @@ void measure(benchmark::State& state) {
   state.counters["main_thread_cpu_per_s"] = main / wall;
   state.counters["process_cpu_per_s"] = process / wall;
   state.counters["frames_shown"] = double(g_app->app->window()->presentedFrames());
+  state.counters["frames_stepped_per_s"] = double(tarvo::RunLoop::main().frameCount() - frames0) / wall;
 }
 
 void homePage(benchmark::State& state) {
