@@ -110,3 +110,35 @@ TEST(RunLoopDrive, ALayerChangedByABackgroundTimerIsShown) {
   }
   loop.resetForTests();
 }
+
+// The window's event pump, waiting for a timer due between two whole
+// milliseconds, sleeps until the timer is due instead of waking early and
+// being called again and again for the rest of the wait.
+TEST(RunLoopDrive, ThePumpSleepsUntilTheNextTimerWithoutSpinning) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RunLoop& loop = RunLoop::main();
+  loop.resetForTests();
+  Animator::shared().resetForTests();
+  {
+    Window::Options o;
+    o.headless = false;
+    Window window(o);
+    window.attachToRunLoop(loop);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!loop.framesIdle() && std::chrono::steady_clock::now() < giveUp) loop.runOnce(0.05);
+    ASSERT_TRUE(loop.framesIdle());
+    for (const double delay : {0.0205, 0.0337, 0.0512}) {
+      bool fired = false;
+      loop.scheduleBackgroundTimer(delay, false, [&] { fired = true; });
+      int iterations = 0;
+      while (!fired && iterations < 1000) {
+        loop.runOnce(1.0);
+        ++iterations;
+      }
+      EXPECT_TRUE(fired);
+      EXPECT_LE(iterations, 4) << "delay " << delay;
+    }
+    window.detachFromRunLoop();
+  }
+  loop.resetForTests();
+}
