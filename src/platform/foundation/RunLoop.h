@@ -103,7 +103,9 @@ class RunLoop {
   ObserverId addPollSource(Task fn);
   bool removePollSource(ObserverId id);
 
-  // `pump(maxWait)` handles window events, blocking at most maxWait seconds.
+  // `pump(maxWait)` handles window events, blocking at most maxWait seconds
+  // (a pump that counts whole milliseconds rounds up: one that woke early would
+  // be called again and again with the rest, spinning until the work is due).
   // `wake` (optional) must make a blocked pump return; it is called from other threads.
   void setEventPump(EventPump pump, Task wake = {});
 
