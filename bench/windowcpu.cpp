@@ -7,14 +7,29 @@
 // 200 pictures <= 0.5. Without a display the benchmark starts Xvfb itself.
 // The X server's own share is not counted.
 //
-// What a paused stage page still costs (traced with timer and layer-change
-// logs, release build): no frame is shown, but the engine's three autosave
-// timers (session, record store, MIDI; every 2 s each, out of phase) each
-// wake the loop, and the frame stepped after that work rebuilds the stage's
-// layer tree (about 3,700 layer changes for the first demo song) and walks
-// it, to find nothing to draw. Measured 0.017-0.09 of the main thread on a
-// machine at load 25-35; a stage tree kept while the stage is unchanged would
-// take it to near zero.
+// frames_stepped_per_s counts the run loop's frames, shown or not.
+//
+// A paused stage page steps no frame at all: the autosave timers (session,
+// record store, MIDI settings and map, song) are background timers, which
+// wake the loop for their writes but ask for no frame, so the stage's layer
+// tree (about 3,700 layer changes to build for the first demo song) is not
+// rebuilt for nothing every 2 s. What is left is the loop looking at the sound
+// engine's news 60 times a second. The window's event pump rounds its waits
+// up to whole milliseconds (it woke up to 1 ms early and spun until the frame
+// was due), and layout skips the branches where no view waits for it.
+//
+// Release build, Xvfb, load average 1.7-5.5 (uptime), three runs each,
+// main thread best / median (whole process median):
+//   scene            before                    after
+//   home page        0.139 / 0.139 (0.67)      0.107 / 0.109 (0.64)
+//   paused stage     0.007 / 0.009 (0.018)     0.005 / 0.008 (0.016)
+//   playing demo     0.349 / 0.394 (0.95)      0.357 / 0.382 (0.93)
+//   200 pictures     0.159 / 0.173 (0.72)      0.136 / 0.161 (0.74)
+// Before, the paused page stepped about two frames a second (the autosave
+// wakes) and measured 0.017-0.09 at load 25-35; it now steps none. The home
+// page's main thread goes, by perf, a fifth to software GL (the whole window
+// copied to the screen each frame), a fifth to the kernel (X and GL calls),
+// most of the rest to compositing the drifting pictures.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -129,6 +144,7 @@ App* g_app = nullptr;
 
 void measure(benchmark::State& state) {
   double main = 0, process = 0, wall = 0;
+  const std::uint64_t frames0 = tarvo::RunLoop::main().frameCount();
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
                  p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -140,6 +156,7 @@ void measure(benchmark::State& state) {
   state.counters["main_thread_cpu_per_s"] = main / wall;
   state.counters["process_cpu_per_s"] = process / wall;
   state.counters["frames_shown"] = double(g_app->app->window()->presentedFrames());
+  state.counters["frames_stepped_per_s"] = double(tarvo::RunLoop::main().frameCount() - frames0) / wall;
 }
 
 void homePage(benchmark::State& state) {

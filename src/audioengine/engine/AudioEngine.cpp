@@ -301,7 +301,9 @@ void AudioEngine::checkStartStopEngine() {
 void AudioEngine::startBackgroundTimer() {
   stopBackgroundTimer();  // one timer at a time
   backgroundTimerIndex_ = 0;
-  backgroundTimer_ = tarvo::RunLoop::main().scheduleTimer(1.0, true, [this] { backgroundTimerTick(); });
+  // Counts seconds while the window is hidden: nothing shown, no frame for it.
+  backgroundTimer_ =
+      tarvo::RunLoop::main().scheduleBackgroundTimer(1.0, true, [this] { backgroundTimerTick(); });
 }
 
 void AudioEngine::stopBackgroundTimer() {
@@ -424,12 +426,17 @@ void AudioEngine::reopenDevice() {
 void AudioEngine::watchForSoundDevice() {
   stopDeviceWatch();
   deviceWatch_ = std::make_unique<tarvo::SoundDeviceWatch>();
-  deviceWatchTimer_ = tarvo::RunLoop::main().scheduleTimer(kDeviceWatchInterval, true, [this] {
+  // The looks show nothing; a device found is handled as a main-queue task,
+  // work whose outcome the next frame shows.
+  deviceWatchTimer_ = tarvo::RunLoop::main().scheduleBackgroundTimer(kDeviceWatchInterval, true, [this] {
     if (!runningSilently()) {
       stopDeviceWatch();
       return;
     }
-    if (deviceWatch_->appeared()) audioSession_.routeChanged(tarvo::AudioSession::kRouteNewDeviceAvailable);
+    if (deviceWatch_->appeared()) {
+      tarvo::RunLoop::main().performOnMain(
+          [this] { audioSession_.routeChanged(tarvo::AudioSession::kRouteNewDeviceAvailable); });
+    }
   });
 }
 
@@ -442,7 +449,8 @@ void AudioEngine::mediaServicesWereReset() {
   TLOG("AVAudioSessionMediaServicesWereResetNotification");
   stopEngine();
   // A back end whose system went away (a sound server shut down) is replaced by what the factory gives now.
-  if (audioController_ && audioController_->backend().isLost()) audioController_->replaceBackend(makeBackend());
+  if (audioController_ && audioController_->backend().isLost())
+    audioController_->replaceBackend(makeBackend());
   rebuild();
 }
 

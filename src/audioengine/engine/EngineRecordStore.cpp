@@ -47,7 +47,9 @@ void EngineRecordStore::initSavedSession() {
 
 void EngineRecordStore::initAutoSaveSessionTimer() {
   if (hasTimer_) tarvo::RunLoop::main().cancelTimer(timer_);
-  timer_ = tarvo::RunLoop::main().scheduleTimer(kAutoSaveInterval, true, [this] { autoSaveSession(); });
+  // A write shows nothing: an idle page stays idle.
+  timer_ =
+      tarvo::RunLoop::main().scheduleBackgroundTimer(kAutoSaveInterval, true, [this] { autoSaveSession(); });
   hasTimer_ = true;
 }
 

@@ -29,7 +29,8 @@ MidiAutoSave::~MidiAutoSave() {
 
 void MidiAutoSave::start() {
   stop();
-  timer_ = tarvo::RunLoop::main().scheduleTimer(kInterval, true, [this] { tick(); });
+  // A write shows nothing: an idle page stays idle.
+  timer_ = tarvo::RunLoop::main().scheduleBackgroundTimer(kInterval, true, [this] { tick(); });
 }
 
 void MidiAutoSave::stop() {

@@ -159,7 +159,9 @@ std::string SessionManager::getFilePath(const std::string& fileName) const {
 
 void SessionManager::startAutoSave() {
   stopAutoSave();
-  autoSaveTimer_ = tarvo::RunLoop::main().scheduleTimer(kAutoSaveInterval, true, [this] { autoSave(); });
+  // A write shows nothing: an idle page stays idle.
+  autoSaveTimer_ =
+      tarvo::RunLoop::main().scheduleBackgroundTimer(kAutoSaveInterval, true, [this] { autoSave(); });
 }
 
 void SessionManager::stopAutoSave() {

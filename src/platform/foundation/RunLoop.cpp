@@ -71,9 +71,18 @@ void RunLoop::useManualClock(bool manual) {
 // ---- timers
 
 RunLoop::TimerId RunLoop::scheduleTimer(double seconds, bool repeats, Task fn) {
+  return addTimer(seconds, repeats, false, std::move(fn));
+}
+
+RunLoop::TimerId RunLoop::scheduleBackgroundTimer(double seconds, bool repeats, Task fn) {
+  return addTimer(seconds, repeats, true, std::move(fn));
+}
+
+RunLoop::TimerId RunLoop::addTimer(double seconds, bool repeats, bool background, Task fn) {
   auto timer = std::make_shared<Timer>();
   timer->id = nextTimerId_++;
   timer->repeats = repeats;
+  timer->background = background;
   timer->fn = std::move(fn);
   if (repeats) {
     double interval = std::isfinite(seconds) ? seconds : kMinRepeatInterval;
@@ -120,7 +129,7 @@ void RunLoop::fireTimer(std::shared_ptr<Timer> timer) {
   if (timer->fn) timer->fn();
 }
 
-bool RunLoop::runTimersDue() {
+RunLoop::TimersRan RunLoop::runTimersDue() {
   // Only the timers due when this step starts; those scheduled by callbacks wait.
   const double t = now() + kTimeSlack;
   std::vector<std::shared_ptr<Timer>> due;
@@ -128,12 +137,13 @@ bool RunLoop::runTimersDue() {
     if (timer->due() <= t) due.push_back(timer);
   }
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->due() < b->due(); });
-  bool ran = false;
+  TimersRan ran;
   for (auto& timer : due) {
     auto it = timers_.find(timer->id);
     if (it == timers_.end() || it->second != timer || timer->due() > t) continue;
     fireTimer(timer);
-    ran = true;
+    ran.any = true;
+    if (!timer->background) ran.shown = true;
   }
   return ran;
 }
@@ -268,17 +278,19 @@ bool RunLoop::runTasks() {
 
 bool RunLoop::runIteration() {
   pollSources_.call();
-  if (framesIdle_ && (tasks_.hasPending() || timerDueNow())) resumeFrames();
+  if (framesIdle_ && (tasks_.hasPending() || shownTimerDueNow())) resumeFrames();
   bool ran = runTasks();
-  ran = runTimersDue() || ran;
-  if (ran) workSinceFrame_ = true;
-  ran = runFramesDue() || ran;
+  const TimersRan timers = runTimersDue();
+  if (ran || timers.shown) workSinceFrame_ = true;
+  ran = runFramesDue() || timers.any || ran;
   return ran;
 }
 
-bool RunLoop::timerDueNow() const {
-  auto timer = earliestTimer();
-  return timer && timer->due() <= now() + kTimeSlack;
+bool RunLoop::shownTimerDueNow() const {
+  const double t = now() + kTimeSlack;
+  return std::any_of(timers_.begin(), timers_.end(), [t](const auto& entry) {
+    return !entry.second->background && entry.second->due() <= t;
+  });
 }
 
 double RunLoop::waitBudget(double maxWaitSeconds) const {

@@ -20,7 +20,9 @@
 // input. Waking from such a pause, it first steps one catch-up frame whose dt
 // covers the frame steps it skipped (so clocks driven by frames stay in step
 // with the loop's), then does the work, then frames carry on on the 1/60 s
-// grid while they are wanted. The manual clock steps every frame, as before.
+// grid while they are wanted. A background timer wakes the loop but not the
+// frames: the catch-up frame comes after its work, and only when some
+// observer wants it then. The manual clock steps every frame, as before.
 //
 // performOnMain() and stop() may be called from any thread except the render
 // thread (performOnMain allocates); tasks travel through a lock-free queue.
@@ -76,6 +78,13 @@ class RunLoop {
   bool cancelTimer(TimerId id);
   bool isTimerScheduled(TimerId id) const;
   TimerId performAfterDelay(double seconds, Task fn) { return scheduleTimer(seconds, false, std::move(fn)); }
+  // A timer for work that nothing on screen shows (writing a record to a
+  // file): its fires neither end a pause of the frames nor count as work for
+  // the next frame, so an idle page stays idle. What one does change on screen
+  // still gets its frame through the observers' demand (a window wants one
+  // after any layer change), stepped after the work; work that must be shown
+  // otherwise (a model drawn anew each frame) belongs on a normal timer.
+  TimerId scheduleBackgroundTimer(double seconds, bool repeats, Task fn);
 
   // Any thread but the render thread: runs fn on the main thread in the next iteration.
   // Tasks posted from one thread run in the order posted.
@@ -94,7 +103,9 @@ class RunLoop {
   ObserverId addPollSource(Task fn);
   bool removePollSource(ObserverId id);
 
-  // `pump(maxWait)` handles window events, blocking at most maxWait seconds.
+  // `pump(maxWait)` handles window events, blocking at most maxWait seconds
+  // (a pump that counts whole milliseconds rounds up: one that woke early would
+  // be called again and again with the rest, spinning until the work is due).
   // `wake` (optional) must make a blocked pump return; it is called from other threads.
   void setEventPump(EventPump pump, Task wake = {});
 
@@ -126,6 +137,7 @@ class RunLoop {
     double interval = 0;  // 0 for one-shot timers
     std::uint64_t fires = 0;
     bool repeats = false;
+    bool background = false;  // its work is not shown: no frame for it
     Task fn;
     double due() const { return base + static_cast<double>(fires) * interval; }
   };
@@ -138,8 +150,13 @@ class RunLoop {
   void stepFrame(double dt = kFrameInterval);
   bool runTasks();
   bool runIteration();
-  bool runTimersDue();
-  bool timerDueNow() const;
+  struct TimersRan {
+    bool any = false;
+    bool shown = false;  // a timer that is not a background timer ran
+  };
+  TimerId addTimer(double seconds, bool repeats, bool background, Task fn);
+  TimersRan runTimersDue();
+  bool shownTimerDueNow() const;
   bool runFramesDue();
   double waitBudget(double maxWaitSeconds) const;
   void waitForWork(double seconds);

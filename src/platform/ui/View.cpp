@@ -27,13 +27,13 @@ View::~View() {
 void View::setFrame(const Rect& r) {
   Size old = bounds().size;
   layer_->setFrame(r);
-  if (!(old == r.size)) needsLayout_ = true;
+  if (!(old == r.size)) setNeedsLayout();
 }
 
 void View::setBounds(const Rect& r) {
   Size old = bounds().size;
   layer_->setBounds(r);
-  if (!(old == r.size)) needsLayout_ = true;
+  if (!(old == r.size)) setNeedsLayout();
 }
 
 void View::addSubview(std::shared_ptr<View> v) {
@@ -57,6 +57,7 @@ void View::insertSubview(std::shared_ptr<View> v, size_t index) {
     layer_->addSublayer(v->layer_);
   subs_.insert(subs_.begin() + static_cast<long>(index), v);
   v->super_ = this;
+  if (v->needsLayout_ || v->layoutBelow_) v->noteLayoutBelow();
   v->didMoveToSuperview();
   if (oldWindow != v->window()) v->notifyMovedToWindow();
 }
@@ -209,11 +210,24 @@ void View::setNeedsDisplay() {
   layer_->setNeedsDisplay();
 }
 
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  noteLayoutBelow();
+}
+
+void View::noteLayoutBelow() {
+  // A superview already marked has its own superviews marked too.
+  for (View* v = super_; v && !v->layoutBelow_; v = v->super_) v->layoutBelow_ = true;
+}
+
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
   }
+  if (!layoutBelow_) return;
+  // Cleared first: a view that asks again meanwhile marks this one again.
+  layoutBelow_ = false;
   auto children = subs_;
   for (auto& s : children) s->layoutIfNeeded();
 }

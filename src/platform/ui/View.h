@@ -106,9 +106,11 @@ class View : public std::enable_shared_from_this<View> {
   void setNeedsDisplay();
 
   // Layout: layoutSubviews runs before the next frame is drawn after
-  // setNeedsLayout (and after a size change).
+  // setNeedsLayout (and after a size change). layoutIfNeeded visits only the
+  // branches where some view waits for its layout, so a still tree costs
+  // nothing at each frame.
   virtual void layoutSubviews() {}
-  void setNeedsLayout() { needsLayout_ = true; }
+  void setNeedsLayout();
   void layoutIfNeeded();
 
   // Called after the view joined or left a window.
@@ -120,6 +122,8 @@ class View : public std::enable_shared_from_this<View> {
 
  private:
   void notifyMovedToWindow();
+  // Marks the superviews up to the root: a view below waits for its layout.
+  void noteLayoutBelow();
 
   LayerRef layer_;
   View* super_ = nullptr;
@@ -128,6 +132,9 @@ class View : public std::enable_shared_from_this<View> {
   Window* rootWindow_ = nullptr;
   int tag_ = 0;
   bool interaction_ = true, multiTouch_ = false, exclusive_ = false, needsLayout_ = true;
+  // Some view below waits for its layout; set on every superview of a view
+  // that waits, up to the root.
+  bool layoutBelow_ = false;
 };
 
 using ViewRef = std::shared_ptr<View>;

@@ -456,7 +456,8 @@ void Window::attachToRunLoop(RunLoop& loop) {
   loop.setEventPump(
       [this, &loop](double maxWait) {
         SDL_Event e;
-        int ms = maxWait <= 0 ? 0 : int(maxWait * 1000);
+        // Rounded up: waking before the work is due would spin until it is.
+        int ms = maxWait <= 0 ? 0 : int(std::ceil(maxWait * 1000));
         if (SDL_WaitEventTimeout(&e, ms)) {
           // Frames paused while nothing moved catch up before the input is handled.
           loop.resumeFrames();

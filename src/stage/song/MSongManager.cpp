@@ -615,7 +615,8 @@ void MSongManager::abandonWriterAfterForkForTests() {
 void MSongManager::arm() {
   tarvo::RunLoop& loop = tarvo::RunLoop::main();
   if (timer_) loop.cancelTimer(timer_);
-  timer_ = loop.scheduleTimer(kAutosaveInterval, false, [this] {
+  // A snapshot taken and written shows nothing: an idle page stays idle.
+  timer_ = loop.scheduleBackgroundTimer(kAutosaveInterval, false, [this] {
     timer_ = 0;
     song_autosave();
   });

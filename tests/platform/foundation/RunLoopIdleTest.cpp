@@ -92,6 +92,71 @@ TEST_F(RunLoopIdleTest, AnObserverWithoutDemandKeepsEveryFrame) {
   EXPECT_FALSE(loop.framesIdle());
 }
 
+// Frames stepped after a timer fires on a loop whose frames are paused: a
+// normal timer's work is shown (the catch-up frame, then the frame after the
+// work), a background timer's is not.
+struct TimerKindCase {
+  const char* name;
+  bool background;
+  size_t framesAfterFire;
+};
+
+class RunLoopIdleTimerKinds : public RunLoopIdleTest, public ::testing::WithParamInterface<TimerKindCase> {};
+
+TEST_P(RunLoopIdleTimerKinds, FramesAfterAFireOnAPausedLoop) {
+  std::vector<double> dts;
+  loop.addFrameObserver([&](double dt) { dts.push_back(dt); }, [] { return false; });
+  runUntil([&] { return loop.framesIdle(); });
+  ASSERT_TRUE(loop.framesIdle());
+  dts.clear();
+  int fires = 0;
+  const auto fire = [&] { ++fires; };
+  if (GetParam().background)
+    loop.scheduleBackgroundTimer(0.05, true, fire);
+  else
+    loop.scheduleTimer(0.05, false, fire);
+  runUntil([&] { return fires >= 1; });
+  ASSERT_GE(fires, 1);
+  runUntil([&] { return loop.framesIdle(); });
+  EXPECT_TRUE(loop.framesIdle());
+  EXPECT_EQ(dts.size(), GetParam().framesAfterFire);
+  if (GetParam().background) {
+    // Fire after fire, the frames stay paused.
+    runUntil([&] { return fires >= 3; });
+    EXPECT_GE(fires, 3);
+    EXPECT_TRUE(dts.empty());
+    EXPECT_TRUE(loop.framesIdle());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RunLoopIdleTimerKinds,
+                         ::testing::Values(TimerKindCase{"Normal", false, 2},
+                                           TimerKindCase{"Background", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A background timer that does change something shown still gets that change
+// drawn: the observer's demand asks for the frame, which comes after the work.
+TEST_F(RunLoopIdleTest, WhatABackgroundTimerChangesGetsItsFrame) {
+  int changed = 0, shown = 0;
+  std::vector<double> dts;
+  loop.addFrameObserver(
+      [&](double dt) {
+        shown = changed;
+        dts.push_back(dt);
+      },
+      [&] { return shown != changed; });
+  runUntil([&] { return loop.framesIdle(); });
+  ASSERT_TRUE(loop.framesIdle());
+  dts.clear();
+  loop.scheduleBackgroundTimer(0.1, false, [&] { ++changed; });
+  runUntil([&] { return changed == 1 && loop.framesIdle(); });
+  EXPECT_EQ(shown, 1);
+  // One frame, stepped after the change; it spans the frame steps slept through.
+  ASSERT_EQ(dts.size(), 1u);
+  EXPECT_GE(dts[0], RunLoop::kFrameInterval * 5 - 1e-9);
+  EXPECT_TRUE(loop.framesIdle());
+}
+
 TEST_F(RunLoopIdleTest, TheManualClockStepsEveryFrame) {
   loop.useManualClock(true);
   int frames = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
@@ -142,4 +144,122 @@ TEST_F(Fixture, ViewRemovedByItsOwnHandlerLivesUntilItReturns) {
   EXPECT_FALSE(destroyed);  // the touch still refers to it
   window.touchEnded(1, {10, 10});
   EXPECT_TRUE(destroyed);
+}
+
+// Layout reaches every view that waits for it, however deep, whatever made it
+// wait; a pass over a still tree lays nothing out.
+namespace {
+
+struct CountingView : View {
+  using View::View;
+  void layoutSubviews() override {
+    ++layouts;
+    if (onLayout) onLayout();
+  }
+  int layouts = 0;
+  std::function<void()> onLayout;
+};
+
+struct LayoutTree {
+  std::shared_ptr<CountingView> a = std::make_shared<CountingView>(Rect{0, 0, 100, 100});
+  std::shared_ptr<CountingView> b = std::make_shared<CountingView>(Rect{0, 0, 50, 50});
+  std::shared_ptr<CountingView> c = std::make_shared<CountingView>(Rect{0, 0, 20, 20});
+  std::shared_ptr<CountingView> sibling = std::make_shared<CountingView>(Rect{0, 0, 30, 30});
+  // root > a > b > c, root > sibling; all laid out once.
+  explicit LayoutTree(View& root) {
+    root.addSubview(a);
+    a->addSubview(b);
+    b->addSubview(c);
+    root.addSubview(sibling);
+    root.layoutIfNeeded();
+  }
+};
+
+struct LayoutCase {
+  const char* name;
+  std::function<void(LayoutTree&)> change;
+  int cLayouts;        // c's layouts in the next pass
+  int siblingLayouts;  // the sibling's layouts in the next pass
+};
+
+struct LayoutReach : Fixture, ::testing::WithParamInterface<LayoutCase> {};
+
+}  // namespace
+
+TEST_P(LayoutReach, TheNextPassLaysOutWhatWaits) {
+  LayoutTree tree(root());
+  ASSERT_EQ(tree.c->layouts, 1);
+  root().layoutIfNeeded();
+  ASSERT_EQ(tree.c->layouts, 1);  // still: nothing runs again
+  const int c0 = tree.c->layouts, s0 = tree.sibling->layouts;
+  GetParam().change(tree);
+  root().layoutIfNeeded();
+  EXPECT_EQ(tree.c->layouts - c0, GetParam().cLayouts);
+  EXPECT_EQ(tree.sibling->layouts - s0, GetParam().siblingLayouts);
+  // Nothing waits afterwards.
+  const int c1 = tree.c->layouts, s1 = tree.sibling->layouts;
+  root().layoutIfNeeded();
+  EXPECT_EQ(tree.c->layouts, c1);
+  EXPECT_EQ(tree.sibling->layouts, s1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LayoutReach,
+    ::testing::Values(LayoutCase{"Nothing", [](LayoutTree&) {}, 0, 0},
+                      LayoutCase{"DeepSetNeedsLayout", [](LayoutTree& t) { t.c->setNeedsLayout(); }, 1, 0},
+                      LayoutCase{"DeepResize",
+                                 [](LayoutTree& t) {
+                                   t.c->setFrame({0, 0, 21, 20});
+                                 },
+                                 1, 0},
+                      LayoutCase{"DeepBoundsResize",
+                                 [](LayoutTree& t) {
+                                   t.c->setBounds({0, 0, 20, 22});
+                                 },
+                                 1, 0},
+                      LayoutCase{"MoveDoesNotLayOut",
+                                 [](LayoutTree& t) {
+                                   t.c->setFrame({5, 5, 20, 20});
+                                 },
+                                 0, 0},
+                      LayoutCase{"SubtreeWaitingMovedIn",
+                                 [](LayoutTree& t) {
+                                   t.b->removeFromSuperview();
+                                   t.c->setNeedsLayout();
+                                   t.sibling->addSubview(t.b);
+                                 },
+                                 1, 0},
+                      LayoutCase{"ParentResizesChild",
+                                 [](LayoutTree& t) {
+                                   t.b->onLayout = [&t] { t.c->setFrame({0, 0, 10, 10}); };
+                                   t.b->setNeedsLayout();
+                                 },
+                                 1, 0},
+                      LayoutCase{"LayoutMarksALaterSibling",
+                                 [](LayoutTree& t) {
+                                   t.c->onLayout = [&t] { t.sibling->setNeedsLayout(); };
+                                   t.c->setNeedsLayout();
+                                 },
+                                 1, 1},
+                      LayoutCase{"NewViewAddedDeep",
+                                 [](LayoutTree& t) {
+                                   auto d = std::make_shared<CountingView>(Rect{0, 0, 5, 5});
+                                   t.c->addSubview(d);
+                                   t.c->onLayout = nullptr;
+                                   t.sibling->onLayout = [d] { EXPECT_EQ(d->layouts, 1); };
+                                   t.sibling->setNeedsLayout();
+                                 },
+                                 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A layout that asks an already visited view for another layout is served by
+// the next pass.
+TEST_F(Fixture, ALayoutAskedDuringAPassBehindItIsServedByTheNextPass) {
+  LayoutTree tree(root());
+  tree.sibling->onLayout = [&tree] { tree.c->setNeedsLayout(); };
+  tree.sibling->setNeedsLayout();
+  root().layoutIfNeeded();
+  const int c0 = tree.c->layouts;
+  root().layoutIfNeeded();
+  EXPECT_EQ(tree.c->layouts, c0 + 1);
 }
