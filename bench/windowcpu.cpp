@@ -173,18 +173,23 @@ void pausedStage(benchmark::State& state) {
   measure(state);
 }
 
+// Opens the demo song itself when run alone (else it would measure the home page).
 void playingDemo(benchmark::State& state) {
-  if (MStage* s = UIController::instance().currentstage()) s->play();
+  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) {
+    state.SkipWithError("the demo song did not open");
+    return;
+  }
+  UIController::instance().currentstage()->play();
   App::run(1.0);
   measure(state);
 }
 
 void turningPictures(benchmark::State& state) {
-  MStage* s = UIController::instance().currentstage();
-  if (!s) {
-    state.SkipWithError("no stage");
+  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) {
+    state.SkipWithError("the demo song did not open");
     return;
   }
+  MStage* s = UIController::instance().currentstage();
   s->pause();
   for (int i = 0; i < 200; ++i)
     s->objectsadd(MObjectPlanet::make(s, 0, 0, cpv(60 + (i % 20) * 46, 80 + (i / 20) * 62), 0.4f));
