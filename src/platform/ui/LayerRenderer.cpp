@@ -411,7 +411,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     }
     cairo_new_path(cr);
   }
-  if (draw && l.drawHandler()) {
+  // A drawing that changes only on request is painted from its kept picture.
+  const bool kept = draw && l.drawHandler() && l.drawsOnlyOnRequest() &&
+                    l.backingStore().draw(cr, b, l.displayVersion(), alpha, l.drawHandler());
+  if (draw && l.drawHandler() && !kept) {
     cairo_save(cr);
     cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
     cairo_clip(cr);
