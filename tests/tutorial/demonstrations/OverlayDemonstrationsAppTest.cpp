@@ -3,6 +3,7 @@
 // mid-demonstration, 1.2 with its ring and 4.2 over the step grid.
 #include "audioengine/sequencer/Sequencer.h"
 #include "stage/objects/MObjectSource.h"
+#include "stagetools/toolbars/StepsMatrixView.h"
 #include "tutorial/TutorialNotifications.h"
 #include "tutorial/demonstrations/HandDemonstrations.h"
 #include "tutorial/help/HelpAppFixture.h"
@@ -41,6 +42,22 @@ struct OverlayDemonstrationsAppTest : HelpAppFixture {
     throw std::runtime_error("no overlay");
   }
   double handalpha() { return overlay().handview().layer().presentation().opacity; }
+  // The step grid of the selected object's toolbar.
+  static StepsMatrixView* findgrid(tarvo::View& v) {
+    if (auto* grid = dynamic_cast<StepsMatrixView*>(&v)) return grid;
+    for (const auto& sub : v.subviews())
+      if (auto* grid = findgrid(*sub)) return grid;
+    return nullptr;
+  }
+  // The cells the grid shows set.
+  std::vector<int> shownsteps() {
+    std::vector<int> set;
+    StepsMatrixView* grid = findgrid(vc().view());
+    if (!grid) return set;
+    for (const auto& cell : grid->steps())
+      if (cell->state() == 1) set.push_back(cell->tag());
+    return set;
+  }
 };
 
 }  // namespace
@@ -88,6 +105,7 @@ TEST_F(OverlayDemonstrationsAppTest, HandAndRingOverTheStagePage) {
   NotificationCenter::defaultCenter().post(TutorialNotifications::kTutorialAnim31Updatepos);
   EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(399, 743));
   advance(0.3);
+  EXPECT_EQ(shownsteps(), (std::vector<int>{0, 1, 2, 3, 4})) << "the picture shows the grid's steps";
   snapshot("tutorial_demo_4_2.png");
 
   // The stop ends every chain within one period.
