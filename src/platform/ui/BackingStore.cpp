@@ -46,36 +46,60 @@ int BackingStore::pixelHeight() const {
   return surface_ ? cairo_image_surface_get_height(surface_) : 0;
 }
 
-bool BackingStore::draw(cairo_t* cr, const Rect& bounds, std::uint64_t version, double alpha,
-                        const Drawing& drawing) {
+bool BackingStore::place(cairo_t* cr, const Rect& bounds, Grid* g) {
   if (bounds.isEmpty()) return false;
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (!axisAligned(m)) {
-    release();  // turned: drawn directly until it is straight again
-    return false;
-  }
+  if (!axisAligned(m)) return false;
   // The target's pixel grid: a pushed group's surface is offset by whole pixels.
-  double offX = 0, offY = 0;
-  cairo_surface_get_device_offset(target, &offX, &offY);
-  if (offX != std::floor(offX) || offY != std::floor(offY)) return false;
-  const double tx = m.x0 + offX, ty = m.y0 + offY;
-  const double ix = std::floor(tx), iy = std::floor(ty);
-  Placement p{m.xx, m.yx, m.xy, m.yy, tx - ix, ty - iy, bounds};
-
+  cairo_surface_get_device_offset(target, &g->offX, &g->offY);
+  if (g->offX != std::floor(g->offX) || g->offY != std::floor(g->offY)) return false;
+  g->tx = m.x0 + g->offX, g->ty = m.y0 + g->offY;
+  const double ix = std::floor(g->tx), iy = std::floor(g->ty);
+  g->placement = {m.xx, m.yx, m.xy, m.yy, g->tx - ix, g->ty - iy, bounds};
+  const Placement& p = g->placement;
   // The pixels the bounds touch, relative to the translation's whole pixels.
   const double ax = m.xx * bounds.minX() + p.fx, bx = m.xx * bounds.maxX() + p.fx;
   const double ay = m.yy * bounds.minY() + p.fy, by = m.yy * bounds.maxY() + p.fy;
-  const double relX = std::floor(std::min(ax, bx)), relY = std::floor(std::min(ay, by));
-  const double w = std::ceil(std::max(ax, bx)) - relX, h = std::ceil(std::max(ay, by)) - relY;
+  g->relX = std::floor(std::min(ax, bx)), g->relY = std::floor(std::min(ay, by));
+  g->w = std::ceil(std::max(ax, bx)) - g->relX, g->h = std::ceil(std::max(ay, by)) - g->relY;
+  // Where the picture's pixel (0, 0) goes, in the context's device space.
+  g->px = ix + g->relX - g->offX, g->py = iy + g->relY - g->offY;
+  return true;
+}
+
+Point BackingStore::keptOrigin(const Grid& g) const {
+  // The picture was drawn for the sub-pixel offset it holds: place it on the
+  // whole pixels of today's translation.
+  return {std::floor(g.tx + 0.5 - kept_.fx) - g.offX + originX_,
+          std::floor(g.ty + 0.5 - kept_.fy) - g.offY + originY_};
+}
+
+bool BackingStore::visibleBox(cairo_t* cr, const Rect& bounds, std::uint64_t version, Rect* box) const {
+  Grid g;
+  if (!surface_ || version != version_ || !place(cr, bounds, &g) || !(g.placement == kept_)) return false;
+  const Point o = keptOrigin(g);
+  *box = inkX1_ > inkX0_ && inkY1_ > inkY0_
+             ? Rect{o.x + inkX0_, o.y + inkY0_, double(inkX1_ - inkX0_), double(inkY1_ - inkY0_)}
+             : Rect{};
+  return true;
+}
+
+bool BackingStore::draw(cairo_t* cr, const Rect& bounds, std::uint64_t version, double alpha,
+                        const Drawing& drawing) {
+  Grid g;
+  if (!place(cr, bounds, &g)) {
+    release();  // turned, say: drawn directly until it is straight again
+    return false;
+  }
+  const Placement& p = g.placement;
+  const double w = g.w, h = g.h, px = g.px, py = g.py;
   if (w * h > double(kMaxPixels)) {
     release();
     return false;
   }
-  // Where the picture's pixel (0, 0) goes, in the context's device space.
-  const double px = ix + relX - offX, py = iy + relY - offY;
 
   // Nothing of it shows (an island of a group elsewhere, say): nothing to draw.
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
@@ -95,17 +119,15 @@ bool BackingStore::draw(cairo_t* cr, const Rect& bounds, std::uint64_t version, 
       release();
       return false;
     }
-    redraw(cr, p, int(relX), int(relY), int(w), int(h), drawing);
+    redraw(cr, p, int(g.relX), int(g.relY), int(w), int(h), drawing);
     version_ = version;
   }
   if (inkX1_ <= inkX0_ || inkY1_ <= inkY0_) return true;  // nothing visible
 
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  // The picture was drawn for the sub-pixel offset it holds: place it on the
-  // whole pixels of today's translation.
-  const double sx = std::floor(tx + 0.5 - kept_.fx) - offX + originX_;
-  const double sy = std::floor(ty + 0.5 - kept_.fy) - offY + originY_;
+  const Point o = keptOrigin(g);
+  const double sx = o.x, sy = o.y;
   cairo_set_source_surface(cr, surface_, sx, sy);
   cairo_rectangle(cr, sx + inkX0_, sy + inkY0_, inkX1_ - inkX0_, inkY1_ - inkY0_);
   if (alpha >= 1) {

@@ -37,6 +37,10 @@ class BackingStore {
   // bounds or the placement changed. False when the picture does not apply
   // (nothing was drawn): the caller draws directly.
   bool draw(cairo_t* cr, const Rect& bounds, std::uint64_t version, double alpha, const Drawing& drawing);
+  // The device rectangle (the context's device space) of the picture's
+  // visible pixels, when it holds the drawing of `version` as cr places
+  // `bounds`; false when a draw would have to make it first.
+  bool visibleBox(cairo_t* cr, const Rect& bounds, std::uint64_t version, Rect* box) const;
   // Frees the picture (the next draw makes it again).
   void release();
 
@@ -57,6 +61,17 @@ class BackingStore {
     bool operator==(const Placement& o) const;
   };
 
+  // A drawing's placement under the context's matrix, the pixels its bounds
+  // touch (w x h from rel, relative to the translation's whole pixels) and
+  // where they go (px, py) in the context's device space.
+  struct Grid {
+    Placement placement;
+    double tx = 0, ty = 0, offX = 0, offY = 0;
+    double relX = 0, relY = 0, w = 0, h = 0, px = 0, py = 0;
+  };
+  // False where no picture can stand in for the drawing.
+  static bool place(cairo_t* cr, const Rect& bounds, Grid* g);
+  Point keptOrigin(const Grid& g) const;
   void redraw(const cairo_t* cr, const Placement& p, int ox, int oy, int w, int h, const Drawing& drawing);
 
   cairo_surface_t* surface_ = nullptr;
