@@ -8,10 +8,21 @@
 // overlay, built as the overlay builds itself (a window-wide view at its shown
 // opacity, the step's title and text, the hand and the ring) with the hand
 // demonstration of Step 1.1 moving it; frames drawn as the window presents
-// them (only what changed). Frames with and without the overlay alternate, so
-// both see the same machine load; the overlay's share is the difference of
-// the two frames' processor times as a ratio of a 60 Hz frame (16.7 ms); the
-// goal is below 0.02. At screen scales 1 and 2.
+// them (only what changed). Two scenes run the same way, one with the overlay
+// shown all along and one without, their frames alternating so that both see
+// the same machine load; the overlay's share is the difference of their
+// processor times as a ratio of a 60 Hz frame (16.7 ms); the goal is below
+// 0.02. At screen scales 1 and 2.
+// Measured (best / median of 3 runs, load average 4.1 to 7.4 on 8 cores):
+// with the labels laid out at every draw, 0.012 / 0.015 at scale 1 and
+// 0.063 / 0.064 at scale 2; with their kept pictures, 0.000 / 0.001 at scale 1
+// and 0.032 / 0.034 at scale 2. Of what is left at scale 2, about two thirds
+// is the hand (the stage redrawn under its box as it moves, and its own
+// opacity group inside the overlay's) and a third the overlay's group drawn
+// offscreen around the text where the stage changes under it.
+// (Frames with and without the overlay alternating in one scene, as this
+// measured before, damaged the overlay's whole area at every frame: 0.043 and
+// 0.144 at load 2.4.)
 //
 // OverlayOverStillStage: the same over a stage that stands still, so that a
 // frame draws only what the demonstration moved: its time as a ratio of the
