@@ -63,22 +63,26 @@
 // many rectangles) and rounds the row bounds without the SSE2 floor sequence,
 // and the damage tracker compares with the underlay
 // cache's list of the previous frame's steps instead of copying the list.
-// Where a damage-sized frame at scale 2 goes (perf, release build): the image
+// Where a damage-sized frame at scale 2 went (perf, release build): the image
 // blend loop 53%, copying the underlay and the clip margins 18%, the blit's
-// per-clip-rectangle and per-row set-up 13%. Tried and not kept: blending
-// four pixels at a time with AVX2 (bit-identical output; the same CPU time
-// as the one-pixel loop within the noise of a machine at load 25-35: the
-// loop waits on the destination rows and texels more than it computes).
-// What is left is the blend of the pictures' own pixels: per frame at scale 2
-// about 225 thousand bilinear samples (the pictures are shaded, not flat),
-// 275 thousand inside flat opaque areas and 76 thousand transparent ones.
-// Times (release build, three interleaved runs of each, best / median, the
-// machine shared with seven builds at load 19-33, wall time there two to four
-// times the thread's CPU time; the goal is not met at scale 2):
-//   before: scale 1: CPU 0.088 / 0.107, wall 0.24 / 0.36
-//           scale 2: CPU 0.164 / 0.286, wall 0.42 / 0.73
-//   after:  scale 1: CPU 0.074 / 0.091, wall 0.20 / 0.24
-//           scale 2: CPU 0.164 / 0.171, wall 0.50 / 0.50
+// per-clip-rectangle and per-row set-up 13%. Tried and not kept then:
+// blending four pixels at a time with AVX2 (no gain while the loop still
+// branched per pixel).
+// The blend loop's special cases were the cost: a shaded picture changes
+// from transparent to flat to blended texels every few pixels, and the
+// mispredicted branches cost more than the arithmetic they skipped. The loop
+// now takes the same branch-free arithmetic for every visited pixel (which
+// gives the special cases' pixels exactly) two pixels per step; a row's
+// samples start from the picture's left edge whatever the clip (so a picture
+// cut into strips by a damage clip gives exactly the pixels of one draw);
+// partial frames copy the underlay only into the dirty rectangles (not the
+// clip margins), each right before the first layer drawn over it, so that
+// the layer blends onto rows still in the cache. A damage-sized frame at
+// scale 2 now goes: blend loop 46%, underlay copies 18%, blit set-up 12%.
+// Times (release build, eight interleaved runs of each, CPU ratio best /
+// median, the machine shared with two builds at load 6):
+//   before: scale 1: 0.052 / 0.053, scale 2: 0.118 / 0.123
+//   after:  scale 1: 0.040 / 0.041, scale 2: 0.094 / 0.095
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -7,9 +7,11 @@
 // on the source surface, which is therefore taken as unchanging once drawn),
 // so edge samples need no bounds checks; only the pixels whose samples reach
 // the octagon around the image's visible texels (their box with the corners
-// cut along the diagonals, found with the copy) are visited;
-// samples of four transparent texels are skipped, and four equal texels are
-// taken as they are (they interpolate to themselves). An image placed 1:1 on
+// cut along the diagonals, found with the copy) are visited. Each visited
+// pixel takes the same arithmetic, without branches: a shaded picture turns
+// from transparent to flat to blended texels and back every few pixels, and
+// the mispredicted branches of special cases cost more than the arithmetic
+// they saved (the arithmetic gives those cases' pixels exactly). An image placed 1:1 on
 // whole pixels is composited row by row without sampling. Rectangle fills
 // write whole pixels directly, blend the partly covered edge pixels, and
 // compute each row's colours once per coverage.
@@ -55,10 +57,11 @@ inline __m128i weightPair(uint32_t w) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[w]));
 }
 
-// The interior case with SSE2: the 2x2 texels are adjacent pairs in two rows
-// (t0 = top-left and top-right, t1 = the pair below).
+// The bilinear sample of the 2x2 texels, scaled by the opacity when kAlpha,
+// in the low four 16-bit lanes (t0 = top-left and top-right, adjacent in the
+// row, t1 = the pair below).
 template <bool kAlpha>
-inline uint32_t sampleOver(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, uint32_t dst, __m128i alpha) {
+inline __m128i sample(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, __m128i alpha) {
   const __m128i zero = _mm_setzero_si128();
   __m128i top = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(t0)), zero);
   __m128i bot = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(t1)), zero);
@@ -69,14 +72,20 @@ inline uint32_t sampleOver(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, u
   __m128i m = _mm_mullo_epi16(v, weightPair(wx));
   __m128i h = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
   if (kAlpha) h = _mm_srli_epi16(_mm_mullo_epi16(h, alpha), 8);
-  uint32_t sa = uint32_t(_mm_extract_epi16(h, 3));
-  if (sa == 0) return dst;
-  if (sa < 255) {
-    __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
-    d = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_shuffle_epi32(weightPair(sa + (sa >> 7)), 0x00)), 8);
-    h = _mm_add_epi16(h, d);
-  }
-  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+  return h;
+}
+
+// Premultiplied "over" of two samples (16-bit lanes, one pixel per half)
+// onto two destination pixels. The colour never exceeds the alpha
+// (premultiplied texels, the same rounding on every channel), so alpha 0
+// keeps the destination as it is and alpha 255 replaces it, both exactly.
+inline uint64_t overPair(__m128i h, uint64_t dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(h, 0xFF), 0xFF);
+  const __m128i keep = _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(256), sa), _mm_srli_epi16(sa, 7));
+  __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), zero);
+  d = _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8);
+  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(_mm_add_epi16(h, d), zero)));
 }
 
 struct Source {
@@ -135,35 +144,45 @@ const Padded* paddedCopy(cairo_surface_t* src) {
 }
 
 // One destination row from x to xend, the source position starting at
-// (fx, fy) and stepping (dx, dy), all 16.16 fixed point.
+// (fx, fy) and stepping (dx, dy), all 16.16 fixed point; two pixels per step.
 template <bool kAlpha, bool kOpaqueTarget>
 void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
               const Source& src, uint32_t a256) {
   const __m128i alpha = _mm_set1_epi16(short(a256));
   const unsigned sw = unsigned(src.w), sh = unsigned(src.h);
   const size_t stride = size_t(src.stride);
-  for (; x < xend; ++x, fx += dx, fy += dy) {
-    // Padded coordinates: the image's -1 is 0, so valid samples are 0..size.
-    unsigned px = unsigned(int(fx >> 16) + 1), py = unsigned(int(fy >> 16) + 1);
-    if (px > sw || py > sh) continue;
-    const uint8_t* p = src.data + size_t(py) * stride + size_t(px) * 4;
-    uint64_t t0, t1;
+  // Padded coordinates: the image's -1 is 0, so valid samples are 0..size.
+  // The position moves in a straight line, so once both ends of the span
+  // sample inside the padded copy, every pixel between does.
+  auto inside = [&](int64_t sx, int64_t sy) {
+    return unsigned(int(sx >> 16) + 1) <= sw && unsigned(int(sy >> 16) + 1) <= sh;
+  };
+  for (; x < xend && !inside(fx, fy); ++x) fx += dx, fy += dy;
+  while (xend > x && !inside(fx + dx * (xend - 1 - x), fy + dy * (xend - 1 - x))) --xend;
+  auto texels = [&](int64_t sx, int64_t sy, uint64_t& t0, uint64_t& t1) {
+    const uint8_t* p = src.data + size_t(int(sy >> 16) + 1) * stride + size_t(int(sx >> 16) + 1) * 4;
     std::memcpy(&t0, p, 8);
     std::memcpy(&t1, p + stride, 8);
-    if ((t0 | t1) == 0) continue;  // transparent texels leave the pixel as it is
-    if (t0 == t1 && uint32_t(t0) == uint32_t(t0 >> 32)) {
-      // Four equal texels (the flat inside of a shape) interpolate to
-      // themselves, exactly, so the weights are not needed.
-      uint32_t c = uint32_t(t0);
-      if (!kAlpha && (c >> 24) == 0xFF)
-        row[x] = c;
-      else
-        row[x] = over(c, row[x], kAlpha ? a256 : 256) | (kOpaqueTarget ? 0xFF000000u : 0u);
-      continue;
-    }
-    uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
-    uint32_t out = sampleOver<kAlpha>(t0, t1, wx, wy, row[x], alpha);
-    row[x] = kOpaqueTarget ? (out | 0xFF000000u) : out;
+  };
+  auto weight = [](int64_t v) { return uint32_t((v >> 8) & 0xFF); };
+  const uint64_t opaque = kOpaqueTarget ? 0xFF000000FF000000ull : 0;
+  for (; x + 2 <= xend; x += 2, fx += 2 * dx, fy += 2 * dy) {
+    uint64_t a0, a1, b0, b1;
+    texels(fx, fy, a0, a1);
+    texels(fx + dx, fy + dy, b0, b1);
+    const __m128i h = _mm_unpacklo_epi64(sample<kAlpha>(a0, a1, weight(fx), weight(fy), alpha),
+                                         sample<kAlpha>(b0, b1, weight(fx + dx), weight(fy + dy), alpha));
+    uint64_t dst;
+    std::memcpy(&dst, row + x, 8);
+    dst = overPair(h, dst) | opaque;
+    std::memcpy(row + x, &dst, 8);
+  }
+  if (x < xend) {
+    uint64_t a0, a1;
+    texels(fx, fy, a0, a1);
+    const uint32_t out =
+        uint32_t(overPair(sample<kAlpha>(a0, a1, weight(fx), weight(fy), alpha), row[x]) | opaque);
+    row[x] = out;
   }
 }
 
@@ -365,35 +384,39 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   // Steps of the source position per destination pixel, 16.16 fixed point.
   const int64_t dxx = fixed(inv.xx), dyx = fixed(inv.yx);
 
+  // Source position of row y's pixel xref + k: base + perRow * y + step * k
+  // on each axis, from the picture's left edge whatever the clip, so that a
+  // pixel's sample does not depend on how the clip cuts its row.
+  const int xref = std::max(0, int(std::floor(x0)));
+  const double baseX = inv.xx * (xref + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
+  const double baseY = inv.yx * (xref + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
+  const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
+  const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
+  // A sample at (sx, sy) reads the texels (i, j) with i - floor(sx) and
+  // j - floor(sy) in {0, 1}: i + j lies within (sx + sy - 2, sx + sy + 2)
+  // and i - j within (sx - sy - 2, sx - sy + 2). A quarter texel more on
+  // each side covers the fixed-point stepping.
+  const Slab slabSum(baseX + baseY, perRowX + perRowY, inv.xx + inv.yx, padded->sum0 - 2.25,
+                     padded->sum1 + 2.25);
+  const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, padded->diff0 - 2.25,
+                      padded->diff1 + 2.25);
+
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
-    int cx0 = std::max({0, int(std::floor(x0)), int(std::floor(c.x + ox))});
+    int cx0 = std::max({xref, int(std::floor(c.x + ox))});
     int cy0 = std::max({0, int(std::floor(y0)), int(std::floor(c.y + oy))});
     int cx1 = std::min({tw, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
     int cy1 = std::min({th, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
     if (cx1 <= cx0 || cy1 <= cy0) continue;  // a clip rectangle away from the picture
-    // Source position of row y's first pixel: base + perRow * y on each axis.
-    const double baseX = inv.xx * (cx0 + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
-    const double baseY = inv.yx * (cx0 + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
-    const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
-    const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
-    // A sample at (sx, sy) reads the texels (i, j) with i - floor(sx) and
-    // j - floor(sy) in {0, 1}: i + j lies within (sx + sy - 2, sx + sy + 2)
-    // and i - j within (sx - sy - 2, sx - sy + 2). A quarter texel more on
-    // each side covers the fixed-point stepping.
-    const Slab slabSum(baseX + baseY, perRowX + perRowY, inv.xx + inv.yx, padded->sum0 - 2.25,
-                       padded->sum1 + 2.25);
-    const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, padded->diff0 - 2.25,
-                        padded->diff1 + 2.25);
     for (int y = cy0; y < cy1; ++y) {
       // Only the pixels whose samples reach a visible texel.
-      double kmin = 0, kmax = cx1 - cx0;
+      double kmin = cx0 - xref, kmax = cx1 - xref;
       slabX.narrow(y, kmin, kmax);
       slabY.narrow(y, kmin, kmax);
       slabSum.narrow(y, kmin, kmax);
       slabDiff.narrow(y, kmin, kmax);
       if (kmax <= kmin) continue;
-      int xbeg = cx0 + int(kmin), xend = std::min(cx1, cx0 + int(kmax));
+      int xbeg = xref + int(kmin), xend = std::min(cx1, xref + int(kmax));
       int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);
       int64_t fy = fixed(baseY + perRowY * y) + dyx * int64_t(kmin);
       auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);

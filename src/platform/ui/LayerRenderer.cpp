@@ -181,6 +181,11 @@ struct Pass {
   Rect clip;  // first walk: device clip of the masking layers
   const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
   const std::vector<Rect>* dirty = nullptr;
+  // Second walk with `dirty` and a kept picture: the dirty rectangles the
+  // picture was copied into so far. Each is copied right before the first
+  // step drawn over it, so that the step blends onto rows still in the
+  // processor's cache, not onto rows copied long before.
+  std::vector<char> restored;
   std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
@@ -280,6 +285,24 @@ bool touchesDirty(const Rect& r, const std::vector<Rect>& dirty) {
   return false;
 }
 
+// Whether a step reaching `r` is to be drawn (a step its clips leave
+// nothing of is not: a row scrolled out of its list, say); copies the kept
+// picture into the dirty rectangles it reaches that do not hold it yet.
+bool drawsOver(Pass* p, const Rect& r) {
+  if (!p->dirty) return !r.isEmpty();
+  bool touches = false;
+  for (size_t k = 0; k < p->dirty->size(); ++k) {
+    const Rect& d = (*p->dirty)[k];
+    if (!r.intersects(d)) continue;
+    touches = true;
+    if (k < p->restored.size() && !p->restored[k]) {
+      p->cache->restore(p->target, d);
+      p->restored[k] = 1;
+    }
+  }
+  return touches;
+}
+
 // Starts the next step (a layer's own drawing, or with `l` null the drawing
 // after its sublayers, `open` being the index of its opening step); answers
 // whether to draw it.
@@ -289,7 +312,7 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   if (!p->describe) {
     if (i == p->snapAt) p->cache->snap(p->target, i);
     if (i < p->skipBelow) return false;
-    return !p->dirty || touchesDirty((*p->described)[i].reach, *p->dirty);
+    return drawsOver(p, (*p->described)[i].reach);
   }
   auto& steps = *p->describe;
   if (!l) {
@@ -571,10 +594,9 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   UnderlayCache::Plan plan = cache.plan(target);
   if (dirty) {
     // Only the dirty pixels are drawn: the kept picture may stand in for the
-    // leading steps there, but the frame holds more than them elsewhere, so
-    // it is not copied.
+    // leading steps there (copied as the walk reaches each rectangle), but
+    // the frame holds more than them elsewhere, so it is not copied.
     plan.snapAt = UnderlayCache::npos;
-    if (plan.reuse > 0) cache.restore(target, *dirty);
   } else if (plan.reuse > 0) {
     cache.restore(target);
   }
@@ -585,9 +607,15 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   draw.snapAt = plan.snapAt;
   draw.described = &cache.steps();
   draw.dirty = dirty;
+  if (dirty && plan.reuse > 0) {
+    draw.restored.assign(dirty->size(), 0);
+    cache.countReuse();
+  }
   cairo_rectangle_list_t* frameClip = ImageBlitter::copyDeviceClip(cr);
   draw.frameClip = frameClip;
   drawLayer(cr, root, true, &draw);
+  for (size_t k = 0; k < draw.restored.size(); ++k)  // rectangles no step drew over
+    if (!draw.restored[k]) cache.restore(target, (*dirty)[k]);
   if (frameClip) cairo_rectangle_list_destroy(frameClip);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();

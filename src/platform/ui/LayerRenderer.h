@@ -27,7 +27,8 @@ class LayerRenderer {
   // The same in two halves, so that a caller can see the frame's steps (in
   // cache.steps()) before drawing: describe() answers false when the target
   // does not suit the cache (draw the plain way then). draw() with `dirty`
-  // (device rectangles, already set as the context's clip) draws only the
+  // (device rectangles within the context's clip, which may reach beyond
+  // them into margins whose pixels the caller puts back) draws only the
   // steps that touch them; answers the pixels of the offscreen surfaces its
   // opacity groups took.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);

@@ -85,18 +85,15 @@ void UnderlayCache::restore(cairo_surface_t* target) {
   ++reuses_;
 }
 
-void UnderlayCache::restore(cairo_surface_t* target, const std::vector<Rect>& rects) {
+void UnderlayCache::restore(cairo_surface_t* target, const Rect& r) {
   cairo_surface_flush(target);
   uint8_t* data = cairo_image_surface_get_data(target);
-  for (const Rect& r : rects) {
-    const int x0 = std::max(0, int(r.minX())), x1 = std::min(width_, int(r.maxX()));
-    const int y0 = std::max(0, int(r.minY())), y1 = std::min(height_, int(r.maxY()));
-    for (int y = y0; y < y1 && x1 > x0; ++y)
-      std::memcpy(data + size_t(y) * size_t(stride_) + size_t(x0) * 4,
-                  pixels_.data() + size_t(y) * size_t(stride_) + size_t(x0) * 4, size_t(x1 - x0) * 4);
-  }
+  const int x0 = std::max(0, int(r.minX())), x1 = std::min(width_, int(r.maxX()));
+  const int y0 = std::max(0, int(r.minY())), y1 = std::min(height_, int(r.maxY()));
+  for (int y = y0; y < y1 && x1 > x0; ++y)
+    std::memcpy(data + size_t(y) * size_t(stride_) + size_t(x0) * 4,
+                pixels_.data() + size_t(y) * size_t(stride_) + size_t(x0) * 4, size_t(x1 - x0) * 4);
   cairo_surface_mark_dirty(target);
-  ++reuses_;
 }
 
 void UnderlayCache::snap(cairo_surface_t* target, size_t count) {

@@ -92,8 +92,10 @@ class UnderlayCache {
   bool wantsSnap(cairo_surface_t* target) const;
   // Copies the kept picture onto the target (steps [0, plan.reuse) drawn).
   void restore(cairo_surface_t* target);
-  // The same, only within the given device rectangles.
-  void restore(cairo_surface_t* target, const std::vector<Rect>& rects);
+  // The same within one device rectangle, a part of a partial frame (which
+  // counts as a frame started from the kept picture with countReuse()).
+  void restore(cairo_surface_t* target, const Rect& rect);
+  void countReuse() { ++reuses_; }
   // Keeps the target's pixels as the picture of steps [0, count).
   void snap(cairo_surface_t* target, size_t count);
   // Ends the frame: its steps become the previous frame's.

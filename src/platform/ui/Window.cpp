@@ -303,11 +303,13 @@ ImageRef Window::renderFrame(bool whole) {
     // Cairo cuts shapes at the clip's edges, which can move a shape's
     // antialiased pixels next to the cut by a level; the clip lies a margin
     // outside the dirty rectangles and the margins are put back afterwards.
+    // Only the dirty rectangles need the underlay and the layers that touch
+    // them: whatever lands in the margins is put back.
     cairo_save(cr);
     cairo_identity_matrix(cr);
     for (const auto& r : region) {
       const DamageTracker::PixelRect e = DamageTracker::grow(r, kClipMargin, pw, ph);
-      dirty.push_back({double(e.x), double(e.y), double(e.w), double(e.h)});
+      dirty.push_back({double(r.x), double(r.y), double(r.w), double(r.h)});
       cairo_rectangle(cr, e.x, e.y, e.w, e.h);
     }
     cairo_restore(cr);

@@ -110,40 +110,40 @@ TEST(ImageBlitter, MatchesCairoTable) {
   };
   for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
     for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
-    for (const auto& c : cases) {
-      cairo_surface_t* want = makeCanvas(canvas);
-      cairo_surface_t* got = makeCanvas(canvas);
-      for (int fast = 0; fast < 2; ++fast) {
-        cairo_t* cr = cairo_create(fast ? got : want);
-        if (c.clip) {
-          cairo_rectangle(cr, 20, 10, 100, 60);
-          cairo_clip(cr);
+      for (const auto& c : cases) {
+        cairo_surface_t* want = makeCanvas(canvas);
+        cairo_surface_t* got = makeCanvas(canvas);
+        for (int fast = 0; fast < 2; ++fast) {
+          cairo_t* cr = cairo_create(fast ? got : want);
+          if (c.clip) {
+            cairo_rectangle(cr, 20, 10, 100, 60);
+            cairo_clip(cr);
+          }
+          cairo_translate(cr, 80.3, 60.6);
+          cairo_rotate(cr, c.angle);
+          cairo_scale(cr, c.scale, c.scale);
+          Rect dest{-30, -20, 60, 40};  // stretched, not square
+          if (fast) {
+            EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
+          } else {
+            cairo_save(cr);
+            cairo_translate(cr, dest.origin.x, dest.origin.y);
+            cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
+            cairo_set_source_surface(cr, img, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_rectangle(cr, 0, 0, 50, 50);
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, c.alpha);
+            cairo_restore(cr);
+          }
+          cairo_destroy(cr);
         }
-        cairo_translate(cr, 80.3, 60.6);
-        cairo_rotate(cr, c.angle);
-        cairo_scale(cr, c.scale, c.scale);
-        Rect dest{-30, -20, 60, 40};  // stretched, not square
-        if (fast) {
-          EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
-        } else {
-          cairo_save(cr);
-          cairo_translate(cr, dest.origin.x, dest.origin.y);
-          cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
-          cairo_set_source_surface(cr, img, 0, 0);
-          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-          cairo_rectangle(cr, 0, 0, 50, 50);
-          cairo_clip(cr);
-          cairo_paint_with_alpha(cr, c.alpha);
-          cairo_restore(cr);
-        }
-        cairo_destroy(cr);
+        Diff d = compare(want, got, canvas == Canvas::Rgb24);
+        EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale << " canvas " << int(canvas);
+        EXPECT_LT(d.max, 100) << c.angle << " " << c.scale << " canvas " << int(canvas);  // edge pixels only
+        cairo_surface_destroy(want);
+        cairo_surface_destroy(got);
       }
-      Diff d = compare(want, got, canvas == Canvas::Rgb24);
-      EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale << " canvas " << int(canvas);
-      EXPECT_LT(d.max, 100) << c.angle << " " << c.scale << " canvas " << int(canvas);  // edge pixels only
-      cairo_surface_destroy(want);
-      cairo_surface_destroy(got);
-    }
     cairo_surface_destroy(img);
   }
 }
@@ -153,13 +153,16 @@ TEST(ImageBlitter, FillMatchesCairo) {
     Rect r;
     double scale, alpha;
   } cases[] = {
-      {{10.25, 5.5, 30.5, 1}, 1, 0.5},  {{0, 0, 1, 200}, 1, 0.08},        {{-10, 20, 300, 30.3}, 2, 1},
-      {{50.5, 50.5, 0.25, 0.25}, 1, 1}, {{10.3, 5.6, 0.5, 20.7}, 1, 0.7},  // one partial column, partial
-                                                                           // first and last rows
-      {{3.3, 7.7, 40.4, 9.9}, 1, 0.3},                                     // partial columns on both sides
-      {{20.4, 30.2, 0.4, 0.3}, 2, 0.9},                                    // inside one pixel
-      {{5, 40, 150, 1}, 1, 0.08},     // a grid line across, blended four pixels at a time
-      {{7.5, 60.25, 3, 10.5}, 1, 1},  // opaque with blended edges
+      {{10.25, 5.5, 30.5, 1}, 1, 0.5},
+      {{0, 0, 1, 200}, 1, 0.08},
+      {{-10, 20, 300, 30.3}, 2, 1},
+      {{50.5, 50.5, 0.25, 0.25}, 1, 1},
+      {{10.3, 5.6, 0.5, 20.7}, 1, 0.7},  // one partial column, partial
+                                         // first and last rows
+      {{3.3, 7.7, 40.4, 9.9}, 1, 0.3},   // partial columns on both sides
+      {{20.4, 30.2, 0.4, 0.3}, 2, 0.9},  // inside one pixel
+      {{5, 40, 150, 1}, 1, 0.08},        // a grid line across, blended four pixels at a time
+      {{7.5, 60.25, 3, 10.5}, 1, 1},     // opaque with blended edges
   };
   for (const auto& c : cases) {
     cairo_surface_t* want = makeCanvas();
@@ -189,7 +192,11 @@ TEST(ImageBlitter, WholePixelPlacementGivesTheBilinearPixels) {
   struct Case {
     double x, y, alpha;
     bool clip;
-  } cases[] = {{37, 21, 1, false}, {37, 21, 0.5, false}, {-10, 90, 1, false}, {120, -15, 0.7, true}, {30, 40, 1, true}};
+  } cases[] = {{37, 21, 1, false},
+               {37, 21, 0.5, false},
+               {-10, 90, 1, false},
+               {120, -15, 0.7, true},
+               {30, 40, 1, true}};
   for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
     for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
       for (const auto& c : cases) {
@@ -244,4 +251,37 @@ TEST(ImageBlitter, DeclinesWhatItCannotDraw) {
   cairo_destroy(cr);
   cairo_surface_destroy(img);
   cairo_surface_destroy(canvas);
+}
+
+// The loop blends two pixels per step with a single one at an odd end, and
+// trims each span's ends to the picture: cutting the rows differently (the
+// picture drawn twice, through narrow strips at odd places and through the
+// gaps between them) must give exactly the pixels of one draw.
+TEST(ImageBlitter, ATurnedPictureIsTheSameWhereverTheClipCutsItsRows) {
+  auto draw = [](cairo_surface_t* target, cairo_surface_t* img, double alpha, int strips) {
+    cairo_t* cr = cairo_create(target);
+    if (strips >= 0) {
+      for (int x = 0, w = 1, k = 0; x < 160; x += w, w = w % 4 + 1, ++k)
+        if (k % 2 == strips) cairo_rectangle(cr, x, 0, w, 120);
+      cairo_clip(cr);
+    }
+    cairo_translate(cr, 80.3, 60.7);
+    cairo_rotate(cr, 0.7);
+    EXPECT_TRUE(ImageBlitter::draw(cr, img, {-30, -27, 61, 55}, alpha));
+    cairo_destroy(cr);
+  };
+  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
+    for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
+      for (double alpha : {1.0, 0.6}) {
+        cairo_surface_t* whole = makeCanvas(canvas);
+        cairo_surface_t* cut = makeCanvas(canvas);
+        draw(whole, img, alpha, -1);
+        draw(cut, img, alpha, 0);
+        draw(cut, img, alpha, 1);
+        EXPECT_EQ(compare(whole, cut, canvas == Canvas::Rgb24).max, 0) << "canvas " << int(canvas);
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(cut);
+      }
+    cairo_surface_destroy(img);
+  }
 }

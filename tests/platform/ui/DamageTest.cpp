@@ -224,3 +224,32 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
+
+// Drawing that its clips leave nothing of (a row scrolled out of a list) is
+// not done, in whole frames too; the same drawing scrolled into view is.
+TEST_P(DamageFixture, DrawingClippedAwayIsNotDone) {
+  BallScene scene(scale(), false);
+  auto list = Layer::create();
+  list->setFrame({10, 80, 60, 20});
+  list->setMasksToBounds(true);
+  auto row = Layer::create();
+  row->setFrame({0, 30, 60, 20});  // below the list's bounds
+  int draws = 0;
+  row->setDrawHandler([&draws](cairo_t* cr, const Rect& r) {
+    ++draws;
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.2);
+    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_fill(cr);
+  });
+  row->setDrawsOnlyOnRequest(true);
+  list->addSublayer(row);
+  scene.window->rootView().layer().addSublayer(list);
+  scene.window->render();
+  scene.window->renderChanges();
+  EXPECT_EQ(draws, 0);
+  row->setPosition({30, 10});  // scrolled into view
+  auto frame = pixels(scene.window->renderChanges());
+  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(frame, pixels(scene.window->render()));
+  EXPECT_EQ(draws, 2);
+}
