@@ -8,10 +8,21 @@
 // overlay, built as the overlay builds itself (a window-wide view at its shown
 // opacity, the step's title and text, the hand and the ring) with the hand
 // demonstration of Step 1.1 moving it; frames drawn as the window presents
-// them (only what changed). Frames with and without the overlay alternate, so
-// both see the same machine load; the overlay's share is the difference of
-// the two frames' processor times as a ratio of a 60 Hz frame (16.7 ms); the
-// goal is below 0.02. At screen scales 1 and 2.
+// them (only what changed). Two scenes run the same way, one with the overlay
+// shown all along and one without, their frames alternating so that both see
+// the same machine load; the overlay's share is the difference of their
+// processor times as a ratio of a 60 Hz frame (16.7 ms); the goal is below
+// 0.02. At screen scales 1 and 2.
+// Measured (best / median of 3 runs, load average 4.1 to 7.4 on 8 cores):
+// with the labels laid out at every draw, 0.012 / 0.015 at scale 1 and
+// 0.063 / 0.064 at scale 2; with their kept pictures, 0.000 / 0.001 at scale 1
+// and 0.032 / 0.034 at scale 2. Of what is left at scale 2, about two thirds
+// is the hand (the stage redrawn under its box as it moves, and its own
+// opacity group inside the overlay's) and a third the overlay's group drawn
+// offscreen around the text where the stage changes under it.
+// (Frames with and without the overlay alternating in one scene, as this
+// measured before, damaged the overlay's whole area at every frame: 0.043 and
+// 0.144 at load 2.4.)
 //
 // OverlayOverStillStage: the same over a stage that stands still, so that a
 // frame draws only what the demonstration moved: its time as a ratio of the
@@ -138,18 +149,20 @@ struct BusyWorld : DemoWorld {
   bool stepevent(int, int) const override { return false; }
 };
 
-// A stage of 200 pictures under the overlay, in a window at the screen scale
-// of the benchmark's argument, with Step 1.1's demonstration running.
+// A stage of 200 pictures, in a window at the screen scale of the
+// benchmark's argument, with the overlay over it running Step 1.1's
+// demonstration when asked.
 struct OverlayScene {
   tarvo::Window window;
   std::vector<std::shared_ptr<tarvo::ImageView>> balls;
   BenchOverlay overlay;
   BusyWorld world;
   HandDemonstrations demos{overlay, world};
+  const bool withOverlay;
   double t = 0;
-  explicit OverlayScene(double scale) : window(tarvo::Window::Options{{1024, 768}, scale, true, ""}) {
+  OverlayScene(double scale, bool shown)
+      : window(tarvo::Window::Options{{1024, 768}, scale, true, ""}), withOverlay(shown) {
     useBundle();
-    tarvo::Animator::shared().resetForTests();
     auto stage = std::make_shared<tarvo::View>(tarvo::Rect{0, 0, 1024, 768});
     stage->setBackgroundColor({0.17, 0.19, 0.25, 1});
     window.rootView().addSubview(stage);
@@ -161,23 +174,25 @@ struct OverlayScene {
       balls.push_back(b);
     }
     placeBalls();
-    window.rootView().addSubview(overlay.root);
-    demos.run(0, 0);
+    if (withOverlay) {
+      window.rootView().addSubview(overlay.root);
+      demos.run(0, 0);
+    }
   }
-  ~OverlayScene() { tarvo::Animator::shared().resetForTests(); }
+  ~OverlayScene() { tarvo::Animator::shared().resetForTests(); }  // before the demonstration goes
   void placeBalls() {
     for (size_t i = 0; i < balls.size(); ++i)
       balls[i]->setCenter({512 + 400 * std::sin(t + i * 0.37), 384 + 300 * std::cos(1.3 * t + i * 0.21)});
   }
   // One frame as the window presents it (only what changed is drawn);
   // answers the seconds of processor time it took (the machine's load does
-  // not stretch them).
-  double frame(bool overlayShown, bool stageMoves) {
-    overlay.root->setHidden(!overlayShown);
+  // not stretch them). The animation clock is shared: only the scene with the
+  // overlay, whose demonstration it moves, advances it.
+  double frame(bool stageMoves) {
     t += kFrame;
     if (stageMoves) placeBalls();
     const double t0 = threadSeconds();
-    window.advance(kFrame);
+    if (withOverlay) window.advance(kFrame);
     window.renderChanges();
     return threadSeconds() - t0;
   }
@@ -188,19 +203,27 @@ struct OverlayScene {
   }
 };
 
-// Every picture of the stage moves: frames with and without the overlay
-// alternate, and the overlay's share is the difference.
+// The animation clock starts afresh for a benchmark.
+struct FreshClock {
+  FreshClock() { tarvo::Animator::shared().resetForTests(); }
+};
+
+// Every picture of the stage moves, in two scenes run the same way: one with
+// the overlay shown all along, one without. Their frames alternate, so both
+// see the same machine load; the overlay's share is the difference.
 void OverlayShare(benchmark::State& state) {
-  OverlayScene scene(double(state.range(0)));
-  double with = 0, without = 0;
+  FreshClock clock;
+  OverlayScene with(double(state.range(0)), true), without(double(state.range(0)), false);
+  for (int i = 0; i < 60; ++i) with.frame(true), without.frame(true);  // the hand fades in
+  double withSeconds = 0, withoutSeconds = 0;
   int frames = 0;
   for (auto _ : state) {
-    with += scene.frame(true, true);
-    without += scene.frame(false, true);
+    withSeconds += with.frame(true);
+    withoutSeconds += without.frame(true);
     ++frames;
   }
-  state.counters["frame_ratio"] = without / frames / kFrame;
-  state.counters["overlay_share"] = (with - without) / frames / kFrame;
+  state.counters["frame_ratio"] = withoutSeconds / frames / kFrame;
+  state.counters["overlay_share"] = (withSeconds - withoutSeconds) / frames / kFrame;
 }
 BENCHMARK(OverlayShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(240);
 
@@ -208,13 +231,14 @@ BENCHMARK(OverlayShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iteratio
 // what the hand covers. Counters: the frame as a ratio of a 60 Hz frame, and
 // the share of the window's pixels drawn.
 void OverlayOverStillStage(benchmark::State& state) {
-  OverlayScene scene(double(state.range(0)));
-  for (int i = 0; i < 60; ++i) scene.frame(true, false);  // the hand fades in
+  FreshClock clock;
+  OverlayScene scene(double(state.range(0)), true);
+  for (int i = 0; i < 60; ++i) scene.frame(false);  // the hand fades in
   double seconds = 0, drawn = 0;
   int frames = 0;
   const double pixels = 1024 * 768 * double(state.range(0) * state.range(0));
   for (auto _ : state) {
-    seconds += scene.frame(true, false);
+    seconds += scene.frame(false);
     drawn += double(scene.window.lastFrameStats().pixelsDrawn) / pixels;
     ++frames;
   }

@@ -30,6 +30,7 @@ void Layer::setPosition(Point p) {
 void Layer::setBounds(const Rect& r) {
   if (r == model_.bounds) return;
   willChange(Property::Bounds);
+  if (r.size != model_.bounds.size) backing_.release();
   model_.bounds = r;
 }
 

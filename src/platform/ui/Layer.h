@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/AffineTransform.h"
+#include "platform/ui/BackingStore.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -160,12 +161,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Custom drawing in bounds coordinates, after contents and shape.
   void setDrawHandler(std::function<void(cairo_t*, const Rect&)> fn) {
     draw_ = std::move(fn);
+    backing_.release();
     noteChange();
   }
   const std::function<void(cairo_t*, const Rect&)>& drawHandler() const { return draw_; }
-  // Custom drawing whose output changes only when asked with setNeedsDisplay()
-  // (its layer's values aside); other custom drawing is taken to change at
-  // every frame.
   // A tree of layers built anew for each frame drawn (a view of a model that
   // is not made of layers), drawn where custom drawing would be, clipped to
   // the bounds. Unlike custom drawing, the renderer sees its layers, so what
@@ -179,6 +178,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // The tree built for the frame being drawn (renderer use).
   std::shared_ptr<Layer>& builtTree() const { return built_; }
 
+  // Custom drawing whose output changes only when asked with setNeedsDisplay()
+  // (its layer's values aside); other custom drawing is taken to change at
+  // every frame. The renderer keeps such a drawing's picture between frames.
   bool drawsOnlyOnRequest() const { return drawsOnRequest_; }
   void setDrawsOnlyOnRequest(bool d) {
     drawsOnRequest_ = d;
@@ -225,6 +227,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double key[6] = {};
   };
   ShadowCache& shadowCache() const { return shadow_; }
+  // The kept picture of a drawing made only on request (renderer use).
+  BackingStore& backingStore() const { return backing_; }
 
  private:
   void willChange(Property p);
@@ -256,6 +260,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Layer* super_ = nullptr;
   std::vector<std::shared_ptr<Layer>> subs_;
   mutable ShadowCache shadow_;
+  mutable BackingStore backing_;
 };
 
 using LayerRef = std::shared_ptr<Layer>;

@@ -237,6 +237,15 @@ Rect ownArea(const Layer& l, const Layer::State& s, bool drawnOnly = false) {
   return area;
 }
 
+// A layer whose own drawing is only custom drawing kept as a picture (a
+// label's text, say), with no sublayers.
+bool keptPictureOnly(const Layer& l, const Layer::State& s) {
+  return l.drawHandler() && l.drawsOnlyOnRequest() && l.sublayers().empty() && !l.treeBuilder() &&
+         s.background.isClear() && !l.contents() && !l.path() &&
+         (l.borderWidth() <= 0 || l.borderColor().isClear()) &&
+         (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
+}
+
 // The whole-pixel rectangles a group's steps cover, merged until none
 // overlap (beyond kMaxIslands, their bounding box): the group is drawn
 // offscreen in each, instead of over the empty space between its layers.
@@ -356,8 +365,12 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   st.shadowOpacity = l->shadowOpacity();
   st.shadowOffset = l->shadowOffset();
   st.shadowRadius = l->shadowRadius();
-  // Two pixels of margin for antialiased and filtered edges.
-  st.device = deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
+  // Two pixels of margin for antialiased and filtered edges. A kept picture
+  // touches no more than its visible pixels.
+  Rect kept;
+  st.device = keptPictureOnly(*l, s) && l->backingStore().visibleBox(cr, s.bounds, l->displayVersion(), &kept)
+                  ? kept.insetBy(-2, -2).intersection(p->clip)
+                  : deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
   st.reach = st.device;
   if (group) {
     // Until the closing step makes it the whole group: what the layer itself draws.
@@ -434,7 +447,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     }
     cairo_new_path(cr);
   }
-  if (draw && l.drawHandler()) {
+  // A drawing that changes only on request is painted from its kept picture.
+  const bool kept = draw && l.drawHandler() && l.drawsOnlyOnRequest() &&
+                    l.backingStore().draw(cr, b, l.displayVersion(), alpha, l.drawHandler());
+  if (draw && l.drawHandler() && !kept) {
     cairo_save(cr);
     cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
     cairo_clip(cr);

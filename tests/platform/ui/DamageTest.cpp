@@ -251,5 +251,5 @@ TEST_P(DamageFixture, DrawingClippedAwayIsNotDone) {
   auto frame = pixels(scene.window->renderChanges());
   EXPECT_EQ(draws, 1);
   EXPECT_EQ(frame, pixels(scene.window->render()));
-  EXPECT_EQ(draws, 2);
+  EXPECT_EQ(draws, 1) << "a whole frame paints the drawing's kept picture";
 }

@@ -1,9 +1,10 @@
 // The demonstrations in the whole app: the tutorial started by the first new
 // song, its overlay's hand and ring over the stage page, pictures of Step 1.1
 // mid-demonstration, 1.2 with its ring and 4.2 over the step grid.
+#include "audioengine/EngineNotifications.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "stage/objects/MObjectSource.h"
-#include "tutorial/TutorialNotifications.h"
+#include "stagetools/toolbars/StepsMatrixView.h"
 #include "tutorial/demonstrations/HandDemonstrations.h"
 #include "tutorial/help/HelpAppFixture.h"
 #include "tutorial/manager/TutorialInstaller.h"
@@ -41,6 +42,22 @@ struct OverlayDemonstrationsAppTest : HelpAppFixture {
     throw std::runtime_error("no overlay");
   }
   double handalpha() { return overlay().handview().layer().presentation().opacity; }
+  // The step grid of the selected object's toolbar.
+  static StepsMatrixView* findgrid(tarvo::View& v) {
+    if (auto* grid = dynamic_cast<StepsMatrixView*>(&v)) return grid;
+    for (const auto& sub : v.subviews())
+      if (auto* grid = findgrid(*sub)) return grid;
+    return nullptr;
+  }
+  // The cells the grid shows set.
+  std::vector<int> shownsteps() {
+    std::vector<int> set;
+    StepsMatrixView* grid = findgrid(vc().view());
+    if (!grid) return set;
+    for (const auto& cell : grid->steps())
+      if (cell->state() == 1) set.push_back(cell->tag());
+    return set;
+  }
 };
 
 }  // namespace
@@ -78,16 +95,24 @@ TEST_F(OverlayDemonstrationsAppTest, HandAndRingOverTheStagePage) {
   MStage& stage = *UIController::instance().currentstage();
   auto source = MObjectSource::make(&stage, 0, 0, cpv(500, 300), 0.5f, 4);
   stage.objectsadd(source);
+  // An empty pattern for the source's track, shown by the grid as a pattern
+  // change shows it.
   for (int i = 0; i < 16; ++i) Sequencer::instance().unselectStep(i, source->trackindex());
+  NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateCurrentPattern);
   m.gotosubstep(1);
   advance(1.0);
   EXPECT_EQ(stage.getselectionobject(), source);
   EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(229, 743));
-  // Steps 0 to 4 set: the grid's edit moves the ring at once.
-  for (int i = 0; i < 5; ++i) Sequencer::instance().selectStep(i, source->trackindex());
-  NotificationCenter::defaultCenter().post(TutorialNotifications::kTutorialAnim31Updatepos);
+  // Clicks on the grid's first five cells: each edit moves the ring at once.
+  StepsMatrixView* grid = findgrid(vc().view());
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(Sequencer::instance().currentTrackIndex(), source->trackindex());
+  for (int i = 0; i < 5; ++i) press(*grid->steps()[size_t(i)]);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(Sequencer::instance().getStepEvent(i, source->trackindex()), i < 5) << "step " << i;
   EXPECT_EQ(overlay().highlightimgview().center(), tarvo::Point(399, 743));
   advance(0.3);
+  EXPECT_EQ(shownsteps(), (std::vector<int>{0, 1, 2, 3, 4})) << "the picture shows the grid's steps";
   snapshot("tutorial_demo_4_2.png");
 
   // The stop ends every chain within one period.
