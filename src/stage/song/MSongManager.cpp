@@ -698,7 +698,7 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   const std::filesystem::path p(path);
   tarvo::AppPaths::makeFolders(p.parent_path().string());
   // Written beside the destination under a hidden name, then renamed over it.
-  const std::string temp = (p.parent_path() / std::string(".").append(p.filename().string()).append(".tmp")).string();
+  const std::string temp = (p.parent_path() / ("." + p.filename().string() + ".tmp")).string();
   bool ok = shot->writeJPEG(temp, 90) && std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     TLOG("Error writing screenshot %s", path.c_str());
@@ -769,7 +769,7 @@ void MSongManager::setnewcurrentsongfilename() {
   currentsongfilename_ = name;
   tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
   const int64_t n = defaults.objectForKey(StageSettingsKeys::kSongNumberInc).asInt(0);
-  currentsongname_ = std::string("#").append(std::to_string(n + 1));
+  currentsongname_ = "#" + std::to_string(n + 1);
   defaults.setInteger(StageSettingsKeys::kSongNumberInc, n + 1);
   defaults.synchronize();
 }

@@ -33,7 +33,7 @@ StageToolsSetsRowView::StageToolsSetsRowView(int index, const Rect& frame) : Vie
   name_ = StringExtended::uppercaseString(set.stringFor("name"));
 
   bgview_ = std::make_shared<View>(Rect{0, 0, W, H});
-  bgview_->setBackgroundColor(UIController::colorFromHexString(std::string("#").append(set.stringFor("bgcolor")), 1));
+  bgview_->setBackgroundColor(UIController::colorFromHexString("#" + set.stringFor("bgcolor"), 1));
   bgview_->setUserInteractionEnabled(false);
   addSubview(bgview_);
 
