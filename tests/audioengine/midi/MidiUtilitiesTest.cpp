@@ -2,8 +2,11 @@
 // description parser.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "audioengine/midi/MidiConnection.h"
 #include "audioengine/midi/MidiUtilities.h"
+#include "platform/midi/FakeMidiBackend.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ TEST(MidiConnection, FromAnEndpoint) {
   EXPECT_EQ(src.endpoint, 0x1401u);
   EXPECT_EQ(src.name, "Port A");
   EXPECT_EQ(src.displayName, "Keyboard:Port A");
-  EXPECT_EQ(src.uniqueID, 0u);
+  EXPECT_EQ(src.uniqueID, 0x1401u);
   EXPECT_TRUE(src.isSource);
   EXPECT_FALSE(src.isDestination);
   EXPECT_FALSE(src.isNetworkSession);
@@ -60,6 +63,25 @@ TEST(MidiConnection, FromAnEndpoint) {
   const MidiConnection dst = MidiConnection::initAsDestination({0x1500, "", "Synth"});
   EXPECT_TRUE(dst.isDestination);
   EXPECT_EQ(dst.displayName, "unknown name");
+}
+
+// The sequencer names a port by its client and port numbers: every endpoint
+// listed, the client's own included, has its own identifier, never the 0 of
+// an unreadable one.
+TEST(MidiConnection, UniqueIdentifiersFromClientAndPort) {
+  miditest::FakeMidiBackend backend;
+  backend.sourceList = {{0x1400, "Port A", "Keyboard"}, {0x1401, "Port B", "Keyboard"}, {0x1800, "Pads", "Pad"}};
+  ASSERT_TRUE(backend.open("Tarvo", nullptr));  // lists its own source, 128:0
+  const uint32_t expected[] = {5120, 5121, 6144, 32768};
+  const std::vector<tarvo::MidiEndpoint> listed = backend.sources();
+  ASSERT_EQ(listed.size(), std::size(expected));
+  std::set<uint32_t> ids;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const MidiConnection c = MidiConnection::initAsSource(listed[i]);
+    EXPECT_EQ(c.uniqueID, expected[i]) << listed[i].clientName << ":" << listed[i].name;
+    ids.insert(c.uniqueID);
+  }
+  EXPECT_EQ(ids.size(), listed.size());
 }
 
 }  // namespace
