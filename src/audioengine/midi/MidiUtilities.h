@@ -17,8 +17,10 @@ class MidiUtilities {
   static std::string getEndPointName(const tarvo::MidiEndpoint& e);
   // "client:port", or "unknown name" when either part is missing.
   static std::string getEndPointDisplayName(const tarvo::MidiEndpoint& e);
-  // No unique identifiers on this platform.
-  static uint32_t getEndPointUniqueID(const tarvo::MidiEndpoint&) { return 0; }
+  // The sequencer names a port by its client and port numbers, which no other
+  // port holds while it lives: (client << 8) | port, never 0 for a listed
+  // port (client 0 is the system's own).
+  static uint32_t getEndPointUniqueID(const tarvo::MidiEndpoint& e) { return e.reference; }
 
   // [entity name, host, address, port] from the entity's name and its network
   // session description; [entity name] without a description or without a
