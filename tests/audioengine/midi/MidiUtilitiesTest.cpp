@@ -2,6 +2,8 @@
 // description parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "audioengine/midi/MidiConnection.h"
@@ -34,7 +36,7 @@ TEST(MidiUtilities, ParserTable) {
        {"Net", "H", "192.168.1.5", "50"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MidiUtilities::parseRTPInfo("Net", c.description), c.expected) << c.what;
+    EXPECT_EQ(MidiUtilities::parseRTPInfoFromEntity("Net", c.description), c.expected) << c.what;
 }
 
 TEST(MidiUtilities, JoinedForms) {
@@ -45,9 +47,59 @@ TEST(MidiUtilities, JoinedForms) {
   EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity({"Net", "H", "1.2.3.4", "5004"}),
             "WiFI: Net:H:1.2.3.4 Host:5004");
   EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity({"Net"}), "WiFI: Net");
-  EXPECT_EQ(MidiUtilities::virtualEndpointInfo(123), std::vector<std::string>{"ID 123"});
-  EXPECT_EQ(MidiUtilities::getInfoForVirtualEndpoint(123),
-            (std::vector<std::string>{"Virtual Midi Connection", "ID 123", "Virtual ID 123"}));
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity(std::vector<std::string>{}), std::nullopt);
+}
+
+// The readers over what the back end lists: a card's port both ways (a
+// device), another application's synth, a port that gives no channel count
+// and our own source (virtual endpoints, no device).
+TEST(MidiUtilities, ReadersOfListedEndpoints) {
+  using Texts = std::vector<std::string>;
+  miditest::FakeMidiBackend backend;
+  backend.sourceList = {{0x1800, "Keystation MIDI 1", "Keystation", true, true, 16, true}};
+  backend.destinationList = {{0x8100, "Synth input port", "FLUID Synth", false, true, 16, false},
+                             {0x8200, "in", "Bare", false, true, 0, false}};
+  ASSERT_TRUE(backend.open("Tarvo", nullptr));  // adds our source 0x8000 and destination 0x8001
+  struct Case {
+    uint32_t reference;
+    const char* displayName;
+    const char* receive;
+    const char* transmit;
+    Texts info, entityInfo;
+    std::optional<std::string> deviceID, entityDeviceID;
+    Texts endpointInfo;
+  };
+  const Case cases[] = {
+      {0x1800, "Keystation:Keystation MIDI 1", "16", "16", {"Keystation"}, {"Keystation"}, "Keystation",
+       "WiFI: Keystation", {""}},
+      {0x8100, "FLUID Synth:Synth input port", "16", "unknown", {"ID 33024"}, {}, "ID 33024", std::nullopt,
+       {"Virtual Midi Connection", "ID 33024", "Virtual ID 33024"}},
+      {0x8200, "Bare:in", "unknown", "unknown", {"ID 33280"}, {}, "ID 33280", std::nullopt,
+       {"Virtual Midi Connection", "ID 33280", "Virtual ID 33280"}},
+      {0x8000, "Tarvo:Tarvo", "unknown", "16", {"ID 32768"}, {}, "ID 32768", std::nullopt,
+       {"Virtual Midi Connection", "ID 32768", "Virtual ID 32768"}},
+      {0x8001, "Tarvo:Tarvo", "16", "unknown", {"ID 32769"}, {}, "ID 32769", std::nullopt,
+       {"Virtual Midi Connection", "ID 32769", "Virtual ID 32769"}},
+  };
+  std::vector<tarvo::MidiEndpoint> listed = backend.sources();
+  for (const tarvo::MidiEndpoint& e : backend.destinations()) listed.push_back(e);
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (const tarvo::MidiEndpoint& e : listed) {
+    const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                                 [&](const Case& k) { return k.reference == e.reference; });
+    ASSERT_NE(c, std::end(cases)) << e.reference;
+    const std::string what = c->displayName;
+    EXPECT_EQ(MidiUtilities::getEndPointName(e), e.name) << what;
+    EXPECT_EQ(MidiUtilities::getEndPointDisplayName(e), c->displayName) << what;
+    EXPECT_EQ(MidiUtilities::getEndPointMaxReceiveChannels(e), c->receive) << what;
+    EXPECT_EQ(MidiUtilities::getEndPointMaxTransmitChannels(e), c->transmit) << what;
+    EXPECT_EQ(MidiUtilities::parseRTPInfo(e), c->info) << what;
+    EXPECT_EQ(MidiUtilities::parseRTPInfoFromEntity(e), c->entityInfo) << what;
+    EXPECT_EQ(MidiUtilities::getDeviceIDAsString(e), c->deviceID) << what;
+    EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity(e), c->entityDeviceID) << what;
+    EXPECT_EQ(MidiUtilities::getInfoFromMIDIEndpointRef(e), c->endpointInfo) << what;
+    EXPECT_FALSE(MidiConnection::initWithEndpoint(e).isNetworkSession) << what;
+  }
 }
 
 TEST(MidiConnection, FromAnEndpoint) {
