@@ -41,8 +41,8 @@ class MidiUtilities {
   // session description; [entity name] without a description or without a
   // host name followed by ";". Fields run short at the end of the text rather
   // than past it; a description without "port =" gives an empty port.
-  static std::vector<std::string> parseRTPInfoFromEntity(const std::string& entityName,
-                                                         const std::optional<std::string>& sessionDescription);
+  static std::vector<std::string> parseRTPInfoFromEntity(
+      const std::string& entityName, const std::optional<std::string>& sessionDescription);
   // The device's description list; for a virtual endpoint ["ID <uniqueID>"].
   static std::vector<std::string> parseRTPInfo(const tarvo::MidiEndpoint& e);
   // Four elements joined by ":", one element as it stands, otherwise nothing.

@@ -174,17 +174,21 @@ TEST_F(MidiLearnViewTest, TheMapRedrawsAfterEachEventThatAsks) {
     tarvo::Point inBox;  // inside the slot's box, clear of its labels
     std::function<void()> happen;
   };
+  const auto touchTheBox = [&] { tap({974, 600}); };
+  const auto postNews = [] {
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateMidiMapping);
+  };
+  const auto resetAll = [&] {
+    screen->resetButtonSimpleTap();
+    ASSERT_NE(tarvo::AlertView::current(), nullptr);
+    tarvo::AlertView::current()->dismiss(1);
+  };
+  const auto show = [&] { screen->doEveryTime(); };
   const Case cases[] = {
-      {"a touch", 47, {974, 600}, [&] { tap({974, 600}); }},
-      {"news of the map", 36, {440, 190},
-       [] { tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateMidiMapping); }},
-      {"a reset", 4, {69, 180},
-       [&] {
-         screen->resetButtonSimpleTap();
-         ASSERT_NE(tarvo::AlertView::current(), nullptr);
-         tarvo::AlertView::current()->dismiss(1);
-       }},
-      {"a showing", 8, {69, 500}, [&] { screen->doEveryTime(); }},
+      {"a touch", 47, {974, 600}, touchTheBox},
+      {"news of the map", 36, {440, 190}, postNews},
+      {"a reset", 4, {69, 180}, resetAll},
+      {"a showing", 8, {69, 500}, show},
   };
   const Case* previous = nullptr;
   for (const Case& c : cases) {

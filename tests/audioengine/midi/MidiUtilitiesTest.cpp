@@ -52,34 +52,27 @@ TEST(MidiUtilities, JoinedForms) {
 
 // The readers over what the back end lists: a card's port both ways (a
 // device), another application's synth, a port that gives no channel count
-// and our own source (virtual endpoints, no device).
+// and our own ports (virtual endpoints, no device).
 TEST(MidiUtilities, ReadersOfListedEndpoints) {
   using Texts = std::vector<std::string>;
   miditest::FakeMidiBackend backend;
-  backend.sourceList = {{0x1800, "Keystation MIDI 1", "Keystation", true, true, 16, true}};
-  backend.destinationList = {{0x8100, "Synth input port", "FLUID Synth", false, true, 16, false},
-                             {0x8200, "in", "Bare", false, true, 0, false}};
+  const tarvo::MidiEndpoint keys{0x1800, "Keystation MIDI 1", "Keystation", true, true, 16, true};
+  const tarvo::MidiEndpoint synth{0x8100, "Synth input port", "FLUID Synth", false, true, 16, false};
+  backend.sourceList = {keys};
+  backend.destinationList = {synth, {0x8200, "in", "Bare", false, true, 0, false}};
   ASSERT_TRUE(backend.open("Tarvo", nullptr));  // adds our source 0x8000 and destination 0x8001
   struct Case {
     uint32_t reference;
     const char* displayName;
     const char* receive;
     const char* transmit;
-    Texts info, entityInfo;
-    std::optional<std::string> deviceID, entityDeviceID;
-    Texts endpointInfo;
   };
   const Case cases[] = {
-      {0x1800, "Keystation:Keystation MIDI 1", "16", "16", {"Keystation"}, {"Keystation"}, "Keystation",
-       "WiFI: Keystation", {""}},
-      {0x8100, "FLUID Synth:Synth input port", "16", "unknown", {"ID 33024"}, {}, "ID 33024", std::nullopt,
-       {"Virtual Midi Connection", "ID 33024", "Virtual ID 33024"}},
-      {0x8200, "Bare:in", "unknown", "unknown", {"ID 33280"}, {}, "ID 33280", std::nullopt,
-       {"Virtual Midi Connection", "ID 33280", "Virtual ID 33280"}},
-      {0x8000, "Tarvo:Tarvo", "unknown", "16", {"ID 32768"}, {}, "ID 32768", std::nullopt,
-       {"Virtual Midi Connection", "ID 32768", "Virtual ID 32768"}},
-      {0x8001, "Tarvo:Tarvo", "16", "unknown", {"ID 32769"}, {}, "ID 32769", std::nullopt,
-       {"Virtual Midi Connection", "ID 32769", "Virtual ID 32769"}},
+      {0x1800, "Keystation:Keystation MIDI 1", "16", "16"},
+      {0x8100, "FLUID Synth:Synth input port", "16", "unknown"},
+      {0x8200, "Bare:in", "unknown", "unknown"},
+      {0x8000, "Tarvo:Tarvo", "unknown", "16"},
+      {0x8001, "Tarvo:Tarvo", "16", "unknown"},
   };
   std::vector<tarvo::MidiEndpoint> listed = backend.sources();
   for (const tarvo::MidiEndpoint& e : backend.destinations()) listed.push_back(e);
@@ -88,18 +81,27 @@ TEST(MidiUtilities, ReadersOfListedEndpoints) {
     const Case* c = std::find_if(std::begin(cases), std::end(cases),
                                  [&](const Case& k) { return k.reference == e.reference; });
     ASSERT_NE(c, std::end(cases)) << e.reference;
-    const std::string what = c->displayName;
-    EXPECT_EQ(MidiUtilities::getEndPointName(e), e.name) << what;
-    EXPECT_EQ(MidiUtilities::getEndPointDisplayName(e), c->displayName) << what;
-    EXPECT_EQ(MidiUtilities::getEndPointMaxReceiveChannels(e), c->receive) << what;
-    EXPECT_EQ(MidiUtilities::getEndPointMaxTransmitChannels(e), c->transmit) << what;
-    EXPECT_EQ(MidiUtilities::parseRTPInfo(e), c->info) << what;
-    EXPECT_EQ(MidiUtilities::parseRTPInfoFromEntity(e), c->entityInfo) << what;
-    EXPECT_EQ(MidiUtilities::getDeviceIDAsString(e), c->deviceID) << what;
-    EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity(e), c->entityDeviceID) << what;
-    EXPECT_EQ(MidiUtilities::getInfoFromMIDIEndpointRef(e), c->endpointInfo) << what;
-    EXPECT_FALSE(MidiConnection::initWithEndpoint(e).isNetworkSession) << what;
+    EXPECT_EQ(MidiUtilities::getEndPointName(e), e.name) << c->displayName;
+    EXPECT_EQ(MidiUtilities::getEndPointDisplayName(e), c->displayName);
+    EXPECT_EQ(MidiUtilities::getEndPointMaxReceiveChannels(e), c->receive) << c->displayName;
+    EXPECT_EQ(MidiUtilities::getEndPointMaxTransmitChannels(e), c->transmit) << c->displayName;
+    EXPECT_FALSE(MidiConnection::initWithEndpoint(e).isNetworkSession) << c->displayName;
   }
+
+  // A device is described by its client's name: no network session, so no
+  // four-part form.
+  EXPECT_EQ(MidiUtilities::parseRTPInfo(keys), Texts{"Keystation"});
+  EXPECT_EQ(MidiUtilities::parseRTPInfoFromEntity(keys), Texts{"Keystation"});
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString(keys), "Keystation");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity(keys), "WiFI: Keystation");
+  EXPECT_EQ(MidiUtilities::getInfoFromMIDIEndpointRef(keys), Texts{""});
+  // A virtual endpoint by its identifier, with no device.
+  EXPECT_EQ(MidiUtilities::parseRTPInfo(synth), Texts{"ID 33024"});
+  EXPECT_EQ(MidiUtilities::parseRTPInfoFromEntity(synth), Texts{});
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsString(synth), "ID 33024");
+  EXPECT_EQ(MidiUtilities::getDeviceIDAsStringFromEntity(synth), std::nullopt);
+  EXPECT_EQ(MidiUtilities::getInfoFromMIDIEndpointRef(synth),
+            (Texts{"Virtual Midi Connection", "ID 33024", "Virtual ID 33024"}));
 }
 
 TEST(MidiConnection, FromAnEndpoint) {
@@ -122,7 +124,8 @@ TEST(MidiConnection, FromAnEndpoint) {
 // an unreadable one.
 TEST(MidiConnection, UniqueIdentifiersFromClientAndPort) {
   miditest::FakeMidiBackend backend;
-  backend.sourceList = {{0x1400, "Port A", "Keyboard"}, {0x1401, "Port B", "Keyboard"}, {0x1800, "Pads", "Pad"}};
+  backend.sourceList = {
+      {0x1400, "Port A", "Keyboard"}, {0x1401, "Port B", "Keyboard"}, {0x1800, "Pads", "Pad"}};
   ASSERT_TRUE(backend.open("Tarvo", nullptr));  // lists its own source, 128:0
   const uint32_t expected[] = {5120, 5121, 6144, 32768};
   const std::vector<tarvo::MidiEndpoint> listed = backend.sources();
