@@ -172,6 +172,7 @@ TEST_F(MidiLearnViewTest, TheMapRedrawsAfterEachEventThatAsks) {
     const char* event;
     int slot;
     tarvo::Point inBox;  // inside the slot's box, clear of its labels
+    bool selectFirst;    // selectMap moves the selection to the slot before the event
     std::function<void()> happen;
   };
   const auto touchTheBox = [&] { tap({974, 600}); };
@@ -185,14 +186,14 @@ TEST_F(MidiLearnViewTest, TheMapRedrawsAfterEachEventThatAsks) {
   };
   const auto show = [&] { screen->doEveryTime(); };
   const Case cases[] = {
-      {"a touch", 47, {974, 600}, touchTheBox},
-      {"news of the map", 36, {440, 190}, postNews},
-      {"a reset", 4, {69, 180}, resetAll},
-      {"a showing", 8, {69, 500}, show},
+      {"a touch", 47, {974, 600}, false, touchTheBox},
+      {"news of the map", 36, {440, 190}, true, postNews},
+      {"a reset", 4, {69, 180}, true, resetAll},
+      {"a showing", 8, {69, 500}, true, show},
   };
   const Case* previous = nullptr;
   for (const Case& c : cases) {
-    if (c.slot != 47) screen->selectMap(c.slot);
+    if (c.selectFirst) screen->selectMap(c.slot);
     const tarvo::Image& before = frame();
     EXPECT_FALSE(isSelectedOrange(before.pixel(int(c.inBox.x), int(c.inBox.y)))) << c.event;
     c.happen();
