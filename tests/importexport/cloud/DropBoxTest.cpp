@@ -138,20 +138,22 @@ TEST_F(DropBoxTest, AnAnswer401RefreshesTheTokenOnceAndRetries) {
 }
 
 TEST_F(DropBoxTest, DownloadReportsProgressAndLandsOnlyWhenComplete) {
-  Gate half, rest;
+  Gate& half = server.gate();
+  Gate& rest = server.gate();
   const std::string bytes(2048, 'x');
-  server.on("/2/files/download", [&](const RecordedRequest&, httplib::Response& res) {
-    res.set_content_provider(2048, "application/octet-stream",
-                             [&](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset == 0) {
-                                 sink.write(bytes.data(), 512);
-                                 half.open();
-                                 return rest.wait();
-                               }
-                               sink.write(bytes.data() + offset, 2048 - offset);
-                               return true;
-                             });
-  });
+  server.on("/2/files/download",
+            [half = &half, rest = &rest, bytes](const RecordedRequest&, httplib::Response& res) {
+              res.set_content_provider(2048, "application/octet-stream",
+                                       [half, rest, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                           sink.write(bytes.data(), 512);
+                                           half->open();
+                                           return rest->wait();
+                                         }
+                                         sink.write(bytes.data() + offset, 2048 - offset);
+                                         return true;
+                                       });
+            });
   const std::string dest = tmp + "tmpuserkit_1.wav";
   dropbox->downloadfile("Snare é.wav", dest);
   EXPECT_TRUE(dropbox->downloading());
@@ -314,19 +316,24 @@ TEST_F(DropBoxTest, AnUnreadableFileGivesTheErrorWithoutARequest) {
 }
 
 TEST_F(DropBoxTest, DownloadcancelDuringAListingCancelsBothAndNothingFollows) {
-  Gate listing, download, release;
-  server.on("/2/files/list_folder", [&](const RecordedRequest&, httplib::Response& res) {
-    listing.open();
-    release.wait();
-    res.set_content(kFiveEntries, "application/json");
-  });
-  server.on("/2/files/download", [&](const RecordedRequest&, httplib::Response& res) {
-    res.set_content_provider(100, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-      sink.write("0123456789", 10);
-      download.open();
-      return release.wait();
-    });
-  });
+  Gate& listing = server.gate();
+  Gate& download = server.gate();
+  Gate& release = server.gate();
+  server.on("/2/files/list_folder",
+            [listing = &listing, release = &release](const RecordedRequest&, httplib::Response& res) {
+              listing->open();
+              release->wait();
+              res.set_content(kFiveEntries, "application/json");
+            });
+  server.on("/2/files/download",
+            [download = &download, release = &release](const RecordedRequest&, httplib::Response& res) {
+              res.set_content_provider(100, "application/octet-stream",
+                                       [download, release](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write("0123456789", 10);
+                                         download->open();
+                                         return release->wait();
+                                       });
+            });
   writeBytes(tmp + "tmpuserkit_3.wav", "previous");
   dropbox->getfilelist();
   dropbox->downloadfile("a.wav", tmp + "tmpuserkit_3.wav");
@@ -345,12 +352,14 @@ TEST_F(DropBoxTest, DownloadcancelDuringAListingCancelsBothAndNothingFollows) {
 }
 
 TEST_F(DropBoxTest, ANewListingReplacesTheOldOneWhoseAnswerIsDropped) {
-  Gate first, release;
-  int calls = 0;
-  server.on("/2/files/list_folder", [&](const RecordedRequest&, httplib::Response& res) {
-    if (++calls == 1) {
-      first.open();
-      release.wait();
+  Gate& first = server.gate();
+  Gate& release = server.gate();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  server.on("/2/files/list_folder", [first = &first, release = &release, calls](const RecordedRequest&,
+                                                                                httplib::Response& res) {
+    if (++*calls == 1) {
+      first->open();
+      release->wait();
       res.set_content(R"({"entries":[{".tag":"file","name":"old.wav"}],"has_more":false})",
                       "application/json");
       return;
