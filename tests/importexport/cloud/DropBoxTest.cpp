@@ -413,6 +413,47 @@ TEST_F(DropBoxTest, DisconnectRevokesAndDeletesTheTokenFileEvenWhenTheRevokeFail
   }
 }
 
+// A listing's 401 starts a refresh; the user signs out while the service
+// holds its answer. Whether the wrapper signs out or only the client forgets
+// its tokens, the late answer brings nothing back.
+TEST_F(DropBoxTest, ASignOutDuringATokenRefreshStaysSignedOut) {
+  const std::string file = tarvo::AppPaths::config() + "/cloudstorage.tokens";
+  for (const bool wholeWrapper : {true, false}) {
+    SCOPED_TRACE(wholeWrapper ? "disconnect" : "forget");
+    TokenStore(file).save({"ACCESS1", "REFRESH1"});
+    dropbox = std::make_unique<DropBox>(settings);
+    log.posts.clear();
+    Gate& refreshAsked = server.gate();
+    Gate& answer = server.gate();
+    server.json("/2/files/list_folder", R"({"error_summary":"expired_access_token/"})", 401);
+    server.json("/2/auth/token/revoke", "null");
+    server.on("/oauth2/token", [refreshAsked = &refreshAsked, answer = &answer](const RecordedRequest&,
+                                                                                httplib::Response& res) {
+      refreshAsked->open();
+      answer->wait();
+      res.set_content(R"({"access_token":"ACCESS2","refresh_token":"REFRESH2"})", "application/json");
+    });
+    dropbox->getfilelist();
+    ASSERT_TRUE(refreshAsked.wait());
+    if (wholeWrapper)
+      dropbox->disconnect();
+    else
+      dropbox->oauth().forget();
+    answer.open();
+    settled();
+    for (int i = 0; i < 20; ++i) tarvo::RunLoop::main().runOnce(0);
+    EXPECT_FALSE(dropbox->linked());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(DropBox(settings).linked()) << "the next start is signed out";
+    for (const RecordedRequest& r : server.requestsTo("/2/files/list_folder"))
+      EXPECT_NE(r.header("Authorization"), "Bearer ACCESS2");
+    if (wholeWrapper) {
+      EXPECT_EQ(log.count(N::kDropboxImportGetfilesUpdate) + log.count(N::kDropboxImportGetfilesError), 0u)
+          << "the sign-out cancelled the listing";
+    }
+  }
+}
+
 TEST_F(DropBoxTest, BothServicesReadTheirSettingsAlike) {
   tarvo::UserDefaults::resetForTests();  // this test's config folder
   auto& d = tarvo::UserDefaults::standard();
