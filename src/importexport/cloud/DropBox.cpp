@@ -349,6 +349,10 @@ void DropBox::uploadcancel() {
 
 void DropBox::disconnect() {
   signin_.cancel();
+  // The running transfers end with the account they were made for.
+  cancel(kList);
+  cancel(kDownload);
+  cancel(kUpload);
   const std::string access = oauth_.forget();
   start(kRevoke, [this, access](Task&, uint64_t) { oauth_.revoke(access); });
 }
