@@ -38,6 +38,8 @@ struct HttpRequest {
   std::function<bool(int64_t done, int64_t expected)> progress;
   bool uploadProgress = false;
   const std::atomic<bool>* cancel = nullptr;
+  // The whole transfer's time limit, however the bytes trickle in.
+  long deadlineSeconds = 60;
 };
 
 struct HttpResponse {

@@ -413,6 +413,24 @@ TEST_F(DropBoxTest, DisconnectRevokesAndDeletesTheTokenFileEvenWhenTheRevokeFail
   }
 }
 
+TEST_F(DropBoxTest, QuittingAfterASignOutDoesNotWaitForTheRevokesAnswer) {
+  Gate& revokeAsked = server.gate();
+  Gate& release = server.gate();
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  server.on("/2/auth/token/revoke", [revokeAsked = &revokeAsked, release = &release, answered](
+                                        const RecordedRequest&, httplib::Response& res) {
+    revokeAsked->open();
+    release->wait();
+    *answered = true;
+    res.set_content("null", "application/json");
+  });
+  dropbox->disconnect();
+  ASSERT_TRUE(revokeAsked.wait());
+  dropbox.reset();  // the app quits
+  EXPECT_FALSE(*answered) << "the shutdown waited for the service";
+  release.open();
+}
+
 // A listing's 401 starts a refresh; the user signs out while the service
 // holds its answer. Whether the wrapper signs out or only the client forgets
 // its tokens, the late answer brings nothing back.
