@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
 namespace {
 
 std::atomic<long> stallSeconds{60};
+// The slowest rate a large body is given time for (256 kbit/s).
+constexpr double kSlowestBytesPerSecond = 32 << 10;
 
 void globalInit() {
   static std::once_flag once;
@@ -20,6 +24,7 @@ void globalInit() {
 struct Transfer {
   const HttpRequest& request;
   HttpResponse& response;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   int fd = -1;
   FILE* bodyFile = nullptr;
   int64_t bodyLeft = 0;
@@ -61,12 +66,18 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   return got;
 }
 
+bool pastDeadline(const Transfer& t, int64_t bytes) {
+  const double allowed = double(t.request.deadlineSeconds) + double(bytes) / kSlowestBytesPerSecond;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count() > allowed;
+}
+
 int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (t->request.cancel && t->request.cancel->load()) {
     t->response.cancelled = true;
     return 1;
   }
+  if (pastDeadline(*t, std::max({dltotal, dlnow, ultotal, ulnow}))) return 1;  // a transport failure
   if (dltotal > t->request.maxResponseBytes) {
     t->response.tooLarge = true;
     return 1;

@@ -113,14 +113,16 @@ HttpResponse OAuthClient::perform(HttpRequest request) {
   return HttpTransfer::perform(request);
 }
 
-void OAuthClient::revoke(const std::string& accessToken) const {
+void OAuthClient::revoke(const std::string& accessToken, const std::atomic<bool>* cancel) const {
   if (config_.revokeUrl.empty() || accessToken.empty()) return;
   HttpRequest r;
   r.url = config_.revokeUrl;
   r.body = "null";
   r.headers = {"Content-Type: application/json", "Authorization: " + config_.authScheme + " " + accessToken};
+  r.cancel = cancel;
   const HttpResponse answer = HttpTransfer::perform(r);
-  if (!answer.ok()) TLOG("Sign-out: the service did not confirm the revoke (status %ld)", answer.status);
+  if (!answer.ok() && !answer.cancelled)
+    TLOG("Sign-out: the service did not confirm the revoke (status %ld)", answer.status);
 }
 
 std::string OAuthClient::forget() {

@@ -40,7 +40,7 @@ class OAuthClient {
   // Worker thread: sends with the access token; 401 refreshes once and retries.
   HttpResponse perform(HttpRequest request);
   // Revokes an access token at the service (best effort, worker thread).
-  void revoke(const std::string& accessToken) const;
+  void revoke(const std::string& accessToken, const std::atomic<bool>* cancel) const;
   // Forgets the tokens and deletes the token file; answers the access token it held.
   std::string forget();
 
