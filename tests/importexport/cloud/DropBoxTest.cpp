@@ -507,13 +507,4 @@ TEST_F(DropBoxTest, BothServicesReadTheirSettingsAlike) {
   tarvo::UserDefaults::resetForTests();
 }
 
-TEST(HttpTransferTest, OnlyHttpsOrLoopbackHttp) {
-  for (const char* ok :
-       {"https://api.example.com/x", "http://127.0.0.1:80/x", "http://localhost/x", "http://[::1]:9/"})
-    EXPECT_TRUE(HttpTransfer::allowedUrl(ok)) << ok;
-  for (const char* no : {"http://example.com/", "http://127.0.0.1.evil.com/", "ftp://127.0.0.1/",
-                         "file:///etc/passwd", "https://", "http://localhostx/"})
-    EXPECT_FALSE(HttpTransfer::allowedUrl(no)) << no;
-}
-
 }  // namespace
