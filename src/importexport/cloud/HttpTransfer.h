@@ -56,7 +56,8 @@ struct HttpResponse {
 class HttpTransfer {
  public:
   static HttpResponse perform(const HttpRequest& request);
-  // https anywhere, http only to 127.0.0.1, [::1] or localhost.
+  // https anywhere, http only to 127.0.0.1, [::1] or localhost, the host
+  // read as libcurl reads it.
   static bool allowedUrl(const std::string& url);
   // Percent-encodes for a query or form value.
   static std::string formEncode(const std::string& text);
