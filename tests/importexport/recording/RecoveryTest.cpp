@@ -23,6 +23,7 @@
 #include "audioengine/sequencer/RecorderRig.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/recording/RecordingRecovery.h"
+#include "importexport/recording/TakeTestSupport.h"
 #include "platform/foundation/RunFolderLock.h"
 
 extern char** environ;
@@ -35,11 +36,7 @@ namespace fs = std::filesystem;
 class Recovery : public RecorderRigTest {
  protected:
   std::vector<std::string> recoveredInDocuments() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(tarvo::AppPaths::documents()))
-      if (e.path().filename().string().rfind("Recovered recording ", 0) == 0)
-        found.push_back(e.path().string());
-    return found;
+    return taketest::filesStartingWith(tarvo::AppPaths::documents(), "Recovered recording ");
   }
   // The next start of the app: this run's folder is let go, a new one taken.
   void restart() {
@@ -76,6 +73,45 @@ TEST_F(Recovery, AQuitDuringARecordingKeepsAWholeWaveRecoveredAtTheNextStart) {
   EXPECT_TRUE(isWholeWave(found[0], &frames));
   EXPECT_EQ(frames, 30 * sf_count_t(bufferFrames));
   EXPECT_FALSE(fs::exists(oldFolder)) << "the earlier run's folder is removed";
+}
+
+// What a clean quit leaves, by the state of the take: no run folder, and in
+// Documents only a take the quit interrupted, once (a take that ended is the
+// export popup's, and the next start brings nothing back).
+TEST_F(Recovery, ACleanQuitLeavesNoRunFolderAndOnlyAnInterruptedTakeComesBackOnce) {
+  struct Case {
+    const char* take;
+    int buffers;
+    bool ended;
+    size_t recovered;
+  };
+  for (const Case& c : {Case{"none", 0, false, 0}, {"ended", 30, true, 0}, {"in progress", 30, false, 1}}) {
+    RecordingInstaller::install();
+    RecController::setAlerts(&alerts);
+    LiveRecController& live = LiveRecController::instance();
+    plentyOfSpace(live);
+    if (c.buffers > 0) {
+      ASSERT_TRUE(live.startRecording());
+      for (int i = 0; i < c.buffers; ++i) cycle();
+      if (c.ended) {
+        live.requestEnd();
+        cycle();
+      }
+    }
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAppWillTerminate);
+    RecordingInstaller::uninstall();
+    EXPECT_TRUE(taketest::runFolders().empty()) << c.take;
+    restart();
+    const auto found = recoveredInDocuments();
+    EXPECT_EQ(found.size(), c.recovered) << c.take;
+    sf_count_t frames = 0;
+    if (c.recovered) {
+      EXPECT_TRUE(isWholeWave(found[0], &frames) && frames == c.buffers * sf_count_t(bufferFrames));
+    }
+    for (const std::string& f : found) fs::remove(f);
+    restart();
+    EXPECT_TRUE(recoveredInDocuments().empty()) << c.take << ": nothing comes back twice";
+  }
 }
 
 TEST_F(Recovery, ARunningInstancesFolderIsLeftAloneAndAnEmptyTakeIsNotRecovered) {
