@@ -1,5 +1,6 @@
 // Takes across runs of the whole app: a take exported before a clean quit is
-// never brought back and the quit leaves no run folder behind.
+// never brought back and the quit leaves no run folder behind; a run killed
+// mid-take (a forked child) gives its take back once, every frame it wrote.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,8 @@ struct TakesApp : StageToolsAppFixture {
   std::unique_ptr<ExportDestinationsHandler> handler;
 
   void SetUp() override {
+    // A sequencer an earlier test left starting would keep the recorder from writing.
+    Sequencer::resetForTests();
     StageToolsAppFixture::SetUp();
     StageToolsExportView::setPlayerFactory([](const std::string&) {
       auto p = std::make_shared<FakePreviewPlayer>();
@@ -93,6 +96,31 @@ TEST_F(TakesApp, ATakeExportedBeforeACleanQuitIsNeverBroughtBackAndNoRunFolderIs
   startAgain();
   EXPECT_TRUE(documentsFiles("Recovered recording").empty()) << "the exported take is not brought back";
   EXPECT_EQ(documentsFiles("Tarvo_"), exported);
+}
+
+TEST_F(TakesApp, ARunKilledMidTakeGivesItBackOnceWithEveryFrameItWrote) {
+  const taketest::KilledRun run = taketest::recordInAChildAndKillIt(
+      [&] {
+        command().rec();
+        return LiveRecController::instance().isRecording.load();
+      },
+      [&] {
+        pull(1);
+        advance(0.001);
+      },
+      512, 3);
+  ASSERT_EQ(run.refreshes, 3) << "the child did not record";
+  EXPECT_TRUE(run.killed);
+  const std::vector<char> written = taketest::takeLeftByAnotherRun();
+  ASSERT_GT(written.size(), 0u) << "the killed run left its take";
+
+  startAgain();
+  const std::vector<std::string> recovered = documentsFiles("Recovered recording");
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(wavFrames(recovered[0]), sf_count_t(written.size() / 4)) << "every whole frame written plays";
+  EXPECT_TRUE(taketest::dataBytes(recovered[0]) == written);
+  startAgain();
+  EXPECT_EQ(documentsFiles("Recovered recording"), recovered) << "and it comes back once";
 }
 
 }  // namespace
