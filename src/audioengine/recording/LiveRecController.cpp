@@ -2,6 +2,7 @@
 #include "audioengine/recording/LiveRecController.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "audioengine/EngineNotifications.h"
@@ -29,6 +30,18 @@ std::string LiveRecController::temporaryFilePath() const {
   return tarvo::AppPaths::temporary() + "/" + kTemporaryFileName;
 }
 
+std::string LiveRecController::takeInProgressPath() const {
+  return tarvo::AppPaths::temporary() + "/" + kTakeInProgressName;
+}
+
+void LiveRecController::markTakeInProgress(bool inProgress) {
+  if (!inProgress) {
+    std::remove(takeInProgressPath().c_str());
+  } else if (!std::ofstream(takeInProgressPath())) {
+    TLOG("Could not mark the take as in progress: a crash would not recover it");
+  }
+}
+
 std::string LiveRecController::folderOfFile() const {
   return tarvo::AppPaths::temporary();
 }
@@ -45,8 +58,10 @@ bool LiveRecController::startRecording() {
   fileName = kTemporaryFileName;
   filePath = temporaryFilePath();
   deleteTempFile();
+  markTakeInProgress(true);
   auto writer = beginWriter(filePath);
   if (!writer) {
+    markTakeInProgress(false);
     isUp = false;
     isCounting_ = false;
     alerts().recordingCouldNotStart();
@@ -73,6 +88,12 @@ void LiveRecController::requestCancel() {
 }
 
 void LiveRecController::endFromCallback() {
+  const bool recording = isRecording;
+  finishTake();
+  if (recording) markTakeInProgress(false);
+}
+
+void LiveRecController::finishTake() {
   isCounting_ = false;
   if (isRecording) {
     isRecording = false;
@@ -93,7 +114,7 @@ void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
 void LiveRecController::willTerminate() {
   if (!isRecording) return;
   TLOG("The app quits during a recording: the recording is kept");
-  endFromCallback();
+  finishTake();
 }
 
 void LiveRecController::cancelFromCallback() {
@@ -104,6 +125,7 @@ void LiveRecController::cancelFromCallback() {
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();
     deleteTempFile();
+    markTakeInProgress(false);
   }
   isUp = false;
 }

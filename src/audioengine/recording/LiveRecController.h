@@ -3,6 +3,10 @@
 // thread when the output receiver asks. A recording that stops by itself (a
 // failed append, the file's size limit, the disk alert's "Yes", a quit) is
 // finished and kept; only a cancel (the disk alert's "No" included) deletes it.
+//
+// While a take is being recorded, "session.recording" stands beside it: a run
+// that ends with it there (a crash, a kill, a quit mid-take) left a take to
+// recover. An end takes it away, for then the take is the export popup's.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 class LiveRecController : public RecController {
  public:
   static constexpr const char* kTemporaryFileName = "session.wav";
+  static constexpr const char* kTakeInProgressName = "session.recording";
 
   static LiveRecController& instance();
   static void resetForTests();
@@ -33,7 +38,8 @@ class LiveRecController : public RecController {
   void endFromCallback() override;
   void cancelFromCallback() override;
   void failFromCallback(RecorderAlerts::StopReason reason) override;
-  // The app quits: a recording in progress is finished and kept.
+  // The app quits: a recording in progress is finished and kept, still marked
+  // as in progress (the quit interrupted it).
   void willTerminate();
   void deleteTempFile();
 
@@ -41,11 +47,16 @@ class LiveRecController : public RecController {
   // Frames in the file of the last recording that ended.
   uint64_t lastFramesWritten() const { return lastFramesWritten_; }
   std::string temporaryFilePath() const;
+  std::string takeInProgressPath() const;
 
  protected:
   std::string folderOfFile() const override;
 
  private:
+  // Finishes the file of the recording in progress and leaves the recorder idle.
+  void finishTake();
+  void markTakeInProgress(bool inProgress);
+
   bool isCounting_ = false;
   uint64_t lastFramesWritten_ = 0;
 };

@@ -29,7 +29,10 @@ void RecordingInstaller::install() {
   RecordingsLibrary::instance().updateRecordRefs();
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
       EngineNotifications::kAppWillTerminate,
-      [](const tarvo::Notification&) { LiveRecController::instance().willTerminate(); }));
+      [](const tarvo::Notification&) {
+        LiveRecController::instance().willTerminate();
+        RecordingRecovery::closeThisRun();
+      }));
 }
 
 void RecordingInstaller::installPopups(ViewController& vc) {
