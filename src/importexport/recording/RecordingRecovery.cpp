@@ -9,6 +9,7 @@
 
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/mail/MailHandover.h"
+#include "importexport/recording/WaveHeaderRepair.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunFolderLock.h"
@@ -31,6 +32,8 @@ std::string RecordingRecovery::recover(const std::string& folder) {
   if (lstat(take.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
   const std::string docs = tarvo::AppPaths::documents();
   if (!tarvo::AppPaths::makeFolders(docs)) return kNotMoved;
+  // Its header may be a refresh behind the frames the killed run wrote.
+  if (!WaveHeaderRepair::fitToFile(take)) TLOG("%s is not a whole WAVE: it is recovered as it is", take.c_str());
   const std::string name = recoveredName(st.st_mtime);
   std::string target = docs + "/" + name;
   for (int n = 2; fs::exists(target); ++n)

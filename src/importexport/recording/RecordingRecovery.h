@@ -1,10 +1,10 @@
 // The run folders' takes and their end. A take still being recorded when its
 // run ended (a crash, a kill, a quit mid-take: the live recorder's in-progress
 // mark stands beside it) is moved into Documents as "Recovered recording
-// <date>.wav"; a take that ended is the export popup's and goes with its
-// folder. At start-up every earlier run's folder nobody holds the lock of is
-// swept (a second running instance keeps its own); a clean quit sweeps its
-// own.
+// <date>.wav", its header set to every whole frame in the file; a take that
+// ended is the export popup's and goes with its folder. At start-up every
+// earlier run's folder nobody holds the lock of is swept (a second running
+// instance keeps its own); a clean quit sweeps its own.
 #pragma once
 
 #include <ctime>
