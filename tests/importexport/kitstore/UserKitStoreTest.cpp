@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <set>
 
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
@@ -242,5 +243,185 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
     for (int n = 1; n <= 6; ++n) testaudio::put(UserKitStore::samplePath(ref, n), oldFiles[size_t(n - 1)]);
     testaudio::put(UserDefaults::path(), oldDefaults);
     UserDefaults::resetForTests();
+  }
+}
+
+namespace {
+
+// Stops the process dead at its Nth file operation: a write, a rename, a step
+// between two operations, or the settings' rename into place.
+struct KillAtPointOps : FileOps {
+  int pointsLeft;
+  explicit KillAtPointOps(int n) : pointsLeft(n) {}
+  void point() {
+    if (--pointsLeft == 0) raise(SIGKILL);
+  }
+  void step(const char*) override { point(); }
+  ssize_t writeSome(int fd, const void* data, size_t size) override {
+    point();
+    return FileOps::writeSome(fd, data, size);
+  }
+  int renameFile(const char* from, const char* to) override {
+    point();
+    return FileOps::renameFile(from, to);
+  }
+};
+
+}  // namespace
+
+// A child process saves a kit and is killed at each file operation in turn,
+// until one save runs to its end. After each kill the kit, as its record
+// places it, is the whole old kit (no kit at all before a new one) or the whole
+// new one; and once the next start has tidied up, nothing but that kit's six
+// samples is left in the kits' folder.
+TEST_F(KitStoreTest, AKillAtAnyPointOfASaveLeavesTheWholeOldKitOrTheWholeNewOne) {
+  const std::string ref = "20261214120030";
+  const std::array<std::string, 6> oldSamples = samples;
+  std::array<std::string, 6> newSamples;
+  for (int n = 1; n <= 6; ++n) newSamples[size_t(n - 1)] = sample(n, "replacement", -0.09 * n);
+  struct Case {
+    const char* name;
+    bool newkit;
+    bool storedBeforeFolders;  // files at the top of the kit's folder, and a piece of an older killed save
+    std::array<bool, 6> replaced;
+  } cases[] = {
+      {"a new kit", true, false, {true, true, true, true, true, true}},
+      {"an edit of all six tracks", false, false, {true, true, true, true, true, true}},
+      {"an edit of two tracks", false, false, {false, true, false, false, true, false}},
+      {"an edit of a kit stored before", false, true, {true, true, true, true, true, true}},
+  };
+  const std::string kitsFolder = AppPaths::documents() + "/.data/userkit";
+  auto labelled = [&](const std::string& tag) {
+    UserKitSave k = kit(ref);
+    for (int i = 0; i < 6; ++i) k.tracks[size_t(i)] = {tag + " " + std::to_string(i), "itunes"};
+    return k;
+  };
+  auto startAfresh = [&](const Case& c) {
+    fs::remove_all(kitsFolder);
+    fs::remove(UserDefaults::path());
+    UserDefaults::resetForTests();
+    MKitManager::resetForTests();
+    if (c.newkit) return;
+    UserKitSave old = labelled("old");
+    old.samples = oldSamples;
+    if (!c.storedBeforeFolders) {
+      ASSERT_EQ(UserKitStore::save(old, nullptr), UserKitStore::Result::Saved);
+      return;
+    }
+    // As the first releases stored a kit: a record without a folder, the files in the kit's folder.
+    const std::string folder = MKitManager::userkitfolder(ref);
+    fs::create_directories(folder);
+    for (int n = 1; n <= 6; ++n) {
+      fs::copy_file(oldSamples[size_t(n - 1)], folder + "/" + ref + "_" + std::to_string(n) + ".caf");
+    }
+    testaudio::put(folder + "/" + ref + "_3.caf.part", std::string("half a sample"));
+    Value infos = Value::array();
+    for (const UserKitTrackInfo& t : old.tracks) {
+      Value info = Value::dictionary();
+      info.set("filename", t.filename);
+      info.set("importtype", t.importtype);
+      infos.append(std::move(info));
+    }
+    Value record = Value::dictionary();
+    record.set("ref", ref);
+    record.set("name", old.name);
+    record.set("type", old.type);
+    record.set("shapetype", old.shapetype);
+    record.set("tracksinfos", infos);
+    Value list = Value::array();
+    list.append(record);
+    UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, list);
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+  };
+  auto filesUnder = [](const std::string& folder) {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      files.insert(it->path().string());
+    return files;
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<uint8_t>> oldFiles, newFiles;
+    for (int i = 0; i < 6; ++i) {
+      oldFiles.push_back(testaudio::bytes(oldSamples[size_t(i)]));
+      newFiles.push_back(
+          testaudio::bytes(c.replaced[size_t(i)] ? newSamples[size_t(i)] : oldSamples[size_t(i)]));
+    }
+    // Failures of one round are enough: the case stops there.
+    auto failures = [] {
+      return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    bool finished = false, failed = false;
+    int kills = 0;
+    for (int point = 1; point <= 200 && !finished && !failed; ++point) {
+      SCOPED_TRACE(point);
+      const int failuresBefore = failures();
+      startAfresh(c);
+      fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        KillAtPointOps ops(point);
+        FileOps::setForTests(&ops);
+        AtomicFile::setBeforeRenameHookForTests([&](const std::string&) {
+          ops.point();
+          return true;
+        });
+        UserKitSave save = labelled("new");
+        save.newkit = c.newkit;
+        for (int i = 0; i < 6; ++i)
+          save.samples[size_t(i)] = c.replaced[size_t(i)] ? newSamples[size_t(i)] : "";
+        _exit(UserKitStore::save(save, nullptr) == UserKitStore::Result::Saved ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the save ran to its end";
+        finished = true;
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ++kills;
+      }
+
+      // The kit as the app reads it after the kill.
+      UserDefaults::resetForTests();
+      const Value list = records();
+      const bool haveKit = list.size() > 0;
+      if (!haveKit) {
+        EXPECT_TRUE(c.newkit) << "an edited kit keeps its record";
+        EXPECT_FALSE(finished);
+      } else {
+        ASSERT_EQ(list.size(), 1u);
+        const bool isNew = list[0]["tracksinfos"][0].stringFor("filename") == "new 0";
+        EXPECT_TRUE(isNew || !finished);
+        for (int i = 0; i < 6; ++i)
+          EXPECT_EQ(list[0]["tracksinfos"][size_t(i)].stringFor("filename"),
+                    (isNew ? "new " : "old ") + std::to_string(i));
+        EXPECT_TRUE(kitFiles(ref) == (isNew ? newFiles : oldFiles)) << (isNew ? "new" : "old") << " record";
+      }
+
+      // The next start tidies what the kill left.
+      MKitManager::resetForTests();
+      MKitManager::instance();
+      std::set<std::string> expected;
+      if (haveKit) {
+        for (int n = 1; n <= 6; ++n) {
+          const fs::path file = UserKitStore::samplePath(ref, n);
+          for (fs::path p = file; p.string().size() > kitsFolder.size(); p = p.parent_path())
+            expected.insert(p.string());
+        }
+      }
+      EXPECT_EQ(filesUnder(kitsFolder), expected);
+      if (haveKit) {
+        EXPECT_EQ(MKitManager::instance().getkitsrefindex(ref), MKitManager::builtinKitsCount);
+      }
+      failed = failures() > failuresBefore;
+    }
+    if (!failed) {
+      EXPECT_TRUE(finished);
+      EXPECT_GE(kills, 10);
+    }
   }
 }
