@@ -236,7 +236,8 @@ TEST_F(ImportPopupTest, AFailedConversionKeepsLabelAndSampleAndShowsTheError) {
   finishConversions();
   EXPECT_FALSE(importview->savebutton()->isdisabled());
   ASSERT_NE(AlertView::current(), nullptr);
-  EXPECT_EQ(AlertView::current()->message(), Strings::localized("Common - Error"));
+  EXPECT_EQ(AlertView::current()->title(), Strings::localized("Common - Error"));
+  EXPECT_EQ(AlertView::current()->message().rfind("noise.wav", 0), 0u) << AlertView::current()->message();
   EXPECT_EQ(testaudio::bytes(ImportView::samplepath(1)), sample);
   EXPECT_EQ(importview->row(1)->currentfilename(), label);
   // Names that are not one component of the folder are refused before any copy.
@@ -271,7 +272,8 @@ TEST_F(ImportPopupTest, AFileThatCannotBeImportedIsNamedInTheAlertWithTheReason)
     std::string reason;
     {
       tarvo::testing::TempFolder tmp;
-      EXPECT_FALSE(SampleConversion::writePart(documentsFile(c.file), tmp.file("sample.caf"), std::nullopt, &reason));
+      EXPECT_FALSE(
+          SampleConversion::writePart(documentsFile(c.file), tmp.file("sample.caf"), std::nullopt, &reason));
     }
     ASSERT_FALSE(reason.empty());
     Value payload = Value::dictionary();
