@@ -201,10 +201,13 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
   ASSERT_EQ(UserKitStore::save(kit(ref), nullptr), UserKitStore::Result::Saved);
   const auto oldFiles = kitFiles(ref);
   const auto oldDefaults = testaudio::bytes(UserDefaults::path());
+  const std::string oldFolder = home.file("kit as saved");
+  fs::copy(MKitManager::userkitfolder(ref), oldFolder, fs::copy_options::recursive);
   for (int n = 1; n <= 6; ++n) samples[size_t(n - 1)] = sample(n, "newer", -0.07 * n);
   std::vector<std::vector<uint8_t>> newFiles;
   for (const auto& s : samples) newFiles.push_back(testaudio::bytes(s));
-  // Steps: folder, 6 parts, 6 renames, the defaults' rename, record.
+  // Kill points: the save's steps, and at 14 the defaults' rename instead; a
+  // point past the last step lets the save finish.
   for (int kill = 1; kill <= 15; ++kill) {
     SCOPED_TRACE(kill);
     fflush(nullptr);
@@ -239,8 +242,9 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
     if (label != "label 5") {
       EXPECT_EQ(files, newFiles);
     }
-    // Back to the old state for the next round.
-    for (int n = 1; n <= 6; ++n) testaudio::put(UserKitStore::samplePath(ref, n), oldFiles[size_t(n - 1)]);
+    // Back to the old state for the next round: the kit's folder as it was.
+    fs::remove_all(MKitManager::userkitfolder(ref));
+    fs::copy(oldFolder, MKitManager::userkitfolder(ref), fs::copy_options::recursive);
     testaudio::put(UserDefaults::path(), oldDefaults);
     UserDefaults::resetForTests();
   }
