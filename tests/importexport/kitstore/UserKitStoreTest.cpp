@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "audioengine/EngineSettingsKeys.h"
@@ -98,6 +100,18 @@ struct KillingOps : FileOps {
     if (--stepsLeft == 0) raise(SIGKILL);
   }
 };
+
+// Runs `body` in a forked child process that ends with its answer; answers
+// how the child ended (its wait status), or nothing when it could not run.
+std::optional<int> statusOfChild(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return std::nullopt;
+  return status;
+}
 
 }  // namespace
 
@@ -210,10 +224,7 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
   // point past the last step lets the save finish.
   for (int kill = 1; kill <= 15; ++kill) {
     SCOPED_TRACE(kill);
-    fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::optional<int> status = statusOfChild([&] {
       KillingOps ops(kill);
       FileOps::setForTests(&ops);
       int beforeRename = 14;
@@ -225,10 +236,9 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
       UserKitSave edit = kit(ref, false);
       edit.tracks[5] = {"killed " + std::to_string(kill), "micro"};
       UserKitStore::save(edit, nullptr);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+      return 0;
+    });
+    ASSERT_TRUE(status);
     const auto files = kitFiles(ref);
     for (int i = 0; i < 6; ++i)
       EXPECT_TRUE(files[size_t(i)] == oldFiles[size_t(i)] || files[size_t(i)] == newFiles[size_t(i)]) << i;
@@ -308,30 +318,21 @@ TEST_F(KitStoreTest, AKillAtAnyPointOfASaveLeavesTheWholeOldKitOrTheWholeNewOne)
     if (c.newkit) return;
     UserKitSave old = labelled("old");
     old.samples = oldSamples;
-    if (!c.storedBeforeFolders) {
-      ASSERT_EQ(UserKitStore::save(old, nullptr), UserKitStore::Result::Saved);
-      return;
-    }
-    // As the first releases stored a kit: a record without a folder, the files in the kit's folder.
+    ASSERT_EQ(UserKitStore::save(old, nullptr), UserKitStore::Result::Saved);
+    if (!c.storedBeforeFolders) return;
+    // As the first releases stored a kit: the samples at the top of the kit's
+    // folder, a record without a folder, and a piece of a sample left by a save
+    // those releases did not finish.
     const std::string folder = MKitManager::userkitfolder(ref);
-    fs::create_directories(folder);
-    for (int n = 1; n <= 6; ++n) {
-      fs::copy_file(oldSamples[size_t(n - 1)], folder + "/" + ref + "_" + std::to_string(n) + ".caf");
-    }
+    const fs::path savedIn = fs::path(UserKitStore::samplePath(ref, 1)).parent_path();
+    for (int n = 1; n <= 6; ++n)
+      fs::rename(UserKitStore::samplePath(ref, n), folder + "/" + ref + "_" + std::to_string(n) + ".caf");
+    if (savedIn != fs::path(folder)) fs::remove(savedIn);
     testaudio::put(folder + "/" + ref + "_3.caf.part", std::string("half a sample"));
-    Value infos = Value::array();
-    for (const UserKitTrackInfo& t : old.tracks) {
-      Value info = Value::dictionary();
-      info.set("filename", t.filename);
-      info.set("importtype", t.importtype);
-      infos.append(std::move(info));
-    }
+    const Value saved = records();
     Value record = Value::dictionary();
-    record.set("ref", ref);
-    record.set("name", old.name);
-    record.set("type", old.type);
-    record.set("shapetype", old.shapetype);
-    record.set("tracksinfos", infos);
+    for (const auto& [key, value] : saved[0].asDictionary())
+      if (key != "samplesfolder") record.set(key, value);
     Value list = Value::array();
     list.append(record);
     UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, list);
@@ -363,10 +364,7 @@ TEST_F(KitStoreTest, AKillAtAnyPointOfASaveLeavesTheWholeOldKitOrTheWholeNewOne)
       SCOPED_TRACE(point);
       const int failuresBefore = failures();
       startAfresh(c);
-      fflush(nullptr);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
+      const std::optional<int> status = statusOfChild([&] {
         KillAtPointOps ops(point);
         FileOps::setForTests(&ops);
         AtomicFile::setBeforeRenameHookForTests([&](const std::string&) {
@@ -377,15 +375,14 @@ TEST_F(KitStoreTest, AKillAtAnyPointOfASaveLeavesTheWholeOldKitOrTheWholeNewOne)
         save.newkit = c.newkit;
         for (int i = 0; i < 6; ++i)
           save.samples[size_t(i)] = c.replaced[size_t(i)] ? newSamples[size_t(i)] : "";
-        _exit(UserKitStore::save(save, nullptr) == UserKitStore::Result::Saved ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the save ran to its end";
+        return UserKitStore::save(save, nullptr) == UserKitStore::Result::Saved ? 0 : 1;
+      });
+      ASSERT_TRUE(status);
+      if (WIFEXITED(*status)) {
+        ASSERT_EQ(WEXITSTATUS(*status), 0) << "the save ran to its end";
         finished = true;
       } else {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
         ++kills;
       }
 
