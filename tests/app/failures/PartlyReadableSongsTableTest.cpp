@@ -24,6 +24,8 @@ TEST_F(PartlyReadableSongsTest, EachOpensLockedWithOneAlertAndItsFileStaysAsItWa
     MStage& stage = *UIController::instance().stage;
     EXPECT_TRUE(stage.locked);
     expectAlertOnMount(name);
+    expectAlertOnMount(" " + std::to_string(partsongs::partdamages()[i].unread) + " ");
+    expectAlertOnMount("Duplicate");
     EXPECT_EQ(tarvo::AlertView::queuedCount(), 0u);
     closeAlert();
     EXPECT_EQ(alert(), nullptr);

@@ -395,12 +395,21 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
   EXPECT_TRUE(songs().song_save(s.get()));
   songs().waitforwrites();
 
+  std::vector<Value> told;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongLoadIncomplete,
+      [&](const tarvo::Notification& n) { told.push_back(n.object); });
   for (const partsongs::PartDamage& d : partsongs::partdamages()) {
     SCOPED_TRACE(d.name);
     const std::vector<uint8_t> bytes = partsongs::damaged(*good, d);
     writeBytes(path("partly"), bytes);
+    told.clear();
     ASSERT_TRUE(songs().song_load(*s, "partly"));
     EXPECT_TRUE(s->locked);
+    EXPECT_EQ(songs().unreadparts("partly"), d.unread);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].stringFor("filename"), "partly");
+    EXPECT_EQ(told[0]["unread"].asInt(), static_cast<int64_t>(d.unread));
     writes = 0;
     EXPECT_FALSE(songs().song_save(s.get()));
     songs().song_autosave_start();
@@ -421,6 +430,8 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
     auto t = makeStage(2);
     ASSERT_TRUE(songs().song_load(*t, copy));
     EXPECT_FALSE(t->locked);
+    EXPECT_EQ(songs().unreadparts(copy), 0u);
+    EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(t->objects().size(), s->objects().size());
     EXPECT_EQ(t->joints().size(), s->joints().size());
     fs::remove(path(copy));

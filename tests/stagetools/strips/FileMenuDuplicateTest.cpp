@@ -23,6 +23,13 @@ struct FileMenuDuplicateTest : StageToolsAppFixture {
     if (AlertView::current()) AlertView::current()->dismiss(0);
     advance(0.1);
   }
+  // As the stage's back button does (Escape works in full screen too).
+  void goHome() {
+    app->window()->sendKeyEvent("Escape", true);
+    app->window()->sendKeyEvent("Escape", false);
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 0);
+  }
   static std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -73,19 +80,20 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->mobjects.size(), opened);
 
-    // Editable: an object taken away and a ball placed are autosaved into the copy.
-    stage.removeobject(stage.objects().back());
+    // Editable: an object taken away and a ball placed are saved into the copy on going home.
+    {
+      const std::shared_ptr<MObject> last = stage.objects().back();
+      stage.removeobject(last);
+    }
     stage.physic_shape_type = 0;
     tap({400, 300});
     ASSERT_EQ(stage.objects().size(), opened);
-    songs.saveneeded();
-    advance(11);
+    goHome();
+    songs.waitforwrites();
     written = MSongManager::readsong(songs.getFilePath(copy));
     ASSERT_TRUE(written);
     ASSERT_EQ(written->mobjects.size(), opened);
     EXPECT_EQ(written->mobjects.back().intFor("shape_type"), 0);
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
-    advance(1.0);
     EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
 
     // The copy opens whole: unlocked, without an alert.
