@@ -8,6 +8,8 @@ namespace StageNotifications {
 // Songs.
 inline constexpr const char* kSongLoadFailed = "SONG_LOAD_FAILED";
 inline constexpr const char* kSongSaveFailed = "SONG_SAVE_FAILED";
+// A song opened with parts left out (object: {"filename", "unread"}).
+inline constexpr const char* kSongLoadIncomplete = "SONG_LOAD_INCOMPLETE";
 inline constexpr const char* kScreenshotCreated = "SCREENSHOT_CREATED";
 inline constexpr const char* kUndomanagerUndoUpdate = "UNDOMANAGER_UNDO_UPDATE";
 

@@ -21,6 +21,7 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/BackupExclusion.h"
 #include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/IncompleteSongAlert.h"
 #include "app/shell/MountView.h"
 #include "app/shell/ShapeImageCacheLoader.h"
 #include "app/shell/ShellSettings.h"
@@ -73,6 +74,7 @@ ViewController::ViewController(Window& window, Services services) : window_(wind
 ViewController::~ViewController() {
   observers_.clear();
   savefailurealert_.reset();
+  incompletealert_.reset();
   if (services_.accelerometer) services_.accelerometer->clearDelegate();
   if (homestage_) releasehomestage();
   auto& ui = UIController::instance();
@@ -226,6 +228,7 @@ void ViewController::registerobservers() {
   on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
   on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
   savefailurealert_ = std::make_unique<SongSaveFailureAlert>();
+  incompletealert_ = std::make_unique<IncompleteSongAlert>();
   on(EngineNotifications::kNoSoundOutput,
      [](const Notification&) { AppAlert::show("", Strings::localized("Home - No sound output")); });
 }

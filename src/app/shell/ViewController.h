@@ -31,6 +31,7 @@ class PopupBgView;
 class MStage;
 class MTouches;
 class ShellSongServices;
+class IncompleteSongAlert;
 class SongSaveFailureAlert;
 class StageHostView;
 class TutorialManagerServices;
@@ -168,4 +169,5 @@ class ViewController {
   bool rateprompthasstore_ = false;
   std::vector<tarvo::ObserverToken> observers_;
   std::unique_ptr<SongSaveFailureAlert> savefailurealert_;
+  std::unique_ptr<IncompleteSongAlert> incompletealert_;
 };

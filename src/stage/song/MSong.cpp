@@ -306,24 +306,18 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
   zoom_ratio = clampOr(numberOr(coder, "zoom_ratio", 0.25f), 0.02f, 2.0f, 0.25f);
 
   mobjects = coder.decodeArray("mobjects");
-  if (mobjects.size() > kMaxObjects) {
-    TLOG("song holds %zu objects; the first %zu are kept", mobjects.size(), kMaxObjects);
-    mobjects.resize(kMaxObjects);
-  }
   mjoints = coder.decodeArray("mjoints");
-  if (mjoints.size() > kMaxJoints) {
-    TLOG("song holds %zu ropes; the first %zu are kept", mjoints.size(), kMaxJoints);
-    mjoints.resize(kMaxJoints);
-  }
   if (!recording) mixersettings = readKnobs(coder.decodeValue("mixersettings"));
 
   const Value scales = coder.decodeValue("customscales");
   if (scales.isArray()) {
     customscales = std::make_shared<MScaleManager::ScaleList>();
     for (const Value& v : scales.asArray()) {
-      if (customscales->size() >= kMaxCustomScales) break;
-      if (auto sc = v.asObjectOf<MScale>())
+      auto sc = v.asObjectOf<MScale>();
+      if (sc && customscales->size() < kMaxCustomScales)
         customscales->push_back(std::make_shared<MScale>(sc->scale(), sc->rootnote()));
+      else
+        ++unread;
     }
   }
   setkitindex = intOr(coder, "setkitindex", 0, 0, 100000);
@@ -349,11 +343,15 @@ bool MSong::initWithCoder(tarvo::KeyedUnarchiver& coder) {
       Value::ArrayType normal;
       for (size_t i = 0; i < kSampleSlots; ++i) {
         auto slot = slots[i].asObjectOf<MSong>();
-        if (slot && !slot->recording && slot->usable)
+        if (slot && !slot->recording && slot->usable) {
           normal.push_back(Value(Value::ObjectRef(slot)));
-        else
+        } else {
+          // An empty slot is stored as -1; anything else there could not be read.
+          if (i < slots.size() && !(slots[i].isNumber() && slots[i].asReal() == -1)) ++unread;
           normal.push_back(Value(-1));
+        }
       }
+      unread += slots.size() > kSampleSlots ? slots.size() - kSampleSlots : 0;
       samples = std::move(normal);
     }
   }

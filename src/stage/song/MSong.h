@@ -10,9 +10,11 @@
 //
 // Reading clamps every stage setting into the range the interface can set and
 // takes defaults for missing keys or keys of another kind; objects and ropes
-// are checked one by one when they are rebuilt (MSongManager). Only a song
-// whose own Session cannot be read, or an archive that is not a song, is
-// refused. The "recording" form carries the physical scene only.
+// are kept as read and checked one by one when they are rebuilt
+// (MSongManager). A sampler slot that cannot be read and custom scales past
+// the limit are left out and counted in `unread`. Only a song whose own
+// Session cannot be read, or an archive that is not a song, is refused. The
+// "recording" form carries the physical scene only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -36,7 +38,7 @@ class MSong : public tarvo::Archivable {
  public:
   static constexpr const char* archiveClassName = "MSong";
   static constexpr int kSampleSlots = 10;
-  // More objects or ropes than this in one song are dropped when reading.
+  // More objects or ropes than this in one song are not rebuilt.
   static constexpr size_t kMaxObjects = 2000;
   static constexpr size_t kMaxJoints = 2000;
   static constexpr size_t kMaxCustomScales = 64;
@@ -114,6 +116,9 @@ class MSong : public tarvo::Archivable {
   // False for a song read inside another (a sampler slot) whose Session
   // could not be read: the slot is then treated as empty.
   bool usable = true;
+  // What reading left out of the file: sampler slots that could not be
+  // read, custom scales past the limit or of another kind.
+  size_t unread = 0;
   // Written with its own default scale instead of the scale manager's
   // current one (rewriting a stored file's lock flag).
   bool keepdefaultscale = false;

@@ -209,12 +209,24 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   issaveneeded_ = false;
   currentsongfilename_ = filename;
   currentsongname_ = song->name;
-  song_load(stage, song, false);
+  const size_t unread = song->unread + song_load(stage, song, false);
+  if (unread == 0 || filename == kHomeStage) {
+    unread_.erase(filename);
+    return true;
+  }
+  // Written back it would lose what could not be read: it stays as it is.
+  TLOG("song %s opened with %zu parts left out: locked", filename.c_str(), unread);
+  stage.locked = true;
+  unread_[filename] = unread;
+  Value note = Value::dictionary();
+  note.set("filename", Value(filename));
+  note.set("unread", Value(static_cast<int64_t>(unread)));
+  post(StageNotifications::kSongLoadIncomplete, std::move(note));
   return true;
 }
 
-void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo) {
-  if (!song) return;
+size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo) {
+  if (!song) return 0;
   const bool recording = song->recording;
   if (!recording) stage.resetvalues();
   stage.locked = song->locked;
@@ -290,10 +302,13 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     stage.fxtracks().updatefxtracks(m);
   }
 
+  // Objects and ropes past the limit are left out, like those that cannot be rebuilt.
+  const size_t objects = std::min(song->mobjects.size(), MSong::kMaxObjects);
+  size_t leftout = song->mobjects.size() - objects;
   {
     // Static shapes are indexed once, after the last object, not once per object.
     MStage::StaticBatch batch(stage);
-    for (const Value& d : song->mobjects) dict2object(d, stage);
+    for (size_t i = 0; i < objects; ++i) leftout += dict2object(song->mobjects[i], stage) ? 0 : 1;
   }
   // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
@@ -311,7 +326,9 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
   if (!recording) cpSpaceReindexStatic(stage.space());
   if (!song->mjoints.empty()) {
     const BodyPositions bodies = bodypositions(stage);
-    for (const Value& d : song->mjoints) dict2joint(d, stage, &bodies);
+    const size_t ropes = std::min(song->mjoints.size(), MSong::kMaxJoints);
+    leftout += song->mjoints.size() - ropes;
+    for (size_t i = 0; i < ropes; ++i) leftout += dict2joint(song->mjoints[i], stage, &bodies) ? 0 : 1;
   }
   if (stage.physic_planetexists) stage.physic_planet_updateobjects();
   stage.physic_gravity_update();
@@ -338,6 +355,7 @@ void MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, 
     post(EngineNotifications::kUpdateMaxSteps);
     post(EngineNotifications::kUpdateCurrentPattern);
   }
+  return leftout;
 }
 
 void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song) {
@@ -732,8 +750,13 @@ bool MSongManager::songsislocked(const std::string& filename) const {
   return songslocked_.boolFor(filename, false);
 }
 
+size_t MSongManager::unreadparts(const std::string& filename) const {
+  auto it = unread_.find(filename);
+  return it == unread_.end() ? 0 : it->second;
+}
+
 bool MSongManager::writable(const std::string& filename) const {
-  return filename != kHomeStage && !songsislocked(filename);
+  return filename != kHomeStage && !songsislocked(filename) && unreadparts(filename) == 0;
 }
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
@@ -742,6 +765,12 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   auto song = readsong(path, &error);
   if (!song) {
     TLOG("Error reading song %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  const bool opened = std::any_of(unread_.begin(), unread_.end(),
+                                  [&path](const auto& u) { return getFilePath(u.first) == path; });
+  if (song->unread > 0 || opened) {
+    TLOG("song %s has parts that could not be read: not written", path.c_str());
     return false;
   }
   song->locked = locked;
@@ -791,6 +820,7 @@ void MSongManager::song_delete() {
   waitforwrites();
   if (currentsongfilename_.empty()) return;
   removeFile(getFilePath(currentsongfilename_));
+  unread_.erase(currentsongfilename_);
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + currentsongfilename_;
   removeFile(shots + ".jpg");
   removeFile(shots + "@2x.jpg");

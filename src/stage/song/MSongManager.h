@@ -10,7 +10,10 @@
 //
 // A file that cannot be read as a song is refused before anything changes:
 // the stage, the current file name and display name stay as they were, and
-// the refused file is never written. Main thread only.
+// the refused file is never written. A file that opens with parts left out
+// (objects or ropes that cannot be rebuilt or lie past the limit, sampler
+// slots or scales that cannot be read) opens locked and is never written
+// either, for this run: written back, it would lose them. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -56,9 +59,12 @@ class MSongManager {
   // --- life cycle ---
   void song_new(MStage& stage);
   // False (logged, "SONG_LOAD_FAILED" posted with the name) when the file is
-  // missing or not a readable song; nothing is changed then.
+  // missing or not a readable song; nothing is changed then. A song opened
+  // with parts left out is locked and "SONG_LOAD_INCOMPLETE" posted with
+  // {"filename", "unread"} (the home stage's song excepted).
   bool song_load(MStage& stage, const std::string& filename);
-  void song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false);
+  // Answers how many objects and ropes of the song were left out.
+  size_t song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false);
   // Undo and sampler recall: the palette shape, source shape and eraser stay
   // as they are, the toolbar closes and the touches are dropped.
   void song_recall(MStage& stage, const std::shared_ptr<MSong>& song);
@@ -91,9 +97,13 @@ class MSongManager {
   void songslockedupdate(const std::string& filename, bool locked);
   void songslockedremove(const std::string& filename);
   bool songsislocked(const std::string& filename) const;
+  // How many parts of that song were left out when it was last opened (0: it
+  // opened whole, or has not been opened); such a song is never written.
+  size_t unreadparts(const std::string& filename) const;
   // The bundle's song of the home page: loaded by this name, never written.
   static constexpr const char* kHomeStage = "homestage";
-  // Sets the lock flag stored inside a song file (the rest of the file kept as read).
+  // Sets the lock flag stored inside a song file (the rest of the file kept as
+  // read). False, and nothing written, for a song with parts left out.
   bool song_setlocked(const std::string& path, bool locked);
 
   // --- names and paths ---
@@ -146,13 +156,15 @@ class MSongManager {
   void arm();
   void songAutosaveBlock();
   void storelocks();
-  // Neither locked nor the home stage's song: its file and picture may be written.
+  // Neither locked, the home stage's song nor opened with parts left out: its
+  // file and picture may be written.
   bool writable(const std::string& filename) const;
 
   std::string currentsongfilename_, currentsongname_;
   std::shared_ptr<Session> currentSession_;
   bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
+  std::map<std::string, size_t> unread_;  // file name -> parts left out when opened
   tarvo::RunLoop::TimerId timer_ = 0;
   std::function<std::time_t()> now_;
   std::unique_ptr<SongWriter> writer_;  // made on the first save

@@ -7,6 +7,7 @@
 #include "app/controls/ControlsLook.h"
 #include "app/controls/MButton.h"
 #include "app/shell/AppAlert.h"
+#include "app/shell/IncompleteSongAlert.h"
 #include "app/shell/SongManagerAdapter.h"
 #include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/UIController.h"
@@ -59,6 +60,11 @@ void StageToolsFileMenu::updatelook(bool locked) {
 
 void StageToolsFileMenu::unlock(MStage& stage) {
   MSongManager& songs = MSongManager::instance();
+  // Opened with parts left out: it stays locked, and only a duplicate is edited.
+  if (const size_t unread = songs.unreadparts(songs.currentsongfilename())) {
+    IncompleteSongAlert::show(songs.currentsongfilename(), unread);
+    return;
+  }
   stage.locked = false;
   songs.song_autosave_start();
   updatelook(false);

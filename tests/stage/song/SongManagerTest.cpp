@@ -1,7 +1,8 @@
 // The song manager: new songs, names and numbers, autosave on a hand-driven
 // clock, failed writes that keep the old file and are retried, a process
 // killed in the middle of saves, locks, refused files that are never
-// overwritten, screenshots and deletion.
+// overwritten, songs that open with parts left out (locked, never written),
+// screenshots and deletion.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "app/home/HomeView.h"
 #include "platform/ui/Image.h"
+#include "stage/PartlyReadableSongs.h"
 #include "stage/SongFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
@@ -375,6 +377,65 @@ TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
   EXPECT_EQ(song->defaultscale->scale(), 4);
   EXPECT_EQ(song->mobjects.size(), s->objects().size());
   EXPECT_FALSE(songs().song_setlocked(path("nothing"), true));
+}
+
+// A song that opens with parts of it left out opens locked and is never
+// written again: not by a save, the autosave or a lock change. The stage it
+// opened as is written whole under a new name.
+TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
+  auto s = newSongStage();
+  partsongs::partsongfill(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const auto good = MSongManager::readsong(path(songs().currentsongfilename()));
+  ASSERT_TRUE(good);
+  writeBytes(path("whole"), partsongs::damaged(*good, {"nothing", 0, [](MSong&) {}}));
+  ASSERT_TRUE(songs().song_load(*s, "whole"));
+  EXPECT_FALSE(s->locked);
+  EXPECT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+
+  std::vector<Value> told;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongLoadIncomplete,
+      [&](const tarvo::Notification& n) { told.push_back(n.object); });
+  for (const partsongs::PartDamage& d : partsongs::partdamages()) {
+    SCOPED_TRACE(d.name);
+    const std::vector<uint8_t> bytes = partsongs::damaged(*good, d);
+    writeBytes(path("partly"), bytes);
+    told.clear();
+    ASSERT_TRUE(songs().song_load(*s, "partly"));
+    EXPECT_TRUE(s->locked);
+    EXPECT_EQ(songs().unreadparts("partly"), d.unread);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].stringFor("filename"), "partly");
+    EXPECT_EQ(told[0]["unread"].asInt(), static_cast<int64_t>(d.unread));
+    writes = 0;
+    EXPECT_FALSE(songs().song_save(s.get()));
+    songs().song_autosave_start();
+    songs().saveneeded();
+    advance(11);
+    songs().song_autosave_stop();
+    EXPECT_FALSE(songs().song_setlocked(path("partly"), true));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(readBytes(path("partly")) == bytes);
+
+    // What opened, as a duplicate does: unlocked under a new name, written at once.
+    s->locked = false;
+    songs().setnewcurrentsongfilename();
+    const std::string copy = songs().currentsongfilename();
+    ASSERT_TRUE(songs().song_save(s.get()));
+    songs().waitforwrites();
+    EXPECT_TRUE(readBytes(path("partly")) == bytes);
+    auto t = makeStage(2);
+    ASSERT_TRUE(songs().song_load(*t, copy));
+    EXPECT_FALSE(t->locked);
+    EXPECT_EQ(songs().unreadparts(copy), 0u);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(t->objects().size(), s->objects().size());
+    EXPECT_EQ(t->joints().size(), s->joints().size());
+    fs::remove(path(copy));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// FILE → Duplicate in the whole app: a song that opened with parts left out
+// (past the object limit, or damaged) cannot be unlocked but duplicates into
+// an editable copy of what opened, its own file staying byte for byte as it
+// was.
+#include "platform/ui/AlertView.h"
+#include "stage/PartlyReadableSongs.h"
+#include "stagetools/StageToolsAppFixture.h"
+#include "stagetools/strips/StageToolsCommandView.h"
+#include "stagetools/strips/StageToolsFileMenu.h"
+
+namespace {
+
+using tarvo::AlertView;
+
+struct FileMenuDuplicateTest : StageToolsAppFixture {
+  void menu(int answer) {
+    command().file();
+    ASSERT_NE(AlertView::current(), nullptr);
+    AlertView::current()->dismiss(answer);
+    advance(0.3);
+  }
+  void closeAlert() {
+    if (AlertView::current()) AlertView::current()->dismiss(0);
+    advance(0.1);
+  }
+  // As the stage's back button does (Escape works in full screen too).
+  void goHome() {
+    app->window()->sendKeyEvent("Escape", true);
+    app->window()->sendKeyEvent("Escape", false);
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 0);
+  }
+  static std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
+  launchWithTools(1);
+  app.reset();
+  bar.reset();
+  const auto files = partsongs::writepartsongs("part");
+  ASSERT_EQ(files.size(), partsongs::partdamages().size());
+  launchWithTools(1);
+  MSongManager& songs = MSongManager::instance();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string damage = partsongs::partdamages()[i].name;
+    if (damage != "objects past the limit" && damage != "two objects and a rope") continue;
+    SCOPED_TRACE(damage);
+    const auto& [name, bytes] = files[i];
+    tapTile(name);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    MStage& stage = *UIController::instance().stage;
+    EXPECT_TRUE(stage.locked);
+    ASSERT_NE(AlertView::current(), nullptr);
+    EXPECT_EQ(AlertView::queuedCount(), 0u);
+    closeAlert();
+    EXPECT_EQ(AlertView::current(), nullptr);
+
+    // Unlock keeps it locked and says why.
+    menu(StageToolsFileMenu::kLockOrUnlock);
+    EXPECT_TRUE(stage.locked);
+    EXPECT_FALSE(songs.doautosave());
+    ASSERT_NE(AlertView::current(), nullptr);
+    EXPECT_NE(AlertView::current()->message().find("Duplicate"), std::string::npos)
+        << AlertView::current()->message();
+    closeAlert();
+
+    // Duplicate: what opened, under a new name, unlocked and written at once.
+    const size_t tiles = vc().homeview()->tiles().size();
+    const size_t opened = stage.objects().size();
+    menu(StageToolsFileMenu::kDuplicate);
+    const std::string copy = songs.currentsongfilename();
+    ASSERT_NE(copy, name);
+    EXPECT_FALSE(stage.locked);
+    EXPECT_TRUE(songs.doautosave());
+    EXPECT_EQ(vc().homeview()->tiles().size(), tiles + 1);
+    auto written = MSongManager::readsong(songs.getFilePath(copy));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->mobjects.size(), opened);
+
+    // Editable: an object taken away and a ball placed are saved into the copy on going home.
+    {
+      const std::shared_ptr<MObject> last = stage.objects().back();
+      stage.removeobject(last);
+    }
+    stage.physic_shape_type = 0;
+    tap({400, 300});
+    ASSERT_EQ(stage.objects().size(), opened);
+    goHome();
+    songs.waitforwrites();
+    written = MSongManager::readsong(songs.getFilePath(copy));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->mobjects.size(), opened);
+    EXPECT_EQ(written->mobjects.back().intFor("shape_type"), 0);
+    EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
+
+    // The copy opens whole: unlocked, without an alert.
+    tapTile(copy);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    EXPECT_FALSE(UIController::instance().stage->locked);
+    EXPECT_EQ(AlertView::current(), nullptr);
+    EXPECT_EQ(UIController::instance().stage->objects().size(), opened);
+    app->applicationWillTerminate();
+    EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
+    app.reset();
+    bar.reset();
+    launchWithTools(1);
+  }
+  for (const auto& [name, bytes] : files) EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes) << name;
+}
+
+}  // namespace
