@@ -1,7 +1,8 @@
 // The recorders' operations that the interface does not call yet: the
 // countdown preference and its user default, a cancel from the interface, the
-// out-of-disk-space alert answered through alertType, dropping a take that
-// ended, and the trim of the written file to AAC (through a fake trimmer).
+// out-of-disk-space alert answered through alertType, a take's length,
+// dropping a take that ended, and the trim of the written file to AAC
+// (through a fake trimmer).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -184,6 +185,24 @@ TEST_F(RecorderControls, CancelSavingDropsATakeThatEndedAndLeavesOneBeingRecorde
   cycle();
   live.cancelSaving();
   EXPECT_FALSE(fs::exists(live.temporaryFilePath()));
+}
+
+TEST_F(RecorderControls, ATakesLengthIsItsFramesInWholeSecondsFromItsStart) {
+  struct Case {
+    int buffers;  // of 512 frames
+    int64_t seconds;
+  };
+  LiveRecController& live = LiveRecController::instance();
+  plentyOfSpace(live);
+  for (const Case& c : {Case{0, 0}, {43, 0}, {44, 1}, {259, 3}}) {
+    ASSERT_TRUE(live.startRecording());
+    EXPECT_EQ(live.getLengthInSec(), 0) << "a new take counts from 0";
+    for (int i = 0; i < c.buffers; ++i) cycle();
+    EXPECT_EQ(live.getLengthInSec(), c.seconds) << c.buffers << " buffers, recording";
+    live.requestEnd();
+    cycle();
+    EXPECT_EQ(live.getLengthInSec(), c.seconds) << c.buffers << " buffers, ended";
+  }
 }
 
 // A trimmer that records what it was asked and finishes when the test says.
