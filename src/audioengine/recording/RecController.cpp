@@ -171,6 +171,7 @@ int RecController::appendFromRender(const float* left, const float* right, uint3
   tarvo::AsyncAudioFileWriter* w = writer_.load(std::memory_order_seq_cst);
   const int status = w ? w->append(left, right, frames) : -1;
   renderUsesWriter_.store(false, std::memory_order_release);
+  if (status == 0) processedFramesCount.fetch_add(frames, std::memory_order_relaxed);
   return status;
 }
 

@@ -36,7 +36,8 @@ class RecController {
   std::atomic<uint32_t> bufferIndex{0};
   std::atomic<uint32_t> bufferCount{0};
   std::atomic<uint32_t> lastBufferFramesCount{0};
-  // Frames of the current recording; zeroed when a recording begins.
+  // Frames the current recording appended to its file (counted on the render
+  // thread); zeroed when a recording begins.
   std::atomic<uint64_t> processedFramesCount{0};
   // Main thread only: a countdown runs (nothing waits on it), and the
   // countdown preference, mirrored from the user default "hasCountdown".
@@ -108,8 +109,8 @@ class RecController {
   static void setAlerts(RecorderAlerts* alerts);
   static RecorderAlerts& alerts();
 
-  // Render thread: appends to the current writer; non-zero when there is none
-  // or it refuses the frames (an AsyncAudioFileWriter status).
+  // Render thread: appends to the current writer and counts the frames; non-zero
+  // when there is none or it refuses the frames (an AsyncAudioFileWriter status).
   int appendFromRender(const float* left, const float* right, uint32_t frames);
   // Render side: whether the current writer would accept `frames` more now
   // (yes without a writer). The offline pass waits for it before each buffer.
