@@ -1,11 +1,14 @@
 // Live recorder: see LiveRecController.h.
 #include "audioengine/recording/LiveRecController.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,6 +27,10 @@ LiveRecController& LiveRecController::instance() {
 
 void LiveRecController::resetForTests() {
   slot() = std::make_unique<LiveRecController>();
+}
+
+LiveRecController::LiveRecController() {
+  readCountdownPreference(EngineSettingsKeys::kLiveRecControllerAlreadyRunOnce, true);
 }
 
 std::string LiveRecController::temporaryFilePath() const {
@@ -50,10 +57,23 @@ void LiveRecController::deleteTempFile() {
   std::remove(temporaryFilePath().c_str());
 }
 
+void LiveRecController::cancelSaving() {
+  if (!isRecording) deleteTempFile();
+}
+
+int64_t LiveRecController::getLengthInSec() const {
+  return std::llround(double(processedFramesCount.load()) / tarvo::kEngineSampleRate);
+}
+
+bool LiveRecController::receiverServesRequests() const {
+  return !engineIsRunning || engineIsRunning();
+}
+
 bool LiveRecController::startRecording() {
   if (isBusy()) return false;
   isUp = true;
   resetFlags();
+  isCounting = hasCountdown;
   beginRecordingSession();
   fileName = kTemporaryFileName;
   filePath = temporaryFilePath();
@@ -63,28 +83,21 @@ bool LiveRecController::startRecording() {
   if (!writer) {
     markTakeInProgress(false);
     isUp = false;
-    isCounting_ = false;
+    isCounting = false;
     alerts().recordingCouldNotStart();
     return false;
   }
   setFileWriter(std::move(writer));
-  isCounting_ = false;
+  isCounting = false;
   isRecording = true;
   return true;
 }
 
 void LiveRecController::requestEnd() {
-  isCounting_ = false;
+  isCounting = false;
   if (!isRecording) return;
   isEnding = true;
-  if (engineIsRunning && !engineIsRunning()) endFromCallback();
-}
-
-void LiveRecController::requestCancel() {
-  isCounting_ = false;
-  if (!isRecording) return;
-  isCancelling = true;
-  if (engineIsRunning && !engineIsRunning()) cancelFromCallback();
+  if (!receiverServesRequests()) endFromCallback();
 }
 
 void LiveRecController::endFromCallback() {
@@ -94,7 +107,7 @@ void LiveRecController::endFromCallback() {
 }
 
 void LiveRecController::finishTake() {
-  isCounting_ = false;
+  isCounting = false;
   if (isRecording) {
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();
@@ -118,7 +131,7 @@ void LiveRecController::willTerminate() {
 }
 
 void LiveRecController::cancelFromCallback() {
-  isCounting_ = false;
+  isCounting = false;
   if (isRecording) {
     tarvo::NotificationCenter::defaultCenter().postOnMain(EngineNotifications::kLiveRecCancelled);
     isCancelling = false;

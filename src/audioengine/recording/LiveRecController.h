@@ -21,16 +21,17 @@ class LiveRecController : public RecController {
 
   static LiveRecController& instance();
   static void resetForTests();
+  // Reads the countdown preference.
+  LiveRecController();
 
   // Main thread: removes the previous "session.wav" and begins a new one.
   // Answers whether the recording began; when it did not, the recorder is left
   // idle (isUp clear) and the user is told.
   bool startRecording();
-  // Main thread: the user ends / abandons the recording; the receiver then
-  // asks for endFromCallback / cancelFromCallback. While the engine is not
-  // running no buffer comes: the hook then runs at once.
+  // Main thread: the user ends the recording; the receiver then asks for
+  // endFromCallback. While the engine is not running no buffer comes: the end
+  // then runs at once. (cancelFromUI() abandons it the same way.)
   void requestEnd();
-  void requestCancel();
   // The output receiver sees buffers only while the engine runs (set by the
   // engine wiring; unset: always).
   std::function<bool()> engineIsRunning;
@@ -42,8 +43,12 @@ class LiveRecController : public RecController {
   // as in progress (the quit interrupted it).
   void willTerminate();
   void deleteTempFile();
+  // The user does not keep the take that ended: its file is removed. A take
+  // still being recorded is left alone (cancelFromUI() drops it).
+  void cancelSaving();
+  // The current (or last) take's length in whole seconds, rounded.
+  int64_t getLengthInSec() const;
 
-  bool isCounting() const { return isCounting_; }
   // Frames in the file of the last recording that ended.
   uint64_t lastFramesWritten() const { return lastFramesWritten_; }
   std::string temporaryFilePath() const;
@@ -51,12 +56,12 @@ class LiveRecController : public RecController {
 
  protected:
   std::string folderOfFile() const override;
+  bool receiverServesRequests() const override;
 
  private:
   // Finishes the file of the recording in progress and leaves the recorder idle.
   void finishTake();
   void markTakeInProgress(bool inProgress);
 
-  bool isCounting_ = false;
   uint64_t lastFramesWritten_ = 0;
 };

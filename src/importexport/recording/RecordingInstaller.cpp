@@ -6,6 +6,7 @@
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
+#include "importexport/recording/AacRecordingTrimmer.h"
 #include "importexport/recording/RecordingAlerts.h"
 #include "importexport/recording/RecordingRecovery.h"
 #include "importexport/recording/RecordingsLibrary.h"
@@ -13,6 +14,7 @@
 
 struct RecordingInstaller::State {
   RecordingAlerts alerts;
+  AacRecordingTrimmer trimmer;
   std::vector<tarvo::ObserverToken> observers;
 };
 
@@ -25,6 +27,7 @@ void RecordingInstaller::install() {
   if (state()) return;
   state() = std::make_unique<State>();
   RecController::setAlerts(&state()->alerts);
+  RecController::setTrimmer(&state()->trimmer);
   RecordingRecovery::sweepEarlierRuns();
   RecordingsLibrary::instance().updateRecordRefs();
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
@@ -45,5 +48,6 @@ void RecordingInstaller::installPopups(ViewController& vc) {
 void RecordingInstaller::uninstall() {
   if (!state()) return;
   RecController::setAlerts(nullptr);
+  RecController::setTrimmer(nullptr);
   state().reset();
 }

@@ -148,7 +148,7 @@ TEST_F(Recovery, AChildKilledMidRecordingLeavesATakeRecoveredWithEveryFrameItWro
         plentyOfSpace(live);
         return live.startRecording();
       },
-      [&] { cycle(); }, bufferFrames, 3);
+      [&] { cycle(); }, 3);
   ASSERT_EQ(run.refreshes, 3) << "the child did not record";
   EXPECT_TRUE(run.killed);
   const std::vector<char> written = taketest::takeLeftByAnotherRun();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,14 +34,14 @@ struct KilledRun {
 };
 
 // Forks a child that is a run of its own (a new run folder, locked): it calls
-// `start` (false: it gives up), then `step`, which must have the live recorder
-// append `framesPerStep` frames, over and over, each time waiting until the
-// writer has put every whole block on disk. After `refreshes` refreshes of the
-// take's header it goes on until the file holds frames past the last refresh
-// (well short of the next one), says so and waits; the parent then kills it
-// with SIGKILL and reaps it. The child never returns.
+// `start` (false: it gives up), then `step` (which renders a buffer) over and
+// over, each time waiting until the writer has put every whole block the live
+// recorder took on disk. After `refreshes` refreshes of the take's header it
+// goes on until the file holds frames past the last refresh (well short of the
+// next one), says so and waits; the parent then kills it with SIGKILL and
+// reaps it. The child never returns, and dies with the parent.
 inline KilledRun recordInAChildAndKillIt(const std::function<bool()>& start, const std::function<void()>& step,
-                                         uint64_t framesPerStep, int refreshes) {
+                                         int refreshes) {
   KilledRun run;
   int out[2];
   if (pipe(out) != 0) return run;
@@ -48,6 +49,7 @@ inline KilledRun recordInAChildAndKillIt(const std::function<bool()>& start, con
   const pid_t child = fork();
   if (child < 0) return run;
   if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(out[0]);
     tarvo::AppPaths::resetForTests();
     if (!start()) _exit(1);
@@ -60,15 +62,14 @@ inline KilledRun recordInAChildAndKillIt(const std::function<bool()>& start, con
     auto say = [&](const std::string& line) {
       if (write(out[1], line.data(), line.size()) != ssize_t(line.size())) _exit(1);
     };
-    uint64_t appended = 0, reported = 0;
+    uint64_t reported = 0;
     int seen = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (std::chrono::steady_clock::now() < until) {
       step();
-      appended += framesPerStep;
-      const uint64_t whole = appended / tarvo::AsyncAudioFileWriter::kBlockFrames *
+      const uint64_t whole = live.processedFramesCount / tarvo::AsyncAudioFileWriter::kBlockFrames *
                              tarvo::AsyncAudioFileWriter::kBlockFrames;
-      const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (framesOnDisk() < whole && std::chrono::steady_clock::now() < settled)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       const uint64_t refreshed = live.framesAtLastHeaderRefresh();

@@ -108,7 +108,7 @@ TEST_F(TakesApp, ARunKilledMidTakeGivesItBackOnceWithEveryFrameItWrote) {
         pull(1);
         advance(0.001);
       },
-      512, 3);
+      3);
   ASSERT_EQ(run.refreshes, 3) << "the child did not record";
   EXPECT_TRUE(run.killed);
   const std::vector<char> written = taketest::takeLeftByAnotherRun();
