@@ -44,9 +44,8 @@ int indexOf(const Value& list, const std::string& ref) {
   return -1;
 }
 
-// The record of `ref`; without one, a record of a kit stored in its folder itself.
-Value recordOrBare(const Value& list, const std::string& ref) {
-  const int at = indexOf(list, ref);
+// The record at `at`; for -1, a record of a kit stored in its folder itself.
+Value recordAt(const Value& list, int at, const std::string& ref) {
   if (at >= 0) return list[size_t(at)];
   Value bare = Value::dictionary();
   bare.set("ref", ref);
@@ -73,7 +72,7 @@ bool createMark(const std::string& path, std::string* error) {
 std::string UserKitStore::samplePath(const std::string& ref, int n) {
   if (!UserKitRef::isValid(ref)) return {};
   const Value list = UserDefaults::standard().objectForKey(EngineSettingsKeys::kUserKits);
-  const std::string folder = UserKitFolder::samples(recordOrBare(list, ref));
+  const std::string folder = UserKitFolder::samples(recordAt(list, indexOf(list, ref), ref));
   return folder.empty() ? std::string() : folder + "/" + UserKitFolder::sampleName(ref, n);
 }
 
@@ -93,7 +92,7 @@ UserKitStore::Result UserKitStore::save(const UserKitSave& kit, std::string* err
   const Value before = defaults.objectForKey(EngineSettingsKeys::kUserKits);
   Value list = before.isArray() ? before : Value::array();
   const int at = kit.newkit ? -1 : indexOf(list, kit.ref);
-  const Value current = recordOrBare(list, kit.ref);
+  const Value current = recordAt(list, at, kit.ref);
   const int currentGeneration = UserKitFolder::generation(current);
   if (currentGeneration < 0) {
     if (error) *error = "the kit record names a refused folder";
