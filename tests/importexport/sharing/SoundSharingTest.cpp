@@ -1,7 +1,10 @@
 // The share dialog against a scripted track route: one multipart POST with
 // the title, public sharing and the file; failures, the dialog's Cancel
-// (code 100) and the sign-in first when signed out.
+// (code 100), a sign-out during a share, and the sign-in first when signed out.
 #include "importexport/sharing/SoundSharing.h"
+
+#include <atomic>
+#include <filesystem>
 
 #include "app/shell/ShellFakes.h"
 #include "importexport/cloud/CloudTestSupport.h"
@@ -15,6 +18,7 @@ namespace {
 
 struct SoundSharingTest : ShellFixture {
   ScriptedServer server;
+  SoundSharing::Settings settings;
   std::unique_ptr<SoundSharing> sharing;
   std::vector<int> results;
   std::vector<std::string> opened;
@@ -27,12 +31,11 @@ struct SoundSharingTest : ShellFixture {
       opened.push_back(argv.back());
       return true;
     });
-    SoundSharing::Settings s;
-    s.clientId = "CID";
-    s.clientSecret = "CSECRET";
-    s.apiBase = s.webBase = server.base();
-    TokenStore(tarvo::AppPaths::config() + "/soundsharing.tokens").save({"SAT", "SRT"});
-    sharing = std::make_unique<SoundSharing>(s);
+    settings.clientId = "CID";
+    settings.clientSecret = "CSECRET";
+    settings.apiBase = settings.webBase = server.base();
+    TokenStore(tokenFile()).save({"SAT", "SRT"});
+    sharing = std::make_unique<SoundSharing>(settings);
     wav = tarvo::AppPaths::temporary() + "/session.wav";
     writeBytes(wav, std::string("RIFF....WAVEdata\x01\x02\x03", 19));
   }
@@ -41,6 +44,7 @@ struct SoundSharingTest : ShellFixture {
     tarvo::URLOpener::shared().setLauncher({});
     ShellFixture::TearDown();
   }
+  static std::string tokenFile() { return tarvo::AppPaths::config() + "/soundsharing.tokens"; }
   void share() {
     sharing->share(wav, "Tarvo", false, vc->mount(RootMount::StagePopups), [this](int e) { results.push_back(e); });
   }
@@ -89,6 +93,52 @@ TEST_F(SoundSharingTest, FailuresGiveAnErrorAndCancelGivesCode100) {
   sharing->waitForWorker();
   for (int i = 0; i < 20; ++i) tarvo::RunLoop::main().runOnce(0);
   EXPECT_EQ(results, std::vector<int>{SoundSharing::kCancelledCode});
+}
+
+// The user signs out while the service holds the track's answer, or the
+// refresh that the track's 401 started. The share ends as cancelled there and
+// then, its worker ends before the service answers, and what the service
+// sends afterwards is neither reported nor kept.
+TEST_F(SoundSharingTest, ASignOutCancelsTheRunningShareAndKeepsNothingItBringsBack) {
+  struct Case {
+    const char* held;
+    int status;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"/tracks", 201, R"({"id":3})"},
+                        Case{"/oauth/token", 200, R"({"access_token":"LATE","refresh_token":"LATER"})"}}) {
+    SCOPED_TRACE(c.held);
+    TokenStore(tokenFile()).save({"SAT", "SRT"});
+    sharing = std::make_unique<SoundSharing>(settings);
+    results.clear();
+    Gate& held = server.gate();
+    Gate& release = server.gate();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    server.json("/tracks", R"({"error":"expired"})", 401);
+    server.on(c.held, [held = &held, release = &release, answered, c](const RecordedRequest&,
+                                                                      httplib::Response& res) {
+      held->open();
+      release->wait();
+      *answered = true;
+      res.status = c.status;
+      res.set_content(c.answer, "application/json");
+    });
+    share();
+    ASSERT_TRUE(held.wait());
+    sharing->signout();
+    EXPECT_EQ(results, std::vector<int>{SoundSharing::kCancelledCode});
+    EXPECT_EQ(sharing->dialog(), nullptr);
+    sharing->waitForWorker();
+    EXPECT_FALSE(answered->load()) << "the transfer ended while the service still held its answer";
+    release.open();
+    for (int i = 0; i < 20; ++i) tarvo::RunLoop::main().runOnce(0);
+    EXPECT_EQ(results, std::vector<int>{SoundSharing::kCancelledCode});
+    EXPECT_FALSE(sharing->linked());
+    EXPECT_FALSE(std::filesystem::exists(tokenFile()));
+    EXPECT_FALSE(SoundSharing(settings).linked()) << "the next start is signed out";
+    for (const RecordedRequest& r : server.requestsTo("/tracks"))
+      EXPECT_NE(r.header("Authorization"), "OAuth LATE");
+  }
 }
 
 TEST_F(SoundSharingTest, SignedOutSignsInFirstWithTheClientSecret) {
