@@ -48,6 +48,9 @@ void SoundSharing::waitForWorker() {
 }
 
 void SoundSharing::signout() {
+  // A running share (or its sign-in) ends with the account it was made for.
+  signin_.cancel();
+  if (completion_) finish(kCancelledCode);
   oauth_.forget();
 }
 

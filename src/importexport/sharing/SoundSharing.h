@@ -2,8 +2,9 @@
 // (with the service's client identifier and secret), and its share screen as
 // a dialog: title, public, progress and Cancel. The track goes up in one
 // streamed multipart POST to the service's track route. The completion gets
-// 0 on success, kCancelledCode when the dialog's own Cancel (or the sign-in's)
-// ended it, and another code for any failure. Main thread, one worker.
+// 0 on success, kCancelledCode when the dialog's own Cancel (or the sign-in's,
+// or a sign-out) ended it, and another code for any failure. Main thread, one
+// worker.
 #pragma once
 
 #include <atomic>
@@ -37,7 +38,8 @@ class SoundSharing {
 
   bool enabled() const { return !settings_.clientId.empty() && !settings_.clientSecret.empty(); }
   bool linked() const { return oauth_.linked(); }
-  // Removes the stored access.
+  // Cancels a running share (its completion gets kCancelledCode) and removes
+  // the stored access.
   void signout();
 
   // Shows the share dialog on `host` and shares the file (signing in first
