@@ -438,5 +438,24 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
   }
 }
 
+// A song of 2,103 objects, more than songs once kept, opens whole and unlocked.
+TEST_F(SongManagerTest, ASongOfTwoThousandOneHundredAndThreeObjectsOpensWhole) {
+  auto s = newSongStage();
+  {
+    MStage::StaticBatch batch(*s);
+    while (s->objects().size() < 2103)
+      s->objectsadd(MObjectLine::make(s.get(), cpv(-900, -900), cpv(-800, -900), 1));
+  }
+  ASSERT_EQ(s->objects().size(), 2103u);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  auto t = makeStage(2);
+  ASSERT_TRUE(songs().song_load(*t, name));
+  EXPECT_EQ(t->objects().size(), 2103u);
+  EXPECT_FALSE(t->locked);
+  EXPECT_EQ(songs().unreadparts(name), 0u);
+}
+
 }  // namespace
 }  // namespace songtest
