@@ -9,7 +9,7 @@
 #include "stage/objects/MObjectBasic.h"
 #include "stage/objects/MObjectLine.h"
 #include "stage/objects/ObjectKindTable.h"
-#include "stage/song/MSong.h"
+#include "stage/world/MStage.h"
 
 namespace stagetest {
 namespace {
@@ -369,7 +369,7 @@ TEST_F(TouchTest, AFullStageMakesNoMoreObjectsOrRopes) {
   auto b = ball(*stage, 1, 0, 600, 300);
   {
     MStage::StaticBatch batch(*stage);
-    while (stage->objects().size() < MSong::kMaxObjects)
+    while (stage->objects().size() < MStage::kMaxObjects)
       stage->objectsadd(MObjectLine::make(stage.get(), cpv(-900, -900), cpv(-800, -900), 1));
   }
   const size_t full = stage->objects().size();
@@ -406,14 +406,14 @@ TEST_F(TouchTest, AFullStageMakesNoMoreObjectsOrRopes) {
   // Nor does a ball a source releases.
   stage->objectsadd(MObjectBasic::make(stage.get(), 0, 0, cpv(450, 100), 0.5f));
   EXPECT_EQ(stage->objects().size(), full);
-  while (stage->joints().size() < MSong::kMaxJoints)
+  while (stage->joints().size() < MStage::kMaxJoints)
     stage->jointsadd(MJoint::make(stage.get(), 0, a->body, b->body, cpvzero, cpvzero));
   down(1, 300, 300);
   advance(0.2);
   down(2, 600, 300);
   up(2);
   up(1);
-  EXPECT_EQ(stage->joints().size(), MSong::kMaxJoints);
+  EXPECT_EQ(stage->joints().size(), MStage::kMaxJoints);
 
   {
     const std::shared_ptr<MObject> last = stage->objects().back();

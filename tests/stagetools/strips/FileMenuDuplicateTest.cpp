@@ -80,12 +80,12 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->mobjects.size(), opened);
 
-    // Editable: an object taken away and a ball placed are saved into the copy on going home.
+    // Editable: an object taken away and a planet placed are saved into the copy on going home.
     {
       const std::shared_ptr<MObject> last = stage.objects().back();
       stage.removeobject(last);
     }
-    stage.physic_shape_type = 0;
+    stage.physic_shape_type = kindcode(ObjectKind::Planet);
     tap({400, 300});
     ASSERT_EQ(stage.objects().size(), opened);
     goHome();
@@ -93,7 +93,7 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     written = MSongManager::readsong(songs.getFilePath(copy));
     ASSERT_TRUE(written);
     ASSERT_EQ(written->mobjects.size(), opened);
-    EXPECT_EQ(written->mobjects.back().intFor("shape_type"), 0);
+    EXPECT_EQ(written->mobjects.back().intFor("shape_type"), kindcode(ObjectKind::Planet));
     EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
 
     // The copy opens whole: unlocked, without an alert.
