@@ -27,6 +27,14 @@ if(TARVO_FAST_LINKER)
   endif()
 endif()
 
+# The sanitized programs' code is position-dependent: the sanitizers' data
+# holds millions of pointers, and in a position-independent program each needs
+# a relocation, which made the test programs half as large again and their
+# links half as long again. The release build keeps the compiler's default.
+if(TARVO_SANITIZE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
 # Precompiled headers: the standard headers nearly every file includes, and
 # for the tests GoogleTest, which costs a test file more than its own code.
 # Only headers outside the project go in, so that changing one of ours never

@@ -19,6 +19,9 @@ MidiLearnMapView::MidiLearnMapView(MidiLearnView* parent)
   setBackgroundColor(tarvo::Color::clear());
   setUserInteractionEnabled(false);
   setDrawsContent(true);
+  // The picture is kept between frames: the screen asks for a new one when
+  // what it shows changed (the selection), so a still screen costs nothing.
+  layer().setDrawsOnlyOnRequest(true);
   initMidiMapping();
 }
 

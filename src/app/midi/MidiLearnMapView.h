@@ -1,7 +1,8 @@
 // The learn screen's overlay: the 49 slot frames (1024 x 768 points, used as
 // they stand) with their names, drawn as rounded boxes over a light dimming:
 // white at 0.9 for a slot, orange for the selected one, outlines invisible.
-// Not touchable; the screen that owns it handles the touches.
+// Not touchable; the screen that owns it handles the touches and asks for a
+// new picture (setNeedsDisplay) when it changes what the boxes show.
 #pragma once
 
 #include <cstdint>

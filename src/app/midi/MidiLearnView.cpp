@@ -51,6 +51,7 @@ void MidiLearnView::doOnce() {
 }
 
 void MidiLearnView::doEveryTime() {
+  mapView_->setNeedsDisplay();
   midi().setLearningOn();
   tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kPauseAudioPlot);
   if (selectedMap_ != -1) selectMap(selectedMap_);
@@ -129,7 +130,12 @@ void MidiLearnView::updateLabels() {
 }
 
 void MidiLearnView::updateFromMidi() {
+  updateLabelsAndMap();
+}
+
+void MidiLearnView::updateLabelsAndMap() {
   updateLabels();
+  mapView_->setNeedsDisplay();
 }
 
 void MidiLearnView::touchesBegan(const tarvo::TouchSet& touches, const tarvo::Event&) {
@@ -141,7 +147,7 @@ void MidiLearnView::touchesBegan(const tarvo::TouchSet& touches, const tarvo::Ev
       deselectMap(i);
     else
       selectMap(i);
-    updateLabels();
+    updateLabelsAndMap();
     return;
   }
 }
@@ -159,7 +165,7 @@ void MidiLearnView::resetButtonSimpleTap() {
 void MidiLearnView::alertClickedButtonAtIndex(int64_t index) {
   if (index == 1 && alertType_ == kResetAlert) {
     midi().resetLearn();
-    updateLabels();
+    updateLabelsAndMap();
   }
   alertType_ = 0;
 }

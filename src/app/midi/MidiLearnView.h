@@ -3,8 +3,11 @@
 // "Note 60", "PitchWheel", "..."). A touch on a box selects the slot the next
 // note is learned into, a second touch deselects it; the reset button empties
 // the map after a confirmation. The map is in learn mode while the screen
-// shows (the overlay draws afresh at every frame). Nothing in the app opens it: a host calls doOnce, then
-// doEveryTime and doEveryClose around each showing. Positions are 1024 x 768 points as they stand.
+// shows. The overlay keeps its picture until the screen asks for another: at
+// each showing, after a touch on a box, news of the map and a reset (selectMap
+// alone asks for none). Nothing in the app opens it: a host calls doOnce,
+// then doEveryTime and doEveryClose around each showing. Positions are
+// 1024 x 768 points as they stand.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,9 @@ class MidiLearnView : public tarvo::View {
   const tarvo::Color textColorEmpty{0.7109375, 0.70703125, 0.703125, 1};
 
  private:
+  // The labels and the overlay's boxes shown afresh.
+  void updateLabelsAndMap();
+
   int64_t selectedMap_ = kNoSelection;
   int64_t alertType_ = 0;
   std::shared_ptr<tarvo::ImageView> bgImageView_;

@@ -9,8 +9,7 @@
 #include "audioengine/engine/AEAudioChannel.h"
 #include "audioengine/engine/AEAuxChannel.h"
 #include "audioengine/engine/VUMeterFilter.h"
-#include "audioengine/kits/MKitManager.h"
-#include "audioengine/kits/UserKitRef.h"
+#include "audioengine/kits/UserKitFolder.h"
 #include "audioengine/session/Session.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -628,12 +627,13 @@ void AudioEngine::loadAudioData(int32_t slot, const std::string& filename, const
   }
   std::string path;
   if (userkit.isDictionary() && userkit.contains("ref")) {
-    const std::string ref = userkit.stringFor("ref");
-    if (!UserKitRef::isValid(ref)) {
-      TLOG("Refused user kit ref \"%s\"", ref.c_str());
+    const std::string folder = UserKitFolder::samples(userkit);
+    if (folder.empty()) {
+      TLOG("Refused user kit ref \"%s\" or its samples folder \"%s\"", userkit.stringFor("ref").c_str(),
+           userkit.stringFor(UserKitFolder::kSamplesFolderKey).c_str());
       return;
     }
-    path = MKitManager::userkitfolder(ref) + "/" + filename + ".caf";
+    path = folder + "/" + filename + ".caf";
   } else {
     path = tarvo::AppPaths::bundlePath(filename, "caf");
   }

@@ -7,8 +7,9 @@
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/KitSampleLoader.h"
 #include "audioengine/kits/KitSetBackgrounds.h"
+#include "audioengine/kits/UserKitFolder.h"
+#include "audioengine/kits/UserKitLeftovers.h"
 #include "audioengine/kits/UserKitRef.h"
-#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -180,10 +181,11 @@ void MKitManager::setBackgrounds(const KitSetBackgrounds* backgrounds) {
 }
 
 std::string MKitManager::userkitfolder(const std::string& ref) {
-  return tarvo::AppPaths::documents() + "/.data/userkit/" + ref;
+  return UserKitFolder::kits() + "/" + ref;
 }
 
 MKitManager::MKitManager() {
+  UserKitLeftovers::remove();
   initkits();
   initsets();
   basicshapeimages_ = tarvo::Value::dictionary();

@@ -47,9 +47,12 @@ class MKitManager {
   static void setSampleLoader(KitSampleLoader* loader);
   static void setBackgrounds(const KitSetBackgrounds* backgrounds);
 
+  // The first build of the tables (the start of a run) first removes what
+  // stopped kit saves left (UserKitLeftovers).
   MKitManager();
 
-  // Documents/.data/userkit/<ref>: the folder of a user kit's six samples.
+  // Documents/.data/userkit/<ref>: the folder of a user kit; its samples lie
+  // in the numbered folder its record names (see UserKitFolder).
   static std::string userkitfolder(const std::string& ref);
 
   void initkits();

@@ -9,6 +9,10 @@ std::string clampedField(const std::string& s, size_t from, size_t count) {
   return s.substr(from, count);
 }
 
+std::string channelCount(bool goesThatWay, int channels) {
+  return goesThatWay && channels > 0 ? std::to_string(channels) : MidiUtilities::kUnknown;
+}
+
 }  // namespace
 
 std::string MidiUtilities::getEndPointName(const tarvo::MidiEndpoint& e) {
@@ -20,8 +24,21 @@ std::string MidiUtilities::getEndPointDisplayName(const tarvo::MidiEndpoint& e) 
   return e.clientName + ":" + e.name;
 }
 
-std::vector<std::string> MidiUtilities::parseRTPInfo(const std::string& entityName,
-                                                     const std::optional<std::string>& sessionDescription) {
+std::string MidiUtilities::getEndPointMaxReceiveChannels(const tarvo::MidiEndpoint& e) {
+  return channelCount(e.writable, e.midiChannels);
+}
+
+std::string MidiUtilities::getEndPointMaxTransmitChannels(const tarvo::MidiEndpoint& e) {
+  return channelCount(e.readable, e.midiChannels);
+}
+
+std::vector<std::string> MidiUtilities::parseRTPInfoFromEntity(const tarvo::MidiEndpoint& e) {
+  if (!e.driverPort) return {};
+  return parseRTPInfoFromEntity(e.clientName, std::nullopt);
+}
+
+std::vector<std::string> MidiUtilities::parseRTPInfoFromEntity(
+    const std::string& entityName, const std::optional<std::string>& sessionDescription) {
   if (!sessionDescription) return {entityName};
   const std::string& s = *sessionDescription;
   const size_t address = s.find("address");
@@ -40,14 +57,19 @@ std::vector<std::string> MidiUtilities::parseRTPInfo(const std::string& entityNa
   return {entityName, host, addressText, portText};
 }
 
-std::vector<std::string> MidiUtilities::virtualEndpointInfo(uint32_t uniqueID) {
-  return {"ID " + std::to_string(uniqueID)};
+std::vector<std::string> MidiUtilities::parseRTPInfo(const tarvo::MidiEndpoint& e) {
+  if (e.driverPort) return parseRTPInfoFromEntity(e);
+  return {"ID " + std::to_string(getEndPointUniqueID(e))};
 }
 
 std::optional<std::string> MidiUtilities::getDeviceIDAsString(const std::vector<std::string>& info) {
   if (info.size() == 4) return info[0] + ":" + info[1] + ":" + info[2] + ":" + info[3];
   if (info.size() == 1) return info[0];
   return std::nullopt;
+}
+
+std::optional<std::string> MidiUtilities::getDeviceIDAsString(const tarvo::MidiEndpoint& e) {
+  return getDeviceIDAsString(parseRTPInfo(e));
 }
 
 std::optional<std::string> MidiUtilities::getDeviceIDAsStringFromEntity(
@@ -57,7 +79,16 @@ std::optional<std::string> MidiUtilities::getDeviceIDAsStringFromEntity(
   return std::nullopt;
 }
 
-std::vector<std::string> MidiUtilities::getInfoForVirtualEndpoint(uint32_t uniqueID) {
-  return {"Virtual Midi Connection", *getDeviceIDAsString(virtualEndpointInfo(uniqueID)),
-          "Virtual ID " + std::to_string(uniqueID)};
+std::optional<std::string> MidiUtilities::getDeviceIDAsStringFromEntity(const tarvo::MidiEndpoint& e) {
+  return getDeviceIDAsStringFromEntity(parseRTPInfoFromEntity(e));
+}
+
+std::vector<std::string> MidiUtilities::getInfoFromMIDIEndpointRef(const tarvo::MidiEndpoint& e) {
+  if (e.driverPort) {
+    std::vector<std::string> info = parseRTPInfo(e);
+    if (info.size() == 4) return info;
+    return {""};
+  }
+  return {"Virtual Midi Connection", getDeviceIDAsString(e).value_or(""),
+          "Virtual ID " + std::to_string(getEndPointUniqueID(e))};
 }

@@ -1,6 +1,12 @@
-// Texts about MIDI endpoints: names, identifiers and the network-session
-// description of an endpoint's entity turned into short lists and joined
-// forms. Pure functions: the endpoint's properties come in as arguments.
+// Texts about MIDI endpoints: names, identifiers, channels and the
+// description of an endpoint's device, turned into short lists and joined
+// forms. Pure functions of what the back end lists (MidiEndpoint).
+//
+// On the ALSA sequencer a driver's client (a card, the kernel's MIDI Through)
+// stands for the device an endpoint belongs to; an application's port, ours
+// included, is a virtual endpoint with no device. No device carries a network
+// session description, so a device is described by its name alone; the
+// parser of such descriptions takes them as text.
 #pragma once
 
 #include <cstdint>
@@ -13,25 +19,47 @@
 class MidiUtilities {
  public:
   static constexpr const char* kUnknownName = "unknown name";
+  static constexpr const char* kUnknown = "unknown";
 
   static std::string getEndPointName(const tarvo::MidiEndpoint& e);
   // "client:port", or "unknown name" when either part is missing.
   static std::string getEndPointDisplayName(const tarvo::MidiEndpoint& e);
-  // No unique identifiers on this platform.
-  static uint32_t getEndPointUniqueID(const tarvo::MidiEndpoint&) { return 0; }
+  // The sequencer names a port by its client and port numbers, which no other
+  // port holds while it lives: (client << 8) | port, never 0 for a listed
+  // port (client 0 is the system's own).
+  static uint32_t getEndPointUniqueID(const tarvo::MidiEndpoint& e) { return e.reference; }
+  // The count of MIDI channels the port handles as a destination (receive)
+  // or as a source (transmit), in decimals; "unknown" when it does not go
+  // that way or does not say.
+  static std::string getEndPointMaxReceiveChannels(const tarvo::MidiEndpoint& e);
+  static std::string getEndPointMaxTransmitChannels(const tarvo::MidiEndpoint& e);
 
-  // [entity name, host, address, port] from the entity's name and its network
+  // The description list of the endpoint's device: [device name]; empty for
+  // a virtual endpoint, which has no device.
+  static std::vector<std::string> parseRTPInfoFromEntity(const tarvo::MidiEndpoint& e);
+  // [entity name, host, address, port] from an entity's name and its network
   // session description; [entity name] without a description or without a
   // host name followed by ";". Fields run short at the end of the text rather
   // than past it; a description without "port =" gives an empty port.
-  static std::vector<std::string> parseRTPInfo(const std::string& entityName,
-                                               const std::optional<std::string>& sessionDescription);
-  // A virtual endpoint's list: ["ID <uniqueID>"].
-  static std::vector<std::string> virtualEndpointInfo(uint32_t uniqueID);
+  static std::vector<std::string> parseRTPInfoFromEntity(
+      const std::string& entityName, const std::optional<std::string>& sessionDescription);
+  // The device's description list; for a virtual endpoint ["ID <uniqueID>"].
+  static std::vector<std::string> parseRTPInfo(const tarvo::MidiEndpoint& e);
   // Four elements joined by ":", one element as it stands, otherwise nothing.
   static std::optional<std::string> getDeviceIDAsString(const std::vector<std::string>& info);
-  // "WiFI: name:host:address Host:port" for four elements, "WiFI: name" for one.
+  static std::optional<std::string> getDeviceIDAsString(const tarvo::MidiEndpoint& e);
+  // "WiFI: name:host:address Host:port" for four elements, "WiFI: name" for
+  // one, otherwise nothing (a virtual endpoint's empty device list).
   static std::optional<std::string> getDeviceIDAsStringFromEntity(const std::vector<std::string>& info);
-  // A virtual endpoint: "Virtual Midi Connection", its ID text and "Virtual ID <uniqueID>".
-  static std::vector<std::string> getInfoForVirtualEndpoint(uint32_t uniqueID);
+  static std::optional<std::string> getDeviceIDAsStringFromEntity(const tarvo::MidiEndpoint& e);
+  // A device's endpoint: the four elements of its description list, or one
+  // empty text when the list is shorter; a virtual endpoint: "Virtual Midi
+  // Connection", its ID text and "Virtual ID <uniqueID>".
+  static std::vector<std::string> getInfoFromMIDIEndpointRef(const tarvo::MidiEndpoint& e);
+
+  // The sequencer has nothing to answer two readers of endpoint properties,
+  // left out here: the advance schedule time (events are scheduled on queues,
+  // a port keeps no advance of its own; the reader would answer 0) and the
+  // mask of channels a port receives on (a port gives a channel count only;
+  // the reader would answer "unknown").
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/Session.h"
@@ -32,6 +33,10 @@ ExportRecController& ExportRecController::instance() {
 
 void ExportRecController::resetForTests() {
   slot() = std::make_unique<ExportRecController>();
+}
+
+ExportRecController::ExportRecController() {
+  readCountdownPreference(EngineSettingsKeys::kExportRecControllerAlreadyRunOnce, false);
 }
 
 Sequencer* ExportRecController::sequencer() const {
@@ -188,14 +193,6 @@ bool ExportRecController::start(int64_t m, int64_t d, bool saveState) {
   return true;
 }
 
-void ExportRecController::cancelFromUI() {
-  if (isRecording) {
-    isCancelling = true;  // the next buffer serves it
-  } else if (hasFileWriter()) {
-    cancelFromCallback();  // prepared, not yet rendering: no buffer will come
-  }
-}
-
 void ExportRecController::endFromCallback() {
   resetFlags();
   isEnding = true;
@@ -224,6 +221,10 @@ void ExportRecController::cancelFromCallback() {
   tarvo::RunLoop::main().performAfterDelay(1.0, [this, render] {
     if (render == render_) cleanAndReset();
   });
+}
+
+void ExportRecController::audioTrimCompleteSelector() {
+  post(EngineNotifications::kExportEnd);
 }
 
 void ExportRecController::cleanAndReset() {

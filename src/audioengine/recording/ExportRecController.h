@@ -20,6 +20,8 @@ class ExportRecController : public RecController {
  public:
   static ExportRecController& instance();
   static void resetForTests();
+  // Reads the countdown preference.
+  ExportRecController();
 
   // The engine around the render (not owned; set by the engine wiring).
   void setHost(ExportRenderHost* host) { host_ = host; }
@@ -35,8 +37,6 @@ class ExportRecController : public RecController {
   // Prepares and starts one pass; the writer begins at once and the
   // recording 10 ms later. False when the writer could not begin.
   bool start(int64_t mode, int64_t destination, bool saveState);
-  // Main thread: asks the receiver to cancel the render.
-  void cancelFromUI();
   void finish();
   void cleanAndReset();
   void saveStatesBeforeExport();
@@ -59,6 +59,8 @@ class ExportRecController : public RecController {
 
   void endFromCallback() override;
   void cancelFromCallback() override;
+  // A trim of the rendered file completed: posts "EXPORT_END".
+  void audioTrimCompleteSelector() override;
 
  private:
   struct PlayState {

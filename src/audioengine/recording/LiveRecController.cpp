@@ -1,10 +1,14 @@
 // Live recorder: see LiveRecController.h.
 #include "audioengine/recording/LiveRecController.h"
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,8 +29,24 @@ void LiveRecController::resetForTests() {
   slot() = std::make_unique<LiveRecController>();
 }
 
+LiveRecController::LiveRecController() {
+  readCountdownPreference(EngineSettingsKeys::kLiveRecControllerAlreadyRunOnce, true);
+}
+
 std::string LiveRecController::temporaryFilePath() const {
   return tarvo::AppPaths::temporary() + "/" + kTemporaryFileName;
+}
+
+std::string LiveRecController::takeInProgressPath() const {
+  return tarvo::AppPaths::temporary() + "/" + kTakeInProgressName;
+}
+
+void LiveRecController::markTakeInProgress(bool inProgress) {
+  if (!inProgress) {
+    std::remove(takeInProgressPath().c_str());
+  } else if (!std::ofstream(takeInProgressPath())) {
+    TLOG("Could not mark the take as in progress: a crash would not recover it");
+  }
 }
 
 std::string LiveRecController::folderOfFile() const {
@@ -37,43 +57,57 @@ void LiveRecController::deleteTempFile() {
   std::remove(temporaryFilePath().c_str());
 }
 
+void LiveRecController::cancelSaving() {
+  if (!isRecording) deleteTempFile();
+}
+
+int64_t LiveRecController::getLengthInSec() const {
+  return std::llround(double(processedFramesCount.load()) / tarvo::kEngineSampleRate);
+}
+
+bool LiveRecController::receiverServesRequests() const {
+  return !engineIsRunning || engineIsRunning();
+}
+
 bool LiveRecController::startRecording() {
   if (isBusy()) return false;
   isUp = true;
   resetFlags();
+  isCounting = hasCountdown;
   beginRecordingSession();
   fileName = kTemporaryFileName;
   filePath = temporaryFilePath();
   deleteTempFile();
+  markTakeInProgress(true);
   auto writer = beginWriter(filePath);
   if (!writer) {
+    markTakeInProgress(false);
     isUp = false;
-    isCounting_ = false;
+    isCounting = false;
     alerts().recordingCouldNotStart();
     return false;
   }
   setFileWriter(std::move(writer));
-  isCounting_ = false;
+  isCounting = false;
   isRecording = true;
   return true;
 }
 
 void LiveRecController::requestEnd() {
-  isCounting_ = false;
+  isCounting = false;
   if (!isRecording) return;
   isEnding = true;
-  if (engineIsRunning && !engineIsRunning()) endFromCallback();
-}
-
-void LiveRecController::requestCancel() {
-  isCounting_ = false;
-  if (!isRecording) return;
-  isCancelling = true;
-  if (engineIsRunning && !engineIsRunning()) cancelFromCallback();
+  if (!receiverServesRequests()) endFromCallback();
 }
 
 void LiveRecController::endFromCallback() {
-  isCounting_ = false;
+  const bool recording = isRecording;
+  finishTake();
+  if (recording) markTakeInProgress(false);
+}
+
+void LiveRecController::finishTake() {
+  isCounting = false;
   if (isRecording) {
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();
@@ -93,17 +127,18 @@ void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
 void LiveRecController::willTerminate() {
   if (!isRecording) return;
   TLOG("The app quits during a recording: the recording is kept");
-  endFromCallback();
+  finishTake();
 }
 
 void LiveRecController::cancelFromCallback() {
-  isCounting_ = false;
+  isCounting = false;
   if (isRecording) {
     tarvo::NotificationCenter::defaultCenter().postOnMain(EngineNotifications::kLiveRecCancelled);
     isCancelling = false;
     isRecording = false;
     lastFramesWritten_ = finishFileWriter();
     deleteTempFile();
+    markTakeInProgress(false);
   }
   isUp = false;
 }

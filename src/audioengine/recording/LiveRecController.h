@@ -3,6 +3,10 @@
 // thread when the output receiver asks. A recording that stops by itself (a
 // failed append, the file's size limit, the disk alert's "Yes", a quit) is
 // finished and kept; only a cancel (the disk alert's "No" included) deletes it.
+//
+// While a take is being recorded, "session.recording" stands beside it: a run
+// that ends with it there (a crash, a kill, a quit mid-take) left a take to
+// recover. An end takes it away, for then the take is the export popup's.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +17,21 @@
 class LiveRecController : public RecController {
  public:
   static constexpr const char* kTemporaryFileName = "session.wav";
+  static constexpr const char* kTakeInProgressName = "session.recording";
 
   static LiveRecController& instance();
   static void resetForTests();
+  // Reads the countdown preference.
+  LiveRecController();
 
   // Main thread: removes the previous "session.wav" and begins a new one.
   // Answers whether the recording began; when it did not, the recorder is left
   // idle (isUp clear) and the user is told.
   bool startRecording();
-  // Main thread: the user ends / abandons the recording; the receiver then
-  // asks for endFromCallback / cancelFromCallback. While the engine is not
-  // running no buffer comes: the hook then runs at once.
+  // Main thread: the user ends the recording; the receiver then asks for
+  // endFromCallback. While the engine is not running no buffer comes: the end
+  // then runs at once. (cancelFromUI() abandons it the same way.)
   void requestEnd();
-  void requestCancel();
   // The output receiver sees buffers only while the engine runs (set by the
   // engine wiring; unset: always).
   std::function<bool()> engineIsRunning;
@@ -33,19 +39,29 @@ class LiveRecController : public RecController {
   void endFromCallback() override;
   void cancelFromCallback() override;
   void failFromCallback(RecorderAlerts::StopReason reason) override;
-  // The app quits: a recording in progress is finished and kept.
+  // The app quits: a recording in progress is finished and kept, still marked
+  // as in progress (the quit interrupted it).
   void willTerminate();
   void deleteTempFile();
+  // The user does not keep the take that ended: its file is removed. A take
+  // still being recorded is left alone (cancelFromUI() drops it).
+  void cancelSaving();
+  // The current (or last) take's length in whole seconds, rounded.
+  int64_t getLengthInSec() const;
 
-  bool isCounting() const { return isCounting_; }
   // Frames in the file of the last recording that ended.
   uint64_t lastFramesWritten() const { return lastFramesWritten_; }
   std::string temporaryFilePath() const;
+  std::string takeInProgressPath() const;
 
  protected:
   std::string folderOfFile() const override;
+  bool receiverServesRequests() const override;
 
  private:
-  bool isCounting_ = false;
+  // Finishes the file of the recording in progress and leaves the recorder idle.
+  void finishTake();
+  void markTakeInProgress(bool inProgress);
+
   uint64_t lastFramesWritten_ = 0;
 };

@@ -1,15 +1,20 @@
 // Recorder base: flags, file type, the hand-over of the file writer to the
-// render thread and the free-space check (see RecController.h).
+// render thread, the free-space check and its alert's answer, the countdown
+// preference and the trim to AAC (see RecController.h).
 #include "audioengine/recording/RecController.h"
 
+#include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "audioengine/EngineNotifications.h"
+#include "audioengine/EngineSettingsKeys.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 RecorderAlerts& silentAlerts() {
@@ -17,6 +22,7 @@ RecorderAlerts& silentAlerts() {
   return none;
 }
 RecorderAlerts* currentAlerts = nullptr;
+RecorderTrimmer* currentTrimmer = nullptr;
 }  // namespace
 
 RecController::~RecController() {
@@ -29,6 +35,10 @@ void RecController::setAlerts(RecorderAlerts* alerts) {
 
 RecorderAlerts& RecController::alerts() {
   return currentAlerts ? *currentAlerts : silentAlerts();
+}
+
+void RecController::setTrimmer(RecorderTrimmer* trimmer) {
+  currentTrimmer = trimmer;
 }
 
 void RecController::setAudioType(int64_t code) {
@@ -59,6 +69,7 @@ bool RecController::fileTypeIsValid(const std::string& name) {
 }
 
 void RecController::resetFlags() {
+  isCounting = false;
   isRecording = false;
   isEnding = false;
   isCancelling = false;
@@ -73,6 +84,85 @@ void RecController::failFromCallback(RecorderAlerts::StopReason) {
   cancelFromCallback();
 }
 
+void RecController::cancelFromUI() {
+  isCounting = false;
+  isEnding = false;
+  if (isRecording && receiverServesRequests())
+    isCancelling = true;
+  else if (isRecording || hasFileWriter())
+    cancelFromCallback();
+}
+
+void RecController::alertView_clickedButtonAtIndex(int index) {
+  if (alertType == kOutOfDiskSpaceAlert) {
+    if (index == 1)
+      endFromCallback();
+    else if (index == 0)
+      cancelFromCallback();
+  }
+  alertType = kNoAlert;
+}
+
+void RecController::readCountdownPreference(const char* ranOnceKey, bool storeOffWhenUnset) {
+  tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
+  if (!defaults.boolForKey(ranOnceKey)) {
+    defaults.setBool(ranOnceKey, true);
+    if (storeOffWhenUnset && !defaults.boolForKey(EngineSettingsKeys::kHasCountdown))
+      defaults.setBool(EngineSettingsKeys::kHasCountdown, false);
+  }
+  hasCountdown = defaults.boolForKey(EngineSettingsKeys::kHasCountdown);
+}
+
+void RecController::setCountdownOn() {
+  setCountdown(true);
+}
+
+void RecController::setCountdownOff() {
+  setCountdown(false);
+}
+
+void RecController::setCountdown(bool on) {
+  if (hasCountdown == on) return;
+  hasCountdown = on;
+  tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
+  const tarvo::Value stored = defaults.objectForKey(EngineSettingsKeys::kHasCountdown);
+  if (stored.isNumber() && stored.asBool() == on) return;
+  defaults.setBool(EngineSettingsKeys::kHasCountdown, on);
+  defaults.synchronize();
+}
+
+bool RecController::trimAudio(float seconds) {
+  TLOG("durationInSec_=%f", seconds);
+  if (!currentTrimmer || trimming_ || hasFileWriter() || filePath.empty()) return false;
+  const size_t slash = filePath.rfind('/');
+  const std::string aside = filePath.substr(0, slash + 1) + "_" + filePath.substr(slash + 1);
+  if (std::rename(filePath.c_str(), aside.c_str()) != 0) {
+    TLOG("Nothing to trim at %s", filePath.c_str());
+    return false;
+  }
+  // The time range is kept in hundredths of a second.
+  const uint64_t hundredths = seconds > 0 ? uint64_t(std::llround(double(seconds) * 100)) : 0;
+  const uint64_t frames = hundredths * uint64_t(tarvo::kEngineSampleRate) / 100;
+  const std::string path = filePath;
+  trimming_ = true;
+  trim_ = currentTrimmer->trimToAac(aside, path, frames, [this, aside, path](bool completed) {
+    trimming_ = false;
+    if (completed) {
+      TLOG("done...");
+      audioTrimCompleteSelector();
+    } else {
+      TLOG("failed...");
+      std::rename(aside.c_str(), path.c_str());
+    }
+  });
+  if (!trim_) {
+    trimming_ = false;
+    std::rename(aside.c_str(), path.c_str());
+    return false;
+  }
+  return true;
+}
+
 int RecController::appendFromRender(const float* left, const float* right, uint32_t frames) {
   // Announce the use before reading the pointer; finishFileWriter() clears the
   // pointer before it waits for the announcement to end (both sequentially
@@ -81,6 +171,7 @@ int RecController::appendFromRender(const float* left, const float* right, uint3
   tarvo::AsyncAudioFileWriter* w = writer_.load(std::memory_order_seq_cst);
   const int status = w ? w->append(left, right, frames) : -1;
   renderUsesWriter_.store(false, std::memory_order_release);
+  if (status == 0) processedFramesCount.fetch_add(frames, std::memory_order_relaxed);
   return status;
 }
 
@@ -131,6 +222,8 @@ std::unique_ptr<tarvo::AsyncAudioFileWriter> RecController::beginWriter(const st
 
 void RecController::beginRecordingSession() {
   diskAlertShown_ = false;
+  alertType = kNoAlert;
+  processedFramesCount = 0;
   ++session_;
 }
 
@@ -155,12 +248,10 @@ void RecController::checkLiveRecDiskSpace() {
   if (!isRecording || enoughFreeDiskSpace() || diskAlertShown_) return;
   diskAlertShown_ = true;
   const uint64_t session = session_;
+  alertType = kOutOfDiskSpaceAlert;
   alerts().askKeepOnLowDiskSpace([this, session](bool keep) {
     if (session != session_) return;  // answered after a newer recording began
-    if (keep)
-      endFromCallback();
-    else
-      cancelFromCallback();
+    alertView_clickedButtonAtIndex(keep ? 1 : 0);
   });
   tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kOutOfDiskSpace);
 }

@@ -1,8 +1,9 @@
 // Base of the two recorders (live recording and offline export): the state
 // flags and buffer counters the output receiver reads and writes on the render
-// thread, the file writer it appends to, the file type, and the free-space
-// check with its one alert per recording. Flags change on the main thread;
-// every shared field is an atomic.
+// thread, the file writer it appends to, the file type, the free-space check
+// with its one alert per recording, the countdown preference, and a trim of
+// the written file to AAC. Flags change on the main thread; every field the
+// render thread touches is an atomic.
 //
 // The file writer is handed to the render thread through an atomic pointer.
 // Before the main thread finishes and frees it, it clears the pointer and waits
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "audioengine/recording/RecorderAlerts.h"
+#include "audioengine/recording/RecorderTrimmer.h"
 #include "platform/audio/AsyncAudioFileWriter.h"
 
 class RecController {
@@ -34,6 +36,17 @@ class RecController {
   std::atomic<uint32_t> bufferIndex{0};
   std::atomic<uint32_t> bufferCount{0};
   std::atomic<uint32_t> lastBufferFramesCount{0};
+  // Frames the current recording appended to its file (counted on the render
+  // thread); zeroed when a recording begins.
+  std::atomic<uint64_t> processedFramesCount{0};
+  // Main thread only: a countdown runs (nothing waits on it), and the
+  // countdown preference, mirrored from the user default "hasCountdown".
+  bool isCounting = false;
+  bool hasCountdown = false;
+  // Which recorder alert is open.
+  static constexpr int64_t kNoAlert = 0;
+  static constexpr int64_t kOutOfDiskSpaceAlert = 8;
+  int64_t alertType = kNoAlert;
 
   int fileType = kWAVE;
   std::string fileAudioExtension = "wav";
@@ -48,12 +61,37 @@ class RecController {
   static bool fileTypeIsValid(const std::string& name);
 
   bool isBusy() const { return isRecording.load() || isCancelling.load() || isEnding.load(); }
-  // Clears the request flags (isUp keeps its value).
+  // Clears the request flags (isUp and hasCountdown keep their values).
   void resetFlags();
   // Resets the flags.
   virtual void stop();
   virtual void endFromCallback() = 0;
   virtual void cancelFromCallback() = 0;
+  // Main thread: the user abandons the recording. The receiver serves the
+  // cancel at its next buffer; when no buffer will come to serve it (nothing
+  // renders yet, or the engine is stopped) it runs now. A pending end gives way.
+  void cancelFromUI();
+  // The answer to a recorder alert: with the out-of-disk-space alert open,
+  // button 1 ("Yes") ends the recording and keeps it, button 0 ("No") drops
+  // it. Afterwards no alert is open.
+  void alertView_clickedButtonAtIndex(int index);
+
+  // The countdown preference: sets or clears hasCountdown and stores it in the
+  // user default "hasCountdown" (written at once) unless it holds it already.
+  void setCountdownOn();
+  void setCountdownOff();
+
+  // Main thread: trims the file at filePath, in place, to AAC in an MPEG-4
+  // container holding its first `seconds` (in hundredths of a second); the
+  // file keeps its name, and the original stays beside it as "_<name>".
+  // Answers whether the conversion began; audioTrimCompleteSelector() follows
+  // when it completed. A trim that cannot begin or fails puts the original
+  // back. A file still being written, or one trim at a time: no.
+  bool trimAudio(float seconds);
+  // Called when a trim completed.
+  virtual void audioTrimCompleteSelector() {}
+  // What makes the AAC file (not owned; null: no trim can be made).
+  static void setTrimmer(RecorderTrimmer* trimmer);
   // The output receiver could not append: the recording stops. The base drops it.
   virtual void failFromCallback(RecorderAlerts::StopReason reason);
 
@@ -71,8 +109,8 @@ class RecController {
   static void setAlerts(RecorderAlerts* alerts);
   static RecorderAlerts& alerts();
 
-  // Render thread: appends to the current writer; non-zero when there is none
-  // or it refuses the frames (an AsyncAudioFileWriter status).
+  // Render thread: appends to the current writer and counts the frames; non-zero
+  // when there is none or it refuses the frames (an AsyncAudioFileWriter status).
   int appendFromRender(const float* left, const float* right, uint32_t frames);
   // Render side: whether the current writer would accept `frames` more now
   // (yes without a writer). The offline pass waits for it before each buffer.
@@ -106,21 +144,33 @@ class RecController {
   uint64_t frameLimit = tarvo::AsyncAudioFileWriter::kWaveFrameLimit;
 
  protected:
+  // At creation: hasCountdown takes the user default "hasCountdown". The first
+  // creation of a recorder (nothing under `ranOnceKey` yet) stores that it ran
+  // and, with `storeOffWhenUnset`, stores NO under "hasCountdown" unless it
+  // holds YES. Written with the next save of the user defaults.
+  void readCountdownPreference(const char* ranOnceKey, bool storeOffWhenUnset);
+  // Whether a buffer will come to serve a pending end or cancel.
+  virtual bool receiverServesRequests() const { return true; }
   // Main thread: installs a new writer for the render thread.
   void setFileWriter(std::unique_ptr<tarvo::AsyncAudioFileWriter> writer);
   // Main thread: withdraws the writer from the render thread, finishes the file
   // (thread joined, file closed) and frees it. Returns the frames written.
   uint64_t finishFileWriter();
-  // Main thread: a new recording begins; its disk alert may be shown again.
+  // Main thread: a new recording begins; its disk alert may be shown again,
+  // and its frames are counted from 0.
   void beginRecordingSession();
   // The folder whose volume the free-space check reads.
   virtual std::string folderOfFile() const;
 
  private:
+  void setCountdown(bool on);
+
   std::unique_ptr<tarvo::AsyncAudioFileWriter> owned_;
   std::atomic<tarvo::AsyncAudioFileWriter*> writer_{nullptr};
   std::atomic<bool> renderUsesWriter_{false};
   bool diskAlertShown_ = false;
   uint64_t filesFinished_ = 0;
   uint64_t session_ = 0;  // counts recordings, so a late answer leaves a newer one alone
+  std::unique_ptr<RecorderTrimmer::Conversion> trim_;
+  bool trimming_ = false;
 };

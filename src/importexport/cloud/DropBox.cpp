@@ -38,6 +38,9 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// With the second a cancelled transfer takes to end, quitting waits about 2 s at most.
+constexpr std::chrono::seconds kRevokeGraceAtQuit{1};
+
 void logFailure(const HttpResponse& r) {
   TLOG("%ld\n%s\n", r.status,
        r.transport ? "no complete answer" : CloudResponses::errorSummary(r.body).c_str());
@@ -59,6 +62,23 @@ DropBox::DropBox(Settings settings)
 
 DropBox::~DropBox() {
   *alive_ = false;
+  stopWorkers(kRevokeGraceAtQuit);
+}
+
+bool DropBox::workersDone() const {
+  for (const auto& task : workers_)
+    if (!task->done) return false;
+  return true;
+}
+
+void DropBox::stopWorkers(std::chrono::milliseconds revokeGrace) {
+  for (auto& task : workers_)
+    if (task->kind != kRevoke) task->cancel = true;
+  {
+    std::unique_lock<std::mutex> lock(finishedMutex_);
+    finished_.wait_for(lock, revokeGrace, [this] { return workersDone(); });
+  }
+  // A cancelled transfer ends within about a second.
   for (auto& task : workers_) task->cancel = true;
   waitForWorkers();
 }
@@ -85,10 +105,13 @@ void DropBox::start(Kind kind, Work work) {
   cancel(kind);
   const uint64_t generation = ++generation_[kind];
   auto task = std::make_shared<Task>();
+  task->kind = kind;
   Task* raw = task.get();
-  task->thread = std::thread([raw, generation, work = std::move(work)] {
+  task->thread = std::thread([this, raw, generation, work = std::move(work)] {
     work(*raw, generation);
+    std::lock_guard<std::mutex> lock(finishedMutex_);
     raw->done = true;
+    finished_.notify_all();
   });
   current_[kind] = task;
   workers_.push_back(task);
@@ -349,6 +372,10 @@ void DropBox::uploadcancel() {
 
 void DropBox::disconnect() {
   signin_.cancel();
+  // The running transfers end with the account they were made for.
+  cancel(kList);
+  cancel(kDownload);
+  cancel(kUpload);
   const std::string access = oauth_.forget();
-  start(kRevoke, [this, access](Task&, uint64_t) { oauth_.revoke(access); });
+  start(kRevoke, [this, access](Task& task, uint64_t) { oauth_.revoke(access, &task.cancel); });
 }

@@ -5,14 +5,19 @@
 // own; its results come back to the main loop in order and are posted as
 // notifications. A new task of a kind cancels the one before; results of a
 // task that was cancelled or replaced are dropped. A user's cancel posts
-// nothing. Main thread only, apart from its workers.
+// nothing. Destroying it (the app quits) ends the transfers at once and gives
+// a sign-out's revoke a moment: it never waits long on the network. Main
+// thread only, apart from its workers.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +72,7 @@ class DropBox : public CloudStorage {
  private:
   enum Kind { kList, kDownload, kUpload, kRevoke, kKinds };
   struct Task {
+    Kind kind;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     std::thread thread;
@@ -79,6 +85,9 @@ class DropBox : public CloudStorage {
   void deliver(Kind kind, uint64_t generation, std::function<void()> action);
   void post(const char* name, tarvo::Value object = {});
   void reap();
+  bool workersDone() const;
+  // Cancels every worker (a revoke after `revokeGrace`) and joins them.
+  void stopWorkers(std::chrono::milliseconds revokeGrace);
 
   void listWork(Task& task, uint64_t generation);
   void downloadWork(Task& task, uint64_t generation, std::string name, std::string path);
@@ -98,5 +107,7 @@ class DropBox : public CloudStorage {
   std::array<std::shared_ptr<Task>, kKinds> current_;
   std::array<uint64_t, kKinds> generation_{};
   std::vector<std::shared_ptr<Task>> workers_;
+  std::mutex finishedMutex_;
+  std::condition_variable finished_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

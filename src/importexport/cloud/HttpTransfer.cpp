@@ -3,14 +3,20 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace {
 
 std::atomic<long> stallSeconds{60};
+// The slowest rate a large body is given time for (256 kbit/s).
+constexpr double kSlowestBytesPerSecond = 32 << 10;
 
 void globalInit() {
   static std::once_flag once;
@@ -20,6 +26,7 @@ void globalInit() {
 struct Transfer {
   const HttpRequest& request;
   HttpResponse& response;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   int fd = -1;
   FILE* bodyFile = nullptr;
   int64_t bodyLeft = 0;
@@ -61,12 +68,18 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   return got;
 }
 
+bool pastDeadline(const Transfer& t, int64_t bytes) {
+  const double allowed = double(t.request.deadlineSeconds) + double(bytes) / kSlowestBytesPerSecond;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count() > allowed;
+}
+
 int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (t->request.cancel && t->request.cancel->load()) {
     t->response.cancelled = true;
     return 1;
   }
+  if (pastDeadline(*t, std::max({dltotal, dlnow, ultotal, ulnow}))) return 1;  // a transport failure
   if (dltotal > t->request.maxResponseBytes) {
     t->response.tooLarge = true;
     return 1;
@@ -82,14 +95,32 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
   return 0;
 }
 
-bool hostIsLoopback(const std::string& rest) {
-  for (const char* host : {"127.0.0.1", "[::1]", "localhost"}) {
-    const std::string h(host);
-    if (rest.compare(0, h.size(), h) == 0 &&
-        (rest.size() == h.size() || rest[h.size()] == ':' || rest[h.size()] == '/'))
-      return true;
-  }
-  return false;
+struct UrlFree {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlFree>;
+
+std::string urlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+// The address parsed by libcurl's own parser, so that the host checked is the
+// one it connects to; null when we do not talk to it.
+Url allowedAddress(const std::string& text) {
+  Url url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+  const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME);
+  const std::string host = urlPart(url.get(), CURLUPART_HOST);
+  if (host.empty()) return nullptr;
+  if (scheme == "https") return url;
+  if (scheme != "http") return nullptr;
+  for (const char* loopback : {"127.0.0.1", "[::1]", "localhost"})
+    if (strcasecmp(host.c_str(), loopback) == 0) return url;
+  return nullptr;
 }
 
 }  // namespace
@@ -99,9 +130,7 @@ void HttpTransfer::setStallSecondsForTests(long seconds) {
 }
 
 bool HttpTransfer::allowedUrl(const std::string& url) {
-  if (url.rfind("https://", 0) == 0) return url.size() > 8;
-  if (url.rfind("http://", 0) == 0) return hostIsLoopback(url.substr(7));
-  return false;
+  return allowedAddress(url) != nullptr;
 }
 
 std::string HttpTransfer::formEncode(const std::string& text) {
@@ -121,11 +150,12 @@ std::string HttpTransfer::formEncode(const std::string& text) {
 
 HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   HttpResponse response;
-  if (!allowedUrl(request.url)) {
+  globalInit();
+  const Url url = allowedAddress(request.url);
+  if (!url) {
     response.refused = true;
     return response;
   }
-  globalInit();
   CURL* curl = curl_easy_init();
   if (!curl) {
     response.transport = true;
@@ -136,7 +166,7 @@ HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   curl_mime* mime = nullptr;
   for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
 
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CURLU, url.get());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);

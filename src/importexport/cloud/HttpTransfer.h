@@ -2,8 +2,8 @@
 // thread. Only https is spoken, and plain http to the loopback address (the
 // tests' servers). Request bodies stream from memory or from a slice of a
 // file; answers go into memory (bounded) or stream into a file (bounded). A
-// cancel flag, checked while bytes move, ends the transfer. Nothing is logged
-// here: headers carry tokens.
+// cancel flag, checked at least once a second, ends the transfer, and so does
+// its deadline. Nothing is logged here: headers carry tokens.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,9 @@ struct HttpRequest {
   std::function<bool(int64_t done, int64_t expected)> progress;
   bool uploadProgress = false;
   const std::atomic<bool>* cancel = nullptr;
+  // The whole transfer's time limit, however the bytes trickle in, plus the
+  // time the bytes announced either way take at the slowest rate we accept.
+  long deadlineSeconds = 60;
 };
 
 struct HttpResponse {
@@ -45,7 +48,7 @@ struct HttpResponse {
   std::string body;  // the answer, when it went to memory
   bool cancelled = false;
   bool tooLarge = false;    // over maxResponseBytes (announced or received)
-  bool transport = false;   // no complete answer (connection, short body, file error)
+  bool transport = false;   // no complete answer (connection, short body, file error, deadline)
   bool refused = false;     // an address we do not talk to
   bool ok() const { return !cancelled && !tooLarge && !transport && !refused && status == 200; }
 };
@@ -53,7 +56,8 @@ struct HttpResponse {
 class HttpTransfer {
  public:
   static HttpResponse perform(const HttpRequest& request);
-  // https anywhere, http only to 127.0.0.1, [::1] or localhost.
+  // https anywhere, http only to 127.0.0.1, [::1] or localhost, the host
+  // read as libcurl reads it.
   static bool allowedUrl(const std::string& url);
   // Percent-encodes for a query or form value.
   static std::string formEncode(const std::string& text);

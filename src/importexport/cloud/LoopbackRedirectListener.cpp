@@ -1,4 +1,5 @@
-// A small blocking HTTP/1.1 reader: one request line, headers ignored.
+// A small HTTP/1.1 reader over non-blocking sockets and one poll loop: one
+// request line per connection, headers ignored.
 #include "importexport/cloud/LoopbackRedirectListener.h"
 
 #include <arpa/inet.h>
@@ -7,11 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/foundation/HexDigit.h"
 
 namespace {
+
+// From accept to the answer, however the bytes trickle in.
+constexpr std::chrono::seconds kConnectionDeadline{5};
+// Connections open at once; a new one beyond it closes the oldest.
+constexpr size_t kMaxConnections = 16;
+constexpr size_t kMaxRequestLine = 8192;
 
 std::string decode(const std::string& s) {
   std::string out;
@@ -36,9 +44,10 @@ void reply(int client, int status, const std::string& text) {
                            "Content-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n";
   const std::string all = head + body;
+  // Never waits: a page that does not fit the socket's buffer at once is cut.
   size_t done = 0;
   while (done < all.size()) {
-    const ssize_t w = ::send(client, all.data() + done, all.size() - done, MSG_NOSIGNAL);
+    const ssize_t w = ::send(client, all.data() + done, all.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w <= 0) break;
     done += size_t(w);
   }
@@ -75,14 +84,15 @@ std::string LoopbackRedirectListener::redirectUri() const {
 
 bool LoopbackRedirectListener::start(const std::string& expectedState, Handler handler) {
   stop();
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (socket_ < 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(socket_, 4) != 0 ||
+  if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(socket_, int(kMaxConnections)) != 0 ||
       ::getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(socket_);
     socket_ = -1;
@@ -104,32 +114,75 @@ void LoopbackRedirectListener::stop() {
 }
 
 void LoopbackRedirectListener::run() {
-  while (!stop_) {
-    pollfd p{socket_, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    const bool done = serve(client);
-    ::close(client);
-    if (done) return;
+  std::vector<Connection> open;
+  bool ended = false;
+  while (!stop_ && !ended) {
+    std::vector<pollfd> polled{{socket_, POLLIN, 0}};
+    for (const Connection& c : open) polled.push_back({c.fd, POLLIN, 0});
+    if (::poll(polled.data(), polled.size(), 100) < 0 && errno != EINTR) break;
+    // From the end, so that closing one leaves the indexes still to visit alone.
+    for (size_t i = open.size(); i-- > 0 && !ended;) {
+      if (polled[i + 1].revents == 0) continue;
+      if (readFrom(open[i], ended)) {
+        ::close(open[i].fd);
+        open.erase(open.begin() + long(i));
+      }
+    }
+    if (ended) break;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = open.begin(); it != open.end();) {
+      if (now < it->deadline) {
+        ++it;
+        continue;
+      }
+      reply(it->fd, 408, "Request timeout.");
+      ::close(it->fd);
+      it = open.erase(it);
+    }
+    if (polled[0].revents & POLLIN) acceptWaiting(open);
+  }
+  for (const Connection& c : open) ::close(c.fd);
+}
+
+void LoopbackRedirectListener::acceptWaiting(std::vector<Connection>& open) const {
+  for (;;) {
+    const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    if (open.size() >= kMaxConnections) {
+      ::close(open.front().fd);
+      open.erase(open.begin());
+    }
+    open.push_back({client, {}, std::chrono::steady_clock::now() + kConnectionDeadline});
   }
 }
 
-bool LoopbackRedirectListener::serve(int client) {
-  // Read up to the end of the request line (8 KiB at most, 5 s at most).
-  std::string request;
+bool LoopbackRedirectListener::readFrom(Connection& connection, bool& ended) {
+  std::string& request = connection.request;
   char buffer[1024];
-  for (int waits = 0;
-       request.find("\r\n") == std::string::npos && request.size() < 8192 && waits < 50 && !stop_;) {
-    pollfd p{client, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) {
-      ++waits;
+  while (request.find("\r\n") == std::string::npos && request.size() < kMaxRequestLine) {
+    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      request.append(buffer, size_t(n));
+    } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return false;  // more to come
+    } else {
+      return true;  // closed or failed before a whole line
     }
-    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    request.append(buffer, size_t(n));
   }
+  ended = answer(connection.fd, request);
+  // Closing with the headers unread would reset the connection and could
+  // lose the page: read what is already there.
+  for (int i = 0; i < 16 && ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
+  }
+  return true;
+}
+
+bool LoopbackRedirectListener::answer(int client, const std::string& request) {
   const size_t lineEnd = request.find("\r\n");
   if (lineEnd == std::string::npos || request.compare(0, 4, "GET ") != 0) {
     reply(client, 400, "Bad request.");

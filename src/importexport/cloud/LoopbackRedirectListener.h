@@ -3,14 +3,17 @@
 // makes with a short page, and reports the first one that carries the
 // expected state with a code or an error. A request with another state is
 // refused (400) and listening goes on. Stops after that one answer, on stop()
-// or when destroyed.
+// or when destroyed. Connections are served side by side, each within a
+// total deadline, so that idle or slow local ones never hold up the browser.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 class LoopbackRedirectListener {
  public:
@@ -33,9 +36,20 @@ class LoopbackRedirectListener {
   static std::map<std::string, std::string> parseQuery(const std::string& query);
 
  private:
+  struct Connection {
+    int fd;
+    std::string request;  // what came so far, up to the end of the request line
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   void run();
-  // True when the request ended the listening.
-  bool serve(int client);
+  // Takes every waiting connection, closing the oldest ones beyond the cap.
+  void acceptWaiting(std::vector<Connection>& open) const;
+  // Reads what arrived; true when the connection is done with (answered or
+  // gone). `ended` says that its answer ended the listening.
+  bool readFrom(Connection& connection, bool& ended);
+  // Answers a request; true when it ended the listening.
+  bool answer(int client, const std::string& request);
 
   int socket_ = -1;
   int port_ = 0;

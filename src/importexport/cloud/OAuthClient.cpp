@@ -26,8 +26,15 @@ std::string OAuthClient::authorizeAddress(const std::string& challenge, const st
   return url;
 }
 
-bool OAuthClient::store(const std::string& access, const std::string& refresh) {
+uint64_t OAuthClient::signIn() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return signIn_;
+}
+
+bool OAuthClient::store(const std::string& access, const std::string& refresh, uint64_t signIn) {
+  // Under the lock that forget() takes: no file is written after its erase.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (signIn != signIn_) return false;
   access_ = access;
   if (!refresh.empty()) refresh_ = refresh;
   if (!store_.save({access_, refresh_})) {
@@ -39,6 +46,7 @@ bool OAuthClient::store(const std::string& access, const std::string& refresh) {
 
 bool OAuthClient::exchangeCode(const std::string& code, const std::string& verifier,
                                const std::string& redirectUri, const std::atomic<bool>* cancel) {
+  const uint64_t signedIn = signIn();
   const auto e = HttpTransfer::formEncode;
   HttpRequest r;
   r.url = config_.tokenUrl;
@@ -54,16 +62,18 @@ bool OAuthClient::exchangeCode(const std::string& code, const std::string& verif
   }
   auto reply = CloudResponses::parseTokenReply(answer.body);
   if (!reply) return false;
-  return store(reply->accessToken, reply->refreshToken);
+  return store(reply->accessToken, reply->refreshToken, signedIn);
 }
 
-bool OAuthClient::refresh(const std::string& usedAccessToken) {
+bool OAuthClient::refresh(const std::string& usedAccessToken, const std::atomic<bool>* cancel) {
   std::string refreshToken;
+  uint64_t signedIn;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Another worker refreshed meanwhile: use its token.
     if (access_ != usedAccessToken && !access_.empty()) return true;
     refreshToken = refresh_;
+    signedIn = signIn_;
   }
   if (refreshToken.empty()) return false;
   const auto e = HttpTransfer::formEncode;
@@ -72,13 +82,15 @@ bool OAuthClient::refresh(const std::string& usedAccessToken) {
   r.headers = {"Content-Type: application/x-www-form-urlencoded"};
   r.body = "grant_type=refresh_token&refresh_token=" + e(refreshToken) + "&client_id=" + e(config_.clientId);
   if (!config_.clientSecret.empty()) r.body += "&client_secret=" + e(config_.clientSecret);
+  r.cancel = cancel;
   const HttpResponse answer = HttpTransfer::perform(r);
+  if (answer.cancelled) return false;
   auto reply = answer.ok() ? CloudResponses::parseTokenReply(answer.body) : std::nullopt;
   if (!reply) {
     TLOG("Token refresh refused: status %ld", answer.status);
     return false;
   }
-  return store(reply->accessToken, reply->refreshToken);
+  return store(reply->accessToken, reply->refreshToken, signedIn);
 }
 
 HttpResponse OAuthClient::perform(HttpRequest request) {
@@ -91,23 +103,26 @@ HttpResponse OAuthClient::perform(HttpRequest request) {
   first.headers.push_back("Authorization: " + config_.authScheme + " " + token);
   HttpResponse answer = HttpTransfer::perform(first);
   if (answer.status != 401 || answer.cancelled) return answer;
-  if (!refresh(token)) return answer;
+  if (!refresh(token, request.cancel)) return answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     token = access_;
   }
+  if (token.empty()) return answer;  // signed out meanwhile
   request.headers.push_back("Authorization: " + config_.authScheme + " " + token);
   return HttpTransfer::perform(request);
 }
 
-void OAuthClient::revoke(const std::string& accessToken) const {
+void OAuthClient::revoke(const std::string& accessToken, const std::atomic<bool>* cancel) const {
   if (config_.revokeUrl.empty() || accessToken.empty()) return;
   HttpRequest r;
   r.url = config_.revokeUrl;
   r.body = "null";
   r.headers = {"Content-Type: application/json", "Authorization: " + config_.authScheme + " " + accessToken};
+  r.cancel = cancel;
   const HttpResponse answer = HttpTransfer::perform(r);
-  if (!answer.ok()) TLOG("Sign-out: the service did not confirm the revoke (status %ld)", answer.status);
+  if (!answer.ok() && !answer.cancelled)
+    TLOG("Sign-out: the service did not confirm the revoke (status %ld)", answer.status);
 }
 
 std::string OAuthClient::forget() {
@@ -115,6 +130,7 @@ std::string OAuthClient::forget() {
   std::string access = access_;
   access_.clear();
   refresh_.clear();
+  ++signIn_;
   if (!store_.erase()) TLOG("The stored sign-in could not be deleted");
   return access;
 }

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -29,17 +32,29 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+constexpr size_t kMaxFileBytes = 64 << 10;
+
+void makePrivate(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+  if (::chmod(path.c_str(), 0600) == 0)
+    TLOG("%s could be read by others (mode %o): only you may read it now", path.c_str(), st.st_mode & 0777);
+  else
+    TLOG("%s can be read by others (mode %o) and could not be made private", path.c_str(), st.st_mode & 0777);
+}
+
 }  // namespace
 
 std::optional<TokenStore::Tokens> TokenStore::load() const {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
-  ::close(fd);
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  int error = 0;
+  if (!tarvo::BoundedFile::readAll(path_, kMaxFileBytes, bytes, &why, &error)) {
+    if (error != ENOENT) TLOG("The stored sign-in is not read: %s", why.c_str());
+    return std::nullopt;
+  }
+  makePrivate(path_);
+  const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
   if (!j.is_object()) return std::nullopt;
   Tokens t;
   if (auto it = j.find("access_token"); it != j.end() && it->is_string()) t.accessToken = it->get<std::string>();

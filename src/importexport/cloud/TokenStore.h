@@ -1,6 +1,8 @@
 // A service's refresh token (and last access token) in a file of the config
 // folder that only the user may read (0600), replaced atomically: a crash
-// leaves the old file or the new one. The tokens never reach the log.
+// leaves the old file or the new one. It is read like every file the app
+// reads (a regular file, bounded, never waiting on a FIFO), and one found
+// readable by others is made private. The tokens never reach the log.
 #pragma once
 
 #include <optional>
@@ -15,6 +17,7 @@ class TokenStore {
 
   explicit TokenStore(std::string path) : path_(std::move(path)) {}
 
+  // Nothing when the file is missing, refused (logged) or holds no tokens.
   std::optional<Tokens> load() const;
   bool save(const Tokens& tokens) const;
   // True when no file is left.

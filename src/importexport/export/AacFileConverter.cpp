@@ -3,6 +3,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -60,8 +61,12 @@ struct Encoder {
 
 }  // namespace
 
-AacFileConverter::AacFileConverter(Delegate delegate, std::string source, std::string destination)
-    : delegate_(std::move(delegate)), source_(std::move(source)), destination_(std::move(destination)) {}
+AacFileConverter::AacFileConverter(Delegate delegate, std::string source, std::string destination,
+                                   uint64_t frameLimit)
+    : delegate_(std::move(delegate)),
+      source_(std::move(source)),
+      destination_(std::move(destination)),
+      frameLimit_(frameLimit) {}
 
 AacFileConverter::~AacFileConverter() {
   cancel();
@@ -71,7 +76,7 @@ void AacFileConverter::start() {
   if (worker_.joinable()) return;
   std::shared_ptr<Shared> shared = shared_;
   Delegate delegate = delegate_;
-  worker_ = std::thread([shared, delegate, source = source_, destination = destination_] {
+  worker_ = std::thread([shared, delegate, source = source_, destination = destination_, limit = frameLimit_] {
     auto report = [shared](std::function<void()> fn) {
       tarvo::RunLoop::main().performOnMain([shared, fn = std::move(fn)] {
         if (!shared->cancelled.load()) fn();
@@ -82,7 +87,7 @@ void AacFileConverter::start() {
         [&](double f) {
           if (delegate.progress) report([delegate, f] { delegate.progress(f); });
         },
-        shared->cancelled);
+        shared->cancelled, limit);
     if (shared->cancelled.load()) return;
     if (error.empty()) {
       if (delegate.completed) report(delegate.completed);
@@ -101,7 +106,7 @@ void AacFileConverter::cancel() {
 
 std::string AacFileConverter::convert(const std::string& source, const std::string& destination,
                                       const std::function<void(double)>& progress,
-                                      const std::atomic<bool>& cancelled) {
+                                      const std::atomic<bool>& cancelled, uint64_t frameLimit) {
   const std::string part = destination + ".part";
   Encoder e;
   SF_INFO info{};
@@ -109,6 +114,8 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
   if (!e.in) return "cannot read " + source;
   if (info.samplerate != kRate || info.channels < 1 || info.channels > 2 || info.frames <= 0)
     return "unsupported source " + source;
+  const int64_t total = int64_t(std::min<uint64_t>(uint64_t(info.frames), frameLimit));
+  if (total == 0) return "nothing to convert";
 
   const AVCodec* aac = avcodec_find_encoder_by_name("aac");
   if (!aac) return "no AAC encoder";
@@ -141,12 +148,12 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
   std::vector<float> interleaved(size_t(frameSize) * size_t(info.channels));
   int64_t done = 0;
   int lastPercent = -1;
-  while (done < info.frames) {
+  while (done < total) {
     if (cancelled.load()) {
       std::remove(part.c_str());
       return "cancelled";
     }
-    const sf_count_t n = sf_readf_float(e.in, interleaved.data(), frameSize);
+    const sf_count_t n = sf_readf_float(e.in, interleaved.data(), std::min<sf_count_t>(frameSize, total - done));
     if (n <= 0) break;
     if (av_frame_make_writable(e.frame) < 0) return "out of memory";
     e.frame->nb_samples = int(n);
@@ -162,8 +169,8 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
       std::remove(part.c_str());
       return "encode: " + averror(r);
     }
-    const int percent = int(100 * done / info.frames);
-    if (percent != lastPercent && progress) progress(double(done) / double(info.frames));
+    const int percent = int(100 * done / total);
+    if (percent != lastPercent && progress) progress(double(done) / double(total));
     lastPercent = percent;
   }
   if ((r = e.encode(nullptr, stream)) < 0 || (r = av_write_trailer(e.out)) < 0) {

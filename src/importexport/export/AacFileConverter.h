@@ -4,10 +4,12 @@
 // which is renamed over the destination only when complete. Reports reach the
 // delegate on the main thread: progress (0..1), then completion or failure,
 // exactly once. cancel() stops the conversion and joins its thread before it
-// returns; nothing is reported after it, and no ".part" is left.
+// returns; nothing is reported after it, and no ".part" is left. A frame limit
+// converts only the source's first frames.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +23,10 @@ class AacFileConverter {
     std::function<void(const std::string& error)> failed;
   };
 
-  AacFileConverter(Delegate delegate, std::string source, std::string destination);
+  static constexpr uint64_t kWholeFile = UINT64_MAX;
+
+  AacFileConverter(Delegate delegate, std::string source, std::string destination,
+                   uint64_t frameLimit = kWholeFile);
   ~AacFileConverter();
   AacFileConverter(const AacFileConverter&) = delete;
   AacFileConverter& operator=(const AacFileConverter&) = delete;
@@ -33,7 +38,8 @@ class AacFileConverter {
   // The conversion itself, on the calling thread; answers "" or an error.
   // `progress` is called now and then; `cancelled` is polled between frames.
   static std::string convert(const std::string& source, const std::string& destination,
-                             const std::function<void(double)>& progress, const std::atomic<bool>& cancelled);
+                             const std::function<void(double)>& progress, const std::atomic<bool>& cancelled,
+                             uint64_t frameLimit = kWholeFile);
 
  private:
   struct Shared {
@@ -41,6 +47,7 @@ class AacFileConverter {
   };
   Delegate delegate_;
   std::string source_, destination_;
+  uint64_t frameLimit_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread worker_;
 };

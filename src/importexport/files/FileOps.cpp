@@ -21,13 +21,13 @@ bool fail(std::string* error, const std::string& what) {
   return false;
 }
 
-void syncFolderOf(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+// Opens `path` with `flags` and syncs it to disk.
+bool syncOpened(const std::string& path, int flags, std::string* error) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return fail(error, "open " + path);
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok || fail(error, "sync " + path);
 }
 
 }  // namespace
@@ -100,16 +100,17 @@ bool FileOps::copyAndSync(const std::string& from, const std::string& to, std::s
 
 bool FileOps::renameOver(const std::string& from, const std::string& to, std::string* error) {
   if (renameFile(from.c_str(), to.c_str()) != 0) return fail(error, "rename " + from + " to " + to);
-  syncFolderOf(to);
+  const std::string folder = std::filesystem::path(to).parent_path().string();
+  syncFolder(folder.empty() ? "." : folder, nullptr);
   return true;
 }
 
 bool FileOps::syncFile(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(error, "open " + path);
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok || fail(error, "sync " + path);
+  return syncOpened(path, O_RDONLY, error);
+}
+
+bool FileOps::syncFolder(const std::string& folder, std::string* error) {
+  return syncOpened(folder, O_RDONLY | O_DIRECTORY, error);
 }
 
 }  // namespace tarvo

@@ -26,6 +26,8 @@ class FileOps {
   bool renameOver(const std::string& from, const std::string& to, std::string* error);
   // Syncs a finished file's bytes to disk.
   bool syncFile(const std::string& path, std::string* error);
+  // Syncs a folder's entries (files created or renamed in it) to disk.
+  bool syncFolder(const std::string& folder, std::string* error);
   // A point between two steps (tests may stop the process there).
   virtual void step(const char* what) { (void)what; }
 

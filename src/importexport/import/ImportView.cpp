@@ -67,8 +67,9 @@ std::string ImportView::samplepath(int track) {
 
 ImportView::ImportView()
     : StageToolsPopup(POPUP_IMPORT, popupframe()),
-      converter_(
-          [this](const ConversionRequest& r, bool ok, const std::string&) { exportAssetDone(r, ok); }) {
+      converter_([this](const ConversionRequest& r, bool ok, const std::string& error) {
+        exportAssetDone(r, ok, error);
+      }) {
   const UIController& ui = UIController::instance();
   const double u = ui.uiratio;
   const double p = ui.plateform == 1 ? 250 * u : 0;
@@ -228,7 +229,7 @@ bool ImportView::exportAsset(const std::string& path, const Value& dict) {
     window = TrimWindow{static_cast<float>(dict.realFor("starttime", NAN)),
                         static_cast<float>(dict.realFor("endtime", NAN))};
     if (!SampleConversion::windowMs(*window)) {
-      showerror();
+      showimporterror(rows_[size_t(currentrackindex_)]->currentfilename(), "refused trim window");
       return false;
     }
   }
@@ -237,12 +238,15 @@ bool ImportView::exportAsset(const std::string& path, const Value& dict) {
   return true;
 }
 
-void ImportView::exportAssetDone(const ConversionRequest& request, bool ok) {
+void ImportView::exportAssetDone(const ConversionRequest& request, bool ok, const std::string& error) {
   updatesave();
   Value lbl = std::move(labels_[size_t(request.track)]);
   labels_[size_t(request.track)] = Value();
   if (!ok) {
-    showerror();
+    // A new file's name, else the name of what the track holds (a recording, a trim).
+    showimporterror(
+        lbl.isDictionary() ? lbl.stringFor("filename") : rows_[size_t(request.track)]->currentfilename(),
+        error);
     return;
   }
   if (lbl.isDictionary()) post(names::kPopupImportTrackUpdate, lbl);
@@ -261,7 +265,7 @@ void ImportView::import_itunesprocess(const Value& payload) {
   const int track = int(payload.intFor("trackindex", -1));
   const std::string filename = payload.stringFor("filename");
   if (track < 0 || track > 5 || !singlecomponent(filename)) {
-    showerror();
+    showimporterror(filename, "not a file of the Documents folder");
     return;
   }
   currentrackindex_ = track;
@@ -269,14 +273,14 @@ void ImportView::import_itunesprocess(const Value& payload) {
   std::string why;
   if (!BoundedFile::check(path, size_t(kMaxDocumentBytes), &why)) {
     TLOG("Refused %s: %s", path.c_str(), why.c_str());
-    showerror();
+    showimporterror(filename, why);
     return;
   }
   const auto size = std::filesystem::file_size(path);
   const int64_t room = freeBytesOn(AppPaths::temporary());
   if (room < 0 || static_cast<unsigned long long>(room) < size + kSpareBytes) {
     TLOG("No room in the temporary folder for %s", path.c_str());
-    showerror();
+    showimporterror(filename, Strings::localized("Userkit - Space needed"));
     return;
   }
   startconversion(track, path, true, std::nullopt, label(filename, "itunes", track));
@@ -304,7 +308,7 @@ void ImportView::import_audiopasteprocess() {
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||
       std::filesystem::file_size(paste, ec) == 0) {
     TLOG("TMP AUDIO NOT FOUND tmppath=%s", paste.c_str());
-    showerror();
+    showimporterror("AudioPaste", "nothing was pasted");
     return;
   }
   currentrackindex_ = track;
@@ -323,6 +327,12 @@ void ImportView::showalert(std::shared_ptr<AlertView> alert) {
     alert->show(*host);
   else
     alert->show();
+}
+
+void ImportView::showimporterror(const std::string& file, const std::string& reason) {
+  showalert(std::make_shared<AlertView>(Strings::localized("Common - Error"),
+                                        AppAlert::format("Userkit - Import failed", file) + "\n" + reason, "",
+                                        std::vector<std::string>{"OK"}));
 }
 
 void ImportView::showerror() {

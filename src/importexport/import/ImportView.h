@@ -74,10 +74,12 @@ class ImportView : public StageToolsPopup {
   void closed() override;
 
  private:
-  void exportAssetDone(const tarvo::ConversionRequest& request, bool ok);
+  void exportAssetDone(const tarvo::ConversionRequest& request, bool ok, const std::string& error);
   void updatesave();
   void showalert(std::shared_ptr<tarvo::AlertView> alert);
   void showerror();
+  // "Error": the file that could not become a track's sample, and why.
+  void showimporterror(const std::string& file, const std::string& reason);
   void showprompt();
   void showprompterror(const std::string& message);
   void submitname(const std::string& typed);

@@ -1,14 +1,18 @@
-// Saves a user kit: six samples in Documents/.data/userkit/<ref>/<ref>_<n>.caf
-// and its record in the user default "userkits" (an array of dictionaries
-// {ref, name, type, shapetype, tracksinfos: six {filename, importtype}}, in
-// kit order: the kit table lists them after the built-in kits).
+// Saves a user kit: its six samples in a new numbered folder of the kit's
+// folder, Documents/.data/userkit/<ref>/<n>/<ref>_<1..6>.caf, and its record
+// in the user default "userkits" (an array of dictionaries {ref, name, type,
+// shapetype, samplesfolder, tracksinfos: six {filename, importtype}}, in kit
+// order: the kit table lists them after the built-in kits). See UserKitFolder.
 //
-// Nothing is lost on the way: each sample is copied to "<ref>_<n>.caf.part"
-// and synced, and only when all six are written are they renamed over the kit
-// files (nothing is deleted first); the record is written after the six files.
-// A kill at any point leaves every kit file whole (old or new) and the
-// defaults file old or new. The temporary samples are copied, never moved, so
-// a failed save can be retried. Main thread only.
+// A save switches the whole kit at once: the six samples (new ones copied
+// from the conversion, kept ones from the kit's current folder) are written
+// and synced in "<n>.part", which is renamed to "<n>"; then the record naming
+// "<n>" is written atomically, and only then does the old folder go. A kill at
+// any point leaves the old record with all its old samples, or the new record
+// with all the new ones; the next start removes the rest (UserKitLeftovers).
+// A new kit's folder carries a mark until its record is written. The
+// temporary samples are copied, never moved, so a failed save can be retried.
+// Main thread only.
 #pragma once
 
 #include <array>
@@ -26,7 +30,7 @@ struct UserKitSave {
   int shapetype = 0;
   bool newkit = true;
   std::array<UserKitTrackInfo, 6> tracks;
-  // The converted samples; an empty path keeps an edited kit's file of that track.
+  // The converted samples; an empty path keeps an edited kit's sample of that track.
   std::array<std::string, 6> samples;
 };
 
@@ -35,7 +39,8 @@ class UserKitStore {
   enum class Result { Saved, BadRef, FolderExists, Failed };
 
   static Result save(const UserKitSave& kit, std::string* error);
-  // "<ref>_<n>.caf" in the kit's folder (n = 1..6); "" for a ref that fails the check.
+  // Sample n (1..6) of the kit `ref`, where its stored record places it; ""
+  // for a ref or a folder name that fails the check.
   static std::string samplePath(const std::string& ref, int n);
 };
 

@@ -46,7 +46,7 @@ bool MailHandover::send(const Message& message) {
     TLOG("Mail refused: the recording cannot be read");
     return false;
   }
-  const std::string folder = tarvo::AppPaths::temporary() + "/mail";
+  const std::string folder = tarvo::AppPaths::temporary() + "/" + kFolderName;
   tarvo::AppPaths::makeFolders(folder);
   const std::string attachment = folder + "/" + message.attachmentName;
   std::error_code ec;

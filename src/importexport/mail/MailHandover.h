@@ -9,6 +9,9 @@
 
 class MailHandover {
  public:
+  // The folder in the temporary one that holds the attachments handed over.
+  static constexpr const char* kFolderName = "mail";
+
   struct Message {
     std::string subject;
     std::string body;

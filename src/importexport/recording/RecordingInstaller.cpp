@@ -6,6 +6,7 @@
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
+#include "importexport/recording/AacRecordingTrimmer.h"
 #include "importexport/recording/RecordingAlerts.h"
 #include "importexport/recording/RecordingRecovery.h"
 #include "importexport/recording/RecordingsLibrary.h"
@@ -13,6 +14,7 @@
 
 struct RecordingInstaller::State {
   RecordingAlerts alerts;
+  AacRecordingTrimmer trimmer;
   std::vector<tarvo::ObserverToken> observers;
 };
 
@@ -25,11 +27,15 @@ void RecordingInstaller::install() {
   if (state()) return;
   state() = std::make_unique<State>();
   RecController::setAlerts(&state()->alerts);
+  RecController::setTrimmer(&state()->trimmer);
   RecordingRecovery::sweepEarlierRuns();
   RecordingsLibrary::instance().updateRecordRefs();
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
       EngineNotifications::kAppWillTerminate,
-      [](const tarvo::Notification&) { LiveRecController::instance().willTerminate(); }));
+      [](const tarvo::Notification&) {
+        LiveRecController::instance().willTerminate();
+        RecordingRecovery::closeThisRun();
+      }));
 }
 
 void RecordingInstaller::installPopups(ViewController& vc) {
@@ -42,5 +48,6 @@ void RecordingInstaller::installPopups(ViewController& vc) {
 void RecordingInstaller::uninstall() {
   if (!state()) return;
   RecController::setAlerts(nullptr);
+  RecController::setTrimmer(nullptr);
   state().reset();
 }

@@ -1,7 +1,8 @@
-// Installs recording and export in the running app: the recorders' alerts,
-// the start-up sweep of earlier runs' temporary folders (recovering their
-// takes), the recordings library's first listing, and the quit hook that
-// finishes and keeps a recording in progress; and the popups. Main thread; once, at start-up,
+// Installs recording and export in the running app: the recorders' alerts and
+// their trim to AAC, the start-up sweep of earlier runs' temporary folders
+// (recovering the takes they were recording), the recordings library's first
+// listing, and the quit hook that finishes a take in progress, recovers it and
+// removes this run's folder; and the popups. Main thread; once, at start-up,
 // after the engine is wired.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Sweep of earlier runs' temporary folders: see RecordingRecovery.h.
+// Run folders' takes: see RecordingRecovery.h.
 #include "importexport/recording/RecordingRecovery.h"
 
 #include <sys/stat.h>
@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audioengine/recording/LiveRecController.h"
+#include "importexport/mail/MailHandover.h"
+#include "importexport/recording/WaveHeaderRepair.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunFolderLock.h"
@@ -21,26 +24,33 @@ std::string RecordingRecovery::recoveredName(std::time_t when) {
   return std::string("Recovered recording ") + date + ".wav";
 }
 
-std::string RecordingRecovery::recover(const std::string& sessionFile) {
+std::string RecordingRecovery::recover(const std::string& folder) {
+  const std::string mark = folder + "/" + LiveRecController::kTakeInProgressName;
+  const std::string take = folder + "/" + LiveRecController::kTemporaryFileName;
   struct stat st {};
-  if (lstat(sessionFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+  if (lstat(mark.c_str(), &st) != 0) return {};
+  if (lstat(take.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
   const std::string docs = tarvo::AppPaths::documents();
-  if (!tarvo::AppPaths::makeFolders(docs)) return {};
+  if (!tarvo::AppPaths::makeFolders(docs)) return kNotMoved;
+  // Its header may be a refresh behind the frames the killed run wrote.
+  if (!WaveHeaderRepair::fitToFile(take)) TLOG("%s is not a whole WAVE: it is recovered as it is", take.c_str());
   const std::string name = recoveredName(st.st_mtime);
   std::string target = docs + "/" + name;
   for (int n = 2; fs::exists(target); ++n)
     target = docs + "/" + name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").wav";
   std::error_code ec;
-  fs::rename(sessionFile, target, ec);
+  fs::rename(take, target, ec);
   if (ec) {  // another volume: copy, and keep the folder if the copy fails
-    fs::copy_file(sessionFile, target, ec);
+    fs::copy_file(take, target, ec);
     if (ec) {
-      TLOG("Could not recover %s: %s", sessionFile.c_str(), ec.message().c_str());
+      TLOG("Could not recover %s: %s", take.c_str(), ec.message().c_str());
       fs::remove(target, ec);
-      return "-";
+      return kNotMoved;
     }
+    fs::remove(take, ec);
   }
-  TLOG("Recovered an earlier run's recording into %s", target.c_str());
+  fs::remove(mark, ec);
+  TLOG("Recovered a recording into %s", target.c_str());
   return target;
 }
 
@@ -51,8 +61,8 @@ std::vector<std::string> RecordingRecovery::sweepEarlierRuns() {
        tarvo::RunFolderLock::unlockedFolders(tarvo::AppPaths::temporaryRoot(), own)) {
     const int lock = tarvo::RunFolderLock::tryLock(folder);
     if (lock < 0) continue;  // taken in between
-    const std::string moved = recover(folder + "/session.wav");
-    if (moved == "-") {
+    const std::string moved = recover(folder);
+    if (moved == kNotMoved) {
       tarvo::RunFolderLock::release(lock);
       continue;  // keeps the take for a later try
     }
@@ -62,4 +72,13 @@ std::vector<std::string> RecordingRecovery::sweepEarlierRuns() {
     tarvo::RunFolderLock::release(lock);
   }
   return recovered;
+}
+
+std::string RecordingRecovery::closeThisRun() {
+  const std::string own = tarvo::AppPaths::temporary();
+  const std::string moved = recover(own);
+  if (moved == kNotMoved) return {};
+  std::error_code ec;
+  if (fs::is_empty(own + "/" + MailHandover::kFolderName, ec) || ec) fs::remove_all(own, ec);
+  return moved;
 }

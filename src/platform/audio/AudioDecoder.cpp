@@ -89,8 +89,51 @@ constexpr int kMpegPrerollFrames = 4;
 constexpr int64_t kMpegPrerollBytes = 2048;
 
 float sanitize(float v) {
-  if (!(v == v)) return 0.0f;  // NaN
+  if (!std::isfinite(v)) return 0.0f;
   return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+}
+
+template <class T>
+bool anyNonFinite(const AVFrame* frame, int planes, size_t perPlane) {
+  for (int p = 0; p < planes; ++p) {
+    const T* d = reinterpret_cast<const T*>(frame->extended_data[p]);
+    for (size_t i = 0; i < perPlane; ++i)
+      if (!std::isfinite(d[i])) return true;
+  }
+  return false;
+}
+
+template <class T>
+void zeroNonFinite(AVFrame* frame, int planes, size_t perPlane) {
+  for (int p = 0; p < planes; ++p) {
+    T* d = reinterpret_cast<T*>(frame->extended_data[p]);
+    for (size_t i = 0; i < perPlane; ++i)
+      if (!std::isfinite(d[i])) d[i] = 0;
+  }
+}
+
+template <class T>
+bool silenceNonFiniteOf(AVFrame* frame, int planes, size_t perPlane) {
+  if (!anyNonFinite<T>(frame, planes, perPlane)) return true;
+  if (av_frame_make_writable(frame) < 0) return false;
+  zeroNonFinite<T>(frame, planes, perPlane);
+  return true;
+}
+
+// NaN and infinities in a floating-point file are silence: cleared before the
+// resampler, which would spread them over their neighbours, and never
+// clipped to full scale. False when the frame cannot be made writable.
+bool silenceNonFinite(AVFrame* frame) {
+  const auto fmt = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const int ch = frame->ch_layout.nb_channels;
+  const int planes = planar ? ch : 1;
+  const size_t perPlane = static_cast<size_t>(frame->nb_samples) * static_cast<size_t>(planar ? 1 : ch);
+  switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_FLT: return silenceNonFiniteOf<float>(frame, planes, perPlane);
+    case AV_SAMPLE_FMT_DBL: return silenceNonFiniteOf<double>(frame, planes, perPlane);
+    default: return true;
+  }
 }
 
 }  // namespace
@@ -387,7 +430,7 @@ bool AudioDecoder::takeFrame() {
   const int64_t skip = std::clamp<int64_t>(startFrame_ - sourcePos_, 0, n);
   sourcePos_ += n;
   if (skip == n) return true;
-  if (!convert(frame_, skip)) failed_ = true;
+  if (!silenceNonFinite(frame_) || !convert(frame_, skip)) failed_ = true;
   return true;
 }
 

@@ -3,7 +3,7 @@
 // their content, never by the file name. The output is interleaved float at a
 // chosen rate (or the file's own) with one channel (the mean of the file's
 // channels), two, or the file's own count; values are finite and clipped to
-// [-1, 1] (NaN becomes 0).
+// [-1, 1] (NaN and infinities in the file are silence).
 //
 // A time range is decoded by seeking to its start and dropping samples up to
 // the exact start frame; reading stops at the range's end. Only regular files

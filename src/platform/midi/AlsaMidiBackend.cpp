@@ -18,7 +18,25 @@ uint32_t reference(int client, int port) {
   return (static_cast<uint32_t>(client) << 8) | static_cast<uint32_t>(port & 0xFF);
 }
 
+// Others may subscribe to read from (or write to) the port.
+constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+
 }  // namespace
+
+MidiEndpoint AlsaMidiBackend::describePort(const snd_seq_port_info_t* port, const std::string& clientName,
+                                           snd_seq_client_type_t clientType) {
+  const unsigned caps = snd_seq_port_info_get_capability(port);
+  MidiEndpoint e;
+  e.reference = reference(snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port));
+  e.name = snd_seq_port_info_get_name(port);
+  e.clientName = clientName;
+  e.readable = (caps & kReadable) == kReadable;
+  e.writable = (caps & kWritable) == kWritable;
+  e.midiChannels = snd_seq_port_info_get_midi_channels(port);
+  e.driverPort = clientType == SND_SEQ_KERNEL_CLIENT;
+  return e;
+}
 
 bool AlsaMidiBackend::sequencerDeviceExists() {
   struct stat st {};
@@ -89,8 +107,7 @@ std::vector<MidiEndpoint> AlsaMidiBackend::endpoints(bool readable) const {
   snd_seq_port_info_t* port = nullptr;
   snd_seq_client_info_alloca(&client);
   snd_seq_port_info_alloca(&port);
-  const unsigned need = readable ? (SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ)
-                                 : (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+  const unsigned need = readable ? kReadable : kWritable;
   snd_seq_client_info_set_client(client, -1);
   while (snd_seq_query_next_client(seq_, client) >= 0) {
     const int c = snd_seq_client_info_get_client(client);
@@ -100,8 +117,8 @@ std::vector<MidiEndpoint> AlsaMidiBackend::endpoints(bool readable) const {
     while (snd_seq_query_next_port(seq_, port) >= 0) {
       const unsigned caps = snd_seq_port_info_get_capability(port);
       if ((caps & SND_SEQ_PORT_CAP_NO_EXPORT) || (caps & need) != need) continue;
-      out.push_back({reference(c, snd_seq_port_info_get_port(port)), snd_seq_port_info_get_name(port),
-                     snd_seq_client_info_get_name(client)});
+      out.push_back(
+          describePort(port, snd_seq_client_info_get_name(client), snd_seq_client_info_get_type(client)));
     }
   }
   return out;

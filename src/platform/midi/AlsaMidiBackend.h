@@ -25,6 +25,9 @@ class AlsaMidiBackend : public MidiBackend {
  public:
   // Whether this machine has a sequencer device at all.
   static bool sequencerDeviceExists();
+  // The endpoint of a port as the sequencer describes it and its client.
+  static MidiEndpoint describePort(const snd_seq_port_info_t* port, const std::string& clientName,
+                                   snd_seq_client_type_t clientType);
 
   AlsaMidiBackend() = default;
   ~AlsaMidiBackend() override;

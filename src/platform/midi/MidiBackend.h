@@ -20,6 +20,11 @@ struct MidiEndpoint {
   uint32_t reference = 0;  // (client << 8) | port
   std::string name;        // the port's name
   std::string clientName;  // the name of the client that owns the port
+  // What the service says of the port beyond its names.
+  bool readable = false;    // others may take its output: a source
+  bool writable = false;    // others may send to it: a destination
+  int midiChannels = 0;     // the MIDI channels it handles; 0 when it does not say
+  bool driverPort = false;  // a driver's port (a card, the kernel's MIDI Through), not an application's
 };
 
 class MidiBackend {

@@ -148,9 +148,9 @@ TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
   const std::string large = songsDir() + "/d20_far_too_large";
   const auto largeTime = fs::last_write_time(large);
 
+  const auto before = smallFiles();
   for (const Damage& d : damages()) {
     SCOPED_TRACE(d.name);
-    const auto before = smallFiles();
     {
       std::unique_ptr<FifoWatch> watch;
       if (std::string(d.name) == "d18_a_fifo") watch = std::make_unique<FifoWatch>(songsDir() + "/" + d.name);
@@ -166,12 +166,17 @@ TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
     EXPECT_FALSE(vc().homestage()->paused);
     expectAlertOnMount(d.name);
     closeAlert();
-    // As the stage's back button would, then an autosave period.
+    // As the stage's back button would.
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
-    advance(11);
+    advance(0.5);
     EXPECT_EQ(smallFiles(), before);
     EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));
   }
+  // Then an autosave period: whatever any of the taps left to be saved later
+  // would have been written by now.
+  advance(11);
+  EXPECT_EQ(smallFiles(), before);
+  EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));
   EXPECT_EQ(fs::file_size(large), uint64_t{4} << 30);
   EXPECT_EQ(fs::last_write_time(large), largeTime);
   EXPECT_TRUE(fs::is_fifo(songsDir() + "/d18_a_fifo"));

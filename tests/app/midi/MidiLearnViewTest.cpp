@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/AppNotifications.h"
 #include "app/midi/MidiLearnView.h"
 #include "audioengine/midi/MidiFrontEndFixture.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -58,7 +60,17 @@ struct MidiLearnViewTest : MidiFrontEndTest {
   tarvo::Color nameColor(int slot) const {
     return screen->mapLabels()[static_cast<size_t>(slot)]->textColor();
   }
+  // A frame as the run loop draws it: only what changed since the last one.
+  const tarvo::Image& frame() {
+    window->advance(tarvo::RunLoop::kFrameInterval);
+    return *window->renderChanges();
+  }
 };
+
+bool isSelectedOrange(uint32_t argb) {
+  return std::abs(int((argb >> 16) & 0xFF) - 0xFE) <= 3 && std::abs(int((argb >> 8) & 0xFF) - 0xAE) <= 3 &&
+         std::abs(int(argb & 0xFF) - 0x29) <= 3;
+}
 
 TEST_F(MidiLearnViewTest, TouchesSelectAndDeselectSlots) {
   EXPECT_EQ(screen->selectedMap(), 50);
@@ -144,6 +156,55 @@ TEST_F(MidiLearnViewTest, ResetAsksFirst) {
   const tarvo::Rect close = screen->closeButton()->frame();
   tap({close.origin.x + 10, close.origin.y + 10});
   EXPECT_TRUE(controller().getLearningOn());
+}
+
+// The overlay keeps its picture between frames: a still screen draws nothing,
+// and a selection made by selectMap alone (which asks for no redraw) shows
+// only once one of the screen's events asks for it: a touch on a box, news of
+// the map, a reset, a showing.
+TEST_F(MidiLearnViewTest, TheMapRedrawsAfterEachEventThatAsks) {
+  // The first two frames settle: the labels learn where their text lands.
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ(window->lastFrameStats().pixelsDrawn, 0) << "a still screen";
+  struct Case {
+    const char* event;
+    int slot;
+    tarvo::Point inBox;  // inside the slot's box, clear of its labels
+    bool selectFirst;    // selectMap moves the selection to the slot before the event
+    std::function<void()> happen;
+  };
+  const auto touchTheBox = [&] { tap({974, 600}); };
+  const auto postNews = [] {
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateMidiMapping);
+  };
+  const auto resetAll = [&] {
+    screen->resetButtonSimpleTap();
+    ASSERT_NE(tarvo::AlertView::current(), nullptr);
+    tarvo::AlertView::current()->dismiss(1);
+  };
+  const auto show = [&] { screen->doEveryTime(); };
+  const Case cases[] = {
+      {"a touch", 47, {974, 600}, false, touchTheBox},
+      {"news of the map", 36, {440, 190}, true, postNews},
+      {"a reset", 4, {69, 180}, true, resetAll},
+      {"a showing", 8, {69, 500}, true, show},
+  };
+  const Case* previous = nullptr;
+  for (const Case& c : cases) {
+    if (c.selectFirst) screen->selectMap(c.slot);
+    const tarvo::Image& before = frame();
+    EXPECT_FALSE(isSelectedOrange(before.pixel(int(c.inBox.x), int(c.inBox.y)))) << c.event;
+    c.happen();
+    const tarvo::Image& after = frame();
+    EXPECT_EQ(screen->selectedMap(), c.slot) << c.event;
+    EXPECT_TRUE(isSelectedOrange(after.pixel(int(c.inBox.x), int(c.inBox.y)))) << c.event;
+    if (previous) {
+      EXPECT_FALSE(isSelectedOrange(after.pixel(int(previous->inBox.x), int(previous->inBox.y)))) << c.event;
+    }
+    previous = &c;
+  }
 }
 
 TEST_F(MidiLearnViewTest, PicturesOfTheScreen) {

@@ -84,6 +84,48 @@ TEST_F(KitEngineLoadTest, UserKitLoadsFromItsDocumentsFolder) {
   }
 }
 
+// A record naming a numbered folder loads the samples in it; a record naming
+// a folder that fails the check reads nothing (not even the folder the name
+// leads to), and its family keeps the samples it had.
+TEST_F(KitEngineLoadTest, AUserKitLoadsFromTheFolderItsRecordNames) {
+  const std::string ref = "20240506070810";
+  const fs::path folder = MKitManager::userkitfolder(ref);
+  auto bundled = [](const std::string& kit, int n) {
+    return std::string(TARVO_BUILD_RESOURCES) + "/" + kit + "_" + std::to_string(n) + ".caf";
+  };
+  fs::create_directories(folder / "3");
+  fs::create_directories(folder / ".." / "3");
+  for (int n = 1; n <= 6; ++n) {
+    const std::string name = ref + "_" + std::to_string(n) + ".caf";
+    fs::copy_file(bundled("xylo", n), folder / "3" / name);
+    fs::copy_file(bundled("celesta", n), folder / ".." / "3" / name);
+    ASSERT_NE(framesOf(bundled("celesta", n)), framesOf(bundled("xylo", n)));
+  }
+  struct Case {
+    const char* samplesfolder;
+    const char* heard;
+  } cases[] = {{"3", "xylo"}, {"../3", "xylo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samplesfolder);
+    tarvo::Value kit = tarvo::Value::dictionary();
+    kit.set("ref", ref);
+    kit.set("name", "numbered");
+    kit.set("type", "melodic");
+    kit.set("samplesfolder", c.samplesfolder);
+    tarvo::Value kits = tarvo::Value::array();
+    kits.append(kit);
+    tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, kits);
+    MKitManager& m = MKitManager::instance();
+    m.refreshkits();
+    m.setTrianglekitindex(86);
+    m.triangleloadkit();
+    for (int n = 1; n <= 6; ++n)
+      EXPECT_EQ(AudioEngine::instance().audioData(12 + n - 1)->lengthInFrames(),
+                framesOf(bundled(c.heard, n)))
+          << n;
+  }
+}
+
 // A stored record whose ref is not 7 or 14 digits keeps its place in the kit
 // table, so the indexes of the kits after it hold, but nothing on disk is
 // read for it: its family keeps the samples it had.

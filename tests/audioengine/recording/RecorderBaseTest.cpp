@@ -113,7 +113,7 @@ TEST_F(RecorderBase, CancelLeavesNoFileAndPostsOnce) {
   plentyOfSpace(live);
   ASSERT_TRUE(live.startRecording());
   for (int i = 0; i < 5; ++i) cycle();
-  live.requestCancel();
+  live.cancelFromUI();
   for (int i = 0; i < 3; ++i) render();
   drain();
   cycle();

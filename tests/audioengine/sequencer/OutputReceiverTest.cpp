@@ -96,7 +96,7 @@ TEST_F(OutputReceiverTest, CancelDeletesTheFile) {
   live.freeSpace = [] { return uint64_t{1} << 40; };
   ASSERT_TRUE(live.startRecording());
   for (int i = 0; i < 5; ++i) cycle();
-  live.requestCancel();
+  live.cancelFromUI();
   cycle();
   EXPECT_FALSE(live.isRecording);
   EXPECT_FALSE(live.isCancelling);

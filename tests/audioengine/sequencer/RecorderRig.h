@@ -26,6 +26,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace recorderrig {
 
@@ -83,6 +84,7 @@ class RecorderRigTest : public ::testing::Test {
     home = mkdtemp(tmpl);
     setenv("TARVO_HOME", home.c_str(), 1);
     tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();  // the recorders read their settings in this home
     tarvo::AppPaths::makeFolders(tarvo::AppPaths::documents());
     tarvo::NotificationCenter::defaultCenter().resetForTests();
     tarvo::RunLoop::main().resetForTests();
@@ -111,6 +113,7 @@ class RecorderRigTest : public ::testing::Test {
     LiveRecController::resetForTests();
     ExportRecController::resetForTests();
     tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
     std::filesystem::remove_all(home);
   }
   // A new receiver over the current recorder singletons.

@@ -138,20 +138,22 @@ TEST_F(DropBoxTest, AnAnswer401RefreshesTheTokenOnceAndRetries) {
 }
 
 TEST_F(DropBoxTest, DownloadReportsProgressAndLandsOnlyWhenComplete) {
-  Gate half, rest;
+  Gate& half = server.gate();
+  Gate& rest = server.gate();
   const std::string bytes(2048, 'x');
-  server.on("/2/files/download", [&](const RecordedRequest&, httplib::Response& res) {
-    res.set_content_provider(2048, "application/octet-stream",
-                             [&](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset == 0) {
-                                 sink.write(bytes.data(), 512);
-                                 half.open();
-                                 return rest.wait();
-                               }
-                               sink.write(bytes.data() + offset, 2048 - offset);
-                               return true;
-                             });
-  });
+  server.on("/2/files/download",
+            [half = &half, rest = &rest, bytes](const RecordedRequest&, httplib::Response& res) {
+              res.set_content_provider(2048, "application/octet-stream",
+                                       [half, rest, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                           sink.write(bytes.data(), 512);
+                                           half->open();
+                                           return rest->wait();
+                                         }
+                                         sink.write(bytes.data() + offset, 2048 - offset);
+                                         return true;
+                                       });
+            });
   const std::string dest = tmp + "tmpuserkit_1.wav";
   dropbox->downloadfile("Snare é.wav", dest);
   EXPECT_TRUE(dropbox->downloading());
@@ -314,19 +316,24 @@ TEST_F(DropBoxTest, AnUnreadableFileGivesTheErrorWithoutARequest) {
 }
 
 TEST_F(DropBoxTest, DownloadcancelDuringAListingCancelsBothAndNothingFollows) {
-  Gate listing, download, release;
-  server.on("/2/files/list_folder", [&](const RecordedRequest&, httplib::Response& res) {
-    listing.open();
-    release.wait();
-    res.set_content(kFiveEntries, "application/json");
-  });
-  server.on("/2/files/download", [&](const RecordedRequest&, httplib::Response& res) {
-    res.set_content_provider(100, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-      sink.write("0123456789", 10);
-      download.open();
-      return release.wait();
-    });
-  });
+  Gate& listing = server.gate();
+  Gate& download = server.gate();
+  Gate& release = server.gate();
+  server.on("/2/files/list_folder",
+            [listing = &listing, release = &release](const RecordedRequest&, httplib::Response& res) {
+              listing->open();
+              release->wait();
+              res.set_content(kFiveEntries, "application/json");
+            });
+  server.on("/2/files/download",
+            [download = &download, release = &release](const RecordedRequest&, httplib::Response& res) {
+              res.set_content_provider(100, "application/octet-stream",
+                                       [download, release](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write("0123456789", 10);
+                                         download->open();
+                                         return release->wait();
+                                       });
+            });
   writeBytes(tmp + "tmpuserkit_3.wav", "previous");
   dropbox->getfilelist();
   dropbox->downloadfile("a.wav", tmp + "tmpuserkit_3.wav");
@@ -345,12 +352,14 @@ TEST_F(DropBoxTest, DownloadcancelDuringAListingCancelsBothAndNothingFollows) {
 }
 
 TEST_F(DropBoxTest, ANewListingReplacesTheOldOneWhoseAnswerIsDropped) {
-  Gate first, release;
-  int calls = 0;
-  server.on("/2/files/list_folder", [&](const RecordedRequest&, httplib::Response& res) {
-    if (++calls == 1) {
-      first.open();
-      release.wait();
+  Gate& first = server.gate();
+  Gate& release = server.gate();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  server.on("/2/files/list_folder", [first = &first, release = &release, calls](const RecordedRequest&,
+                                                                                httplib::Response& res) {
+    if (++*calls == 1) {
+      first->open();
+      release->wait();
       res.set_content(R"({"entries":[{".tag":"file","name":"old.wav"}],"has_more":false})",
                       "application/json");
       return;
@@ -404,6 +413,65 @@ TEST_F(DropBoxTest, DisconnectRevokesAndDeletesTheTokenFileEvenWhenTheRevokeFail
   }
 }
 
+TEST_F(DropBoxTest, QuittingAfterASignOutDoesNotWaitForTheRevokesAnswer) {
+  Gate& revokeAsked = server.gate();
+  Gate& release = server.gate();
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  server.on("/2/auth/token/revoke", [revokeAsked = &revokeAsked, release = &release, answered](
+                                        const RecordedRequest&, httplib::Response& res) {
+    revokeAsked->open();
+    release->wait();
+    *answered = true;
+    res.set_content("null", "application/json");
+  });
+  dropbox->disconnect();
+  ASSERT_TRUE(revokeAsked.wait());
+  dropbox.reset();  // the app quits
+  EXPECT_FALSE(*answered) << "the shutdown waited for the service";
+  release.open();
+}
+
+// A listing's 401 starts a refresh; the user signs out while the service
+// holds its answer. Whether the wrapper signs out or only the client forgets
+// its tokens, the late answer brings nothing back.
+TEST_F(DropBoxTest, ASignOutDuringATokenRefreshStaysSignedOut) {
+  const std::string file = tarvo::AppPaths::config() + "/cloudstorage.tokens";
+  for (const bool wholeWrapper : {true, false}) {
+    SCOPED_TRACE(wholeWrapper ? "disconnect" : "forget");
+    TokenStore(file).save({"ACCESS1", "REFRESH1"});
+    dropbox = std::make_unique<DropBox>(settings);
+    log.posts.clear();
+    Gate& refreshAsked = server.gate();
+    Gate& answer = server.gate();
+    server.json("/2/files/list_folder", R"({"error_summary":"expired_access_token/"})", 401);
+    server.json("/2/auth/token/revoke", "null");
+    server.on("/oauth2/token", [refreshAsked = &refreshAsked, answer = &answer](const RecordedRequest&,
+                                                                                httplib::Response& res) {
+      refreshAsked->open();
+      answer->wait();
+      res.set_content(R"({"access_token":"ACCESS2","refresh_token":"REFRESH2"})", "application/json");
+    });
+    dropbox->getfilelist();
+    ASSERT_TRUE(refreshAsked.wait());
+    if (wholeWrapper)
+      dropbox->disconnect();
+    else
+      dropbox->oauth().forget();
+    answer.open();
+    settled();
+    for (int i = 0; i < 20; ++i) tarvo::RunLoop::main().runOnce(0);
+    EXPECT_FALSE(dropbox->linked());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(DropBox(settings).linked()) << "the next start is signed out";
+    for (const RecordedRequest& r : server.requestsTo("/2/files/list_folder"))
+      EXPECT_NE(r.header("Authorization"), "Bearer ACCESS2");
+    if (wholeWrapper) {
+      EXPECT_EQ(log.count(N::kDropboxImportGetfilesUpdate) + log.count(N::kDropboxImportGetfilesError), 0u)
+          << "the sign-out cancelled the listing";
+    }
+  }
+}
+
 TEST_F(DropBoxTest, BothServicesReadTheirSettingsAlike) {
   tarvo::UserDefaults::resetForTests();  // this test's config folder
   auto& d = tarvo::UserDefaults::standard();
@@ -437,15 +505,6 @@ TEST_F(DropBoxTest, BothServicesReadTheirSettingsAlike) {
   cloud.tokenFile = "/elsewhere";
   EXPECT_EQ(cloud.oauth("A", "T", "", "x.tokens").tokenFile, "/elsewhere");
   tarvo::UserDefaults::resetForTests();
-}
-
-TEST(HttpTransferTest, OnlyHttpsOrLoopbackHttp) {
-  for (const char* ok :
-       {"https://api.example.com/x", "http://127.0.0.1:80/x", "http://localhost/x", "http://[::1]:9/"})
-    EXPECT_TRUE(HttpTransfer::allowedUrl(ok)) << ok;
-  for (const char* no : {"http://example.com/", "http://127.0.0.1.evil.com/", "ftp://127.0.0.1/",
-                         "file:///etc/passwd", "https://", "http://localhostx/"})
-    EXPECT_FALSE(HttpTransfer::allowedUrl(no)) << no;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A scripted HTTP server in the test process on 127.0.0.1 at a port the
 // system picks (cpp-httplib): each test sets the answers per route and reads
 // back what was asked. Gates hold a slow answer until the test opens them;
-// every wait is bounded.
+// every wait is bounded. Handlers may still run after a test's body has
+// ended, until the server is destroyed: they take gates from the server
+// (which outlive its threads) and capture other state by value.
 #pragma once
 
 #include <httplib.h>
@@ -10,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,9 +64,17 @@ class ScriptedServer {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     for (int i = 0; i < 10000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // Stops listening and joins every handler before the gates go.
   ~ScriptedServer() {
     server_.stop();
     if (thread_.joinable()) thread_.join();
+  }
+
+  // A new shut gate, kept as long as the server.
+  Gate& gate() {
+    std::lock_guard<std::mutex> l(m_);
+    gates_.push_back(std::make_unique<Gate>());
+    return *gates_.back();
   }
 
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -113,4 +124,5 @@ class ScriptedServer {
   mutable std::mutex m_;
   std::map<std::string, Handler> routes_;
   std::vector<RecordedRequest> requests_;
+  std::vector<std::unique_ptr<Gate>> gates_;
 };

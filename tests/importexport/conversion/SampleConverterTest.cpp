@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -239,6 +240,40 @@ TEST_F(ConverterTest, BadInputTable) {
     }
     EXPECT_EQ(testaudio::bytes(source()), sourceBytes);
     EXPECT_FALSE(std::filesystem::exists(output() + ".part"));
+  }
+}
+
+// A second of a tone, a second of NaN and infinities, a second of the tone:
+// the middle second is silence, the tone on either side keeps its level.
+TEST_F(ConverterTest, NonFiniteSamplesOfAFloatFileBecomeSilence) {
+  struct Case {
+    const char* what;
+    int format, rate, channels;
+  } cases[] = {
+      {"32-bit float mono", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1},
+      {"64-bit float stereo", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 44100, 2},
+      {"32-bit float stereo at 48 kHz", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testaudio::Signal tone = testaudio::sine(441, c.rate, 0.5);
+    const double nonFinite[4] = {INFINITY, NAN, -INFINITY, INFINITY};
+    ASSERT_TRUE(testaudio::write(source(), c.format, c.rate, c.channels, 3 * c.rate, [&](int64_t f, int ch) {
+      return f >= c.rate && f < 2 * c.rate ? nonFinite[(f + ch) % 4] : tone(f, ch);
+    }));
+    ASSERT_TRUE(convert());
+    const auto info = testaudio::read(output());
+    ASSERT_EQ(info.frames, 132300);
+    auto peak = [&](int64_t from, int64_t to) {
+      int best = 0;
+      for (int64_t i = from; i < to; ++i) best = std::max(best, std::abs(int(info.samples[size_t(i)])));
+      return best;
+    };
+    // Away from the edges, where resampling blends the two.
+    EXPECT_EQ(peak(44100 + 1000, 88200 - 1000), 0);
+    for (int64_t start : {1000, 88200 + 1000}) {
+      EXPECT_NEAR(peak(start, start + 42100), 0.5 * 32767, 400) << start;
+    }
   }
 }
 

@@ -109,9 +109,9 @@ TEST_F(ExportDestinationsHandlerTest, CloudSignsInThenUploadsAndConfirmsOnTheSam
 
 TEST_F(ExportDestinationsHandlerTest, ACancelledUploadCallsUploadcancelShowsNoAlertAndThePreviewPlaysOn) {
   ScriptedServer server;
-  Gate answer;
-  server.on("/2/files/upload", [&](const RecordedRequest&, httplib::Response& res) {
-    answer.wait();
+  Gate& answer = server.gate();
+  server.on("/2/files/upload", [answer = &answer](const RecordedRequest&, httplib::Response& res) {
+    answer->wait();
     res.set_content(R"({"name":"x.wav"})", "application/json");
   });
   DropBox::Settings s;

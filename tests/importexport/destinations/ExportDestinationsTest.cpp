@@ -96,9 +96,9 @@ TEST_F(ExportDestinationsTest, SharingSendsTheWaveAndAlertsOnlyOnFailures) {
   for (const Case& c : {Case{201, false, "(none)"}, Case{500, false, "The upload to SoundCloud failed."},
                         Case{201, true, "(none)"}}) {
     tarvo::AlertView::resetForTests();
-    Gate release;
-    server.on("/tracks", [&](const RecordedRequest&, httplib::Response& res) {
-      if (c.cancel) release.wait();
+    Gate& release = server.gate();
+    server.on("/tracks", [c, release = &release](const RecordedRequest&, httplib::Response& res) {
+      if (c.cancel) release->wait();
       res.status = c.status;
     });
     bool done = false;

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,20 +89,35 @@ inline Decoded decode(const std::string& path) {
 }
 
 // The best normalised correlation of b against a over lags of ±maxLag samples.
-inline double bestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int maxLag) {
-  double best = -1;
-  for (int lag = -maxLag; lag <= maxLag; ++lag) {
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      const long j = long(i) + lag;
-      if (j < 0 || j >= long(b.size())) continue;
-      ab += double(a[i]) * b[size_t(j)];
-      aa += double(a[i]) * a[i];
-      bb += double(b[size_t(j)]) * b[size_t(j)];
-    }
-    if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+// Normalised correlation of a with b shifted by lag.
+inline double correlationAt(const std::vector<float>& a, const std::vector<float>& b, int lag) {
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const long j = long(i) + lag;
+    if (j < 0 || j >= long(b.size())) continue;
+    ab += double(a[i]) * b[size_t(j)];
+    aa += double(a[i]) * a[i];
+    bb += double(b[size_t(j)]) * b[size_t(j)];
   }
-  return best;
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+}
+
+// The best correlation of a with b over lags in [-maxLag, maxLag]. The lag is
+// found on a's first 8,192 samples (a chirp matches itself at one lag only),
+// then the whole of a is compared at the lags around it: the same answer as
+// comparing the whole of a at every lag, at a small part of the cost.
+inline double bestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int maxLag) {
+  const std::vector<float> head(a.begin(), a.begin() + long(std::min<size_t>(a.size(), 8192)));
+  int found = 0;
+  double best = -2;
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    const double c = correlationAt(head, b, lag);
+    if (c > best) best = c, found = lag;
+  }
+  double whole = -1;
+  for (int lag = std::max(-maxLag, found - 16); lag <= std::min(maxLag, found + 16); ++lag)
+    whole = std::max(whole, correlationAt(a, b, lag));
+  return whole;
 }
 
 }  // namespace aactest

@@ -7,8 +7,10 @@
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/session/SessionManager.h"
 #include "importexport/clipboard/AudioPaste.h"
+#include "importexport/conversion/SampleConversion.h"
 #include "importexport/import/KitName.h"
 #include "importexport/kitstore/UserKitStore.h"
+#include "platform/foundation/TestFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Strings.h"
 #include "stage/world/MStage.h"
@@ -234,7 +236,8 @@ TEST_F(ImportPopupTest, AFailedConversionKeepsLabelAndSampleAndShowsTheError) {
   finishConversions();
   EXPECT_FALSE(importview->savebutton()->isdisabled());
   ASSERT_NE(AlertView::current(), nullptr);
-  EXPECT_EQ(AlertView::current()->message(), Strings::localized("Common - Error"));
+  EXPECT_EQ(AlertView::current()->title(), Strings::localized("Common - Error"));
+  EXPECT_EQ(AlertView::current()->message().rfind("noise.wav", 0), 0u) << AlertView::current()->message();
   EXPECT_EQ(testaudio::bytes(ImportView::samplepath(1)), sample);
   EXPECT_EQ(importview->row(1)->currentfilename(), label);
   // Names that are not one component of the folder are refused before any copy.
@@ -244,5 +247,43 @@ TEST_F(ImportPopupTest, AFailedConversionKeepsLabelAndSampleAndShowsTheError) {
     post(names::kPopupImportitunesProcess, payload);
     EXPECT_EQ(importview->converter().running(), 0) << bad;
     EXPECT_NE(AlertView::current(), nullptr) << bad;
+  }
+}
+
+// A file the popup cannot import is named in the alert, with the reason the
+// conversion gives for it.
+TEST_F(ImportPopupTest, AFileThatCannotBeImportedIsNamedInTheAlertWithTheReason) {
+  // An ID3 tag holding one title frame, and no audio after it.
+  const std::string tagOnly = std::string("ID3\x03\x00\x00\x00\x00\x00\x0f", 10) +
+                              std::string("TIT2\x00\x00\x00\x05\x00\x00\x00Song", 15);
+  struct Case {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"empty.wav", ""},
+      {"tag only.mp3", tagOnly},
+      {"notes.xyz", "Notes for the session, not a sound."},
+  };
+  openImport(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    AlertView::resetForTests();
+    testaudio::put(documentsFile(c.file), c.bytes);
+    std::string reason;
+    {
+      tarvo::testing::TempFolder tmp;
+      EXPECT_FALSE(
+          SampleConversion::writePart(documentsFile(c.file), tmp.file("sample.caf"), std::nullopt, &reason));
+    }
+    ASSERT_FALSE(reason.empty());
+    Value payload = Value::dictionary();
+    payload.set("trackindex", 2);
+    payload.set("filename", c.file);
+    post(names::kPopupImportitunesProcess, payload);
+    finishConversions();
+    ASSERT_NE(AlertView::current(), nullptr);
+    const std::string said = AlertView::current()->title() + "\n" + AlertView::current()->message();
+    EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    EXPECT_NE(said.find(reason), std::string::npos) << said;
   }
 }

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
@@ -97,6 +100,18 @@ struct KillingOps : FileOps {
     if (--stepsLeft == 0) raise(SIGKILL);
   }
 };
+
+// Runs `body` in a forked child process that ends with its answer; answers
+// how the child ended (its wait status), or nothing when it could not run.
+std::optional<int> statusOfChild(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return std::nullopt;
+  return status;
+}
 
 }  // namespace
 
@@ -200,16 +215,16 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
   ASSERT_EQ(UserKitStore::save(kit(ref), nullptr), UserKitStore::Result::Saved);
   const auto oldFiles = kitFiles(ref);
   const auto oldDefaults = testaudio::bytes(UserDefaults::path());
+  const std::string oldFolder = home.file("kit as saved");
+  fs::copy(MKitManager::userkitfolder(ref), oldFolder, fs::copy_options::recursive);
   for (int n = 1; n <= 6; ++n) samples[size_t(n - 1)] = sample(n, "newer", -0.07 * n);
   std::vector<std::vector<uint8_t>> newFiles;
   for (const auto& s : samples) newFiles.push_back(testaudio::bytes(s));
-  // Steps: folder, 6 parts, 6 renames, the defaults' rename, record.
+  // Kill points: the save's steps, and at 14 the defaults' rename instead; a
+  // point past the last step lets the save finish.
   for (int kill = 1; kill <= 15; ++kill) {
     SCOPED_TRACE(kill);
-    fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::optional<int> status = statusOfChild([&] {
       KillingOps ops(kill);
       FileOps::setForTests(&ops);
       int beforeRename = 14;
@@ -221,10 +236,9 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
       UserKitSave edit = kit(ref, false);
       edit.tracks[5] = {"killed " + std::to_string(kill), "micro"};
       UserKitStore::save(edit, nullptr);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+      return 0;
+    });
+    ASSERT_TRUE(status);
     const auto files = kitFiles(ref);
     for (int i = 0; i < 6; ++i)
       EXPECT_TRUE(files[size_t(i)] == oldFiles[size_t(i)] || files[size_t(i)] == newFiles[size_t(i)]) << i;
@@ -238,9 +252,177 @@ TEST_F(KitStoreTest, AKillAtAnyStepOfASaveLosesNothing) {
     if (label != "label 5") {
       EXPECT_EQ(files, newFiles);
     }
-    // Back to the old state for the next round.
-    for (int n = 1; n <= 6; ++n) testaudio::put(UserKitStore::samplePath(ref, n), oldFiles[size_t(n - 1)]);
+    // Back to the old state for the next round: the kit's folder as it was.
+    fs::remove_all(MKitManager::userkitfolder(ref));
+    fs::copy(oldFolder, MKitManager::userkitfolder(ref), fs::copy_options::recursive);
     testaudio::put(UserDefaults::path(), oldDefaults);
     UserDefaults::resetForTests();
+  }
+}
+
+namespace {
+
+// Stops the process dead at its Nth file operation: a write, a rename, a step
+// between two operations, or the settings' rename into place.
+struct KillAtPointOps : FileOps {
+  int pointsLeft;
+  explicit KillAtPointOps(int n) : pointsLeft(n) {}
+  void point() {
+    if (--pointsLeft == 0) raise(SIGKILL);
+  }
+  void step(const char*) override { point(); }
+  ssize_t writeSome(int fd, const void* data, size_t size) override {
+    point();
+    return FileOps::writeSome(fd, data, size);
+  }
+  int renameFile(const char* from, const char* to) override {
+    point();
+    return FileOps::renameFile(from, to);
+  }
+};
+
+}  // namespace
+
+// A child process saves a kit and is killed at each file operation in turn,
+// until one save runs to its end. After each kill the kit, as its record
+// places it, is the whole old kit (no kit at all before a new one) or the whole
+// new one; and once the next start has tidied up, nothing but that kit's six
+// samples is left in the kits' folder.
+TEST_F(KitStoreTest, AKillAtAnyPointOfASaveLeavesTheWholeOldKitOrTheWholeNewOne) {
+  const std::string ref = "20261214120030";
+  const std::array<std::string, 6> oldSamples = samples;
+  std::array<std::string, 6> newSamples;
+  for (int n = 1; n <= 6; ++n) newSamples[size_t(n - 1)] = sample(n, "replacement", -0.09 * n);
+  struct Case {
+    const char* name;
+    bool newkit;
+    bool storedBeforeFolders;  // files at the top of the kit's folder, and a piece of an older killed save
+    std::array<bool, 6> replaced;
+  } cases[] = {
+      {"a new kit", true, false, {true, true, true, true, true, true}},
+      {"an edit of all six tracks", false, false, {true, true, true, true, true, true}},
+      {"an edit of two tracks", false, false, {false, true, false, false, true, false}},
+      {"an edit of a kit stored before", false, true, {true, true, true, true, true, true}},
+  };
+  const std::string kitsFolder = AppPaths::documents() + "/.data/userkit";
+  auto labelled = [&](const std::string& tag) {
+    UserKitSave k = kit(ref);
+    for (int i = 0; i < 6; ++i) k.tracks[size_t(i)] = {tag + " " + std::to_string(i), "itunes"};
+    return k;
+  };
+  auto startAfresh = [&](const Case& c) {
+    fs::remove_all(kitsFolder);
+    fs::remove(UserDefaults::path());
+    UserDefaults::resetForTests();
+    MKitManager::resetForTests();
+    if (c.newkit) return;
+    UserKitSave old = labelled("old");
+    old.samples = oldSamples;
+    ASSERT_EQ(UserKitStore::save(old, nullptr), UserKitStore::Result::Saved);
+    if (!c.storedBeforeFolders) return;
+    // As the first releases stored a kit: the samples at the top of the kit's
+    // folder, a record without a folder, and a piece of a sample left by a save
+    // those releases did not finish.
+    const std::string folder = MKitManager::userkitfolder(ref);
+    const fs::path savedIn = fs::path(UserKitStore::samplePath(ref, 1)).parent_path();
+    for (int n = 1; n <= 6; ++n)
+      fs::rename(UserKitStore::samplePath(ref, n), folder + "/" + ref + "_" + std::to_string(n) + ".caf");
+    if (savedIn != fs::path(folder)) fs::remove(savedIn);
+    testaudio::put(folder + "/" + ref + "_3.caf.part", std::string("half a sample"));
+    const Value saved = records();
+    Value record = Value::dictionary();
+    for (const auto& [key, value] : saved[0].asDictionary())
+      if (key != "samplesfolder") record.set(key, value);
+    Value list = Value::array();
+    list.append(record);
+    UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, list);
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+  };
+  auto filesUnder = [](const std::string& folder) {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      files.insert(it->path().string());
+    return files;
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<uint8_t>> oldFiles, newFiles;
+    for (int i = 0; i < 6; ++i) {
+      oldFiles.push_back(testaudio::bytes(oldSamples[size_t(i)]));
+      newFiles.push_back(
+          testaudio::bytes(c.replaced[size_t(i)] ? newSamples[size_t(i)] : oldSamples[size_t(i)]));
+    }
+    // Failures of one round are enough: the case stops there.
+    auto failures = [] {
+      return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    bool finished = false, failed = false;
+    int kills = 0;
+    for (int point = 1; point <= 200 && !finished && !failed; ++point) {
+      SCOPED_TRACE(point);
+      const int failuresBefore = failures();
+      startAfresh(c);
+      const std::optional<int> status = statusOfChild([&] {
+        KillAtPointOps ops(point);
+        FileOps::setForTests(&ops);
+        AtomicFile::setBeforeRenameHookForTests([&](const std::string&) {
+          ops.point();
+          return true;
+        });
+        UserKitSave save = labelled("new");
+        save.newkit = c.newkit;
+        for (int i = 0; i < 6; ++i)
+          save.samples[size_t(i)] = c.replaced[size_t(i)] ? newSamples[size_t(i)] : "";
+        return UserKitStore::save(save, nullptr) == UserKitStore::Result::Saved ? 0 : 1;
+      });
+      ASSERT_TRUE(status);
+      if (WIFEXITED(*status)) {
+        ASSERT_EQ(WEXITSTATUS(*status), 0) << "the save ran to its end";
+        finished = true;
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+        ++kills;
+      }
+
+      // The kit as the app reads it after the kill.
+      UserDefaults::resetForTests();
+      const Value list = records();
+      const bool haveKit = list.size() > 0;
+      if (!haveKit) {
+        EXPECT_TRUE(c.newkit) << "an edited kit keeps its record";
+        EXPECT_FALSE(finished);
+      } else {
+        ASSERT_EQ(list.size(), 1u);
+        const bool isNew = list[0]["tracksinfos"][0].stringFor("filename") == "new 0";
+        EXPECT_TRUE(isNew || !finished);
+        for (int i = 0; i < 6; ++i)
+          EXPECT_EQ(list[0]["tracksinfos"][size_t(i)].stringFor("filename"),
+                    (isNew ? "new " : "old ") + std::to_string(i));
+        EXPECT_TRUE(kitFiles(ref) == (isNew ? newFiles : oldFiles)) << (isNew ? "new" : "old") << " record";
+      }
+
+      // The next start tidies what the kill left.
+      MKitManager::resetForTests();
+      MKitManager::instance();
+      std::set<std::string> expected;
+      if (haveKit) {
+        for (int n = 1; n <= 6; ++n) {
+          const fs::path file = UserKitStore::samplePath(ref, n);
+          for (fs::path p = file; p.string().size() > kitsFolder.size(); p = p.parent_path())
+            expected.insert(p.string());
+        }
+      }
+      EXPECT_EQ(filesUnder(kitsFolder), expected);
+      if (haveKit) {
+        EXPECT_EQ(MKitManager::instance().getkitsrefindex(ref), MKitManager::builtinKitsCount);
+      }
+      failed = failures() > failuresBefore;
+    }
+    if (!failed) {
+      EXPECT_TRUE(finished);
+      EXPECT_GE(kills, 10);
+    }
   }
 }

@@ -2,14 +2,11 @@
 // is private and locked while the run lives; the start-up sweep moves an
 // earlier run's take into Documents and removes its folder, and leaves a
 // running instance's folder alone. A quit during a recording keeps a whole
-// file; a child killed mid-recording leaves one that plays to its last header
-// refresh.
+// file; a child killed mid-recording leaves a take recovered with every whole
+// frame it wrote.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +20,8 @@
 #include "audioengine/sequencer/RecorderRig.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/recording/RecordingRecovery.h"
+#include "importexport/recording/TakeTestSupport.h"
 #include "platform/foundation/RunFolderLock.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,11 +31,7 @@ namespace fs = std::filesystem;
 class Recovery : public RecorderRigTest {
  protected:
   std::vector<std::string> recoveredInDocuments() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(tarvo::AppPaths::documents()))
-      if (e.path().filename().string().rfind("Recovered recording ", 0) == 0)
-        found.push_back(e.path().string());
-    return found;
+    return taketest::filesStartingWith(tarvo::AppPaths::documents(), "Recovered recording ");
   }
   // The next start of the app: this run's folder is let go, a new one taken.
   void restart() {
@@ -78,6 +70,45 @@ TEST_F(Recovery, AQuitDuringARecordingKeepsAWholeWaveRecoveredAtTheNextStart) {
   EXPECT_FALSE(fs::exists(oldFolder)) << "the earlier run's folder is removed";
 }
 
+// What a clean quit leaves, by the state of the take: no run folder, and in
+// Documents only a take the quit interrupted, once (a take that ended is the
+// export popup's, and the next start brings nothing back).
+TEST_F(Recovery, ACleanQuitLeavesNoRunFolderAndOnlyAnInterruptedTakeComesBackOnce) {
+  struct Case {
+    const char* take;
+    int buffers;
+    bool ended;
+    size_t recovered;
+  };
+  for (const Case& c : {Case{"none", 0, false, 0}, {"ended", 30, true, 0}, {"in progress", 30, false, 1}}) {
+    RecordingInstaller::install();
+    RecController::setAlerts(&alerts);
+    LiveRecController& live = LiveRecController::instance();
+    plentyOfSpace(live);
+    if (c.buffers > 0) {
+      ASSERT_TRUE(live.startRecording());
+      for (int i = 0; i < c.buffers; ++i) cycle();
+      if (c.ended) {
+        live.requestEnd();
+        cycle();
+      }
+    }
+    tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAppWillTerminate);
+    RecordingInstaller::uninstall();
+    EXPECT_TRUE(taketest::runFolders().empty()) << c.take;
+    restart();
+    const auto found = recoveredInDocuments();
+    EXPECT_EQ(found.size(), c.recovered) << c.take;
+    sf_count_t frames = 0;
+    if (c.recovered) {
+      EXPECT_TRUE(isWholeWave(found[0], &frames) && frames == c.buffers * sf_count_t(bufferFrames));
+    }
+    for (const std::string& f : found) fs::remove(f);
+    restart();
+    EXPECT_TRUE(recoveredInDocuments().empty()) << c.take << ": nothing comes back twice";
+  }
+}
+
 TEST_F(Recovery, ARunningInstancesFolderIsLeftAloneAndAnEmptyTakeIsNotRecovered) {
   const std::string root = tarvo::AppPaths::temporaryRoot();
   int otherLock = -1;
@@ -107,78 +138,32 @@ TEST(RecoveryNames, DateInTheName) {
   EXPECT_EQ(RecordingRecovery::recoveredName(std::mktime(&t)), "Recovered recording 2026-02-01 09-05-03.wav");
 }
 
-// The child's side: records through the offline back end until it is killed,
-// writing to stdout each time the header was refreshed. Only runs when the
-// parent test starts it.
-TEST_F(Recovery, ChildRecordsUntilKilled) {
-  const char* parentHome = std::getenv("TARVO_RECORDING_CHILD");
-  if (!parentHome) GTEST_SKIP() << "started by the killed-child test";
-  setenv("TARVO_HOME", parentHome, 1);  // the run folder goes where the parent looks
-  tarvo::AppPaths::resetForTests();
+// A child forked from this test records until it is killed; the next start
+// recovers its take with every whole frame it wrote, and the header refreshes
+// it reported on the way are all inside it.
+TEST_F(Recovery, AChildKilledMidRecordingLeavesATakeRecoveredWithEveryFrameItWrote) {
   LiveRecController& live = LiveRecController::instance();
-  plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
-  uint64_t reported = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < until) {
-    cycle();
-    const uint64_t refreshed = live.framesAtLastHeaderRefresh();
-    if (refreshed != reported) {
-      reported = refreshed;
-      std::printf("refreshed %llu\n", static_cast<unsigned long long>(refreshed));
-      std::fflush(stdout);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
-
-TEST_F(Recovery, AChildKilledMidRecordingLeavesAWaveThatPlaysToItsLastRefresh) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> args = {self, "--gtest_filter=Recovery.ChildRecordsUntilKilled"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"TARVO_RECORDING_CHILD=" + home};
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("GTEST_", 0) != 0) env.push_back(v);
-  }
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-
-  // Read until the header was refreshed at least three times, then kill.
-  FILE* lines = fdopen(out[0], "r");
-  char line[256];
-  unsigned long long refreshed = 0;
-  int refreshes = 0;
-  while (refreshes < 3 && std::fgets(line, sizeof line, lines))
-    if (std::sscanf(line, "refreshed %llu", &refreshed) == 1) ++refreshes;
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  std::fclose(lines);
-  ASSERT_EQ(refreshes, 3) << "the child did not record";
-  EXPECT_TRUE(WIFSIGNALED(status));
+  const taketest::KilledRun run = taketest::recordInAChildAndKillIt(
+      [&] {
+        plentyOfSpace(live);
+        return live.startRecording();
+      },
+      [&] { cycle(); }, 3);
+  ASSERT_EQ(run.refreshes, 3) << "the child did not record";
+  EXPECT_TRUE(run.killed);
+  const std::vector<char> written = taketest::takeLeftByAnotherRun();
+  ASSERT_GT(written.size(), 0u);
 
   restart();
   const auto found = recoveredInDocuments();
   ASSERT_EQ(found.size(), 1u);
   SF_INFO info;
   const std::vector<float> data = readWav(found[0], &info);
-  EXPECT_GE(uint64_t(info.frames), refreshed);
+  EXPECT_EQ(uint64_t(info.frames), written.size() / 4) << "every whole frame written plays";
+  EXPECT_TRUE(taketest::dataBytes(found[0]) == written);
+  EXPECT_GE(uint64_t(info.frames), run.refreshedTo);
   EXPECT_EQ(info.channels, 2);
-  for (uint64_t i : {uint64_t{0}, uint64_t(refreshed / 2), uint64_t(refreshed - 1)})
+  for (uint64_t i : {uint64_t{0}, run.refreshedTo / 2, run.refreshedTo - 1})
     EXPECT_NEAR(data[size_t(2 * i)], rampAt(i), 1.0 / 32768) << "frame " << i;
 }
 

@@ -74,10 +74,11 @@ TEST_F(SoundSharingTest, FailuresGiveAnErrorAndCancelGivesCode100) {
   EXPECT_EQ(results, std::vector<int>{SoundSharing::kFailedCode});
 
   results.clear();
-  Gate held, release;
-  server.on("/tracks", [&](const RecordedRequest&, httplib::Response& res) {
-    held.open();
-    release.wait();
+  Gate& held = server.gate();
+  Gate& release = server.gate();
+  server.on("/tracks", [held = &held, release = &release](const RecordedRequest&, httplib::Response& res) {
+    held->open();
+    release->wait();
     res.status = 201;
   });
   share();

@@ -46,9 +46,53 @@ struct Collector : tarvo::MidiBackend::Listener {
   }
 };
 
+const MidiEndpoint* find(const std::vector<MidiEndpoint>& list, uint32_t client, const std::string& name) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const MidiEndpoint& e) {
+    return (e.reference >> 8) == client && e.name == name;
+  });
+  return it == list.end() ? nullptr : &*it;
+}
+
 bool lists(const std::vector<MidiEndpoint>& list, uint32_t client, const std::string& name) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const MidiEndpoint& e) { return (e.reference >> 8) == client && e.name == name; });
+  return find(list, client, name) != nullptr;
+}
+
+// What the sequencer's port and client information becomes; needs no device.
+TEST(AlsaMidiBackend, DescribesAPortFromTheSequencersInformation) {
+  struct Case {
+    const char* what;
+    unsigned caps;
+    int channels;
+    snd_seq_client_type_t clientType;
+    bool readable, writable, driverPort;
+  };
+  constexpr unsigned kRead = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+  constexpr unsigned kWrite = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+  const Case cases[] = {
+      {"an application's source", kRead, 16, SND_SEQ_USER_CLIENT, true, false, false},
+      {"an application's destination", kWrite, 16, SND_SEQ_USER_CLIENT, false, true, false},
+      {"a card's port both ways", kRead | kWrite | SND_SEQ_PORT_CAP_DUPLEX, 16, SND_SEQ_KERNEL_CLIENT, true,
+       true, true},
+      {"read without subscription", SND_SEQ_PORT_CAP_READ, 0, SND_SEQ_KERNEL_CLIENT, false, false, true},
+  };
+  snd_seq_port_info_t* port = nullptr;
+  ASSERT_EQ(snd_seq_port_info_malloc(&port), 0);
+  for (const Case& c : cases) {
+    snd_seq_port_info_set_client(port, 24);
+    snd_seq_port_info_set_port(port, 1);
+    snd_seq_port_info_set_name(port, "MIDI 1");
+    snd_seq_port_info_set_capability(port, c.caps);
+    snd_seq_port_info_set_midi_channels(port, c.channels);
+    const MidiEndpoint e = AlsaMidiBackend::describePort(port, "Keystation", c.clientType);
+    EXPECT_EQ(e.reference, 0x1801u) << c.what;
+    EXPECT_EQ(e.name, "MIDI 1") << c.what;
+    EXPECT_EQ(e.clientName, "Keystation") << c.what;
+    EXPECT_EQ(e.readable, c.readable) << c.what;
+    EXPECT_EQ(e.writable, c.writable) << c.what;
+    EXPECT_EQ(e.midiChannels, c.channels) << c.what;
+    EXPECT_EQ(e.driverPort, c.driverPort) << c.what;
+  }
+  snd_seq_port_info_free(port);
 }
 
 TEST(AlsaMidiBackend, OwnPortsHotPlugAndMessagesBetweenTwoClients) {
@@ -57,8 +101,17 @@ TEST(AlsaMidiBackend, OwnPortsHotPlugAndMessagesBetweenTwoClients) {
   AlsaMidiBackend a;
   ASSERT_TRUE(a.open("Tarvo", &app));
   const uint32_t aClient = static_cast<uint32_t>(a.clientId());
-  EXPECT_TRUE(lists(a.sources(), aClient, "Tarvo"));
-  EXPECT_TRUE(lists(a.destinations(), aClient, "Tarvo"));
+  // Our own ports: an application's, one each way, on the 16 channels.
+  const std::vector<MidiEndpoint> ownSources = a.sources(), ownDestinations = a.destinations();
+  const MidiEndpoint* source = find(ownSources, aClient, "Tarvo");
+  const MidiEndpoint* destination = find(ownDestinations, aClient, "Tarvo");
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(destination, nullptr);
+  EXPECT_EQ(source->clientName, "Tarvo");
+  EXPECT_TRUE(source->readable && !source->writable);
+  EXPECT_TRUE(destination->writable && !destination->readable);
+  EXPECT_EQ(source->midiChannels, 16);
+  EXPECT_FALSE(source->driverPort || destination->driverPort);
 
   AlsaMidiBackend b;
   ASSERT_TRUE(b.open("Other", &other));

@@ -31,9 +31,10 @@ class FakeMidiBackend : public tarvo::MidiBackend {
     if (!answers) return false;
     listener_ = listener;
     open_ = true;
-    // The client's own virtual ports are listed like any other.
-    sourceList.push_back({0x8000, name, name});
-    destinationList.push_back({0x8001, name, name});
+    // The client's own virtual ports are listed like any other, described as
+    // the sequencer describes an application's ports.
+    sourceList.push_back({0x8000, name, name, true, false, 16, false});
+    destinationList.push_back({0x8001, name, name, false, true, 16, false});
     return true;
   }
   void close() override { open_ = false; }

@@ -3,7 +3,11 @@
 // and where they scroll, choosing a set by a tap, and deleting user sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/home/HomeFakes.h"
+#include "audioengine/kits/KitSampleLoader.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "stagetools/StageToolsActions.h"
 #include "stagetools/kits/KitSetChoice.h"
 #include "stagetools/popups/KitsFixture.h"
@@ -13,6 +17,18 @@ using namespace tarvo;
 namespace names = StageToolsNotifications;
 
 namespace {
+
+// Notes each sample the kit manager sends to the engine, and sends it on,
+// for as long as it lives.
+struct SampleLoads : KitSampleLoader {
+  std::vector<std::pair<int, std::string>> sent;
+  SampleLoads() { MKitManager::setSampleLoader(this); }
+  ~SampleLoads() override { MKitManager::setSampleLoader(nullptr); }
+  void loadAudioData(int slot, const std::string& filename, const Value& userkit) override {
+    sent.push_back({slot, filename});
+    KitSampleLoader::loadAudioData(slot, filename, userkit);
+  }
+};
 
 struct KitSetChooserTest : KitsFixture {
   // As the stage page does when it opens, the list follows the current set;
@@ -149,11 +165,20 @@ TEST_F(KitSetChooserTest, TappingARowLoadsItsSetAndTappingTheCurrentOneReloads) 
   MSongManager::instance().song_new(*stage);  // a fresh song: nothing to save
   choose(6);
   kits().setCirclekitindex(0);
-  const void* samples = AudioEngine::instance().audioData(0)->audio();
   ASSERT_FALSE(MSongManager::instance().issaveneeded());
+  SampleLoads loads;
   tap(*sets->rows()[6]);
   EXPECT_EQ(KitSetChoice::kitref(0), "long2");
-  EXPECT_NE(AudioEngine::instance().audioData(0)->audio(), samples);
+  // Each family's six samples went to the engine again, from the set's four kits.
+  std::vector<std::pair<int, std::string>> expected;
+  const char* refs[4] = {"long2", "bound", "nova", "happychimesdrums"};
+  for (int family = 0; family < 4; ++family)
+    for (int n = 1; n <= 6; ++n)
+      expected.push_back({6 * family + n - 1, refs[family] + ("_" + std::to_string(n))});
+  std::sort(loads.sent.begin(), loads.sent.end());
+  EXPECT_EQ(loads.sent, expected);
+  EXPECT_EQ(AudioEngine::instance().audioData(0)->lengthInFrames(),
+            uint32_t(testaudio::read(AppPaths::bundlePath("long2_1", "caf")).frames));
   EXPECT_TRUE(MSongManager::instance().issaveneeded());
 }
 

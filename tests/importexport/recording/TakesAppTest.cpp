@@ -1,0 +1,126 @@
+// Takes across runs of the whole app: a take exported before a clean quit is
+// never brought back and the quit leaves no run folder behind; a run killed
+// mid-take (a forked child) gives its take back once, every frame it wrote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/destinations/ExportDestinationsHandler.h"
+#include "importexport/export/FakePreviewPlayer.h"
+#include "importexport/export/StageToolsExportView.h"
+#include "importexport/recording/RecordingInstaller.h"
+#include "importexport/recording/TakeTestSupport.h"
+#include "importexport/sharing/SoundSharing.h"
+#include "platform/foundation/AppPaths.h"
+#include "stagetools/StageToolsAppFixture.h"
+
+namespace {
+
+namespace N = ImportExportNotifications;
+
+struct TakesApp : StageToolsAppFixture {
+  std::unique_ptr<ExportDestinationsHandler> handler;
+
+  void SetUp() override {
+    // A sequencer an earlier test left starting would keep the recorder from writing.
+    Sequencer::resetForTests();
+    StageToolsAppFixture::SetUp();
+    StageToolsExportView::setPlayerFactory([](const std::string&) {
+      auto p = std::make_shared<FakePreviewPlayer>();
+      return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
+    });
+    startApp();
+  }
+  void TearDown() override {
+    handler.reset();
+    RecordingInstaller::uninstall();
+    StageToolsExportView::setPlayerFactory(nullptr);
+    StageToolsAppFixture::TearDown();
+  }
+  // A start of the app as main makes it, on a new song's stage page.
+  void startApp() {
+    RecordingInstaller::install();
+    openNewSong(1, RecordingInstaller::installPopups);
+    auto popup = mountedpopup<StageToolsExportView>();
+    ASSERT_NE(popup, nullptr);
+    handler = std::make_unique<ExportDestinationsHandler>(*popup, vc(), std::make_unique<ExportDestinations>(nullptr));
+  }
+  // The end of a run as main ends it after the window closed.
+  void quitCleanly() {
+    handler.reset();
+    app->applicationWillTerminate();
+    AudioEngine::instance().stopEngine();
+    app.reset();
+    bar.reset();
+  }
+  // The next start of the app: a new run folder, a new sweep.
+  void startAgain() {
+    handler.reset();
+    RecordingInstaller::uninstall();
+    tarvo::AppPaths::resetForTests();
+    startApp();
+  }
+  // REC, `buffers` rendered buffers, REC again (the export popup opens on the finished take).
+  void record(int buffers) {
+    command().rec();
+    ASSERT_TRUE(LiveRecController::instance().isRecording);
+    pull(buffers);
+    advance(0.05);
+    command().rec();
+    pull(1);
+    advance(0.5);
+  }
+  static void pull(int buffers) {
+    std::vector<float> l(512), r(512);
+    for (int i = 0; i < buffers; ++i) AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
+  }
+  static std::vector<std::string> documentsFiles(const std::string& prefix) {
+    return taketest::filesStartingWith(tarvo::AppPaths::documents(), prefix);
+  }
+};
+
+TEST_F(TakesApp, ATakeExportedBeforeACleanQuitIsNeverBroughtBackAndNoRunFolderIsLeft) {
+  record(40);
+  ASSERT_TRUE(mountedpopup<StageToolsExportView>()->isopen());
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(4));
+  advance(0.3);
+  const std::vector<std::string> exported = documentsFiles("Tarvo_");
+  ASSERT_EQ(exported.size(), 1u) << "the take went to Documents";
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+  advance(0.5);
+
+  quitCleanly();
+  EXPECT_TRUE(taketest::runFolders().empty()) << "a clean quit removes its run folder";
+  startAgain();
+  EXPECT_TRUE(documentsFiles("Recovered recording").empty()) << "the exported take is not brought back";
+  EXPECT_EQ(documentsFiles("Tarvo_"), exported);
+}
+
+TEST_F(TakesApp, ARunKilledMidTakeGivesItBackOnceWithEveryFrameItWrote) {
+  const taketest::KilledRun run = taketest::recordInAChildAndKillIt(
+      [&] {
+        command().rec();
+        return LiveRecController::instance().isRecording.load();
+      },
+      [&] {
+        pull(1);
+        advance(0.001);
+      },
+      3);
+  ASSERT_EQ(run.refreshes, 3) << "the child did not record";
+  EXPECT_TRUE(run.killed);
+  const std::vector<char> written = taketest::takeLeftByAnotherRun();
+  ASSERT_GT(written.size(), 0u) << "the killed run left its take";
+
+  startAgain();
+  const std::vector<std::string> recovered = documentsFiles("Recovered recording");
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(wavFrames(recovered[0]), sf_count_t(written.size() / 4)) << "every whole frame written plays";
+  EXPECT_TRUE(taketest::dataBytes(recovered[0]) == written);
+  startAgain();
+  EXPECT_EQ(documentsFiles("Recovered recording"), recovered) << "and it comes back once";
+}
+
+}  // namespace
