@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "app/home/HomeView.h"
+#include "audioengine/EngineSettingsKeys.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
 #include "stage/SongFixture.h"
@@ -455,6 +457,42 @@ TEST_F(SongManagerTest, ASongOfTwoThousandOneHundredAndThreeObjectsOpensWhole) {
   EXPECT_EQ(t->objects().size(), 2103u);
   EXPECT_FALSE(t->locked);
   EXPECT_EQ(songs().unreadparts(name), 0u);
+}
+
+// A damaged record of user kits (a dictionary where the list belongs) leaves
+// the kit table without the user kits a song chose: the stage plays the
+// fallback kits, and the song keeps the kit indices it stored until another
+// kit is chosen or a new song starts.
+TEST_F(SongManagerTest, ASongKeepsTheKitIndicesTheKitTableCannotResolve) {
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits,
+                                            Value(Value::DictionaryType{{"0", Value::dictionary()}}));
+  MKitManager::resetForTests();
+  ASSERT_EQ(MKitManager::instance().getkitscount(), MKitManager::builtinKitsCount);
+  auto s = newSongStage();
+  auto song = songs().songforsave(*s);
+  song->circlekitindex = 86;
+  song->squarekitindex = 87;
+  song->trianglekitindex = 88;
+  song->rectanglekitindex = 89;
+  fs::create_directories(MSongManager::songsfolder());
+  writeBytes(path("userkits"), tarvo::KeyedArchiver::archivedData(*song));
+  auto saved = [&] {
+    EXPECT_TRUE(songs().song_save(s.get()));
+    songs().waitforwrites();
+    auto back = MSongManager::readsong(path(songs().currentsongfilename()));
+    return back ? std::vector<int>{back->circlekitindex, back->squarekitindex, back->trianglekitindex,
+                                   back->rectanglekitindex}
+                : std::vector<int>{};
+  };
+  ASSERT_TRUE(songs().song_load(*s, "userkits"));
+  EXPECT_EQ(MKitManager::instance().getcurrentkitstypeforshapetype(0), "melodic");  // its fallback plays
+  EXPECT_EQ(saved(), (std::vector<int>{86, 87, 88, 89}));
+  EXPECT_EQ(saved(), (std::vector<int>{86, 87, 88, 89})) << "a second save";
+  MKitManager::instance().setSquarekitindex(9);
+  MKitManager::instance().loadcurrentkits();
+  EXPECT_EQ(saved(), (std::vector<int>{86, 9, 88, 89}));
+  songs().song_new(*s);
+  EXPECT_EQ(saved(), (std::vector<int>{0, 1, 2, 3})) << "a new song";
 }
 
 }  // namespace
