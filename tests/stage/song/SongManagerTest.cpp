@@ -19,6 +19,7 @@
 #include "stage/SongFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
+#include "stage/render/StageRenderer.h"
 
 namespace songtest {
 namespace {
@@ -363,6 +364,35 @@ TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithT
   EXPECT_FALSE(fs::exists(path(name)));
   EXPECT_FALSE(fs::exists(shots + ".jpg"));
   EXPECT_FALSE(fs::exists(shots + "@2x.jpg"));
+}
+
+// A tile's picture is the stage without the selection frame: taken with an
+// object selected, it is the picture taken with none.
+TEST_F(SongManagerTest, ATilePictureLeavesTheSelectionFrameOut) {
+  // The build's pictures, corner marks included.
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  auto s = newSongStage();
+  auto ball = MObjectBasic::make(s.get(), 0, 1, cpv(500, 400), 1.0f);
+  s->objectsadd(ball);
+  s->physic_loop_updaterender();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  ASSERT_TRUE(songs().song_screenshot(*s, name, false));
+  const auto unselected = readBytes(MSongManager::screenshotpath(name));
+  const auto stageunselected = StageRenderer::renderImage(*s);
+
+  s->setselectionobject(ball);
+  s->objectselectionview.updateframe();
+  s->objectselectionview.updatedisplay();
+  const MObjectSelection& frame = s->objectselectionview;
+  const int x = static_cast<int>(frame.center.x - frame.width / 2 - 6.5),
+            y = static_cast<int>(frame.center.y - frame.height / 2 - 6.5);
+  ASSERT_NE(StageRenderer::renderImage(*s)->pixel(x, y), stageunselected->pixel(x, y))
+      << "the stage shows the frame's corner mark";
+  ASSERT_TRUE(songs().song_screenshot(*s, name, false));
+  EXPECT_TRUE(readBytes(MSongManager::screenshotpath(name)) == unselected);
 }
 
 TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
