@@ -691,7 +691,8 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   const double s =
       shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
   const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
-  auto full = StageRenderer::renderImage(stage);
+  // The tile shows the song, not what was selected on it.
+  auto full = StageRenderer::renderImage(stage, StageRenderer::Selection::leftout);
   auto shot =
       tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
   cairo_t* cr = cairo_create(shot->surface());
