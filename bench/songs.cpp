@@ -326,18 +326,13 @@ void BM_SongLoadGrowth(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SongWriteBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SongApply)
-    ->Arg(10)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(MStage::kMaxObjects)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SongLoadFile)
-    ->Arg(10)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(MStage::kMaxObjects)
-    ->Unit(benchmark::kMillisecond);
+// Songs from a handful of objects up to a stage as full as a song can be.
+void objectCounts(benchmark::internal::Benchmark* b) {
+  for (int n : {10, 200, 2000, static_cast<int>(MStage::kMaxObjects)}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SongApply)->Apply(objectCounts);
+BENCHMARK(BM_SongLoadFile)->Apply(objectCounts);
 BENCHMARK(BM_SongLoadGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongAutosaveMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
