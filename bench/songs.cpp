@@ -10,13 +10,20 @@
 // the song writer builds the archive and writes the file on its own queue:
 // "BM_SongSave" and "BM_SongAutosaveMainThread" are what the main thread pays
 // (goal under 0.25 for both songs), "BM_SongWriteBackground" the writer's part.
-// Load time against object count (10, 200, 2,000, 10,000 objects: mostly still
-// lines, some still and some moving balls, a rope every 100 objects):
-// "BM_SongApply" rebuilds a song already read onto a stage, "BM_SongLoadFile"
-// reads, unarchives and rebuilds a file (files hold at most 2,000 objects);
-// "BM_SongLoadGrowth" times 200 and 2,000 objects in the same run and reports
-// load(2,000) / load(200) ("growth", goal at most 12) and the 2,000-object load
-// in frames (goal under 2).
+// Load time against object count (10, 200, 2,000 and 10,000 objects, as many
+// as a stage holds: mostly still lines, some still and some moving balls, a
+// rope every 100 objects): "BM_SongApply" rebuilds a song already read onto a
+// stage, "BM_SongLoadFile" reads, unarchives and rebuilds a file ("file_kb" its
+// size); "BM_SongLoadGrowth" times 200 and 2,000 objects in the same run and
+// reports load(2,000) / load(200) ("growth", goal at most 12) and the
+// 2,000-object load in frames (goal under 2).
+// The limit of 10,000 objects was set from these loads, measured with the
+// limit lifted in the sanitized debug tree on a busy machine (CPU time):
+// rebuilt 2,000 / 10,000 / 20,000 / 50,000 objects 0.39 / 1.64 / 2.55 / 7.5 s,
+// read from a file 2,000 / 20,000 objects 0.48 / 6.4 s (0.85 / 7.3 MB). Loads
+// grow in proportion; 10,000 objects take five times the 2,000-object load
+// (under 10 frames where that one meets its goal of 2) and their file lies far
+// below the 64 MiB a song file may have.
 // Each run keeps its files in a fresh temporary folder of its own, removed
 // when it ends, so that runs side by side never meet.
 #include <benchmark/benchmark.h>
@@ -299,6 +306,8 @@ void BM_SongLoadFile(benchmark::State& state) {
   }
   state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
   state.counters["objects"] = static_cast<double>(target->objects().size());
+  state.counters["file_kb"] =
+      static_cast<double>(std::filesystem::file_size(MSongManager::getFilePath(name))) / 1024;
 }
 
 // 200 and 2,000 objects rebuilt in turn, so both see the same machine.
@@ -317,8 +326,13 @@ void BM_SongLoadGrowth(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SongWriteBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SongApply)->Arg(10)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SongLoadFile)->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Songs from a handful of objects up to a stage as full as a song can be.
+void objectCounts(benchmark::internal::Benchmark* b) {
+  for (int n : {10, 200, 2000, static_cast<int>(MStage::kMaxObjects)}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SongApply)->Apply(objectCounts);
+BENCHMARK(BM_SongLoadFile)->Apply(objectCounts);
 BENCHMARK(BM_SongLoadGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongAutosaveMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -32,14 +32,15 @@ struct PartDamage {
   std::function<void(MSong&)> apply;
 };
 
-// What every damage needs on a stage: two pinned balls tied by a rope, a
-// moving ball and slot 1 of the sampler filled.
+// What every damage needs on a stage: two pinned balls tied by a rope, a third
+// and slot 1 of the sampler filled. Nothing moves, so a stage holding one of
+// these songs draws no frame after its first.
 inline void partsongfill(MStage& s) {
   auto a = MObjectBasic::make(&s, 0, 1, cpv(300, 300), 0.5f);
   auto b = MObjectBasic::make(&s, 1, 1, cpv(700, 300), 0.5f);
   s.objectsadd(a);
   s.objectsadd(b);
-  s.objectsadd(MObjectBasic::make(&s, 2, 0, cpv(500, 100), 0.5f));
+  s.objectsadd(MObjectBasic::make(&s, 2, 1, cpv(500, 100), 0.5f));
   s.jointsadd(MJoint::make(&s, 0, a->body, b->body, cpvzero, cpvzero));
   s.sampler().sample(1);
 }
@@ -95,12 +96,12 @@ inline const std::vector<PartDamage>& partdamages() {
       {"objects past the limit", 103,
        [](MSong& s) {
          const Value line = firstOfKind(s, ObjectKind::Line);
-         while (s.mobjects.size() < MSong::kMaxObjects + 103) s.mobjects.push_back(line);
+         while (s.mobjects.size() < MStage::kMaxObjects + 103) s.mobjects.push_back(line);
        }},
       {"ropes past the limit", 3,
        [](MSong& s) {
          const Value rope = s.mjoints.at(0);
-         while (s.mjoints.size() < MSong::kMaxJoints + 3) s.mjoints.push_back(rope);
+         while (s.mjoints.size() < MStage::kMaxJoints + 3) s.mjoints.push_back(rope);
        }},
       {"two objects and a rope", 3,
        [](MSong& s) {

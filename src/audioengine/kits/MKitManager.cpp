@@ -263,7 +263,7 @@ void MKitManager::reset() {
   setkitindex_ = 0;
   const tarvo::Value& set = kitssets_.empty() ? tarvo::Value() : kitssets_[0];
   for (int family = 0; family < 4; ++family) {
-    familyindex_[family] = getkitsrefindex(set.stringFor(kFamilyRefKeys[family]));
+    setfamilyindex(family, getkitsrefindex(set.stringFor(kFamilyRefKeys[family])));
   }
   loadcurrentkits();
 }
@@ -328,6 +328,16 @@ MKitManager::Color MKitManager::getcolorwithkitindex(int /*index*/) const {
   return {1, 0, 0, 1};
 }
 
+int MKitManager::songkitindex(int family) const {
+  if (family < 0 || family > 3) return -1;
+  return unresolvedindex_[family] >= 0 ? unresolvedindex_[family] : familyindex_[family];
+}
+
+void MKitManager::setfamilyindex(int family, int index) {
+  familyindex_[family] = index;
+  unresolvedindex_[family] = -1;
+}
+
 void MKitManager::loadcurrentkits() {
   for (int family = 0; family < 4; ++family) loadfamily(family);
 }
@@ -342,6 +352,8 @@ void MKitManager::loadfamily(int family) {
   // An index past the table or negative (a failed ref lookup) falls back to the
   // family's kit of set 0, and that choice is kept.
   if (static_cast<unsigned>(familyindex_[family]) >= static_cast<unsigned>(getkitscount())) {
+    // Past the table, the song's own choice waits for its record to come back.
+    if (familyindex_[family] >= 0) unresolvedindex_[family] = familyindex_[family];
     familyindex_[family] = family;
   }
   const int kit = familyindex_[family];

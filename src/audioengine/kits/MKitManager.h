@@ -11,7 +11,10 @@
 // Every lookup by index is bounds-checked: outside the table it answers an empty
 // string, an empty record or NO, and a family whose current index is outside the
 // table is read as its fallback kit (the kit of set 0 for that family), the kit
-// the next load of that family would store. Main thread only.
+// the next load of that family would store. An index past the table that a
+// load replaced (a song's user kit whose record cannot be read) is kept for the
+// song to store again, until a kit is chosen for that family or a new song
+// resets the kits. Main thread only.
 #pragma once
 
 #include <memory>
@@ -93,7 +96,12 @@ class MKitManager {
   void triangleloadkit() { loadfamily(2); }
   void rectangleloadkit() { loadfamily(3); }
 
-  // Properties: plain accessors, the setters store without checks.
+  // The kit index a song stores for the family: the index past the table that
+  // the family's last load replaced by its fallback, else the current index.
+  int songkitindex(int family) const;
+
+  // Properties: plain accessors, the setters store without checks (a family
+  // setter also drops the index songkitindex kept for that family).
   std::vector<std::string>& kitsrefs() { return kitsrefs_; }
   std::vector<std::string>& kitsnames() { return kitsnames_; }
   std::vector<std::string>& kitscolors() { return kitscolors_; }
@@ -107,10 +115,10 @@ class MKitManager {
   int trianglekitindex() const { return familyindex_[2]; }
   int rectanglekitindex() const { return familyindex_[3]; }
   void setSetkitindex(int v) { setkitindex_ = v; }
-  void setCirclekitindex(int v) { familyindex_[0] = v; }
-  void setSquarekitindex(int v) { familyindex_[1] = v; }
-  void setTrianglekitindex(int v) { familyindex_[2] = v; }
-  void setRectanglekitindex(int v) { familyindex_[3] = v; }
+  void setCirclekitindex(int v) { setfamilyindex(0, v); }
+  void setSquarekitindex(int v) { setfamilyindex(1, v); }
+  void setTrianglekitindex(int v) { setfamilyindex(2, v); }
+  void setRectanglekitindex(int v) { setfamilyindex(3, v); }
 
  private:
   static int familyOf(int shapetype) { return shapetype >= 0 && shapetype <= 3 ? shapetype : 3; }
@@ -119,6 +127,7 @@ class MKitManager {
   // The family's current index, or its fallback when the current one is outside the table.
   int effectivekitindex(int family) const;
   void loadfamily(int family);
+  void setfamilyindex(int family, int index);
 
   std::vector<std::string> kitsrefs_, kitsnames_, kitstypes_, kitscolors_;
   std::vector<tarvo::Value> kitsuserkits_;
@@ -126,4 +135,6 @@ class MKitManager {
   tarvo::Value basicshapeimages_;
   int setkitindex_ = 0;
   int familyindex_[4] = {0, 0, 0, 0};
+  // Per family: the index past the table its last load replaced, or -1.
+  int unresolvedindex_[4] = {-1, -1, -1, -1};
 };

@@ -74,7 +74,7 @@ void MObjectSource::sequencertimer() {
   // A track outside the Session's 40 releases nothing.
   if (trackindex_ < 0 || trackindex_ >= kTrackCount) return;
   Sequencer& seq = Sequencer::instance();
-  if (!seq.getStepEvent(seq.currentStepIndex(), trackindex_)) return;
+  if (!seq.getStepEvent(seq.currentStepIndex(), trackindex_) || stage_->objectsfull()) return;
   const cpVect p = cpBodyGetPosition(body);
   auto ball =
       MObjectBasic::make(stage_, sourceshapetype_, 0, cpv(p.x, MStage::kWorldHeight - p.y), transform_ratio);

@@ -235,7 +235,7 @@ void addSelection(Layer& root, const MStage& s) {
 
 }  // namespace
 
-std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
+std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s, Selection selection) {
   auto root = Layer::create();
   root->setBounds(Rect(0, 0, 1024, 768));
   root->setPosition(Point(512, 384));
@@ -294,14 +294,14 @@ std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s) {
   camera->setTransform(AffineTransform::scale(s.zoom_ratio, s.zoom_ratio));
   for (const auto& o : s.objects()) addObject(*camera, *o, s.objectshadow);
   root->addSublayer(camera);
-  addSelection(*root, s);
+  if (selection == Selection::shown) addSelection(*root, s);
   return root;
 }
 
-tarvo::ImageRef StageRenderer::renderImage(const MStage& s) {
+tarvo::ImageRef StageRenderer::renderImage(const MStage& s, Selection selection) {
   auto img = tarvo::Image::blank(1024, 768);
   cairo_t* cr = cairo_create(img->surface());
-  tarvo::LayerRenderer::render(cr, *buildLayers(s));
+  tarvo::LayerRenderer::render(cr, *buildLayers(s, selection));
   cairo_destroy(cr);
   return img;
 }

@@ -3,7 +3,8 @@
 // the stage first set its background, the current kit set's picture, or black
 // on other skins), grid lines, ropes, the links of switchers and LFOs, then the camera layer
 // (scaled by the zoom around its centre) with each object's shadow, picture and
-// hit flash at its render state, then the selection frame. Objects whose
+// hit flash at its render state, then the selection frame (left out of a song's
+// picture, which shows the stage itself). Objects whose
 // picture is missing are drawn as plain shapes so that a headless render
 // always shows them.
 #pragma once
@@ -18,8 +19,11 @@ class MStage;
 
 class StageRenderer {
  public:
-  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage);
+  enum class Selection { shown, leftout };
+
+  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage,
+                                                   Selection selection = Selection::shown);
   // The 1024 x 768 stage as a picture.
-  static tarvo::ImageRef renderImage(const MStage& stage);
+  static tarvo::ImageRef renderImage(const MStage& stage, Selection selection = Selection::shown);
   static bool writePNG(const MStage& stage, const std::string& path);
 };

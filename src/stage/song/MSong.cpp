@@ -161,10 +161,10 @@ MSong::MSong(MStage& s, const std::string& name_, std::shared_ptr<Session> sessi
   locked = s.locked;
   MKitManager& km = MKitManager::instance();
   setkitindex = km.setkitindex();
-  circlekitindex = km.circlekitindex();
-  squarekitindex = km.squarekitindex();
-  trianglekitindex = km.trianglekitindex();
-  rectanglekitindex = km.rectanglekitindex();
+  circlekitindex = km.songkitindex(0);
+  squarekitindex = km.songkitindex(1);
+  trianglekitindex = km.songkitindex(2);
+  rectanglekitindex = km.songkitindex(3);
   currentskin = s.currentskin;
 }
 

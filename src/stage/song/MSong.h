@@ -38,9 +38,6 @@ class MSong : public tarvo::Archivable {
  public:
   static constexpr const char* archiveClassName = "MSong";
   static constexpr int kSampleSlots = 10;
-  // More objects or ropes than this in one song are not rebuilt.
-  static constexpr size_t kMaxObjects = 2000;
-  static constexpr size_t kMaxJoints = 2000;
   static constexpr size_t kMaxCustomScales = 64;
   using Knobs = std::array<float, 5>;
 

@@ -303,7 +303,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   }
 
   // Objects and ropes past the limit are left out, like those that cannot be rebuilt.
-  const size_t objects = std::min(song->mobjects.size(), MSong::kMaxObjects);
+  const size_t objects = std::min(song->mobjects.size(), MStage::kMaxObjects);
   size_t leftout = song->mobjects.size() - objects;
   {
     // Static shapes are indexed once, after the last object, not once per object.
@@ -326,7 +326,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   if (!recording) cpSpaceReindexStatic(stage.space());
   if (!song->mjoints.empty()) {
     const BodyPositions bodies = bodypositions(stage);
-    const size_t ropes = std::min(song->mjoints.size(), MSong::kMaxJoints);
+    const size_t ropes = std::min(song->mjoints.size(), MStage::kMaxJoints);
     leftout += song->mjoints.size() - ropes;
     for (size_t i = 0; i < ropes; ++i) leftout += dict2joint(song->mjoints[i], stage, &bodies) ? 0 : 1;
   }
@@ -499,7 +499,7 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
   o->active = rec->active;
   o->rendered = false;
   if (auto* car = dynamic_cast<MObjectCar*>(o.get())) car->bodyposupdate();
-  stage.objectsadd(o);
+  if (!stage.objectsadd(o)) return nullptr;
   if (rec->ID >= 0) o->ID = rec->ID;
   return o;
 }
@@ -563,8 +563,7 @@ std::shared_ptr<MJoint> MSongManager::dict2joint(const Value& dict, MStage& stag
     return nullptr;
   }
   auto j = MJoint::make(&stage, shape_type, a, b, cpv(v[4], v[5]), cpv(v[6], v[7]));
-  if (j) stage.jointsadd(j);
-  return j;
+  return stage.jointsadd(j) ? j : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -692,7 +691,8 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   const double s =
       shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
   const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
-  auto full = StageRenderer::renderImage(stage);
+  // The tile shows the song, not what was selected on it.
+  auto full = StageRenderer::renderImage(stage, StageRenderer::Selection::leftout);
   auto shot =
       tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
   cairo_t* cr = cairo_create(shot->surface());

@@ -394,9 +394,9 @@ void MTouches::touches_tap() {
 }
 
 MTouches::ObjectPtr MTouches::object_create(int type, int shapetype, cpVect center) {
+  if (stage_->objectsfull()) return nullptr;
   ObjectPtr o = kinds_->create(*stage_, type, shapetype, center);
-  if (!o) return nullptr;
-  stage_->objectsadd(o);
+  if (!o || !stage_->objectsadd(o)) return nullptr;
   if (kindOf(shapetype) == ObjectKind::Planet) {
     stage_->physic_planets_add(o);
     stage_->physic_gravity_update();
@@ -543,7 +543,7 @@ void MTouches::began_holding(const tarvo::Touch* t, const Points& p) {
 }
 
 void MTouches::line_start(const Points& p) {
-  if (distance(tap_globalpoint, p.screen) <= line_threshold) return;
+  if (distance(tap_globalpoint, p.screen) <= line_threshold || stage_->objectsfull()) return;
   book_->touchesundo_doaddundo();
   mode = kDrawLine;
   auto line = MObjectLine::make(stage_, tap_localpoint, p.world, 1);
@@ -734,7 +734,7 @@ void MTouches::link(const ObjectPtr& held, const ObjectPtr& other, cpVect otherW
   }
   if (held->type == 1 && other->type == 1) return;
   if (!finalized) book_->touchesundo_finalize();
-  if (!held->body || !other->body) return;
+  if (!held->body || !other->body || stage_->jointsfull()) return;
   const cpVect a1 = localAnchor(held->body, toPhysics(tap_localpoint));
   const cpVect a2 = localAnchor(other->body, toPhysics(otherWorld));
   const bool wheels = h == ObjectKind::Wheel && x == ObjectKind::Wheel;
@@ -761,9 +761,10 @@ void MTouches::touches_tapnswipe_longtap() {
         book_->touchesundo_finalize();
         const int newtype = line->type != 1 ? 1 : 0;
         auto flipped = MObjectLine::make(stage_, line->from, line->to, newtype, true);
-        stage_->objectsadd(flipped);
+        // The old line goes first, so that a full stage has room for the new one.
         o->mouse_end();
         stage_->removeobject(o);
+        stage_->objectsadd(flipped);
         tap_object = flipped;
         if (flipped) flipped->mouse_start(pointsOf(tap_touch).world);
         save();

@@ -390,8 +390,8 @@ MStage::ObjectPtr MStage::findobject(const MObject* o) const {
   return index_.find(o);
 }
 
-void MStage::objectsadd(const ObjectPtr& o) {
-  if (!o) return;
+bool MStage::objectsadd(const ObjectPtr& o) {
+  if (!o || objectsfull()) return false;
   objects_.push_back(o);
   tarvo::FrameFieldChanges::bump();
   index_.added(o);
@@ -414,6 +414,7 @@ void MStage::objectsadd(const ObjectPtr& o) {
       }
     }
   }
+  return true;
 }
 
 void MStage::removeobject(MObject* o) {
@@ -488,8 +489,10 @@ std::vector<MJoint*> MStage::jointsofbody(cpBody* body) const {
   return found;
 }
 
-void MStage::jointsadd(const std::shared_ptr<MJoint>& j) {
-  if (j) joints_.push_back(j);
+bool MStage::jointsadd(const std::shared_ptr<MJoint>& j) {
+  if (!j || jointsfull()) return false;
+  joints_.push_back(j);
+  return true;
 }
 
 void MStage::jointremoved(MJoint* j) {

@@ -44,6 +44,13 @@ class MStage {
   using ObjectPtr = std::shared_ptr<MObject>;
   using Knobs = std::array<float, 5>;
   static constexpr double kWorldWidth = 1024, kWorldHeight = 768;
+  // The most objects and ropes a stage holds. Songs are read up to them and
+  // nothing makes more, so that every song written opens whole. Loading takes
+  // time in proportion to the objects and still objects add nothing to the
+  // physics step (bench/songs.cpp, bench/stage.cpp); ropes are solved at
+  // every step.
+  static constexpr size_t kMaxObjects = 10000;
+  static constexpr size_t kMaxJoints = 2000;
 
   // Process-wide services (not owned; null restores the idle defaults).
   static void setShellServices(StageShellServices* s);
@@ -84,14 +91,18 @@ class MStage {
   void jump();
 
   // --- population ---
-  void objectsadd(const ObjectPtr& o);
+  bool objectsfull() const { return objects_.size() >= kMaxObjects; }
+  bool jointsfull() const { return joints_.size() >= kMaxJoints; }
+  // False, and nothing added, when the stage is full: the caller's object
+  // leaves the space when its last owner lets it go.
+  bool objectsadd(const ObjectPtr& o);
   void removeobject(const ObjectPtr& o);
   void removeobject(MObject* o);
   void removeallobjects();
   void removejointsforobject(MObject& o);
   // The ropes with an end on that body, in rope order.
   std::vector<MJoint*> jointsofbody(cpBody* body) const;
-  void jointsadd(const std::shared_ptr<MJoint>& j);
+  bool jointsadd(const std::shared_ptr<MJoint>& j);
   void jointremoved(MJoint* j);
   ObjectPtr getobjectwithID(int id) const;
   // The first scale object in stage order (kept current, no scan).

@@ -105,6 +105,9 @@ void StageToolsFileMenu::duplicate(MStage& stage) {
     AppAlert::showError(Strings::localized("Home - Duplicate failed"));
     return;
   }
+  // The song's own tile shows the stage as it is now, as its copy's will (a
+  // locked song keeps the picture it has).
+  if (!previous.empty()) songs.song_screenshot(stage, previous, false);
   if (waslocked) {
     songs.song_autosave_start();
     updatelook(false);

@@ -2,9 +2,10 @@
 // screenshot taken, listed as locked), unlock it (autosave on again; a song
 // opened with parts left out stays locked and says so again) or
 // duplicate it (the open stage goes on as a new, unlocked song under a new
-// file name, written at once; the previous file stays as it was, and a copy
-// that cannot be written is reported and leaves the song as it was). The FILE button shows the
-// lock. Main thread only.
+// file name, written at once; the previous file stays as it was, its tile
+// showing the stage as it is, and a copy that cannot be written is reported
+// and leaves the song as it was). The FILE button shows the lock. Main thread
+// only.
 #pragma once
 
 #include <memory>

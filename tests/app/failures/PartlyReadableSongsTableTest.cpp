@@ -29,9 +29,8 @@ TEST_F(PartlyReadableSongsTest, EachOpensLockedWithOneAlertAndItsFileStaysAsItWa
     EXPECT_EQ(tarvo::AlertView::queuedCount(), 0u);
     closeAlert();
     EXPECT_EQ(alert(), nullptr);
-    // Played: a ball placed, a few seconds of the stage.
-    stage.physic_shape_type = 0;
-    tap({400, 300});
+    // Played for a few seconds.
+    EXPECT_FALSE(stage.paused);
     advance(3);
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
     advance(11);

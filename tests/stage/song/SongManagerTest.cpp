@@ -12,11 +12,14 @@
 #include <filesystem>
 
 #include "app/home/HomeView.h"
+#include "audioengine/EngineSettingsKeys.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
 #include "stage/SongFixture.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
+#include "stage/render/StageRenderer.h"
 
 namespace songtest {
 namespace {
@@ -363,6 +366,35 @@ TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithT
   EXPECT_FALSE(fs::exists(shots + "@2x.jpg"));
 }
 
+// A tile's picture is the stage without the selection frame: taken with an
+// object selected, it is the picture taken with none.
+TEST_F(SongManagerTest, ATilePictureLeavesTheSelectionFrameOut) {
+  // The build's pictures, corner marks included.
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  auto s = newSongStage();
+  auto ball = MObjectBasic::make(s.get(), 0, 1, cpv(500, 400), 1.0f);
+  s->objectsadd(ball);
+  s->physic_loop_updaterender();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  ASSERT_TRUE(songs().song_screenshot(*s, name, false));
+  const auto unselected = readBytes(MSongManager::screenshotpath(name));
+  const auto stageunselected = StageRenderer::renderImage(*s);
+
+  s->setselectionobject(ball);
+  s->objectselectionview.updateframe();
+  s->objectselectionview.updatedisplay();
+  const MObjectSelection& frame = s->objectselectionview;
+  const int x = static_cast<int>(frame.center.x - frame.width / 2 - 6.5),
+            y = static_cast<int>(frame.center.y - frame.height / 2 - 6.5);
+  ASSERT_NE(StageRenderer::renderImage(*s)->pixel(x, y), stageunselected->pixel(x, y))
+      << "the stage shows the frame's corner mark";
+  ASSERT_TRUE(songs().song_screenshot(*s, name, false));
+  EXPECT_TRUE(readBytes(MSongManager::screenshotpath(name)) == unselected);
+}
+
 TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
   auto s = newSongStage();
   fillStage(*s);
@@ -436,6 +468,61 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
     EXPECT_EQ(t->joints().size(), s->joints().size());
     fs::remove(path(copy));
   }
+}
+
+// A song of 2,103 objects, more than songs once kept, opens whole and unlocked.
+TEST_F(SongManagerTest, ASongOfTwoThousandOneHundredAndThreeObjectsOpensWhole) {
+  auto s = newSongStage();
+  {
+    MStage::StaticBatch batch(*s);
+    while (s->objects().size() < 2103)
+      s->objectsadd(MObjectLine::make(s.get(), cpv(-900, -900), cpv(-800, -900), 1));
+  }
+  ASSERT_EQ(s->objects().size(), 2103u);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  auto t = makeStage(2);
+  ASSERT_TRUE(songs().song_load(*t, name));
+  EXPECT_EQ(t->objects().size(), 2103u);
+  EXPECT_FALSE(t->locked);
+  EXPECT_EQ(songs().unreadparts(name), 0u);
+}
+
+// A damaged record of user kits (a dictionary where the list belongs) leaves
+// the kit table without the user kits a song chose: the stage plays the
+// fallback kits, and the song keeps the kit indices it stored until another
+// kit is chosen or a new song starts.
+TEST_F(SongManagerTest, ASongKeepsTheKitIndicesTheKitTableCannotResolve) {
+  tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits,
+                                            Value(Value::DictionaryType{{"0", Value::dictionary()}}));
+  MKitManager::resetForTests();
+  ASSERT_EQ(MKitManager::instance().getkitscount(), MKitManager::builtinKitsCount);
+  auto s = newSongStage();
+  auto song = songs().songforsave(*s);
+  song->circlekitindex = 86;
+  song->squarekitindex = 87;
+  song->trianglekitindex = 88;
+  song->rectanglekitindex = 89;
+  fs::create_directories(MSongManager::songsfolder());
+  writeBytes(path("userkits"), tarvo::KeyedArchiver::archivedData(*song));
+  auto saved = [&] {
+    EXPECT_TRUE(songs().song_save(s.get()));
+    songs().waitforwrites();
+    auto back = MSongManager::readsong(path(songs().currentsongfilename()));
+    return back ? std::vector<int>{back->circlekitindex, back->squarekitindex, back->trianglekitindex,
+                                   back->rectanglekitindex}
+                : std::vector<int>{};
+  };
+  ASSERT_TRUE(songs().song_load(*s, "userkits"));
+  EXPECT_EQ(MKitManager::instance().getcurrentkitstypeforshapetype(0), "melodic");  // its fallback plays
+  EXPECT_EQ(saved(), (std::vector<int>{86, 87, 88, 89}));
+  EXPECT_EQ(saved(), (std::vector<int>{86, 87, 88, 89})) << "a second save";
+  MKitManager::instance().setSquarekitindex(9);
+  MKitManager::instance().loadcurrentkits();
+  EXPECT_EQ(saved(), (std::vector<int>{86, 9, 88, 89}));
+  songs().song_new(*s);
+  EXPECT_EQ(saved(), (std::vector<int>{0, 1, 2, 3})) << "a new song";
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ TEST_F(SongRobustnessTest, HundredThousandLinesLoadTheFirstOnesOnly) {
   keys["mjoints"] = Value::array();
   writeBytes(MSongManager::getFilePath("lines"), archive(keys));
   ASSERT_TRUE(songs().song_load(*b, "lines"));
-  EXPECT_EQ(b->objects().size(), MSong::kMaxObjects);
+  EXPECT_EQ(b->objects().size(), MStage::kMaxObjects);
   expectSane(*b);
   frames(*b, 2);
 }

@@ -2,8 +2,8 @@
 // written off the main thread from the song as it was when the save was asked,
 // byte for byte what an archive made on the main thread holds; saves land in
 // the order asked; a failure is reported on the main loop and keeps "save
-// needed"; a save racing a load never mixes the two songs; a song of 2,000
-// objects comes back equal.
+// needed"; a save racing a load never mixes the two songs; a song as full as
+// a stage can be comes back equal.
 #include <mutex>
 #include <thread>
 
@@ -154,10 +154,10 @@ TEST_F(SongWriterTest, ASaveRacingALoadNeverMixesTheTwoSongs) {
   }
 }
 
-TEST_F(SongWriterTest, ASongOfTwoThousandObjectsRoundTripsEqual) {
+TEST_F(SongWriterTest, ASongAsFullAsAStageCanBeRoundTripsEqual) {
   auto s = newSongStage();  // its floor is the first object
   shell.limit = 1000;
-  for (int i = 0; s->objects().size() < MSong::kMaxObjects; ++i) {
+  for (int i = 0; s->objects().size() < MStage::kMaxObjects; ++i) {
     const double x = -900 + (i % 40) * 50, y = -300 + (i / 40) * 30;
     if (i % 10 == 0)
       ball(*s, i % 4, 1, x, y);
@@ -173,7 +173,7 @@ TEST_F(SongWriterTest, ASongOfTwoThousandObjectsRoundTripsEqual) {
   songshell.stage = b.get();
   ASSERT_TRUE(songs().song_load(*b, songs().currentsongfilename()));
   const auto after = songs().songforsave(*b);
-  ASSERT_EQ(b->objects().size(), MSong::kMaxObjects);
+  ASSERT_EQ(b->objects().size(), MStage::kMaxObjects);
   EXPECT_TRUE(plain(Value(before->mobjects)) == plain(Value(after->mobjects)));
   EXPECT_TRUE(plain(Value(before->mjoints)) == plain(Value(after->mjoints)));
   EXPECT_EQ(after->mjoints.size(), 20u);

@@ -1,10 +1,15 @@
-// Lines, ropes and the multi-finger edits of a held object, driven by
-// synthetic touch scripts on a hand-driven clock.
+// Lines, ropes and the multi-finger edits of a held object, and the limit of
+// objects and ropes on a stage, driven by synthetic touch scripts on a
+// hand-driven clock.
 #include <cmath>
+#include <functional>
 
 #include "stage/TouchFixture.h"
+#include "stage/objects/MJoint.h"
+#include "stage/objects/MObjectBasic.h"
 #include "stage/objects/MObjectLine.h"
 #include "stage/objects/ObjectKindTable.h"
+#include "stage/world/MStage.h"
 
 namespace stagetest {
 namespace {
@@ -354,6 +359,69 @@ TEST_F(TouchTest, TapAndSwipeFingerWaitsForTheTutorialGate) {
   up(2);
   EXPECT_EQ(b->shape_type, 0);
   up(1);
+}
+
+// A stage holding as many objects as a song keeps makes no more, by a tap, a
+// hold, a line drawn or a source, and holding as many ropes ties no more;
+// room made by taking an object away is taken again.
+TEST_F(TouchTest, AFullStageMakesNoMoreObjectsOrRopes) {
+  auto a = ball(*stage, 0, 0, 300, 300);
+  auto b = ball(*stage, 1, 0, 600, 300);
+  {
+    MStage::StaticBatch batch(*stage);
+    while (stage->objects().size() < MStage::kMaxObjects)
+      stage->objectsadd(MObjectLine::make(stage.get(), cpv(-900, -900), cpv(-800, -900), 1));
+  }
+  const size_t full = stage->objects().size();
+  // One finger on empty stage for that long.
+  auto press = [&](double seconds) {
+    down(1, 450, 100);
+    advance(seconds);
+    up(1);
+  };
+  struct Gesture {
+    const char* name;
+    int tool;
+    std::function<void()> run;
+  };
+  const Gesture gestures[] = {
+      {"a ball by a tap", 0, [&] { press(0.05); }},
+      {"a ball by a hold", 0, [&] { press(0.3); }},
+      {"a planet by a tap", 21, [&] { press(0.05); }},
+      {"a line drawn", 10,
+       [&] {
+         down(1, 100, 600);
+         move(1, 200, 650);
+         move(1, 300, 700);
+         up(1);
+       }},
+  };
+  for (const Gesture& g : gestures) {
+    SCOPED_TRACE(g.name);
+    stage->physic_shape_type = g.tool;
+    g.run();
+    advance(0.3);
+    EXPECT_EQ(stage->objects().size(), full);
+  }
+  // Nor does a ball a source releases.
+  stage->objectsadd(MObjectBasic::make(stage.get(), 0, 0, cpv(450, 100), 0.5f));
+  EXPECT_EQ(stage->objects().size(), full);
+  while (stage->joints().size() < MStage::kMaxJoints)
+    stage->jointsadd(MJoint::make(stage.get(), 0, a->body, b->body, cpvzero, cpvzero));
+  down(1, 300, 300);
+  advance(0.2);
+  down(2, 600, 300);
+  up(2);
+  up(1);
+  EXPECT_EQ(stage->joints().size(), MStage::kMaxJoints);
+
+  {
+    const std::shared_ptr<MObject> last = stage->objects().back();
+    stage->removeobject(last);
+  }
+  stage->physic_shape_type = 0;
+  press(0.05);
+  EXPECT_EQ(stage->objects().size(), full);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // FILE → Duplicate in the whole app: a song that opened with parts left out
 // (past the object limit, or damaged) cannot be unlocked but duplicates into
 // an editable copy of what opened, its own file staying byte for byte as it
-// was.
+// was; the song's tile and its copy's both show the stage as it was.
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/strips/StageToolsCommandView.h"
@@ -80,12 +81,12 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->mobjects.size(), opened);
 
-    // Editable: an object taken away and a ball placed are saved into the copy on going home.
+    // Editable: an object taken away and a planet placed are saved into the copy on going home.
     {
       const std::shared_ptr<MObject> last = stage.objects().back();
       stage.removeobject(last);
     }
-    stage.physic_shape_type = 0;
+    stage.physic_shape_type = kindcode(ObjectKind::Planet);
     tap({400, 300});
     ASSERT_EQ(stage.objects().size(), opened);
     goHome();
@@ -93,7 +94,7 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     written = MSongManager::readsong(songs.getFilePath(copy));
     ASSERT_TRUE(written);
     ASSERT_EQ(written->mobjects.size(), opened);
-    EXPECT_EQ(written->mobjects.back().intFor("shape_type"), 0);
+    EXPECT_EQ(written->mobjects.back().intFor("shape_type"), kindcode(ObjectKind::Planet));
     EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
 
     // The copy opens whole: unlocked, without an alert.
@@ -109,6 +110,45 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     launchWithTools(1);
   }
   for (const auto& [name, bytes] : files) EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes) << name;
+}
+
+// FILE → Duplicate with an object selected: back home, the song's tile and
+// its copy's both show the stage as it was, without the selection frame (the
+// stage is paused, so nothing moves in between).
+TEST_F(FileMenuDuplicateTest, BothTilesShowTheStageAsItWasWithoutTheSelection) {
+  openNewSong(1);
+  MSongManager& songs = MSongManager::instance();
+  MStage& stage = *UIController::instance().stage;
+  const std::string original = songs.currentsongfilename();
+  ASSERT_FALSE(original.empty());
+  stage.objectsadd(MObjectBasic::make(&stage, 0, 1, cpv(500, 400), 1.0f));
+  stage.pause();
+  advance(0.5);
+  // The stage's picture with nothing selected, under a name no tile shows.
+  ASSERT_TRUE(songs.song_screenshot(stage, "unselected", false));
+  const std::string unselected = bytesOf(MSongManager::screenshotpath("unselected"));
+  ASSERT_FALSE(unselected.empty());
+  stage.setselectionobject(stage.objects().back());
+  stage.objectselectionview.updateframe();
+  stage.objectselectionview.updatedisplay();
+
+  menu(StageToolsFileMenu::kDuplicate);
+  const std::string copy = songs.currentsongfilename();
+  ASSERT_NE(copy, original);
+  goHome();
+  for (const std::string& name : {original, copy}) {
+    SCOPED_TRACE(name);
+    const std::string shot = MSongManager::screenshotpath(name);
+    EXPECT_TRUE(bytesOf(shot) == unselected);
+    HomeSongView* tile = nullptr;
+    for (HomeSongView* t : vc().homeview()->tiles())
+      if (t->filename() == name) tile = t;
+    ASSERT_NE(tile, nullptr);
+    const tarvo::ImageRef shown = tile->getimgview()->image(), picture = tarvo::Image::fromFile(shot);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(shown->pixel(235, 176), picture->pixel(235, 176)) << "the tile shows the placeholder";
+  }
 }
 
 }  // namespace
