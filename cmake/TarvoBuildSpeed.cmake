@@ -35,6 +35,18 @@ if(TARVO_SANITIZE)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
+# Unity builds: each target compiles its sources in batches of eight, one
+# compiler run per batch, so the headers they share (ours and the libraries')
+# are read once a batch rather than once a file. This halves the test files'
+# compile time and more. Names local to a source file must therefore be
+# unique within its folder: two files' helpers of the same name in an
+# anonymous namespace, or a using-directive at file scope, break the batch.
+option(TARVO_UNITY "Compile each target's sources in batches (unity build)" ON)
+if(TARVO_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # Precompiled headers: the standard headers nearly every file includes, and
 # for the tests GoogleTest, which costs a test file more than its own code.
 # Only headers outside the project go in, so that changing one of ours never

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kSustainRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Partial {
@@ -41,14 +41,14 @@ double detuned(int key, double cents) {
 }
 
 std::vector<float> tone(const ToneCase& c) {
-  std::vector<float> x(static_cast<size_t>(c.seconds * kRate));
+  std::vector<float> x(static_cast<size_t>(c.seconds * kSustainRate));
   std::vector<double> phase(c.partials.size(), 0.0);
   for (size_t i = 0; i < x.size(); ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / kSustainRate;
     const double bend = std::exp2(c.vibratoCents * std::sin(2 * kPi * 5 * t) / 1200);
     double v = 0;
     for (size_t p = 0; p < c.partials.size(); ++p) {
-      phase[p] += 2 * kPi * c.fundamentalHz * bend * c.partials[p].ratio / kRate;
+      phase[p] += 2 * kPi * c.fundamentalHz * bend * c.partials[p].ratio / kSustainRate;
       v += c.partials[p].gain * std::sin(phase[p]);
     }
     const double attack = std::min(1.0, t / 0.005);
@@ -63,7 +63,7 @@ class SustainPitchReads : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(SustainPitchReads, ReadsTheFundamental) {
   const ToneCase& c = GetParam();
-  const auto reading = SustainPitch(kRate).measure(tone(c), c.key);
+  const auto reading = SustainPitch(kSustainRate).measure(tone(c), c.key);
   ASSERT_TRUE(reading.has_value());
   EXPECT_NEAR(reading->cents, c.expectCents, c.tolerance);
   EXPECT_EQ(reading->octave, c.expectOctave);
@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ToneCase>& i) { return std::string(i.param.name); });
 
 TEST(SustainPitch, ReadsNothingFromNoiseOrSilence) {
-  std::vector<float> noise(static_cast<size_t>(kRate));
+  std::vector<float> noise(static_cast<size_t>(kSustainRate));
   uint32_t state = 12345;
   for (float& v : noise) {
     state = state * 1664525u + 1013904223u;
     v = static_cast<float>(static_cast<int32_t>(state) / 2147483648.0 * 0.3);
   }
-  const SustainPitch pitch(kRate);
+  const SustainPitch pitch(kSustainRate);
   const auto fromNoise = pitch.measure(noise, 60);
   EXPECT_FALSE(fromNoise.has_value()) << fromNoise->cents;
   EXPECT_FALSE(pitch.measure(std::vector<float>(44100, 0.0f), 60).has_value());
@@ -107,7 +107,7 @@ TEST(SustainPitch, ReadsNothingFromNoiseOrSilence) {
 // A given octave is read even where another partial would be chosen.
 TEST(SustainPitch, ReadsTheOctaveItIsGiven) {
   const ToneCase c{"Given", 60, detuned(60, 5), {{1, 1}, {2.01, 1}}, 1.5, 0.5, 0, 5, 0};
-  const auto reading = SustainPitch(kRate).measure(tone(c), 60, 1);
+  const auto reading = SustainPitch(kSustainRate).measure(tone(c), 60, 1);
   ASSERT_TRUE(reading.has_value());
   EXPECT_EQ(reading->octave, 1);
   EXPECT_NEAR(reading->cents, 5 + 1200 * std::log2(2.01 / 2), 0.1);

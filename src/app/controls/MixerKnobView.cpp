@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "app/controls/ControlsLook.h"
 #include "app/services/StageServices.h"
@@ -19,7 +20,6 @@
 using namespace tarvo;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 const char* const kTitles[] = {"Mixer - Volume", "Mixer - Pitch", "Mixer - Length", "Mixer - Pan"};
 }  // namespace
 
@@ -29,7 +29,7 @@ float MixerKnobView::defaultvalue(int role) {
 }
 
 MixerKnobView::MixerKnobView(const Rect& frame, int shapetype, int role)
-    : View(frame), shapetype_(shapetype), role_(role), max_(float(3 * kPi / 2)) {
+    : View(frame), shapetype_(shapetype), role_(role), max_(float(3 * std::numbers::pi / 2)) {
   const auto& ui = UIController::instance();
   const double r = ui.uiratio, W = frame.size.width;
   imgview_ = std::make_shared<ImageView>(Rect{W / 2 - 18 * r, 10 * r, 36 * r, 36 * r});
@@ -56,7 +56,7 @@ void MixerKnobView::songupdaterender() {
 }
 
 void MixerKnobView::updaterender() {
-  imgview_->setTransform(AffineTransform::rotation(value_ * max_ - 3 * kPi / 4));
+  imgview_->setTransform(AffineTransform::rotation(value_ * max_ - 3 * std::numbers::pi / 4));
 }
 
 void MixerKnobView::updatevalue() {

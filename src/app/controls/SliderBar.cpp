@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/controls/BarLabel.h"
 #include "app/controls/ControlsLook.h"
@@ -35,7 +36,6 @@
 using namespace tarvo;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 int rnd(double x) {
   return int(std::lround(x));
 }
@@ -179,7 +179,7 @@ void SliderBar::update() {
       break;
     case Velocity:
       if (stage)
-        if (auto a = stage->selection_angvel()) p = *a * W / (7.5 * kPi);
+        if (auto a = stage->selection_angvel()) p = *a * W / (7.5 * std::numbers::pi);
       break;
     case ScaleTime:
       if (stage) p = (stage->scaletimescale() - 0.01) * W / 0.99;
@@ -318,7 +318,7 @@ void SliderBar::write(double u) {
       if (engine) engine->setBpmUnitVal(float(u));
       break;
     case Velocity:
-      if (stage && stage->selection_angvel()) stage->selection_updateangvel(float(7.5 * kPi * u));
+      if (stage && stage->selection_angvel()) stage->selection_updateangvel(float(7.5 * std::numbers::pi * u));
       break;
     case ScaleTime:
       if (stage) {

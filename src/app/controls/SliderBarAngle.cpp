@@ -3,6 +3,7 @@
 #include "app/controls/SliderBarAngle.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "app/controls/ControlsLook.h"
 #include "app/services/StageServices.h"
@@ -13,7 +14,6 @@
 using namespace tarvo;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 SliderBarAngle::SliderBarAngle(const Rect& frame) : View(frame) {
@@ -50,7 +50,7 @@ void SliderBarAngle::tap(GestureRecognizer& g) {
       if (auto a = stage->selection_impulseangle()) startangle_ = *a;
   } else if (g.state() == S::Changed) {
     if (stage && stage->selection_impulseangle()) {
-      stage->selection_setImpulseangle(startangle_ + (startx_ - x) * float(2 * kPi) / 300);
+      stage->selection_setImpulseangle(startangle_ + (startx_ - x) * float(2 * std::numbers::pi) / 300);
       stage->selection_updateimpulse();
       update();
     }
@@ -63,7 +63,7 @@ void SliderBarAngle::update() {
   if (!stage) return;
   auto angle = stage->selection_impulseangle();
   if (!angle) return;
-  long d = std::lround(*angle * 180 / kPi) - 90;
+  long d = std::lround(*angle * 180 / std::numbers::pi) - 90;
   d %= 360;
   if (d < 0) d += 360;
   std::string text = Strings::localized("Object - Angle value");

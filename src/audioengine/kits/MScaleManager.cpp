@@ -10,7 +10,7 @@ namespace {
 const char* const kScaleNames[] = {
     "PENTATONIC MINOR", "PENTATONIC MAJOR", "PENTATONIC BALINESE", "PENTATONIC ARABIC", "MINOR", "MAJOR"};
 
-std::unique_ptr<MScaleManager>& sharedManager() {
+std::unique_ptr<MScaleManager>& sharedScaleManager() {
   static std::unique_ptr<MScaleManager> manager;
   return manager;
 }
@@ -18,13 +18,13 @@ std::unique_ptr<MScaleManager>& sharedManager() {
 }  // namespace
 
 MScaleManager& MScaleManager::instance() {
-  auto& m = sharedManager();
+  auto& m = sharedScaleManager();
   if (!m) m = std::make_unique<MScaleManager>();
   return *m;
 }
 
 void MScaleManager::resetForTests() {
-  sharedManager().reset();
+  sharedScaleManager().reset();
 }
 
 std::string MScaleManager::getscalename(int scale) {

@@ -14,19 +14,19 @@
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
-std::unique_ptr<LiveRecController>& slot() {
+std::unique_ptr<LiveRecController>& liveSlot() {
   static std::unique_ptr<LiveRecController> s;
   return s;
 }
 }  // namespace
 
 LiveRecController& LiveRecController::instance() {
-  if (!slot()) slot() = std::make_unique<LiveRecController>();
-  return *slot();
+  if (!liveSlot()) liveSlot() = std::make_unique<LiveRecController>();
+  return *liveSlot();
 }
 
 void LiveRecController::resetForTests() {
-  slot() = std::make_unique<LiveRecController>();
+  liveSlot() = std::make_unique<LiveRecController>();
 }
 
 LiveRecController::LiveRecController() {

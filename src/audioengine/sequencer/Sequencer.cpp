@@ -20,7 +20,7 @@ std::unique_ptr<Sequencer>& slot() {
   static std::unique_ptr<Sequencer> s;
   return s;
 }
-constexpr auto R = std::memory_order_relaxed;
+constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 Sequencer& Sequencer::instance() {
@@ -60,13 +60,13 @@ uint64_t Sequencer::hostTimeNow() const {
 // ---- Binding ---------------------------------------------------------------
 
 void Sequencer::commonInit() {
-  timelineSwitching_.store(0, R);
-  nextSongIndex_.store(0, R);
-  patternSwitching_.store(false, R);
-  patternSwitchStepIndex_.store(0, R);
-  patternSwitchingTo16Steps_.store(false, R);
-  patternSwitchingTo32Steps_.store(false, R);
-  effectAutomationIsRecording_.store(false, R);
+  timelineSwitching_.store(0, kRelaxed);
+  nextSongIndex_.store(0, kRelaxed);
+  patternSwitching_.store(false, kRelaxed);
+  patternSwitchStepIndex_.store(0, kRelaxed);
+  patternSwitchingTo16Steps_.store(false, kRelaxed);
+  patternSwitchingTo32Steps_.store(false, kRelaxed);
+  effectAutomationIsRecording_.store(false, kRelaxed);
   for (auto& a : fxAutomation_) a = ExtendedAutomation{};
 }
 
@@ -87,12 +87,12 @@ void Sequencer::updateWithSession(std::shared_ptr<Session> newSession) {
   float sw = session->swing();
   if (!(sw >= 0.0f)) sw = 0.0f;
   if (sw > 0.3f) sw = 0.3f;
-  bpm_.store(b, R);
-  swing_.store(sw, R);
-  patternSync_.store(session->patternSync(), R);
-  loopMode_.store(session->loopMode(), R);
-  currentSongIndex_.store(clampSong(session->archivedSongIndex()), R);
-  currentPatternIndex_.store(0, R);
+  bpm_.store(b, kRelaxed);
+  swing_.store(sw, kRelaxed);
+  patternSync_.store(session->patternSync(), kRelaxed);
+  loopMode_.store(session->loopMode(), kRelaxed);
+  currentSongIndex_.store(clampSong(session->archivedSongIndex()), kRelaxed);
+  currentPatternIndex_.store(0, kRelaxed);
   int64_t pattern;
   if (session->songMode() == 1) {
     setSongModeOn();
@@ -102,82 +102,82 @@ void Sequencer::updateWithSession(std::shared_ptr<Session> newSession) {
     setPatternModeOn();
     pattern = session->archivedPatternIndex();
   }
-  currentPatternIndex_.store(clampPattern(pattern), R);
-  nextPatternIndex_.store(clampPattern(pattern), R);
+  currentPatternIndex_.store(clampPattern(pattern), kRelaxed);
+  nextPatternIndex_.store(clampPattern(pattern), kRelaxed);
   resetIndexes();
   update();
 }
 
 void Sequencer::resetIndexes() {
-  readSubsCount_.store(0, R);
-  timeBase_.store(0, R);
-  readStepsCount_.store(0, R);
-  readFramesCount_.store(0, R);
-  readFramesCountByStep_.store(0, R);
-  currentStepIndex_.store(0, R);
-  currentSubIndex_.store(0, R);
-  nextSubFrameIndex_.store(0, R);
-  nextStepFrameIndex_.store(0, R);
-  framesPerStepUpdating_.store(0, R);
-  isUpdating_.store(false, R);
+  readSubsCount_.store(0, kRelaxed);
+  timeBase_.store(0, kRelaxed);
+  readStepsCount_.store(0, kRelaxed);
+  readFramesCount_.store(0, kRelaxed);
+  readFramesCountByStep_.store(0, kRelaxed);
+  currentStepIndex_.store(0, kRelaxed);
+  currentSubIndex_.store(0, kRelaxed);
+  nextSubFrameIndex_.store(0, kRelaxed);
+  nextStepFrameIndex_.store(0, kRelaxed);
+  framesPerStepUpdating_.store(0, kRelaxed);
+  isUpdating_.store(false, kRelaxed);
 }
 
 // ---- Transport -------------------------------------------------------------
 
 void Sequencer::play() {
   resetIndexes();
-  isStarting_.store(true, R);
+  isStarting_.store(true, kRelaxed);
   isPlaying_.store(true, std::memory_order_release);
   doSequencerAutomation();
   post(EngineNotifications::kSequencerStartsPlaying);
 }
 
 void Sequencer::stop() {
-  isPlaying_.store(false, R);
+  isPlaying_.store(false, kRelaxed);
   setRibbonOff();
   post(EngineNotifications::kSequencerStopsPlaying);
 }
 
 void Sequencer::stopAndResetSong() {
-  isPlaying_.store(false, R);
+  isPlaying_.store(false, kRelaxed);
   Session* s = currentSession();
   const int64_t p = s ? s->getSongPatternIndexAtIndex(0) : 0;
-  currentPatternIndex_.store(clampPattern(p), R);
-  nextPatternIndex_.store(p, R);
-  currentSongIndex_.store(0, R);
+  currentPatternIndex_.store(clampPattern(p), kRelaxed);
+  nextPatternIndex_.store(p, kRelaxed);
+  currentSongIndex_.store(0, kRelaxed);
 }
 
 void Sequencer::pause() {
-  isPlaying_.store(false, R);
+  isPlaying_.store(false, kRelaxed);
 }
 void Sequencer::resume() {
-  isPlaying_.store(true, R);
+  isPlaying_.store(true, kRelaxed);
 }
 
 // ---- Tempo and swing -------------------------------------------------------
 
 void Sequencer::setBpm(float x) {
   if (!SequencerTiming::isValidBpm(x) || x == bpm()) return;
-  isUpdating_.store(true, R);
+  isUpdating_.store(true, kRelaxed);
   {
     std::lock_guard<TempoChangeGate> inside(tempoGate_);
     const float r = bpm() / x;
     const uint64_t now = hostTimeNow();
-    const uint64_t base = timeBase_.load(R);
+    const uint64_t base = timeBase_.load(kRelaxed);
     timeBase_.store(static_cast<uint64_t>(static_cast<double>(now) -
                                           static_cast<double>(r) * static_cast<double>(now - base)),
-                    R);
+                    kRelaxed);
     // The clock adds frames concurrently: rescale with a compare-exchange so
     // neither its addition nor this rescale is lost.
-    int64_t old = readFramesCount_.load(R);
+    int64_t old = readFramesCount_.load(kRelaxed);
     while (!readFramesCount_.compare_exchange_weak(
-        old, static_cast<int64_t>(static_cast<double>(r) * static_cast<double>(old)), R)) {
+        old, static_cast<int64_t>(static_cast<double>(r) * static_cast<double>(old)), kRelaxed)) {
     }
-    bpm_.store(x, R);
+    bpm_.store(x, kRelaxed);
     if (Session* s = currentSession()) s->setBpm(x);
     update();
   }
-  isUpdating_.store(false, R);
+  isUpdating_.store(false, kRelaxed);
 }
 
 void Sequencer::increaseBpm() {
@@ -197,23 +197,23 @@ float Sequencer::getBpmUnitVal() const {
 
 void Sequencer::applyTiming(float b) {
   const SequencerTiming t = SequencerTiming::fromBpm(b);
-  timePerStepInSec_.store(t.timePerStepInSec, R);
-  timePerStep_.store(t.timePerStep, R);
-  timePerSubInSec_.store(t.timePerSubInSec, R);
-  timePerSub_.store(t.timePerSub, R);
-  framesPerStep_.store(t.framesPerStep, R);
-  framesPerSub_.store(t.framesPerSub, R);
+  timePerStepInSec_.store(t.timePerStepInSec, kRelaxed);
+  timePerStep_.store(t.timePerStep, kRelaxed);
+  timePerSubInSec_.store(t.timePerSubInSec, kRelaxed);
+  timePerSub_.store(t.timePerSub, kRelaxed);
+  framesPerStep_.store(t.framesPerStep, kRelaxed);
+  framesPerSub_.store(t.framesPerSub, kRelaxed);
 }
 
 void Sequencer::update() {
-  framesPerStepUpdating_.store(framesPerStep_.load(R), R);
+  framesPerStepUpdating_.store(framesPerStep_.load(kRelaxed), kRelaxed);
   applyTiming(bpm());
-  isUpdating_.store(true, R);
+  isUpdating_.store(true, kRelaxed);
 }
 
 void Sequencer::setSwing(float x) {
   const float v = 0.3f * x;
-  swing_.store(v, R);
+  swing_.store(v, kRelaxed);
   if (Session* s = currentSession()) s->setSwing(v);
 }
 
@@ -225,12 +225,12 @@ float Sequencer::getSwing() const {
 // ---- Modes -----------------------------------------------------------------
 
 void Sequencer::setSongModeOn() {
-  songMode_.store(1, R);
+  songMode_.store(1, kRelaxed);
   if (Session* s = currentSession()) s->setSongMode(1);
 }
 
 void Sequencer::setPatternModeOn() {
-  songMode_.store(0, R);
+  songMode_.store(0, kRelaxed);
   if (Session* s = currentSession()) s->setSongMode(0);
 }
 
@@ -246,22 +246,22 @@ bool Sequencer::isPatternMode() const {
 
 void Sequencer::toggleLoopMode() {
   const int64_t v = loopMode() ? 0 : 1;
-  loopMode_.store(v, R);
+  loopMode_.store(v, kRelaxed);
   if (Session* s = currentSession()) s->setLoopMode(static_cast<int>(v));
 }
 
 void Sequencer::setLoopModeOn() {
-  loopMode_.store(1, R);
+  loopMode_.store(1, kRelaxed);
   if (Session* s = currentSession()) s->setLoopMode(1);
 }
 
 void Sequencer::setLoopModeOff() {
-  loopMode_.store(0, R);
+  loopMode_.store(0, kRelaxed);
   if (Session* s = currentSession()) s->setLoopMode(0);
 }
 
 void Sequencer::toggleSongMode() {
-  if (isSongMode()) nextPatternIndex_.store(currentPatternIndex(), R);
+  if (isSongMode()) nextPatternIndex_.store(currentPatternIndex(), kRelaxed);
   cancelAllSwitching();
   if (!isPatternMode()) {
     setPatternModeOn();
@@ -277,9 +277,9 @@ void Sequencer::toggleSongMode() {
   const int64_t count = s ? s->getSongCount() : 0;
   int64_t next = currentSongIndex() + 1;
   if (next >= count) next = 0;
-  nextSongIndex_.store(next, R);
-  nextPatternIndex_.store(s ? s->getSongPatternIndexAtIndex(static_cast<int>(next)) : 0, R);
-  timelineSwitching_.store(1, R);
+  nextSongIndex_.store(next, kRelaxed);
+  nextPatternIndex_.store(s ? s->getSongPatternIndexAtIndex(static_cast<int>(next)) : 0, kRelaxed);
+  timelineSwitching_.store(1, kRelaxed);
 }
 
 // ---- Pattern selection -----------------------------------------------------
@@ -292,10 +292,10 @@ void Sequencer::selectPatternFromPopup(int64_t p) {
     updateCurrentPatternIndexNow(p);
     return;
   }
-  nextPatternIndex_.store(p, R);
-  patternSwitching_.store(true, R);
+  nextPatternIndex_.store(p, kRelaxed);
+  patternSwitching_.store(true, kRelaxed);
   if (patternSync() == 1)
-    patternSwitchStepIndex_.store(0, R);
+    patternSwitchStepIndex_.store(0, kRelaxed);
   else
     incrementedPatternSwitchStepIndex();
 }
@@ -317,20 +317,20 @@ void Sequencer::selectPatternFromSongSimpleTap(int64_t i) {
   const int64_t a = s ? s->getSongPatternIndexAtIndex(static_cast<int>(i)) : 0;
   if (a < 0 || a >= kPatternCount) return;
   if (!isPlaying()) {
-    currentSongIndex_.store(i, R);
+    currentSongIndex_.store(i, kRelaxed);
     updateCurrentPatternIndexNow(a);
     return;
   }
-  nextPatternIndex_.store(a, R);
-  nextSongIndex_.store(i, R);
-  timelineSwitching_.store(1, R);
+  nextPatternIndex_.store(a, kRelaxed);
+  nextSongIndex_.store(i, kRelaxed);
+  timelineSwitching_.store(1, kRelaxed);
 }
 
 void Sequencer::selectPatternFromSongDoubleTap(int64_t i) {
   if (i < 0 || i >= kSongLength) return;
   cancelAllSwitching();
   setPatternModeOn();
-  currentSongIndex_.store(i, R);
+  currentSongIndex_.store(i, kRelaxed);
   Session* s = currentSession();
   const int64_t a = s ? s->getSongPatternIndexAtIndex(static_cast<int>(i)) : 0;
   if (a < 0 || a >= kPatternCount) return;
@@ -338,7 +338,7 @@ void Sequencer::selectPatternFromSongDoubleTap(int64_t i) {
     updateCurrentPatternIndexNow(a);
     return;
   }
-  nextPatternIndex_.store(a, R);
+  nextPatternIndex_.store(a, kRelaxed);
   incrementedPatternSwitchStepIndex();
 }
 
@@ -357,24 +357,24 @@ void Sequencer::selectPatternRightNow(int64_t p) {
 void Sequencer::updateCurrentPatternIndexNow(int64_t p) {
   Session* s = currentSession();
   const int64_t oldCount = s ? s->getPatternStepCount(static_cast<int>(currentPatternIndex())) : 16;
-  currentPatternIndex_.store(clampPattern(p), R);
-  nextPatternIndex_.store(p, R);
+  currentPatternIndex_.store(clampPattern(p), kRelaxed);
+  nextPatternIndex_.store(p, kRelaxed);
   const int64_t newCount = s ? s->getPatternStepCount(static_cast<int>(currentPatternIndex())) : 16;
   if ((oldCount < 17) != (newCount < 17)) post(EngineNotifications::kUpdateMaxSteps);
   post(EngineNotifications::kUpdateCurrentPattern);
 }
 
 void Sequencer::incrementedPatternSwitchStepIndex() {
-  patternSwitching_.store(true, R);
+  patternSwitching_.store(true, kRelaxed);
   const int64_t next = currentStepIndex() + 1;
-  patternSwitchStepIndex_.store(next < getCurrentPatternStepCount() ? next : 0, R);
+  patternSwitchStepIndex_.store(next < getCurrentPatternStepCount() ? next : 0, kRelaxed);
 }
 
 void Sequencer::cancelAllSwitching() {
-  patternSwitching_.store(false, R);
-  timelineSwitching_.store(0, R);
-  patternSwitchingTo16Steps_.store(false, R);
-  patternSwitchingTo32Steps_.store(false, R);
+  patternSwitching_.store(false, kRelaxed);
+  timelineSwitching_.store(0, kRelaxed);
+  patternSwitchingTo16Steps_.store(false, kRelaxed);
+  patternSwitchingTo32Steps_.store(false, kRelaxed);
 }
 
 int64_t Sequencer::getPatternIndexAtSongIndex(int64_t i) const {
@@ -389,7 +389,7 @@ int64_t Sequencer::getPatternIndexAtCurrentSongIndex() const {
 
 void Sequencer::clearSong() {
   if (Session* s = currentSession()) s->initSong();
-  currentSongIndex_.store(0, R);
+  currentSongIndex_.store(0, kRelaxed);
 }
 
 // ---- Pattern length and signature ------------------------------------------
@@ -405,7 +405,7 @@ int64_t Sequencer::getSongCurrentPatternStepCount() const {
 }
 
 void Sequencer::setCurrentPatternStepCount(int64_t n) {
-  if (currentStepIndex() >= n) currentStepIndex_.store(0, R);
+  if (currentStepIndex() >= n) currentStepIndex_.store(0, kRelaxed);
   if (Session* s = currentSession())
     s->setPatternStepCount(static_cast<int>(clampPattern(currentPatternIndex())), static_cast<int>(n));
 }
@@ -422,8 +422,8 @@ void Sequencer::setCurrentPatternToNSteps(int64_t n) {
     post(EngineNotifications::kUpdateCurrentPattern);
     return;
   }
-  patternSwitchingTo32Steps_.store(n == 32, R);
-  patternSwitchingTo16Steps_.store(n == 16, R);
+  patternSwitchingTo32Steps_.store(n == 32, kRelaxed);
+  patternSwitchingTo16Steps_.store(n == 16, kRelaxed);
 }
 
 void Sequencer::setCurrentPatternTo16Steps() {
@@ -524,13 +524,13 @@ bool Sequencer::trackHasStep(int64_t r) const {
 void Sequencer::updateCurrentStepIndex(int64_t a) {
   if (a < 0) return;
   const int64_t count = getCurrentPatternStepCount();
-  currentStepIndex_.store(count > 0 ? a % count : 0, R);
+  currentStepIndex_.store(count > 0 ? a % count : 0, kRelaxed);
 }
 
 // ---- Ribbon, step recording, effect automation -----------------------------
 
 void Sequencer::setRibbonOn() {
-  ribbonIsOn_.store(true, R);
+  ribbonIsOn_.store(true, kRelaxed);
   if (Session* s = currentSession()) {
     s->initSubRecordingWithPitchFX();
     s->setPitchFXOn();
@@ -538,34 +538,34 @@ void Sequencer::setRibbonOn() {
 }
 
 void Sequencer::setRibbonOff() {
-  ribbonIsOn_.store(false, R);
-  ribbonVal_.store(0.5f, R);
+  ribbonIsOn_.store(false, kRelaxed);
+  ribbonVal_.store(0.5f, kRelaxed);
   if (Session* s = currentSession()) s->setPitchFXOff();
 }
 
 void Sequencer::setRibbonVal(float v) {
-  ribbonVal_.store(v, R);
+  ribbonVal_.store(v, kRelaxed);
   if (Session* s = currentSession()) s->setPitchFXVal(v);
 }
 
 void Sequencer::startStepsRecording() {
   prepareTracksForStepsRecording();
-  isStepsRecording_.store(true, R);
-  patternSwitchingTo16Steps_.store(false, R);
-  patternSwitchingTo32Steps_.store(false, R);
+  isStepsRecording_.store(true, kRelaxed);
+  patternSwitchingTo16Steps_.store(false, kRelaxed);
+  patternSwitchingTo32Steps_.store(false, kRelaxed);
 }
 
 void Sequencer::stopStepsRecording() {
-  countdownIsRunning_.store(false, R);
-  isStepsRecording_.store(false, R);
+  countdownIsRunning_.store(false, kRelaxed);
+  isStepsRecording_.store(false, kRelaxed);
 }
 
 void Sequencer::toggleStepsRecordingMode() {
   if (recordMode() == 0) {
-    recordMode_.store(1, R);
+    recordMode_.store(1, kRelaxed);
     prepareTracksForStepsRecording();
   } else {
-    recordMode_.store(0, R);
+    recordMode_.store(0, kRelaxed);
   }
 }
 
@@ -578,27 +578,27 @@ void Sequencer::prepareTracksForStepsRecording() {
 void Sequencer::startFXTouching(int64_t slot) {
   if (slot < 0 || slot >= kMaxEffects) return;
   fxAutomation_[static_cast<size_t>(slot)].trackPadding = true;
-  effectAutomationIsRecording_.store(true, R);
+  effectAutomationIsRecording_.store(true, kRelaxed);
   if (Session* s = currentSession()) s->initSubRecording();
 }
 
 void Sequencer::stopFXTouching(int64_t slot) {
   if (slot < 0 || slot >= kMaxEffects) return;
   fxAutomation_[static_cast<size_t>(slot)].trackPadding = false;
-  effectAutomationIsRecording_.store(false, R);
+  effectAutomationIsRecording_.store(false, kRelaxed);
 }
 
 void Sequencer::startFXDryWetting(int64_t slot) {
   if (slot < 0 || slot >= kMaxEffects) return;
   fxAutomation_[static_cast<size_t>(slot)].dryWetting = true;
-  effectAutomationIsRecording_.store(true, R);
+  effectAutomationIsRecording_.store(true, kRelaxed);
   if (Session* s = currentSession()) s->initSubRecording();
 }
 
 void Sequencer::stopFXDryWetting(int64_t slot) {
   if (slot < 0 || slot >= kMaxEffects) return;
   fxAutomation_[static_cast<size_t>(slot)].dryWetting = false;
-  effectAutomationIsRecording_.store(false, R);
+  effectAutomationIsRecording_.store(false, kRelaxed);
 }
 
 Sequencer::ExtendedAutomation Sequencer::fxAutomation(int64_t slot) const {

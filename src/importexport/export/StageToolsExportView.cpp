@@ -28,7 +28,7 @@ namespace {
 constexpr double kHeight = 50 + 50 + 100 + 1 + 50 + 35;
 constexpr double kRefresh = 1.0 / 30;
 
-double ratio() {
+double exportRatio() {
   return UIController::instance().uiratio;
 }
 
@@ -62,8 +62,8 @@ std::string StageToolsExportView::getfilename(const std::string& ext, std::time_
 }
 
 StageToolsExportView::StageToolsExportView()
-    : StageToolsPopup(POPUP_EXPORT, Rect{0, 0, kWidth * ratio(), kHeight * ratio()}) {
-  const double r = ratio();
+    : StageToolsPopup(POPUP_EXPORT, Rect{0, 0, kWidth * exportRatio(), kHeight * exportRatio()}) {
+  const double r = exportRatio();
   const double W = kWidth * r;
   const UIController& ui = UIController::instance();
   shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * r, -10 * r, W + 20 * r, (kHeight + 20) * r});
@@ -168,7 +168,7 @@ StageToolsExportView::StageToolsExportView()
 // video exporter) on the left, the SHARE button on its right, and the
 // encoding's progress over both while it runs.
 void StageToolsExportView::buildvideopage() {
-  const double r = ratio();
+  const double r = exportRatio();
   const double W = kWidth * r, H = (kHeight - 50) * r;
   videoexportview_ = std::make_shared<View>(Rect{0, 50 * r, W, H});
   videoexportview_->setBackgroundColor(kTabHigh);

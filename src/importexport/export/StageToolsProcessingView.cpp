@@ -16,9 +16,9 @@ namespace N = ImportExportNotifications;
 
 namespace {
 constexpr double kWidth = 500;
-constexpr double kHeight = 50;
+constexpr double kProcessingHeight = 50;
 
-double ratio() {
+double processingRatio() {
   return UIController::instance().uiratio;
 }
 
@@ -27,7 +27,7 @@ std::function<void()>& uploadCancel() {
   return cancel;
 }
 
-void post(const char* name) {
+void postProcessing(const char* name) {
   NotificationCenter::defaultCenter().post(name);
 }
 }  // namespace
@@ -45,10 +45,10 @@ std::string StageToolsProcessingView::destinationPath() {
 }
 
 StageToolsProcessingView::StageToolsProcessingView()
-    : StageToolsPopup(POPUP_PROCESSING, Rect{0, 0, kWidth * ratio(), kHeight * ratio()}) {
-  const double r = ratio();
+    : StageToolsPopup(POPUP_PROCESSING, Rect{0, 0, kWidth * processingRatio(), kProcessingHeight * processingRatio()}) {
+  const double r = processingRatio();
   const double W = kWidth * r;
-  shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * r, -10 * r, W + 20 * r, (kHeight + 20) * r});
+  shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * r, -10 * r, W + 20 * r, (kProcessingHeight + 20) * r});
   addSubview(shadowimgview_);
   processingview_ = std::make_shared<View>(bounds());
   addSubview(processingview_);
@@ -137,7 +137,7 @@ void StageToolsProcessingView::conversioncompleted() {
   RunLoop::main().performAfterDelay(0.2, [this, showing] {
     if (showing != showing_) return;
     if (role_ == 3)
-      post(N::kStagetoolsexportAacdropboxdone);
+      postProcessing(N::kStagetoolsexportAacdropboxdone);
     else if (role_ == 0)
       hide();
   });
@@ -155,7 +155,7 @@ void StageToolsProcessingView::cancel() {
       if (aacconverter_) aacconverter_->cancel();
       break;
     case 1:
-    case 2: post(N::kFacebookExportCancel); break;
+    case 2: postProcessing(N::kFacebookExportCancel); break;
     case 4:
       if (uploadCancel()) uploadCancel()();
       break;
@@ -170,5 +170,5 @@ void StageToolsProcessingView::hide() {
 
 void StageToolsProcessingView::closed() {
   shadowimgview_->setImage(nullptr);
-  post(role_ == 0 && !aacprocessing_ ? N::kStagetoolsexportAacdone : N::kStagetoolsexportResume);
+  postProcessing(role_ == 0 && !aacprocessing_ ? N::kStagetoolsexportAacdone : N::kStagetoolsexportResume);
 }

@@ -14,7 +14,7 @@ namespace tarvo {
 
 namespace {
 
-void setError(std::string* error, const std::string& message) {
+void setLoadError(std::string* error, const std::string& message) {
   if (error) *error = message;
 }
 
@@ -24,13 +24,13 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
   // A kit sample or an import is a user's file: only a regular file of sane size is opened.
   std::string why;
   if (!BoundedFile::check(path, kMaxFileBytes, &why)) {
-    setError(error, why);
+    setLoadError(error, why);
     return nullptr;
   }
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    setError(error, std::string(sf_strerror(nullptr)) + ": " + path);
+    setLoadError(error, std::string(sf_strerror(nullptr)) + ": " + path);
     return nullptr;
   }
   // Guard against absurd headers before allocating: at most ten minutes at 192 kHz.
@@ -38,7 +38,7 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
   if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 768000 ||
       info.frames < 0 || info.frames > kMaxFrames) {
     sf_close(file);
-    setError(error, "unsupported audio format: " + path);
+    setLoadError(error, "unsupported audio format: " + path);
     return nullptr;
   }
   const int channels = info.channels;
@@ -46,7 +46,7 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
   const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
   sf_close(file);
   if (read < 0) {
-    setError(error, "read error: " + path);
+    setLoadError(error, "read error: " + path);
     return nullptr;
   }
 
@@ -73,7 +73,7 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
     src.src_ratio = ratio;
     const int rc = src_simple(&src, SRC_SINC_BEST_QUALITY, 2);
     if (rc != 0) {
-      setError(error, std::string("resampling failed: ") + src_strerror(rc));
+      setLoadError(error, std::string("resampling failed: ") + src_strerror(rc));
       return nullptr;
     }
     frames = static_cast<size_t>(src.output_frames_gen);

@@ -8,10 +8,10 @@
 #include "stage/world/MStage.h"
 
 namespace {
-cpVect worldAnchor(cpBody* b, cpVect anchor) {
+cpVect jointWorldAnchor(cpBody* b, cpVect anchor) {
   return cpvadd(cpBodyGetPosition(b), cpvrotate(anchor, cpBodyGetRotation(b)));
 }
-bool finite(cpVect v) {
+bool finiteJointPoint(cpVect v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
 }
 }  // namespace
@@ -21,8 +21,8 @@ std::shared_ptr<MJointAngle> MJointAngle::make(MStage* stage, cpBody* bodyA, cpB
   if (!bodyA) TLOG("MJoint bodyA == nil");
   if (!bodyB) TLOG("MJoint bodyB == nil");
   if (!bodyA || !bodyB || !stage) return nullptr;
-  if (bodyA == bodyB || !finite(anchr1) || !finite(anchr2)) {
-    TLOG("MJointAngle: needs two bodies and finite anchors");
+  if (bodyA == bodyB || !finiteJointPoint(anchr1) || !finiteJointPoint(anchr2)) {
+    TLOG("MJointAngle: needs two bodies and finiteJointPoint anchors");
     return nullptr;
   }
   std::shared_ptr<MJointAngle> j(new MJointAngle(stage));
@@ -49,8 +49,8 @@ void MJointAngle::updatelayer() {
   if (!joint_) return;
   const float zoom = stage_->zoom_ratio;
   linewidth = 3 * ((zoom - 0.035f) * 0.6f / 0.965f + 0.4f);
-  const cpVect a = worldAnchor(cpConstraintGetBodyA(joint_), cpPinJointGetAnchorA(joint_));
-  const cpVect b = worldAnchor(cpConstraintGetBodyB(joint_), cpPinJointGetAnchorB(joint_));
+  const cpVect a = jointWorldAnchor(cpConstraintGetBodyA(joint_), cpPinJointGetAnchorA(joint_));
+  const cpVect b = jointWorldAnchor(cpConstraintGetBodyB(joint_), cpPinJointGetAnchorB(joint_));
   drawA = stage_->worldToStageView(cpv(a.x, MStage::kWorldHeight - a.y));
   drawB = stage_->worldToStageView(cpv(b.x, MStage::kWorldHeight - b.y));
 }

@@ -47,7 +47,7 @@ void planetGravityVelocityFunc(cpBody* b, cpVect, cpFloat damping, cpFloat dt) {
   clampVelocity(b);
 }
 
-bool finite(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finitePoint(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ MObject::MObject(MStage* stage, int type_, ObjectKind kind)
 }
 
 bool MObject::validplacement(const MStage* stage, cpVect c, float ratio) {
-  return stage && finite(c) && ratio > 0 && std::isfinite(ratio);
+  return stage && finitePoint(c) && ratio > 0 && std::isfinite(ratio);
 }
 
 void MObject::buildbodyandshape(cpVect center, int code, bool withvelocityfunc) {
@@ -360,7 +360,7 @@ void MObject::velocityfuncupdate() {
     omegaSum += w;
     D = cpvadd(D, d);
   }
-  if (!finite(v) || !std::isfinite(omegaSum)) return;
+  if (!finitePoint(v) || !std::isfinite(omegaSum)) return;
   cpBodySetVelocity(body, v);
   cpBodySetAngle(body, omegaSum);
   cpBodySetAngularVelocity(body, std::atan2(D.y, D.x));
@@ -369,7 +369,7 @@ void MObject::velocityfuncupdate() {
 cpVect MObject::addbodyimpulse(cpVect impulse) {
   const float f = 5.0f / stage_->zoom_ratio;
   const cpVect j = cpv(static_cast<float>(impulse.x * f), static_cast<float>(impulse.y * f));
-  if (body && type == 0 && finite(j)) cpBodyApplyImpulseAtLocalPoint(body, j, cpvzero);
+  if (body && type == 0 && finitePoint(j)) cpBodyApplyImpulseAtLocalPoint(body, j, cpvzero);
   return j;
 }
 
@@ -391,7 +391,7 @@ void MObject::mouse_start(cpVect p) {
 void MObject::mouse_update(cpVect p) {
   if (!body) return;
   const cpVect n = cpv(p.x - touches_gap_.x, MStage::kWorldHeight - p.y - touches_gap_.y);
-  if (!finite(n)) return;
+  if (!finitePoint(n)) return;
   cpBodySetPosition(body, n);
   reindexshapeneeded = true;
   rendered = false;

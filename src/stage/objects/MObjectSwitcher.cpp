@@ -9,7 +9,7 @@
 #include "stage/world/MStage.h"
 
 namespace {
-const std::array<float, 4> kLinkColor = {219 / 255.0f, 202 / 255.0f, 181 / 255.0f, 0.4f};
+const std::array<float, 4> kSwitcherLinkColor = {219 / 255.0f, 202 / 255.0f, 181 / 255.0f, 0.4f};
 }
 
 std::shared_ptr<MObjectSwitcher> MObjectSwitcher::make(MStage* stage, int type, cpVect center, float ratio) {
@@ -50,7 +50,7 @@ void MObjectSwitcher::switcherattachobject(const std::shared_ptr<MObject>& o) {
   currentcollcount = 0;
   object_ = o;
   attachedobjectID = o->ID;
-  link_.show(kLinkColor, 0.5f);
+  link_.show(kSwitcherLinkColor, 0.5f);
   updatelayer();
 }
 

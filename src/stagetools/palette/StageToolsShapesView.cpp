@@ -56,7 +56,7 @@ constexpr size_t kFirstBall = 1;
 
 constexpr const char* kFamilies[] = {"circle", "square", "triangle", "rectangle"};
 
-bool isfamily(int f) {
+bool isshapefamily(int f) {
   return f >= 0 && f < 4;
 }
 
@@ -193,7 +193,7 @@ void StageToolsShapesView::skinupdate() {
 void StageToolsShapesView::shapestyperesetbuttons() {
   const MStage* stage = UIController::instance().currentstage();
   MButton* source = shapebutton(kSource);
-  if (!stage || !source || !isfamily(stage->physic_source_shape_type)) return;
+  if (!stage || !source || !isshapefamily(stage->physic_source_shape_type)) return;
   setpictogram(*source, std::string("shapespicto_repeater_") + kFamilies[stage->physic_source_shape_type]);
 }
 
@@ -218,7 +218,7 @@ void StageToolsShapesView::shapestype(int tag) {
   stage->eraser = false;
   // A drag-out of the source first clears the tool, so only a tap cycles the family.
   if (tag == kSource && stage->physic_shape_type == kSource) {
-    if (isfamily(stage->physic_source_shape_type))
+    if (isshapefamily(stage->physic_source_shape_type))
       stage->physic_source_shape_type = (stage->physic_source_shape_type + 1) % 4;
   } else {
     stage->physic_shape_type = tag;

@@ -12,7 +12,7 @@ using namespace tarvo;
 
 namespace {
 // The status knob of a family's mixer settings.
-constexpr int kStatusKnob = 4;
+constexpr int kTrackStatusKnob = 4;
 const char* const kPictures[] = {"mixer_circle", "mixer_square", "mixer_triangle", "mixer_rectangle"};
 }  // namespace
 
@@ -52,7 +52,7 @@ void StageToolsMixerTrackView::show() {
 
 void StageToolsMixerTrackView::mixerstatusupdate() {
   const auto& stage = UIController::instance().stage;
-  const bool muted = stage && int(stage->mixersettings_get(shapetype_, kStatusKnob)) == kMuted;
+  const bool muted = stage && int(stage->mixersettings_get(shapetype_, kTrackStatusKnob)) == kMuted;
   Animator::shared().animate(AnimationOptions{0.2, 0, AnimationCurve::EaseOut, "mixertrackstatus"},
                              [this, muted] {
                                setBackgroundColor(muted ? ControlsLook::darkhigh : ControlsLook::slatedark);
@@ -70,8 +70,8 @@ void StageToolsMixerTrackView::mute(int tag) {
 void StageToolsMixerTrackView::togglemute(int family) {
   const auto& stage = UIController::instance().stage;
   if (!stage || family < 0 || family > 3) return;
-  const int status = int(stage->mixersettings_get(family, kStatusKnob));
-  stage->mixersettings_setstatus(family, kStatusKnob, status == 0 ? kMuted : 0);
+  const int status = int(stage->mixersettings_get(family, kTrackStatusKnob));
+  stage->mixersettings_setstatus(family, kTrackStatusKnob, status == 0 ? kMuted : 0);
   stage->mixermuteupdatobjects();
   NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsmixerStatusupdate);
   MSongManager::instance().saveneeded();

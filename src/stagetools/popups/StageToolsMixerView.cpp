@@ -12,11 +12,11 @@ using namespace tarvo;
 
 namespace {
 // Room around the content for the shadow picture.
-double shadowmargin() {
+double mixershadowmargin() {
   return 10 * UIController::instance().uiratio;
 }
-Rect popupframe() {
-  const double m = shadowmargin();
+Rect mixerpopupframe() {
+  const double m = mixershadowmargin();
   return {0, 0, 5 * StageToolsMixerView::columnwidth() + 2 * m, StageToolsMixerView::trackheight() + 2 * m};
 }
 }  // namespace
@@ -29,8 +29,8 @@ double StageToolsMixerView::trackheight() {
   return UIController::instance().plateform == 1 ? 314 : 432;
 }
 
-StageToolsMixerView::StageToolsMixerView() : StageToolsPopup(POPUP_MIXER, popupframe()) {
-  const double m = shadowmargin(), w = columnwidth(), H = trackheight();
+StageToolsMixerView::StageToolsMixerView() : StageToolsPopup(POPUP_MIXER, mixerpopupframe()) {
+  const double m = mixershadowmargin(), w = columnwidth(), H = trackheight();
 
   shadowimgview_ = std::make_shared<ImageView>(bounds());
   shadowimgview_->setUserInteractionEnabled(false);

@@ -21,7 +21,7 @@ namespace look = ControlsLook;
 namespace names = StageToolsNotifications;
 
 namespace {
-void post(const char* name, Value object = {}) {
+void postsetsrow(const char* name, Value object = {}) {
   NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 }  // namespace
@@ -88,14 +88,14 @@ void StageToolsSetsRowView::rowselect(bool animated) {
 
 void StageToolsSetsRowView::touchup() {
   KitSetChoice::choose(index_);
-  post(names::kStagetoolsetsRowselect);
-  post(names::kStagetoolsCommandSetsselect);
+  postsetsrow(names::kStagetoolsetsRowselect);
+  postsetsrow(names::kStagetoolsCommandSetsselect);
   MSongManager::instance().saveneeded();
 }
 
 void StageToolsSetsRowView::setedit() {
   touchup();
-  post(names::kStagetoolsetsEdit, Value(index_));
+  postsetsrow(names::kStagetoolsetsEdit, Value(index_));
 }
 
 void StageToolsSetsRowView::setdelete() {
@@ -126,7 +126,7 @@ void StageToolsSetsRowView::deleteset(int index) {
     kits.setSetkitindex(current - 1);
     MSongManager::instance().saveneeded();
   }
-  post(AppNotifications::kStagetoolsetsUpdateset, Value(true));
-  post(names::kStagetoolsCommandSetsUpdate);
-  post(names::kStagetoolsCommandSetsselect);
+  postsetsrow(AppNotifications::kStagetoolsetsUpdateset, Value(true));
+  postsetsrow(names::kStagetoolsCommandSetsUpdate);
+  postsetsrow(names::kStagetoolsCommandSetsselect);
 }

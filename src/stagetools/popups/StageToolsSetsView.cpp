@@ -17,35 +17,35 @@ namespace names = StageToolsNotifications;
 
 namespace {
 
-double uiratio() {
+double setsuiratio() {
   return UIController::instance().uiratio;
 }
 bool phone() {
   return UIController::instance().plateform == 1;
 }
-double shadowmargin() {
-  return 10 * uiratio();
+double setsshadowmargin() {
+  return 10 * setsuiratio();
 }
 // The list's window: below the list buttons, above NEW for the user list.
 double listheight(bool userlist) {
-  return (userlist ? 325 : 375) * uiratio() - (phone() ? 16 : 0);
+  return (userlist ? 325 : 375) * setsuiratio() - (phone() ? 16 : 0);
 }
-Rect popupframe() {
-  const double m = shadowmargin();
-  return {0, 0, 450 * uiratio() + 2 * m, 50 * uiratio() + listheight(false) + 2 * m};
+Rect setspopupframe() {
+  const double m = setsshadowmargin();
+  return {0, 0, 450 * setsuiratio() + 2 * m, 50 * setsuiratio() + listheight(false) + 2 * m};
 }
 double listbuttonfontsize(const std::string& language) {
   return language == "es" ? 20 : language == "ja" ? 22 : 28;
 }
-void post(const char* name, Value object = {}) {
+void postsets(const char* name, Value object = {}) {
   NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 
 }  // namespace
 
-StageToolsSetsView::StageToolsSetsView() : StageToolsPopup(POPUP_KITSETS, popupframe()) {
+StageToolsSetsView::StageToolsSetsView() : StageToolsPopup(POPUP_KITSETS, setspopupframe()) {
   const UIController& ui = UIController::instance();
-  const double u = uiratio(), m = shadowmargin(), W = 450 * u;
+  const double u = setsuiratio(), m = setsshadowmargin(), W = 450 * u;
   shadowimgview_ = std::make_shared<ImageView>(bounds());
   shadowimgview_->setUserInteractionEnabled(false);
   addSubview(shadowimgview_);
@@ -129,8 +129,8 @@ void StageToolsSetsView::closed() {
 void StageToolsSetsView::handover(int editmodesetindex) {
   fadeout(kFadeIn);
   UIController::instance().userkit_editmodesetindex = editmodesetindex;
-  post(AppNotifications::kImportBgShow);
-  post(AppNotifications::kStagetoolskitsShow);
+  postsets(AppNotifications::kImportBgShow);
+  postsets(AppNotifications::kStagetoolskitsShow);
 }
 
 void StageToolsSetsView::setsnew() {
@@ -154,7 +154,7 @@ void StageToolsSetsView::updateset(bool rebuild) {
     updatesetstypebuttons();
     setslistupdate();
   }
-  post(names::kStagetoolsetsRowselect);
+  postsets(names::kStagetoolsetsRowselect);
   scrolloffsetupdate();
 }
 
@@ -162,7 +162,7 @@ void StageToolsSetsView::setstypechange(int type) {
   setstype_ = type;
   setslistupdate();
   updatesetstypebuttons();
-  post(names::kStagetoolsetsRowselect, Value(false));
+  postsets(names::kStagetoolsetsRowselect, Value(false));
   scrolloffsetupdate();
 }
 
@@ -175,7 +175,7 @@ std::vector<StageToolsSetsRowView*> StageToolsSetsView::rows() const {
 
 void StageToolsSetsView::setslistupdate() {
   while (!setscontentview_->subviews().empty()) setscontentview_->subviews().back()->removeFromSuperview();
-  const double u = uiratio(), W = setscrollview_->frame().size.width, H = 50 * u;
+  const double u = setsuiratio(), W = setscrollview_->frame().size.width, H = 50 * u;
   const bool userlist = setstype_ != 0;
   const auto& sets = MKitManager::instance().kitssets();
   int n = 0;
@@ -201,7 +201,7 @@ void StageToolsSetsView::updatesetstypebuttons() {
 
 void StageToolsSetsView::scrolloffsetupdate() {
   MKitManager& kits = MKitManager::instance();
-  const double u = uiratio();
+  const double u = setsuiratio();
   int a = 0, b = 0;
   for (const Value& set : kits.kitssets()) (set.boolFor("userkit") ? a : b)++;
   const int s = kits.setkitindex();

@@ -92,7 +92,9 @@ TEST(HostCallbackInfo, TenThousandRefetchesBesideAReadingRenderThread) {
       services.releaser.endCycle();
     }
   });
-  for (int i = 0; i < 10000; ++i) {
+  // Refetching goes on until the render thread has had its turn too: a fast
+  // build can finish ten thousand refetches before that thread first runs.
+  for (int i = 0; i < 10000 || answered.load() == 0; ++i) {
     iaa.getHostCallBackInfo();
     services.runMain();
     services.releaser.collect();

@@ -27,7 +27,7 @@ extern char** environ;
 namespace tarvo {
 namespace {
 
-constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kClipboardWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 // Safety net for a peer that never answers; never an assertion about speed.
 constexpr auto kGiveUp = std::chrono::seconds(60);
@@ -80,7 +80,7 @@ bool haveTools() {
   return std::system("command -v Xvfb >/dev/null && command -v xclip >/dev/null") == 0;
 }
 
-std::vector<uint8_t> bytesOf(const std::string& path) {
+std::vector<uint8_t> clipboardBytesOf(const std::string& path) {
   std::vector<uint8_t> b;
   BoundedFile::readAll(path, size_t{1} << 30, b);
   return b;
@@ -120,7 +120,7 @@ struct X11AudioClipboardTest : ::testing::Test {
     EXPECT_GT(pid, 0);
     if (pid <= 0) return {};
     EXPECT_EQ(pollUntilExit(*clipboard, pid), 0);
-    return bytesOf(out);
+    return clipboardBytesOf(out);
   }
   testing::TempFolder dir;
   std::unique_ptr<Xvfb> xvfb;
@@ -136,7 +136,7 @@ TEST(X11AudioClipboardOpenTest, NoDisplayIsAnError) {
 TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
   // Large enough to go out in INCR chunks.
   const std::string session = dir.file("session.wav");
-  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 300000, [](int64_t i, int c) {
+  ASSERT_TRUE(testaudio::write(session, kClipboardWave16, 44100, 2, 300000, [](int64_t i, int c) {
     return testaudio::sine(c ? 330 : 440, 44100, 0.7)(i, c);
   }));
   AudioCopy copy(*clipboard);
@@ -145,24 +145,24 @@ TEST_F(X11AudioClipboardTest, CopiedSessionIsByteIdenticalThroughXclip) {
   ASSERT_TRUE(copy.copy(&why)) << why;
   for (const char* type : {AudioClipboard::kWaveType, AudioClipboard::kWaveTypeAlias}) {
     SCOPED_TRACE(type);
-    EXPECT_EQ(readThroughXclip(type), bytesOf(session));
+    EXPECT_EQ(readThroughXclip(type), clipboardBytesOf(session));
   }
 }
 
 TEST_F(X11AudioClipboardTest, CopyDialogPutsTheRecordingOnTheDesktopClipboard) {
   const std::string session = dir.file("session.wav");
-  ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
+  ASSERT_TRUE(testaudio::write(session, kClipboardWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
   AudioCopyView dialog(std::make_unique<AudioCopy>(*clipboard));
   NotificationCenter::defaultCenter().post(ImportExportNotifications::kPopupAudiocopyShowtool, session);
   ASSERT_TRUE(dialog.shown());
   NotificationCenter::defaultCenter().post(ImportExportNotifications::kMbuttonTouchupAudiocopyCopy);
   ASSERT_TRUE(dialog.copied());
-  EXPECT_EQ(readThroughXclip(AudioClipboard::kWaveType), bytesOf(session));
+  EXPECT_EQ(readThroughXclip(AudioClipboard::kWaveType), clipboardBytesOf(session));
 }
 
 TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   const std::string source = dir.file("source.wav");
-  ASSERT_TRUE(testaudio::write(source, kWave16, 48000, 2, 200000, testaudio::sine(440, 48000, 0.5)));
+  ASSERT_TRUE(testaudio::write(source, kClipboardWave16, 48000, 2, 200000, testaudio::sine(440, 48000, 0.5)));
   const int fd = ::open(source.c_str(), O_RDONLY);
   const pid_t xclip = spawn({"xclip", "-selection", "clipboard", "-i", "-t", "audio/wav"}, fd);
   close(fd);
@@ -186,7 +186,7 @@ TEST_F(X11AudioClipboardTest, WavePutByXclipPastes) {
   }
   EXPECT_EQ(succeeded, 1);
   EXPECT_TRUE(failures.empty()) << failures.front();
-  EXPECT_EQ(bytesOf(paste.pasteFile()), bytesOf(source));
+  EXPECT_EQ(clipboardBytesOf(paste.pasteFile()), clipboardBytesOf(source));
 
   // And it converts as any track's source does: its first 3 s, mono at 44,100 Hz.
   std::string why;

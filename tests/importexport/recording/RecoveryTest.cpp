@@ -23,7 +23,7 @@
 #include "importexport/recording/TakeTestSupport.h"
 #include "platform/foundation/RunFolderLock.h"
 
-namespace {
+namespace recoverytest {
 
 using namespace recorderrig;
 namespace fs = std::filesystem;
@@ -167,4 +167,4 @@ TEST_F(Recovery, AChildKilledMidRecordingLeavesATakeRecoveredWithEveryFrameItWro
     EXPECT_NEAR(data[size_t(2 * i)], rampAt(i), 1.0 / 32768) << "frame " << i;
 }
 
-}  // namespace
+}  // namespace recoverytest

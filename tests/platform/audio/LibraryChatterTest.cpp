@@ -20,10 +20,10 @@ std::string terminalWhileOpeningWithAlsa() {
   {
     AudioController controller(std::make_unique<SdlAudioBackend>());
     std::string error;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     controller.open(&error);
     controller.close();
-    said = testing::internal::GetCapturedStderr();
+    said = ::testing::internal::GetCapturedStderr();
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return said;

@@ -16,7 +16,7 @@
 namespace stagetest {
 namespace {
 
-int brightness(uint32_t argb) {
+int flashBrightness(uint32_t argb) {
   return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff);
 }
 
@@ -85,8 +85,8 @@ TEST_P(SelectionFrameRenderTest, CornerMarksFrameTheSelectedObject) {
     const double vx = k.x + 6.5 * k.ox, vy = k.y + 6.5 * k.oy;
     // The mark's corner and a point on each arm are near white, where the background was not.
     for (auto [x, y] : {std::pair{vx, vy}, std::pair{vx - 10 * k.ox, vy}, std::pair{vx, vy - 10 * k.oy}}) {
-      EXPECT_GT(brightness(at(selected, c.scale, x, y)), 640) << x << "," << y;
-      EXPECT_LT(brightness(at(plain, c.scale, x, y)), 500) << x << "," << y;
+      EXPECT_GT(flashBrightness(at(selected, c.scale, x, y)), 640) << x << "," << y;
+      EXPECT_LT(flashBrightness(at(plain, c.scale, x, y)), 500) << x << "," << y;
     }
     // Outside the L the stage shows through.
     EXPECT_LE(colourDistance(at(selected, c.scale, vx + 6 * k.ox, vy + 6 * k.oy),
@@ -105,7 +105,7 @@ TEST_P(SelectionFrameRenderTest, CornerMarksFrameTheSelectedObject) {
       colourDistance(at(full, c.scale, left - 6.5, top - 6.5), at(plain, c.scale, left - 6.5, top - 6.5)), 2);
   shell.fullscreen = false;
   s->objectselectionview.updatedisplay();
-  EXPECT_GT(brightness(at(render(*s, c.scale), c.scale, left - 6.5, top - 6.5)), 640);
+  EXPECT_GT(flashBrightness(at(render(*s, c.scale), c.scale, left - 6.5, top - 6.5)), 640);
   // No selection, no frame.
   s->setselectionobject(nullptr);
   s->objectselectionview.updatedisplay();
@@ -178,7 +178,7 @@ TEST_F(StageTest, HomeStageBallsAreDrawnLarger) {
     s->physic_loop_updaterender();
     const auto img = StageRenderer::renderImage(*s);
     int lit = 0;
-    for (int x = 400; x < 600; ++x) lit += brightness(img->pixel(x, 400)) > 300;
+    for (int x = 400; x < 600; ++x) lit += flashBrightness(img->pixel(x, 400)) > 300;
     EXPECT_NEAR(lit, mode == 1 ? 110 : 100, 2) << mode;
   }
 }
