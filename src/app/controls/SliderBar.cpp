@@ -318,7 +318,8 @@ void SliderBar::write(double u) {
       if (engine) engine->setBpmUnitVal(float(u));
       break;
     case Velocity:
-      if (stage && stage->selection_angvel()) stage->selection_updateangvel(float(7.5 * std::numbers::pi * u));
+      if (stage && stage->selection_angvel())
+        stage->selection_updateangvel(float(7.5 * std::numbers::pi * u));
       break;
     case ScaleTime:
       if (stage) {

@@ -13,9 +13,6 @@
 
 using namespace tarvo;
 
-namespace {
-}
-
 SliderBarAngle::SliderBarAngle(const Rect& frame) : View(frame) {
   const auto& ui = UIController::instance();
   const double r = ui.uiratio;

@@ -45,10 +45,12 @@ std::string StageToolsProcessingView::destinationPath() {
 }
 
 StageToolsProcessingView::StageToolsProcessingView()
-    : StageToolsPopup(POPUP_PROCESSING, Rect{0, 0, kWidth * processingRatio(), kProcessingHeight * processingRatio()}) {
+    : StageToolsPopup(POPUP_PROCESSING,
+                      Rect{0, 0, kWidth * processingRatio(), kProcessingHeight * processingRatio()}) {
   const double r = processingRatio();
   const double W = kWidth * r;
-  shadowimgview_ = std::make_shared<ImageView>(Rect{-10 * r, -10 * r, W + 20 * r, (kProcessingHeight + 20) * r});
+  shadowimgview_ =
+      std::make_shared<ImageView>(Rect{-10 * r, -10 * r, W + 20 * r, (kProcessingHeight + 20) * r});
   addSubview(shadowimgview_);
   processingview_ = std::make_shared<View>(bounds());
   addSubview(processingview_);

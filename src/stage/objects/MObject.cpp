@@ -47,7 +47,9 @@ void planetGravityVelocityFunc(cpBody* b, cpVect, cpFloat damping, cpFloat dt) {
   clampVelocity(b);
 }
 
-bool finitePoint(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finitePoint(cpVect v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 }  // namespace
 

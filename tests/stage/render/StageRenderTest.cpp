@@ -9,7 +9,9 @@
 namespace stagetest {
 namespace {
 
-int sumOfChannels(uint32_t argb) { return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff); }
+int sumOfChannels(uint32_t argb) {
+  return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff);
+}
 
 TEST_F(StageTest, HeadlessPngShowsBackgroundGridLineAndBalls) {
   auto s = makeStage();
@@ -57,15 +59,18 @@ TEST_F(StageTest, InnerPicturesShowAtTheirObjects) {
   auto before = StageRenderer::renderImage(*s);
   const uint32_t bg = before->pixel(100, 150);
   // The ring's spoke points right of each centre.
-  for (int x : {200 + 30, 500 + 30, 800 + 30}) EXPECT_GT(sumOfChannels(before->pixel(x, 300)), sumOfChannels(bg) + 200) << x;
-  EXPECT_LE(sumOfChannels(before->pixel(500, 300 - 30)), sumOfChannels(bg) + 50) << "not above the centre yet";
+  for (int x : {200 + 30, 500 + 30, 800 + 30})
+    EXPECT_GT(sumOfChannels(before->pixel(x, 300)), sumOfChannels(bg) + 200) << x;
+  EXPECT_LE(sumOfChannels(before->pixel(500, 300 - 30)), sumOfChannels(bg) + 50)
+      << "not above the centre yet";
   tarvo::Animator::shared().advance(0.375);  // the planet turned a quarter, anticlockwise on screen
   EXPECT_GT(sumOfChannels(StageRenderer::renderImage(*s)->pixel(200, 300 - 30)), sumOfChannels(bg) + 200);
   bumper->collanimation();
   auto pulsed = StageRenderer::renderImage(*s);
   // At 1.4 times the size the ring (radius 45) reaches 63 points from the centre.
   int lit = 0;
-  for (int x = 500 + 55; x <= 500 + 66; ++x) lit += sumOfChannels(pulsed->pixel(x, 300 + 8)) > sumOfChannels(bg) + 200;
+  for (int x = 500 + 55; x <= 500 + 66; ++x)
+    lit += sumOfChannels(pulsed->pixel(x, 300 + 8)) > sumOfChannels(bg) + 200;
   EXPECT_GT(lit, 0);
   // A cross without its picture shows its two bars at their full 200-point length (ratio 1).
   auto cross = object(*s, 26, 1, 300, 550, 1.0f);
