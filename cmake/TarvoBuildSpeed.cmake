@@ -45,6 +45,9 @@ option(TARVO_UNITY "Compile each target's sources in batches (unity build)" ON)
 if(TARVO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # GCC warns about a class built on a type from an anonymous namespace
+  # whenever the class is not in the main file, as every file of a batch is.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # Precompiled headers: the standard headers nearly every file includes, and
