@@ -47,7 +47,7 @@ if(TARVO_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
   # GCC warns about a class built on a type from an anonymous namespace
   # whenever the class is not in the main file, as every file of a batch is.
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 endif()
 
 # Precompiled headers: the standard headers nearly every file includes, and
