@@ -2,7 +2,7 @@
 // "homestage" with the app's own stage and song code, and the demo songs'
 // screenshots "<name>@2x.jpg".
 //
-//   demosongs <resources folder>
+//   demosongs <resources folder> [<stamp file>]
 //
 // Each song is composed in DemoSong.cpp. For each one: the kit set, scales and
 // a new Session with its patterns, tempo and effects become current; the
@@ -11,11 +11,15 @@
 // as a song file and renders its screenshot at scale 2. Everything happens in
 // a private temporary home; only the finished files are copied into the
 // resources folder. The songs do not depend on the date or the machine, so
-// every run writes the same files.
+// every run writes the same files. The stamp file, when given, is touched only
+// when a file in the resources folder changed (or the stamp is missing).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,12 +144,26 @@ bool populate(MStage& stage, const DemoBuilder& builder) {
   return ok;
 }
 
+// Files already as they should be are left alone, so that the build sees
+// nothing new when the songs came out the same.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb));
+}
+
+bool anyChanged = false;
+
 bool copyOut(const fs::path& from, const fs::path& to) {
+  if (sameBytes(from, to)) return true;
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec)
     std::fprintf(stderr, "demosongs: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
                  ec.message().c_str());
+  anyChanged = true;
   return !ec;
 }
 
@@ -183,8 +201,8 @@ bool build(const DemoSong& song, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demosongs <resources folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: demosongs <resources folder> [<stamp file>]\n");
     return 2;
   }
   const fs::path out = fs::absolute(argv[1]);
@@ -214,5 +232,6 @@ int main(int argc, char** argv) {
   MSongManager::setShellServices(nullptr);
   std::error_code ec;
   fs::remove_all(home, ec);
+  if (ok && argc == 3 && (anyChanged || !fs::exists(argv[2]))) std::ofstream(argv[2]).put('\n');
   return ok ? 0 : 1;
 }
