@@ -3,6 +3,7 @@
 // next step boundary (see AESequencer for the render-thread side).
 #include "audioengine/sequencer/Sequencer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -163,10 +164,17 @@ void Sequencer::setBpm(float x) {
     std::lock_guard<TempoChangeGate> inside(tempoGate_);
     const float r = bpm() / x;
     const uint64_t now = hostTimeNow();
+    // A run's time base is rescaled; 0 means no run has taken one yet, and
+    // stays so. A base that would fall before host time 0 becomes 0 too: the
+    // next buffer then starts the count afresh.
     const uint64_t base = timeBase_.load(kRelaxed);
-    timeBase_.store(static_cast<uint64_t>(static_cast<double>(now) -
-                                          static_cast<double>(r) * static_cast<double>(now - base)),
-                    kRelaxed);
+    if (base != 0) {
+      // In doubles throughout: a synchronised start may lie ahead of now.
+      const double rescaled = static_cast<double>(now) -
+                              static_cast<double>(r) * (static_cast<double>(now) - static_cast<double>(base));
+      constexpr double kLast = 18446744073709549568.0;  // the largest double below 2^64
+      timeBase_.store(rescaled < 1 ? 0 : static_cast<uint64_t>(std::min(rescaled, kLast)), kRelaxed);
+    }
     // The clock adds frames concurrently: rescale with a compare-exchange so
     // neither its addition nor this rescale is lost.
     int64_t old = readFramesCount_.load(kRelaxed);

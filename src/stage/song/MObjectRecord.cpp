@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "stage/song/MPointValue.h"
 
@@ -90,7 +91,9 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   MObjectRecord r;
   r.dict_ = &dict;
   const Value& code = dict["shape_type"];
+  // Whole and within int's range before it is converted: a file may hold any number.
   if (!finiteNumber(code) || code.asReal() != std::floor(code.asReal()) ||
+      std::fabs(code.asReal()) > std::numeric_limits<int>::max() ||
       !knownshapetype(static_cast<int>(code.asReal())))
     return refuse("unknown shape code");
   r.shape_type = static_cast<int>(code.asReal());

@@ -289,6 +289,37 @@ TEST_F(ClockTest, TempoChangeKeepsThePositionInTheStep) {
   EXPECT_EQ(seq.framesPerStep(), 11025);
 }
 
+// The run's time base follows a tempo change so that the position in the
+// running step stays proportional; it never wraps around below host time 0.
+TEST_F(ClockTest, TempoChangeRescalesTheTimeBase) {
+  struct Case {
+    uint64_t base, now;
+    float bpm;
+    uint64_t want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000, 3000, 60, 0, "twice the elapsed time reaches back before host time 0"},
+      {10000, 12000, 60, 8000, "half the tempo: twice the elapsed time"},
+      {10000, 12000, 240, 11000, "twice the tempo: half the elapsed time"},
+      {14000, 12000, 60, 16000, "a synchronised start ahead of now moves further ahead"},
+      {0, 12000, 240, 0, "no run has a time base yet: none is made up"},
+  };
+  for (const Case& c : cases) {
+    seq.setBpm(120);
+    uint64_t now = c.now;
+    seq.setEnvironment({{}, [&now] { return now; }});
+    seq.play();
+    hostTime = c.base;
+    if (c.base != 0) tick();
+    ASSERT_EQ(seq.timeBase(), c.base) << c.why;
+    seq.setBpm(c.bpm);
+    EXPECT_EQ(seq.timeBase(), c.want) << c.why;
+    seq.stop();
+    seq.setEnvironment({});
+  }
+}
+
 TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
   host.exporting = true;
   seq.play();
