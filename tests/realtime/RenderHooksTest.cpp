@@ -26,9 +26,11 @@ thread_local bool onRenderThread = false;
 std::atomic<int> renderLookups{0};
 }  // namespace
 
+// Declared with C linkage to match the linker's names; a returned reference
+// is passed as a pointer, so the wrappers speak in pointers.
 #define TARVO_WRAP_INSTANCE(Class, mangled)         \
-  extern "C" Class& __real_##mangled();             \
-  extern "C" Class& __wrap_##mangled() {            \
+  extern "C" Class* __real_##mangled();             \
+  extern "C" Class* __wrap_##mangled() {            \
     if (onRenderThread) renderLookups.fetch_add(1); \
     return __real_##mangled();                      \
   }

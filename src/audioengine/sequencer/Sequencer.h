@@ -246,7 +246,6 @@ class Sequencer {
   TempoChangeGate tempoGate_;
 
   std::atomic<float> bpm_{120.0f};
-  float previousBpm_ = 0;
   std::atomic<uint64_t> timeBase_{0};
   std::atomic<int64_t> currentPatternIndex_{0};
   std::atomic<int64_t> currentTrackIndex_{0};

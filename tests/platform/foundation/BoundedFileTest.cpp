@@ -32,12 +32,12 @@ TEST(BoundedFile, OnlyRegularFilesUpToTheCapAreRead) {
   const fs::path dir = fs::temp_directory_path() / ("tarvo_bounded_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const size_t cap = 1000;
+  constexpr size_t cap = 1000;
   const Entry table[] = {
       {"small", [](const fs::path& p) { text(p, 10); }, true, 0},
       {"empty", [](const fs::path& p) { text(p, 0); }, true, 0},
-      {"at_the_cap", [cap](const fs::path& p) { text(p, cap); }, true, 0},
-      {"one_past_the_cap", [cap](const fs::path& p) { text(p, cap + 1); }, false, EFBIG},
+      {"at_the_cap", [](const fs::path& p) { text(p, cap); }, true, 0},
+      {"one_past_the_cap", [](const fs::path& p) { text(p, cap + 1); }, false, EFBIG},
       {"sparse_and_huge", [](const fs::path& p) { text(p, 1), fs::resize_file(p, uint64_t{8} << 30); }, false,
        EFBIG},
       {"link_to_a_small_file",
