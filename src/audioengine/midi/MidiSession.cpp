@@ -168,18 +168,3 @@ void MidiSession::setConnection(const MidiConnection& c, bool on, const std::str
     }
 }
 
-void MidiSession::print() const {
-  auto names = [](const tarvo::Value::ArrayType& list) {
-    std::string out;
-    for (const tarvo::Value& e : list) out += (out.empty() ? "" : ", ") + e[kName].asString();
-    return out;
-  };
-  TLOG("----------------------------------");
-  TLOG("channel = %d, isRunning = %d, hasOmniOn = %d, hasThruOn = %d", channel_.load(), isRunning_,
-       hasOmniOn_, hasThruOn_);
-  TLOG("virtualInputID = %lld, virtualOutputID = %lld", static_cast<long long>(virtualInputID_),
-       static_cast<long long>(virtualOutputID_));
-  TLOG("sources: %s", names(savedSources_).c_str());
-  TLOG("destinations: %s", names(savedDestinations_).c_str());
-  TLOG("----------------------------------");
-}

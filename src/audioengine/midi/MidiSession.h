@@ -57,9 +57,6 @@ class MidiSession : public tarvo::Archivable {
   void setMidiDestinationWithClocks(const MidiConnection& c, bool on);
   void setConnection(const MidiConnection& c, bool on, const std::string& key, tarvo::Value::ArrayType& list);
 
-  // Logs the switches and the names of the saved endpoints.
-  void print() const;
-
   const tarvo::Value::ArrayType& savedSources() const { return savedSources_; }
   const tarvo::Value::ArrayType& savedDestinations() const { return savedDestinations_; }
   int32_t channel() const { return channel_; }

@@ -1,7 +1,5 @@
-// SessionEffect: defaults, copying and the debug print.
+// SessionEffect: defaults and copying.
 #include "audioengine/session/SessionEffect.h"
-
-#include <cstdio>
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -57,21 +55,6 @@ void SessionEffect::copyPropertiesToSessionEffect(SessionEffect& o) const {
   o.touchMode_ = touchMode_;
   o.noSoloStatus_ = noSoloStatus_;
   o.status_ = status_;
-}
-
-void SessionEffect::print() const {
-  const int t = static_cast<int>(tag_);
-  std::printf("[SessionEffect:%d]---------------------------[SessionEffect:%d]\n", t, t);
-  std::printf("[SessionEffect:%d] on=%d\n", t, isOn());
-  std::printf("[SessionEffect:%d] hold=%d\n", t, hold_);
-  std::printf("[SessionEffect:%d] filterIndex=%d\n", t, static_cast<int>(filterIndex_));
-  std::printf("[SessionEffect:%d] paramX=%1.2f\n", t, paramX_);
-  std::printf("[SessionEffect:%d] paramY=%1.2f\n", t, paramY_);
-  std::printf("[SessionEffect:%d] dryWet=%1.2f\n", t, dryWet());
-  std::printf("[SessionEffect:%d] isPRE=%d\n", t, isPRE_);
-  std::printf("[SessionEffect:%d] isPOST=%d\n", t, isPOST_);
-  std::printf("[SessionEffect:%d] isMASTER=%d\n", t, isMASTER());
-  std::printf("[SessionEffect:%d] isAUX=%d\n", t, isAUX_);
 }
 
 void SessionEffect::encodeWithCoder(tarvo::KeyedArchiver& c) const {

@@ -19,7 +19,6 @@ class SessionEffect : public tarvo::Archivable {
   explicit SessionEffect(long effectIndex = 0);  // initWithEffectIndex:
   void commonInit();
   void copyPropertiesToSessionEffect(SessionEffect& other) const;
-  void print() const;
 
   // Keyed coding. Decoding reads the older keys "currentFX", "tag" and "on"
   // when the current ones are missing, maps effect types outside 0..12 to 7,

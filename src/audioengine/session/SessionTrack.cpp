@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "audioengine/session/SessionHost.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -176,18 +175,6 @@ std::string SessionTrack::getStatusName(int status) {
 int SessionTrack::validStatus(int64_t status) {
   return (status == -2 || status == -1 || status == 1 || status == 2) ? static_cast<int>(status)
                                                                       : kNormalStatus;
-}
-
-void SessionTrack::print() const {
-  std::printf("[SessionTrack]——————————————————");
-  std::printf("[SessionTrack] pan=%1.2f\n", pan_);
-  std::printf("[SessionTrack] pitch=%1.2f\n", pitch_);
-  std::printf("[SessionTrack] volume=%1.2f\n", volume_);
-  std::printf("[SessionTrack] length=%1.2f\n", length_);
-  std::printf("[SessionTrack] status=%s\n", getStatusName(status()).c_str());
-  std::printf("[SessionTrack] noSoloStatus=%s\n", getStatusName(noSoloStatus_).c_str());
-  std::printf("[SessionTrack] isSelected=%d\n", isSelected_);
-  for (int i = 0; i < 2; ++i) std::printf("[SessionTrack] hasAuxEffect[%d]=%d\n", i, hasAuxEffect_[i]);
 }
 
 void SessionTrack::encodeWithCoder(tarvo::KeyedArchiver& c) const {

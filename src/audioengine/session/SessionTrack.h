@@ -70,8 +70,6 @@ class SessionTrack : public tarvo::Archivable {
   // Any value other than -2, -1, 1, 2 becomes 1 (archived statuses).
   static int validStatus(int64_t status);
 
-  void print() const;
-
   // Keyed coding. Decoding applies the values through the setters and repairs
   // out-of-range pans and statuses.
   std::string className() const override { return "SessionTrack"; }
