@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 extern "C" {
 #include <chipmunk/chipmunk_structs.h>
@@ -93,7 +92,7 @@ void drawShape(cpShape* shape, void* data) {
     case CP_CIRCLE_SHAPE: drawCircle(cr, shape); break;
     case CP_SEGMENT_SHAPE: drawSegment(cr, shape); break;
     case CP_POLY_SHAPE: drawPoly(cr, shape); break;
-    default: std::printf("Bad enumeration in drawObject().\n");
+    default: break;
   }
 }
 
