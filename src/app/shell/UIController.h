@@ -89,7 +89,6 @@ class UIController {
   bool restorestagetools = false;
   int currentimportkitindex = -1;
   int currentimportshapetype = 0;
-  int audiopastetrackindex = 0;
   bool userkit_resume = false;
   int userkit_editmodesetindex = 0;
   std::vector<std::string> tracktitles;

@@ -128,7 +128,7 @@ ImportView::ImportView()
   on(names::kPopupImporttrimProcess, [this](const Notification& n) { import_trimprocess(n.object); });
   on(names::kPopupImportAudiopasteSucceed, [this](const Notification&) { import_audiopasteprocess(); });
   on(names::kPopupImportaudiopasteShowtool,
-     [](const Notification& n) { UIController::instance().audiopastetrackindex = int(n.object.asInt(0)); });
+     [this](const Notification& n) { audiopastetrackindex_ = int(n.object.asInt(0)); });
   updatesave();
 }
 
@@ -302,7 +302,7 @@ void ImportView::import_trimprocess(const Value& payload) {
 
 void ImportView::import_audiopasteprocess() {
   TLOG("import_audiopasteprocess");
-  const int track = UIController::instance().audiopastetrackindex;
+  const int track = audiopastetrackindex_;
   const std::string paste = AppPaths::temporary() + "/" + AudioPaste::kPasteFileName;
   std::error_code ec;
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||

@@ -61,6 +61,8 @@ class ImportView : public StageToolsPopup {
 
   bool visible() const { return visible_; }
   int currentrackindex() const { return currentrackindex_; }
+  // The track the paste dialog was opened for; a paste lands there.
+  int audiopastetrackindex() const { return audiopastetrackindex_; }
   int currentalert() const { return currentalert_; }
   ImportRowView* row(int track) const { return rows_[size_t(track)].get(); }
   MButtonToggle* typemelodictoggle() const { return melodic_.get(); }
@@ -92,6 +94,7 @@ class ImportView : public StageToolsPopup {
   std::shared_ptr<MButtonToggle> melodic_, rythmic_;
   bool visible_ = false;
   int currentrackindex_ = 0;
+  int audiopastetrackindex_ = 0;
   int currentalert_ = 0;
   std::array<tarvo::Value, 6> labels_;  // the label of each track's newest conversion
   tarvo::SampleConverter converter_;
