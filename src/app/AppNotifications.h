@@ -101,6 +101,8 @@ inline constexpr const char* kPlayMidiNote = "PLAY_MIDI_NOTE";
 inline constexpr const char* kPlayMidiCC = "PLAY_MIDI_CC";
 
 // Kits popup, kit-set chooser and their hand-over to the user-kit import popup.
+// Object: the kit-set table index of the user set to edit (-1 for a new set)
+// when the chooser opens the kits popup; none when the import popup hands back.
 inline constexpr const char* kStagetoolskitsShow = "STAGETOOLSKITS_SHOW";
 inline constexpr const char* kStagetoolskitsUpdate = "STAGETOOLSKITS_UPDATE";  // the kit table changed
 inline constexpr const char* kPopupImportDisplay = "POPUP_IMPORT_DISPLAY";

@@ -90,7 +90,6 @@ class UIController {
   int currentimportkitindex = -1;
   int currentimportshapetype = 0;
   bool userkit_resume = false;
-  int userkit_editmodesetindex = 0;
   std::vector<std::string> tracktitles;
   std::vector<std::string> notenames;
   std::vector<std::string> bgimgfilenames;

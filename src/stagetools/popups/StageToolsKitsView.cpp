@@ -126,7 +126,11 @@ StageToolsKitsView::StageToolsKitsView() : StageToolsPopup(POPUP_KITS, popupfram
     observers_.push_back(nc.addObserver(name, std::move(fn)));
   };
   auto family = [](const Notification& n) { return int(n.object.asInt(-1)); };
-  on(AppNotifications::kStagetoolskitsShow, [this](const Notification&) { show(); });
+  on(AppNotifications::kStagetoolskitsShow, [this](const Notification& n) {
+    // The import popup hands back without a set: the edit goes on.
+    if (n.object.isNumber()) editmodesetindex_ = int(n.object.asInt());
+    show();
+  });
   on(AppNotifications::kStagetoolskitsHide, [this](const Notification&) { hidenotification(); });
   on(AppNotifications::kStagetoolskitsUpdate, [this](const Notification&) { updatekits(); });
   on(names::kStagetoolsmixerStatusupdate, [this](const Notification&) { muteupdate(); });
@@ -321,7 +325,7 @@ void StageToolsKitsView::deletekit(int family, int index) {
 // ---- SAVE ---------------------------------------------------------------------
 
 void StageToolsKitsView::savecurrentset() {
-  const int editing = UIController::instance().userkit_editmodesetindex;
+  const int editing = editmodesetindex_;
   if (editing == -1) {
     std::weak_ptr<View> weak = weak_from_this();
     auto alert = std::make_shared<AlertView>(

@@ -38,7 +38,7 @@ TEST_F(KitsViewTest, TheChoosersNewOpensItOnTheCurrentKitsWithoutASecondDim) {
       {AppNotifications::kPopupBgShow, AppNotifications::kImportBgShow, AppNotifications::kImportBgHide});
   opennewset();
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_KITS);
-  EXPECT_EQ(UIController::instance().userkit_editmodesetindex, -1);
+  EXPECT_EQ(kitspopup->editmodesetindex(), -1);
   EXPECT_DOUBLE_EQ(kitspopup->alpha(), 0.9);
   EXPECT_DOUBLE_EQ(sets->alpha(), 0);
   EXPECT_EQ(rec.names(),
@@ -312,7 +312,7 @@ TEST_F(KitsViewTest, SaveWhileEditingWritesTheKitsIntoThatSet) {
   post(names::kMbuttonTouchupSetsType, Value(1));
   tap(*sets->rows()[0]->editbutton());
   advance(0.5);
-  ASSERT_EQ(UIController::instance().userkit_editmodesetindex, 22);
+  ASSERT_EQ(kitspopup->editmodesetindex(), 22);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
   EXPECT_EQ(kits().setkitindex(), 22) << "edit chose the set first";
   kits().setSquarekitindex(31);
