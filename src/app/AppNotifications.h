@@ -105,6 +105,8 @@ inline constexpr const char* kPlayMidiCC = "PLAY_MIDI_CC";
 // when the chooser opens the kits popup; none when the import popup hands back.
 inline constexpr const char* kStagetoolskitsShow = "STAGETOOLSKITS_SHOW";
 inline constexpr const char* kStagetoolskitsUpdate = "STAGETOOLSKITS_UPDATE";  // the kit table changed
+// Object: a KitImport when the kits popup opens the import popup on a kit;
+// none when a source popup or the import popup itself toggles it.
 inline constexpr const char* kPopupImportDisplay = "POPUP_IMPORT_DISPLAY";
 inline constexpr const char* kPopupImportTrackReset = "POPUP_IMPORT_TRACK_RESET";
 inline constexpr const char* kPopupImportFilesInit = "POPUP_IMPORT_FILES_INIT";  // object: a kit index

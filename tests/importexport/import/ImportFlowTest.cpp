@@ -23,6 +23,7 @@ TEST_F(ImportAppFixture, ANewKitFromTheKitsPopupIsStoredLoadedAndPlayed) {
   MKitManager& kits = MKitManager::instance();
   const int current = kits.trianglekitindex();
   const std::string kitname = kits.getkitsnameatindex(current);
+  EXPECT_EQ(importview->kitimport().kitindex(), -1) << "before any hand-over, a new kit";
   openImport(2);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_IMPORT);
   EXPECT_TRUE(importview->visible());
