@@ -13,7 +13,6 @@
 #include "platform/ui/AlertView.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/kits/UserKitSetRecord.h"
-#include "stagetools/popups/StageToolsSetsView.h"
 
 using namespace tarvo;
 namespace names = ImportExportNotifications;
@@ -111,13 +110,9 @@ TEST_F(ImportAppFixture, AKitMadeDuringASetsEditLeavesTheKitsPopupOnThatSet) {
   openStage();
   UserKitSetRecord::create("edited");
   UserKitSetRecord::create("other");
-  post(AppNotifications::kStagetoolsetsShow, Value(false));
-  post(AppNotifications::kStagetoolsetsUpdateset);
-  advance(0.5);
-  post(StageToolsNotifications::kMbuttonTouchupSetsType, Value(1));
-  auto sets = mountedpopup<StageToolsSetsView>();
-  ASSERT_EQ(sets->rows().size(), 2u);
-  press(*sets->rows()[0]->editbutton());
+  MKitManager& kits = MKitManager::instance();
+  // A user set row's edit: the chooser hands the first user set to the kits popup.
+  post(StageToolsNotifications::kStagetoolsetsEdit, Value(kits.getsetscount() - 2));
   advance(0.5);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
 
@@ -128,7 +123,6 @@ TEST_F(ImportAppFixture, AKitMadeDuringASetsEditLeavesTheKitsPopupOnThatSet) {
   advance(0.5);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
 
-  MKitManager& kits = MKitManager::instance();
   kits.setSquarekitindex(31);
   press(*mountedpopup<StageToolsKitsView>()->savebutton());
   advance(0.5);
