@@ -101,8 +101,12 @@ inline constexpr const char* kPlayMidiNote = "PLAY_MIDI_NOTE";
 inline constexpr const char* kPlayMidiCC = "PLAY_MIDI_CC";
 
 // Kits popup, kit-set chooser and their hand-over to the user-kit import popup.
+// Object: the kit-set table index of the user set to edit (-1 for a new set)
+// when the chooser opens the kits popup; none when the import popup hands back.
 inline constexpr const char* kStagetoolskitsShow = "STAGETOOLSKITS_SHOW";
 inline constexpr const char* kStagetoolskitsUpdate = "STAGETOOLSKITS_UPDATE";  // the kit table changed
+// Object: a KitImport when the kits popup opens the import popup on a kit;
+// none when a source popup or the import popup itself toggles it.
 inline constexpr const char* kPopupImportDisplay = "POPUP_IMPORT_DISPLAY";
 inline constexpr const char* kPopupImportTrackReset = "POPUP_IMPORT_TRACK_RESET";
 inline constexpr const char* kPopupImportFilesInit = "POPUP_IMPORT_FILES_INIT";  // object: a kit index

@@ -85,7 +85,6 @@ TEST_F(UIControllerFixture, RatiosPerDeviceTable) {
     EXPECT_EQ(u.lightrender(), c.light);
     EXPECT_EQ(u.screensize, c.size);
     EXPECT_TRUE(u.launching);
-    EXPECT_EQ(u.currentimportkitindex, -1);
     EXPECT_EQ(u.currentpopup, 0);
   }
 }

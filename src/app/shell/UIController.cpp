@@ -99,7 +99,6 @@ UIController::UIController(const DeviceSettings& settings) : settings_(settings)
     }
   }
   TLOG("model=%s language=%s shapecountmax=%i", model.c_str(), language.c_str(), shapecountmax);
-  currentimportkitindex = -1;
   tracktitles = {"C", "D", "E", "F#", "G#", "A#"};
   notenames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   bgimgfilenames = {"bg_3", "bg_2", "bg_4", "bg_11", "bg_5", "bg_9", "bg_8", "bg_1", "bg_17", "bg_13"};

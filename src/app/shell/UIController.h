@@ -1,8 +1,7 @@
 // The interface's shared state: device class and the layout ratios every view
 // scales by, model and language, the object limit, the page and popup showing,
-// the current stage, hand-over values between the kit panels and the import
-// popup, fixed tables, the shape image cache with its skins, and operations
-// for popups, free disk space, vertical labels and colours.
+// the current stage, fixed tables, the shape image cache with its skins, and
+// operations for popups, free disk space, vertical labels and colours.
 //
 // On the desktop the device values come from DeviceSettings (user defaults
 // with defaults: tablet layout, model "Desktop", scale from the window,
@@ -87,11 +86,6 @@ class UIController {
   bool currentshapesmore = false;
   bool stagefullscreen = false;
   bool restorestagetools = false;
-  int currentimportkitindex = -1;
-  int currentimportshapetype = 0;
-  int audiopastetrackindex = 0;
-  bool userkit_resume = false;
-  int userkit_editmodesetindex = 0;
   std::vector<std::string> tracktitles;
   std::vector<std::string> notenames;
   std::vector<std::string> bgimgfilenames;

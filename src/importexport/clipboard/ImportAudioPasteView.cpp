@@ -38,9 +38,8 @@ ImportAudioPasteView::ImportAudioPasteView(std::unique_ptr<AudioPaste> paste)
 ImportAudioPasteView::~ImportAudioPasteView() = default;
 
 void ImportAudioPasteView::showpastetool(int track) {
-  UIController& ui = UIController::instance();
-  ui.audiopastetrackindex = track;
-  titlelabel()->setText(Strings::localized("Userkit - Paste title") + " " + ui.gettracktitle(track));
+  titlelabel()->setText(Strings::localized("Userkit - Paste title") + " " +
+                        UIController::instance().gettracktitle(track));
   showcentred();
 }
 

@@ -23,7 +23,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
-#include "stage/world/MStage.h"
 
 using namespace tarvo;
 namespace names = ImportExportNotifications;
@@ -111,7 +110,11 @@ ImportView::ImportView()
   auto on = [&](const char* name, std::function<void(const Notification&)> fn) {
     observers_.push_back(nc.addObserver(name, std::move(fn)));
   };
-  on(AppNotifications::kPopupImportDisplay, [this](const Notification&) { display(); });
+  on(AppNotifications::kPopupImportDisplay, [this](const Notification& n) {
+    // Source popups toggle it without one: the import goes on.
+    if (auto handed = n.object.asObjectOf<KitImport>()) kitimport_ = *handed;
+    display();
+  });
   on(AppNotifications::kPopupImportFilesInit,
      [this](const Notification& n) { import_files_init(int(n.object.asInt(0))); });
   on(names::kPopupImportFilesClear, [](const Notification&) {
@@ -128,7 +131,7 @@ ImportView::ImportView()
   on(names::kPopupImporttrimProcess, [this](const Notification& n) { import_trimprocess(n.object); });
   on(names::kPopupImportAudiopasteSucceed, [this](const Notification&) { import_audiopasteprocess(); });
   on(names::kPopupImportaudiopasteShowtool,
-     [](const Notification& n) { UIController::instance().audiopastetrackindex = int(n.object.asInt(0)); });
+     [this](const Notification& n) { audiopastetrackindex_ = int(n.object.asInt(0)); });
   updatesave();
 }
 
@@ -149,7 +152,7 @@ void ImportView::display() {
 
 void ImportView::refresh() {
   // The toggles follow the kit's stored type on every show.
-  const int k = UIController::instance().currentimportkitindex;
+  const int k = kitimport_.kitindex();
   const bool melodic = k < 0 || MKitManager::instance().getkitstypeatindex(k) == "melodic";
   melodic_->seton(melodic);
   rythmic_->seton(!melodic);
@@ -302,7 +305,7 @@ void ImportView::import_trimprocess(const Value& payload) {
 
 void ImportView::import_audiopasteprocess() {
   TLOG("import_audiopasteprocess");
-  const int track = UIController::instance().audiopastetrackindex;
+  const int track = audiopastetrackindex_;
   const std::string paste = AppPaths::temporary() + "/" + AudioPaste::kPasteFileName;
   std::error_code ec;
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||
@@ -350,11 +353,11 @@ void ImportView::submit() {
       return;
     }
   }
-  const int k = UIController::instance().currentimportkitindex;
-  if (k < 0) {
+  if (kitimport_.newkit()) {
     showprompt();
     return;
   }
+  const int k = kitimport_.kitindex();
   MKitManager& kits = MKitManager::instance();
   savekit(kits.getkitsrefatindex(k), kits.getkitsnameatindex(k), false);
 }
@@ -400,12 +403,11 @@ void ImportView::submitname(const std::string& typed) {
 }
 
 void ImportView::savekit(const std::string& ref, const std::string& name, bool newkit) {
-  UIController& ui = UIController::instance();
   UserKitSave kit;
   kit.ref = ref;
   kit.name = name;
   kit.type = selectedtype();
-  kit.shapetype = ui.currentimportshapetype;
+  kit.shapetype = kitimport_.shapetype();
   kit.newkit = newkit;
   for (int i = 0; i < 6; ++i) {
     kit.tracks[size_t(i)] = {rows_[size_t(i)]->currentfilename(), rows_[size_t(i)]->currentimporttype()};
@@ -427,7 +429,7 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
   kits.refreshkits();
   if (newkit) {
     const int index = kits.getkitsrefindex(ref);
-    switch (ui.currentimportshapetype) {
+    switch (kitimport_.shapetype()) {
       case 0:
         kits.setCirclekitindex(index);
         kits.circleloadkit();
@@ -448,18 +450,17 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
     }
     post(AppNotifications::kStagetoolskitsUpdate);
   } else {
-    kits.loadkitforindex(ui.currentimportkitindex);
+    kits.loadkitforindex(kitimport_.kitindex());
   }
   onbgtouch();
 }
 
 void ImportView::onbgtouch() {
   for (int t = 0; t < 6; ++t) ::unlink(sourcepath(t).c_str());
-  RunLoop::main().performOnMain([] {
+  RunLoop::main().performOnMain([kitimport = kitimport_] {
     post(AppNotifications::kPopupImportTrackReset);
     post(AppNotifications::kPopupImportDisplay);
     post(AppNotifications::kStagetoolskitsShow);
-    UIController& ui = UIController::instance();
-    if (ui.userkit_resume && ui.currentstage()) ui.currentstage()->play();
+    kitimport.resumestage(UIController::instance().currentstage());
   });
 }

@@ -1,10 +1,12 @@
 // The user-kit import popup: six import rows, the kit-type toggles, CANCEL and
-// SAVE. The kits popup opens it on a kit; it pre-fills the rows from that
-// kit, takes the sources' results (each converted by the SampleConverter, a
-// row's label posted only once its conversion succeeded), and saves the kit
-// through the UserKitStore: a new kit after asking its name, an edited kit
-// under its own ref and name. Closing reopens the kits popup and resumes the
-// stage when the kits popup had paused it. Main thread only.
+// SAVE. The kits popup opens it on a KitImport (the kit to edit or a new one,
+// its family, whether the stage was playing), which it keeps until the next;
+// it pre-fills the rows from the kit the kits popup names, takes the sources'
+// results (each converted by the SampleConverter, a row's label posted only
+// once its conversion succeeded), and saves the kit through the UserKitStore:
+// a new kit after asking its name, an edited kit under its own ref and name.
+// Closing reopens the kits popup and resumes the stage when the kits popup
+// had paused it. Main thread only.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include "importexport/conversion/SampleConverter.h"
 #include "importexport/import/ImportRowView.h"
 #include "platform/foundation/ObserverToken.h"
+#include "stagetools/kits/KitImport.h"
 #include "stagetools/popups/StageToolsPopup.h"
 
 namespace tarvo {
@@ -61,6 +64,10 @@ class ImportView : public StageToolsPopup {
 
   bool visible() const { return visible_; }
   int currentrackindex() const { return currentrackindex_; }
+  // The kit the kits popup opened this popup on.
+  const KitImport& kitimport() const { return kitimport_; }
+  // The track the paste dialog was opened for; a paste lands there.
+  int audiopastetrackindex() const { return audiopastetrackindex_; }
   int currentalert() const { return currentalert_; }
   ImportRowView* row(int track) const { return rows_[size_t(track)].get(); }
   MButtonToggle* typemelodictoggle() const { return melodic_.get(); }
@@ -92,6 +99,8 @@ class ImportView : public StageToolsPopup {
   std::shared_ptr<MButtonToggle> melodic_, rythmic_;
   bool visible_ = false;
   int currentrackindex_ = 0;
+  int audiopastetrackindex_ = 0;
+  KitImport kitimport_;
   int currentalert_ = 0;
   std::array<tarvo::Value, 6> labels_;  // the label of each track's newest conversion
   tarvo::SampleConverter converter_;

@@ -13,6 +13,7 @@
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "stagetools/StageToolsNotifications.h"
+#include "stagetools/kits/KitImport.h"
 #include "stagetools/kits/KitSetChoice.h"
 #include "stagetools/kits/UserKitRemoval.h"
 #include "stagetools/kits/UserKitSetRecord.h"
@@ -37,7 +38,7 @@ double uiratio() {
 double shadowmargin() {
   return 10 * uiratio();
 }
-Rect popupframe() {
+Rect kitspopupframe() {
   const double u = uiratio(), m = shadowmargin();
   return {0, 0, 450 * u + 2 * m, 250 * u + 2 * m};
 }
@@ -55,7 +56,7 @@ bool spaceneeded() {
 
 }  // namespace
 
-StageToolsKitsView::StageToolsKitsView() : StageToolsPopup(POPUP_KITS, popupframe()) {
+StageToolsKitsView::StageToolsKitsView() : StageToolsPopup(POPUP_KITS, kitspopupframe()) {
   const double u = uiratio(), m = shadowmargin();
   shadowimgview_ = std::make_shared<ImageView>(bounds());
   shadowimgview_->setUserInteractionEnabled(false);
@@ -126,7 +127,11 @@ StageToolsKitsView::StageToolsKitsView() : StageToolsPopup(POPUP_KITS, popupfram
     observers_.push_back(nc.addObserver(name, std::move(fn)));
   };
   auto family = [](const Notification& n) { return int(n.object.asInt(-1)); };
-  on(AppNotifications::kStagetoolskitsShow, [this](const Notification&) { show(); });
+  on(AppNotifications::kStagetoolskitsShow, [this](const Notification& n) {
+    // The import popup hands back without a set: the edit goes on.
+    if (n.object.isNumber()) editmodesetindex_ = int(n.object.asInt());
+    show();
+  });
   on(AppNotifications::kStagetoolskitsHide, [this](const Notification&) { hidenotification(); });
   on(AppNotifications::kStagetoolskitsUpdate, [this](const Notification&) { updatekits(); });
   on(names::kStagetoolsmixerStatusupdate, [this](const Notification&) { muteupdate(); });
@@ -293,14 +298,10 @@ void StageToolsKitsView::editkit(int family, int index) {
 }
 
 void StageToolsKitsView::handover(int importkitindex, int family, int filesfrom) {
-  UIController& ui = UIController::instance();
   fadeout(kFadeIn);
-  ui.currentimportkitindex = importkitindex;
-  ui.currentimportshapetype = family;
-  MStage* stage = ui.currentstage();
-  ui.userkit_resume = stage && !stage->paused;
-  if (ui.userkit_resume) stage->pause();
-  post(AppNotifications::kPopupImportDisplay);
+  auto kitimport =
+      std::make_shared<KitImport>(importkitindex, family, UIController::instance().currentstage());
+  post(AppNotifications::kPopupImportDisplay, Value(Value::ObjectRef(std::move(kitimport))));
   post(AppNotifications::kPopupImportTrackReset);
   post(AppNotifications::kPopupImportFilesInit, Value(filesfrom));
 }
@@ -321,7 +322,7 @@ void StageToolsKitsView::deletekit(int family, int index) {
 // ---- SAVE ---------------------------------------------------------------------
 
 void StageToolsKitsView::savecurrentset() {
-  const int editing = UIController::instance().userkit_editmodesetindex;
+  const int editing = editmodesetindex_;
   if (editing == -1) {
     std::weak_ptr<View> weak = weak_from_this();
     auto alert = std::make_shared<AlertView>(

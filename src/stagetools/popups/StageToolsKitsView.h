@@ -8,7 +8,8 @@
 // user set being edited; CANCEL and SAVE go back to the kit-set chooser.
 //
 // Opened by STAGETOOLSKITS_SHOW in the chooser's place (the chooser dimmed
-// the stage and showed the import dimming layer); STAGETOOLSKITS_HIDE closes
+// the stage and showed the import dimming layer) with the set to edit, and by
+// the import popup handing back to the same edit; STAGETOOLSKITS_HIDE closes
 // it when another popup takes its place, and then hides that layer too.
 #pragma once
 
@@ -49,6 +50,8 @@ class StageToolsKitsView : public StageToolsPopup {
   // Asks to confirm, then deletes the user kit.
   void deletekit(int family, int index);
   void savecurrentset();
+  // The kit-set table index of the user set being edited, -1 for a new set.
+  int editmodesetindex() const { return editmodesetindex_; }
 
   static constexpr double kFadeIn = 0.2, kFadeOut = 0.15;
 
@@ -84,5 +87,6 @@ class StageToolsKitsView : public StageToolsPopup {
   std::array<std::shared_ptr<tarvo::View>, 4> shapesmuteviews_;
   std::array<std::shared_ptr<MButton>, 4> mutebuttons_, newbuttons_;
   std::shared_ptr<MButton> cancelbutton_, savebutton_;
+  int editmodesetindex_ = 0;
   std::vector<tarvo::ObserverToken> observers_;
 };

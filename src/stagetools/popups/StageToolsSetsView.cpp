@@ -128,9 +128,8 @@ void StageToolsSetsView::closed() {
 
 void StageToolsSetsView::handover(int editmodesetindex) {
   fadeout(kFadeIn);
-  UIController::instance().userkit_editmodesetindex = editmodesetindex;
   postsets(AppNotifications::kImportBgShow);
-  postsets(AppNotifications::kStagetoolskitsShow);
+  postsets(AppNotifications::kStagetoolskitsShow, Value(editmodesetindex));
 }
 
 void StageToolsSetsView::setsnew() {

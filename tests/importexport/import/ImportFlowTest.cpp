@@ -1,6 +1,7 @@
 // The whole road of a new kit: the kits popup's NEW, the pre-filled rows, a
 // Documents file on a track, the name prompt, six stored samples and a record
 // that plistlib reads, the kit loaded in its family, and a note playing it.
+// And a user set's edit that makes a kit on the way still saves into that set.
 #include <filesystem>
 
 #include "ImportAppFixture.h"
@@ -9,6 +10,9 @@
 #include "importexport/kitstore/UserKitStore.h"
 #include "platform/foundation/TestFiles.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "stagetools/StageToolsNotifications.h"
+#include "stagetools/kits/UserKitSetRecord.h"
 
 using namespace tarvo;
 namespace names = ImportExportNotifications;
@@ -18,6 +22,7 @@ TEST_F(ImportAppFixture, ANewKitFromTheKitsPopupIsStoredLoadedAndPlayed) {
   MKitManager& kits = MKitManager::instance();
   const int current = kits.trianglekitindex();
   const std::string kitname = kits.getkitsnameatindex(current);
+  EXPECT_EQ(importview->kitimport().kitindex(), -1) << "before any hand-over, a new kit";
   openImport(2);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_IMPORT);
   EXPECT_TRUE(importview->visible());
@@ -99,4 +104,33 @@ TEST_F(ImportAppFixture, ANewKitFromTheKitsPopupIsStoredLoadedAndPlayed) {
   const float played = renderPeak();
   EXPECT_GT(played, 0.01f);
   EXPECT_GT(played, 4 * quiet);
+}
+
+TEST_F(ImportAppFixture, AKitMadeDuringASetsEditLeavesTheKitsPopupOnThatSet) {
+  openStage();
+  UserKitSetRecord::create("edited");
+  UserKitSetRecord::create("other");
+  MKitManager& kits = MKitManager::instance();
+  // A user set row's edit: the chooser hands the first user set to the kits popup.
+  post(StageToolsNotifications::kStagetoolsetsEdit, Value(kits.getsetscount() - 2));
+  advance(0.5);
+  ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
+
+  // NEW on the square strip, then the import's CANCEL: back in the kits popup.
+  openImport(1);
+  ASSERT_TRUE(importview->visible());
+  post(names::kMbuttonTouchupImportCancel);
+  advance(0.5);
+  ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
+
+  kits.setSquarekitindex(31);
+  press(*mountedpopup<StageToolsKitsView>()->savebutton());
+  advance(0.5);
+  EXPECT_EQ(AlertView::current(), nullptr) << "an edited set asks no name";
+  const Value record = UserKitSetRecord::read();
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0].stringFor("name"), "edited");
+  EXPECT_EQ(record[0].stringFor("squareref"), kits.getkitsrefatindex(31));
+  EXPECT_NE(record[1].stringFor("squareref"), kits.getkitsrefatindex(31));
+  EXPECT_EQ(UIController::instance().currentpopup, POPUP_KITSETS);
 }

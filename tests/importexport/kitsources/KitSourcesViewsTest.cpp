@@ -14,6 +14,7 @@
 #include "importexport/clipboard/ImportAudioPasteView.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/import/ImportInstaller.h"
+#include "importexport/import/ImportView.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
 #include "importexport/medialibrary/MediaLibraryPickerView.h"
 #include "importexport/microphone/ImportMicView.h"
@@ -190,7 +191,7 @@ TEST_F(KitSourcesViewsTest, PasteDialogSnapshotsAndClosingPostsNothing) {
     NotificationCenter::defaultCenter().post(N::kPopupImportaudiopasteShowtool, 4);
     advance(0.3);
     EXPECT_TRUE(sources->paste->shown());
-    EXPECT_EQ(UIController::instance().audiopastetrackindex, 4);
+    EXPECT_EQ(mountedpopup<ImportView>()->audiopastetrackindex(), 4);
     snapshottest::shoot(*app->window(), "kitsources_paste", scale);
     listen({N::kPopupImportAudiopasteSucceed, N::kMenuImportShow});
     press(*sources->paste->cancelbutton());

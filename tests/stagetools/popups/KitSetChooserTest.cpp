@@ -250,7 +250,7 @@ TEST_F(KitSetChooserTest, EditingAUserSetMakesItCurrentBeforeTheKitsPopupOpens) 
   tap(*sets->rows()[1]->editbutton());
   advance(0.5);
   EXPECT_EQ(kits().setkitindex(), 23);
-  EXPECT_EQ(UIController::instance().userkit_editmodesetindex, 23);
+  EXPECT_EQ(kitspopup->editmodesetindex(), 23);
   EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kImportBgShow,
                                                    AppNotifications::kStagetoolskitsShow}));
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_KITS);

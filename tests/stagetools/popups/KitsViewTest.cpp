@@ -8,6 +8,7 @@
 
 #include "app/home/HomeFakes.h"
 #include "stage/objects/MObjectBasic.h"
+#include "stagetools/kits/KitImport.h"
 #include "stagetools/kits/KitSetChoice.h"
 #include "stagetools/popups/KitsFixture.h"
 
@@ -31,6 +32,12 @@ struct KitsViewTest : KitsFixture {
       if (row->tag() == page) return row;
     return nullptr;
   }
+  // The kit import handed to the import popup with its opening, if any.
+  static std::shared_ptr<KitImport> handedover(const NoteRecorder& rec) {
+    for (const auto& note : rec.notes)
+      if (note.name == AppNotifications::kPopupImportDisplay) return note.object.asObjectOf<KitImport>();
+    return nullptr;
+  }
 };
 
 TEST_F(KitsViewTest, TheChoosersNewOpensItOnTheCurrentKitsWithoutASecondDim) {
@@ -38,7 +45,7 @@ TEST_F(KitsViewTest, TheChoosersNewOpensItOnTheCurrentKitsWithoutASecondDim) {
       {AppNotifications::kPopupBgShow, AppNotifications::kImportBgShow, AppNotifications::kImportBgHide});
   opennewset();
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_KITS);
-  EXPECT_EQ(UIController::instance().userkit_editmodesetindex, -1);
+  EXPECT_EQ(kitspopup->editmodesetindex(), -1);
   EXPECT_DOUBLE_EQ(kitspopup->alpha(), 0.9);
   EXPECT_DOUBLE_EQ(sets->alpha(), 0);
   EXPECT_EQ(rec.names(),
@@ -155,9 +162,11 @@ TEST_F(KitsViewTest, NewHandsOverToTheImportPopupOnTheFamilysKit) {
                                                    AppNotifications::kPopupImportTrackReset,
                                                    AppNotifications::kPopupImportFilesInit}));
   EXPECT_EQ(rec.notes[2].object.asInt(-1), kits().trianglekitindex());
-  EXPECT_EQ(ui.currentimportkitindex, -1);
-  EXPECT_EQ(ui.currentimportshapetype, 2);
-  EXPECT_TRUE(ui.userkit_resume);
+  const auto kitimport = handedover(rec);
+  ASSERT_NE(kitimport, nullptr);
+  EXPECT_EQ(kitimport->kitindex(), -1);
+  EXPECT_EQ(kitimport->shapetype(), 2);
+  EXPECT_TRUE(kitimport->resume());
   EXPECT_TRUE(stage->paused);
   EXPECT_DOUBLE_EQ(kitspopup->alpha(), 0);
   // The import popup opens (6) and, when it closes, brings the kits popup back.
@@ -173,16 +182,18 @@ TEST_F(KitsViewTest, EditOfAUserKitHandsItOverAndAPausedStageStaysPaused) {
   opennewset();
   ASSERT_TRUE(stage->paused);
   NoteRecorder rec({AppNotifications::kPopupImportFilesInit, AppNotifications::kImportBgHide});
+  NoteRecorder display({AppNotifications::kPopupImportDisplay});
   ScrollView& strip = *kitspopup->scrollview(0);
   strip.setContentOffset({kitspopup->rows(0).back()->frame().minX(), 0});
   tap(*kitspopup->rows(0).back()->editbutton());
   advance(0.5);
-  const UIController& ui = UIController::instance();
   ASSERT_EQ(rec.names(), std::vector<std::string>{AppNotifications::kPopupImportFilesInit});
   EXPECT_EQ(rec.notes[0].object.asInt(-1), user);
-  EXPECT_EQ(ui.currentimportkitindex, user);
-  EXPECT_EQ(ui.currentimportshapetype, 0);
-  EXPECT_FALSE(ui.userkit_resume);
+  const auto kitimport = handedover(display);
+  ASSERT_NE(kitimport, nullptr);
+  EXPECT_EQ(kitimport->kitindex(), user);
+  EXPECT_EQ(kitimport->shapetype(), 0);
+  EXPECT_FALSE(kitimport->resume());
   EXPECT_TRUE(stage->paused);
 }
 
@@ -199,7 +210,7 @@ TEST_F(KitsViewTest, WithoutSpaceNewAndEditOnlySayHowMuchIsNeeded) {
   ASSERT_NE(AlertView::current(), nullptr);
   AlertView::current()->dismiss(0);
   EXPECT_TRUE(rec.notes.empty());
-  EXPECT_EQ(UIController::instance().currentimportkitindex, -1);
+  EXPECT_EQ(handedover(rec), nullptr);
   EXPECT_DOUBLE_EQ(kitspopup->alpha(), 0.9);
 }
 
@@ -312,7 +323,7 @@ TEST_F(KitsViewTest, SaveWhileEditingWritesTheKitsIntoThatSet) {
   post(names::kMbuttonTouchupSetsType, Value(1));
   tap(*sets->rows()[0]->editbutton());
   advance(0.5);
-  ASSERT_EQ(UIController::instance().userkit_editmodesetindex, 22);
+  ASSERT_EQ(kitspopup->editmodesetindex(), 22);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_KITS);
   EXPECT_EQ(kits().setkitindex(), 22) << "edit chose the set first";
   kits().setSquarekitindex(31);
