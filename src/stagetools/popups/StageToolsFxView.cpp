@@ -18,7 +18,7 @@ Rect panelframe(int slot) {
   return Rect{slot * 240.0, 0, 230, 350 * ui.uiratio};
 }
 
-Rect popupframe() {
+Rect fxpopupframe() {
   const Rect last = panelframe(1);
   return Rect{0, 0, last.maxX(), last.maxY()};
 }
@@ -30,7 +30,7 @@ Rect shadowframe(const Rect& panel) {
 
 }  // namespace
 
-StageToolsFxView::StageToolsFxView() : StageToolsPopup(POPUP_FX, popupframe()) {
+StageToolsFxView::StageToolsFxView() : StageToolsPopup(POPUP_FX, fxpopupframe()) {
   shadowleftimgview_ = std::make_shared<ImageView>(shadowframe(panelframe(0)));
   shadowrightimgview_ = std::make_shared<ImageView>(shadowframe(panelframe(1)));
   addSubview(shadowleftimgview_);

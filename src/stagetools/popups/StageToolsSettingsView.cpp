@@ -30,14 +30,14 @@ double unit() {
   return UIController::instance().uiratio;
 }
 
-Rect popupframe() {
+Rect settingspopupframe() {
   const double u = unit();
   return {0, 0, (kPanelWidth + 2 * kShadowMargin) * u, (kPanelHeight + 2 * kShadowMargin) * u};
 }
 
 }  // namespace
 
-StageToolsSettingsView::StageToolsSettingsView() : StageToolsPopup(POPUP_SETTINGS, popupframe()) {
+StageToolsSettingsView::StageToolsSettingsView() : StageToolsPopup(POPUP_SETTINGS, settingspopupframe()) {
   const double u = unit();
   shadowimgview_ = std::make_shared<ImageView>(bounds());
   addSubview(shadowimgview_);
