@@ -52,28 +52,37 @@ double msSinceProcessStart() {
 
 }  // namespace
 
-AudioEngine& AppAssembly::engineWithBackend(const Options& options) {
+bool AppAssembly::initializeClasses() {
   // Class initialisation first: the settings the services read as they are made.
   AppDelegate::initialize();
-  AudioEngine& engine = AudioEngine::instance();
-  if (options.backendFactory) {
-    engine.setBackendFactory(options.backendFactory);
+  return true;
+}
+
+bool AppAssembly::ownsEveryService() {
+  using tarvo::ServiceSlot;
+  return !ServiceSlot<EffectController>::hasMade() && !ServiceSlot<MKitManager>::hasMade() &&
+         !ServiceSlot<MScaleManager>::hasMade() && !ServiceSlot<SessionManager>::hasMade() &&
+         !ServiceSlot<AudioEngine>::hasMade() && !ServiceSlot<Sequencer>::hasMade() &&
+         !ServiceSlot<ExportRecController>::hasMade() && !ServiceSlot<LiveRecController>::hasMade() &&
+         !ServiceSlot<MidiController>::hasMade() && !ServiceSlot<IAAController>::hasMade() &&
+         !ServiceSlot<MSongManager>::hasMade() && !ServiceSlot<RecordingsLibrary>::hasMade() &&
+         !ServiceSlot<UIController>::hasMade();
+}
+
+AppAssembly::AppAssembly(Options options)
+    : options_(std::move(options)), interAppHost_(*interApp_), wiring_(engine_, *sequencer_, &transportHost_) {
+  if (options_.backendFactory) {
+    engine_.setBackendFactory(options_.backendFactory);
   } else {
     // Inter-app audio: a JACK server that answers takes the engine's output (else
     // the default back end); when it goes away the audio system resets onto what
     // the factory gives then.
-    engine.setBackendFactory([&engine]() -> std::unique_ptr<tarvo::AudioBackend> {
+    AudioEngine& engine = engine_;
+    engine_.setBackendFactory([&engine]() -> std::unique_ptr<tarvo::AudioBackend> {
       return tarvo::JackAudioBackend::tryConnect([&engine] { engine.audioSession().mediaServicesWereReset(); });
     });
   }
-  return engine;
-}
-
-AppAssembly::AppAssembly(Options options)
-    : options_(std::move(options)),
-      engine_(engineWithBackend(options_)),
-      interAppHost_(IAAController::instance()),
-      wiring_(engine_, Sequencer::instance(), &transportHost_) {
+  if (!ownsEveryService()) TLOG("A service was made outside the app's assembly");
   wiring_.attach();
   engine_.setAppShellServices(&uistate_);
   MStage::setShellServices(&uistate_);

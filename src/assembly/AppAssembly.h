@@ -18,11 +18,23 @@
 #include "app/shell/SongManagerAdapter.h"
 #include "app/shell/SongManagerServices.h"
 #include "app/shell/StageServicesAdapter.h"
+#include "app/shell/UIController.h"
 #include "app/shell/UIStateAdapter.h"
+#include "audioengine/effects/EffectController.h"
+#include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/EngineWiring.h"
+#include "audioengine/interapp/IAAController.h"
+#include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/MScaleManager.h"
+#include "audioengine/midi/MidiController.h"
+#include "audioengine/recording/ExportRecController.h"
+#include "audioengine/recording/LiveRecController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "audioengine/session/SessionManager.h"
+#include "importexport/recording/RecordingsLibrary.h"
 #include "platform/audio/AudioBackend.h"
-
-class AudioEngine;
+#include "platform/foundation/ServiceSlot.h"
+#include "stage/song/MSongManager.h"
 
 class AppAssembly {
  public:
@@ -53,13 +65,33 @@ class AppAssembly {
   AppDelegate& app() { return *app_; }
   AudioEngine& engine() { return engine_; }
 
+  // Whether every service the app reaches through instance() is this
+  // assembly's own: none was made on first use before or while it was built.
+  static bool ownsEveryService();
+
  private:
-  static AudioEngine& engineWithBackend(const Options& options);
+  static bool initializeClasses();
   AppDelegate::LaunchOptions launchOptions();
 
   Options options_;
-  // Engine side.
-  AudioEngine& engine_;
+  bool initialized_ = initializeClasses();
+  // The services the Parts reach through instance(): made here, in the order
+  // they need each other, and found there for as long as the assembly lives.
+  tarvo::InstalledService<EffectController> effects_{std::make_unique<EffectController>()};
+  tarvo::InstalledService<MKitManager> kits_{std::make_unique<MKitManager>()};
+  tarvo::InstalledService<MScaleManager> scales_{std::make_unique<MScaleManager>()};
+  tarvo::InstalledService<SessionManager> sessions_{SessionManager::make()};
+  tarvo::InstalledService<AudioEngine> audioEngine_{AudioEngine::make()};
+  tarvo::InstalledService<Sequencer> sequencer_{std::make_unique<Sequencer>()};
+  tarvo::InstalledService<ExportRecController> exportRec_{std::make_unique<ExportRecController>()};
+  tarvo::InstalledService<LiveRecController> liveRec_{std::make_unique<LiveRecController>()};
+  tarvo::InstalledService<MidiController> midi_{MidiController::make()};
+  tarvo::InstalledService<IAAController> interApp_{IAAController::make()};
+  tarvo::InstalledService<MSongManager> songManager_{std::make_unique<MSongManager>()};
+  tarvo::InstalledService<RecordingsLibrary> recordings_{std::make_unique<RecordingsLibrary>()};
+  tarvo::InstalledService<UIController> ui_{std::make_unique<UIController>(DeviceSettings::fromDefaults())};
+  // Engine side wiring.
+  AudioEngine& engine_ = *audioEngine_;
   InterAppHostAdapter interAppHost_;
   // The transport reaches the page and the current stage through the host, which outlives the wiring.
   AppTransportHost transportHost_;

@@ -96,4 +96,40 @@ TEST_F(AppAssemblyTest, LaunchesPlaysADemoAndComesApart) {
   EXPECT_GT(peak, 0.0f) << "the demo's balls play notes through the engine";
 }
 
+// The app twice in one process, as the whole-app tests run it: the second
+// starts from nothing the first left behind — no service of its, no song it
+// made open, no task of its still waiting on the run loop.
+TEST_F(AppAssemblyTest, ASecondAssemblyStartsFromNothingTheFirstLeft) {
+  std::string made;
+  {
+    AppAssembly app(headless());
+    EXPECT_TRUE(AppAssembly::ownsEveryService());
+    ASSERT_TRUE(app.launch());
+    advance(2.0);
+    app.app().viewController()->home_new();
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    ASSERT_NE(UIController::instance().stage, nullptr);
+    MSongManager& songs = MSongManager::instance();
+    ASSERT_TRUE(songs.song_save(UIController::instance().stage.get()));
+    songs.waitforwrites();
+    made = songs.currentsongfilename();
+    ASSERT_FALSE(made.empty());
+  }
+  EXPECT_TRUE(AppAssembly::ownsEveryService()) << "nothing was made on first use as the first came apart";
+  {
+    AppAssembly app(headless());
+    EXPECT_TRUE(AppAssembly::ownsEveryService());
+    ASSERT_TRUE(app.launch());
+    advance(2.0);
+    EXPECT_EQ(UIController::instance().currentpage, 0);
+    EXPECT_EQ(UIController::instance().stage, nullptr);
+    EXPECT_TRUE(MSongManager::instance().currentsongfilename().empty() ||
+                MSongManager::instance().currentsongfilename() != made);
+    EXPECT_EQ(app.app().viewController()->homeview()->tiles().size(), 21u)
+        << "the song the first made is on the home page, as after a restart";
+  }
+  EXPECT_TRUE(AppAssembly::ownsEveryService());
+}
+
 }  // namespace
