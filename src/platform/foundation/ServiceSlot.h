@@ -21,23 +21,23 @@ class ServiceSlot {
   static T& get(Make&& make) {
     State& s = state();
     if (T* installed = s.installed.load(std::memory_order_acquire)) return *installed;
+    // Lock-free once made: the render thread may ask too.
+    if (T* made = s.madePointer.load(std::memory_order_acquire)) return *made;
     std::lock_guard<std::mutex> lock(s.making);
-    if (!s.made) s.made = make();
+    if (!s.made) {
+      s.made = make();
+      s.madePointer.store(s.made.get(), std::memory_order_release);
+    }
     return *s.made;
   }
   // The installed service, else the one made on first use, else null.
   static T* existing() {
     State& s = state();
     if (T* installed = s.installed.load(std::memory_order_acquire)) return installed;
-    std::lock_guard<std::mutex> lock(s.making);
-    return s.made.get();
+    return s.madePointer.load(std::memory_order_acquire);
   }
   // Whether one was made on first use (and not dropped).
-  static bool hasMade() {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.making);
-    return s.made != nullptr;
-  }
+  static bool hasMade() { return state().madePointer.load(std::memory_order_acquire) != nullptr; }
   static void install(T* service) { state().installed.store(service, std::memory_order_release); }
   // Takes `service` out, if it is the one installed.
   static void uninstall(T* service) {
@@ -51,6 +51,7 @@ class ServiceSlot {
     {
       std::lock_guard<std::mutex> lock(s.making);
       gone = std::exchange(s.made, std::move(service));
+      s.madePointer.store(s.made.get(), std::memory_order_release);
     }
   }
   // Drops the one made on first use (the next call makes a new one).
@@ -59,6 +60,7 @@ class ServiceSlot {
     std::unique_ptr<T> gone;
     {
       std::lock_guard<std::mutex> lock(s.making);
+      s.madePointer.store(nullptr, std::memory_order_release);
       gone = std::move(s.made);
     }
   }
@@ -66,6 +68,7 @@ class ServiceSlot {
  private:
   struct State {
     std::atomic<T*> installed{nullptr};
+    std::atomic<T*> madePointer{nullptr};
     std::mutex making;
     std::unique_ptr<T> made;
   };
