@@ -12,6 +12,7 @@
 #include "app/AppSettingsKeys.h"
 #include "app/shell/Device.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,11 +21,6 @@
 #include "platform/ui/Screen.h"
 
 namespace {
-
-std::unique_ptr<UIController>& slot() {
-  static std::unique_ptr<UIController> u;
-  return u;
-}
 
 std::optional<float>& freeSpaceOverride() {
   static std::optional<float> f;
@@ -51,15 +47,15 @@ DeviceSettings DeviceSettings::fromDefaults() {
 }
 
 UIController& UIController::instance() {
-  if (!slot()) slot() = std::make_unique<UIController>(DeviceSettings::fromDefaults());
-  return *slot();
+  return tarvo::ServiceSlot<UIController>::get(
+      [] { return std::make_unique<UIController>(DeviceSettings::fromDefaults()); });
 }
 
 void UIController::resetForTests(const DeviceSettings& settings) {
-  slot() = std::make_unique<UIController>(settings);
+  tarvo::ServiceSlot<UIController>::setMade(std::make_unique<UIController>(settings));
 }
 void UIController::resetForTests() {
-  slot().reset();
+  tarvo::ServiceSlot<UIController>::dropMade();
 }
 void UIController::setFreeSpaceOverrideForTests(float mib) {
   if (mib < 0)

@@ -20,13 +20,9 @@
 #include "audioengine/effects/stk/Phaser.h"
 #include "audioengine/effects/stk/PitShift.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 
 namespace {
-std::unique_ptr<EffectController>& sharedController() {
-  static std::unique_ptr<EffectController> controller;
-  return controller;
-}
-
 // Parameters reach the effects within 0..1 (a NaN becomes 0).
 float clampUnit(float v) {
   if (!(v > 0.0f)) return 0.0f;
@@ -35,13 +31,11 @@ float clampUnit(float v) {
 }  // namespace
 
 EffectController& EffectController::instance() {
-  auto& controller = sharedController();
-  if (!controller) controller = std::make_unique<EffectController>();
-  return *controller;
+  return tarvo::ServiceSlot<EffectController>::get([] { return std::make_unique<EffectController>(); });
 }
 
 void EffectController::resetForTests() {
-  sharedController().reset();
+  tarvo::ServiceSlot<EffectController>::dropMade();
 }
 
 EffectController::EffectController() {

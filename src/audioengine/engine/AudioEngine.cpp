@@ -17,14 +17,11 @@
 #include "platform/audio/SoundDeviceWatch.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
 
-std::unique_ptr<AudioEngine>& singleton() {
-  static std::unique_ptr<AudioEngine> engine;
-  return engine;
-}
 
 float clamp01(float v) {
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -39,13 +36,15 @@ bool isSafePathComponent(const std::string& s) {
 }  // namespace
 
 AudioEngine& AudioEngine::instance() {
-  auto& e = singleton();
-  if (!e) e.reset(new AudioEngine());
-  return *e;
+  return tarvo::ServiceSlot<AudioEngine>::get([] { return make(); });
+}
+
+std::unique_ptr<AudioEngine> AudioEngine::make() {
+  return std::unique_ptr<AudioEngine>(new AudioEngine());
 }
 
 void AudioEngine::resetForTests() {
-  singleton().reset();
+  tarvo::ServiceSlot<AudioEngine>::dropMade();
 }
 
 AudioEngine::AudioEngine() {

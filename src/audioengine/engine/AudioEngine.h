@@ -60,6 +60,8 @@ class AudioEngine {
   static_assert(VoiceCommands::kVoices == kVoiceChannels);
 
   static AudioEngine& instance();
+  // A new engine (the assembly owns the app's).
+  static std::unique_ptr<AudioEngine> make();
   // Stops and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
   // The app is quitting: the device stops and its render thread is joined

@@ -7,28 +7,21 @@
 #include "audioengine/interapp/HostIconData.h"
 #include "audioengine/interapp/InterAppEngineServices.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 
-namespace {
-
-std::unique_ptr<IAAController>& singleton() {
-  static std::unique_ptr<IAAController> controller;
-  return controller;
+IAAController& IAAController::instance() {
+  return tarvo::ServiceSlot<IAAController>::get([] { return make(); });
 }
 
-}  // namespace
-
-IAAController& IAAController::instance() {
-  auto& c = singleton();
-  if (!c) {
-    c.reset(new IAAController());
-    c->initEngine();
-  }
-  return *c;
+std::unique_ptr<IAAController> IAAController::make() {
+  std::unique_ptr<IAAController> c(new IAAController());
+  c->initEngine();
+  return c;
 }
 
 void IAAController::resetForTests() {
-  singleton().reset();
+  tarvo::ServiceSlot<IAAController>::dropMade();
 }
 
 IAAController::IAAController()

@@ -33,6 +33,8 @@ class IAAController : public tarvo::InterAppEndpointListener {
  public:
   // Made on the main thread (and initialised) at its first call.
   static IAAController& instance();
+  // A controller made and initialised (the assembly owns the app's).
+  static std::unique_ptr<IAAController> make();
   // Stops the listener and destroys the singleton; the next instance() makes a fresh one.
   static void resetForTests();
   ~IAAController() override;

@@ -11,6 +11,7 @@
 #include "audioengine/kits/UserKitLeftovers.h"
 #include "audioengine/kits/UserKitRef.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -150,11 +151,6 @@ const BuiltinSet kBuiltinSets[MKitManager::builtinSetsCount] = {
 // Keys of a set record holding each family's kit ref.
 constexpr const char* kFamilyRefKeys[4] = {"circleref", "squareref", "triangleref", "rectangleref"};
 
-std::unique_ptr<MKitManager>& sharedManager() {
-  static std::unique_ptr<MKitManager> manager;
-  return manager;
-}
-
 KitSampleLoader gEngineLoader;
 const KitSetBackgrounds gShellBackgrounds;
 KitSampleLoader* gLoader = &gEngineLoader;
@@ -163,13 +159,11 @@ const KitSetBackgrounds* gBackgrounds = &gShellBackgrounds;
 }  // namespace
 
 MKitManager& MKitManager::instance() {
-  auto& m = sharedManager();
-  if (!m) m = std::make_unique<MKitManager>();
-  return *m;
+  return tarvo::ServiceSlot<MKitManager>::get([] { return std::make_unique<MKitManager>(); });
 }
 
 void MKitManager::resetForTests() {
-  sharedManager().reset();
+  tarvo::ServiceSlot<MKitManager>::dropMade();
 }
 
 void MKitManager::setSampleLoader(KitSampleLoader* loader) {

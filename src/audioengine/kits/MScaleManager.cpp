@@ -4,27 +4,21 @@
 #include <utility>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 
 namespace {
 
 const char* const kScaleNames[] = {
     "PENTATONIC MINOR", "PENTATONIC MAJOR", "PENTATONIC BALINESE", "PENTATONIC ARABIC", "MINOR", "MAJOR"};
 
-std::unique_ptr<MScaleManager>& sharedScaleManager() {
-  static std::unique_ptr<MScaleManager> manager;
-  return manager;
-}
-
 }  // namespace
 
 MScaleManager& MScaleManager::instance() {
-  auto& m = sharedScaleManager();
-  if (!m) m = std::make_unique<MScaleManager>();
-  return *m;
+  return tarvo::ServiceSlot<MScaleManager>::get([] { return std::make_unique<MScaleManager>(); });
 }
 
 void MScaleManager::resetForTests() {
-  sharedScaleManager().reset();
+  tarvo::ServiceSlot<MScaleManager>::dropMade();
 }
 
 std::string MScaleManager::getscalename(int scale) {

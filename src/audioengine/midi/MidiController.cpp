@@ -1,30 +1,26 @@
 // MIDI controller: see MidiController.h.
+#include "platform/foundation/ServiceSlot.h"
 #include "audioengine/midi/MidiController.h"
 
 #include "audioengine/midi/MidiFrontEnd.h"
 
-namespace {
-std::unique_ptr<MidiController>& singleton() {
-  static std::unique_ptr<MidiController> controller;
-  return controller;
-}
-}  // namespace
 
 MidiController& MidiController::instance() {
-  std::unique_ptr<MidiController>& c = singleton();
-  if (!c) {
-    c = std::make_unique<MidiController>();
-    c->init();
-  }
-  return *c;
+  return tarvo::ServiceSlot<MidiController>::get([] { return make(); });
+}
+
+std::unique_ptr<MidiController> MidiController::make() {
+  auto c = std::make_unique<MidiController>();
+  c->init();
+  return c;
 }
 
 MidiController* MidiController::existing() {
-  return singleton().get();
+  return tarvo::ServiceSlot<MidiController>::existing();
 }
 
 void MidiController::resetForTests() {
-  singleton().reset();
+  tarvo::ServiceSlot<MidiController>::dropMade();
   MidiSyncState::shared().resetForTests();
 }
 

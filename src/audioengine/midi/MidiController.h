@@ -23,6 +23,8 @@
 class MidiController {
  public:
   static MidiController& instance();
+  // A controller made and initialised (the assembly owns the app's).
+  static std::unique_ptr<MidiController> make();
   // Null until instance() first ran.
   static MidiController* existing();
   // Drops the singleton (front end included) and clears the shared state.

@@ -13,26 +13,23 @@
 #include "audioengine/session/Session.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
-std::unique_ptr<ExportRecController>& slot() {
-  static std::unique_ptr<ExportRecController> s;
-  return s;
-}
 void post(const char* name) {
   tarvo::NotificationCenter::defaultCenter().post(name);
 }
 }  // namespace
 
 ExportRecController& ExportRecController::instance() {
-  if (!slot()) slot() = std::make_unique<ExportRecController>();
-  return *slot();
+  return tarvo::ServiceSlot<ExportRecController>::get([] { return std::make_unique<ExportRecController>(); });
 }
 
 void ExportRecController::resetForTests() {
-  slot() = std::make_unique<ExportRecController>();
+  tarvo::ServiceSlot<ExportRecController>::dropMade();
+  instance();
 }
 
 ExportRecController::ExportRecController() {

@@ -11,22 +11,19 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
-std::unique_ptr<LiveRecController>& liveSlot() {
-  static std::unique_ptr<LiveRecController> s;
-  return s;
-}
 }  // namespace
 
 LiveRecController& LiveRecController::instance() {
-  if (!liveSlot()) liveSlot() = std::make_unique<LiveRecController>();
-  return *liveSlot();
+  return tarvo::ServiceSlot<LiveRecController>::get([] { return std::make_unique<LiveRecController>(); });
 }
 
 void LiveRecController::resetForTests() {
-  liveSlot() = std::make_unique<LiveRecController>();
+  tarvo::ServiceSlot<LiveRecController>::dropMade();
+  instance();
 }
 
 LiveRecController::LiveRecController() {

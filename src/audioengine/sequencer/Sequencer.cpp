@@ -14,27 +14,20 @@
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
-std::unique_ptr<Sequencer>& slot() {
-  static std::unique_ptr<Sequencer> s;
-  return s;
-}
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 Sequencer& Sequencer::instance() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!slot()) slot() = std::make_unique<Sequencer>();
-  });
-  return *slot();
+  return tarvo::ServiceSlot<Sequencer>::get([] { return std::make_unique<Sequencer>(); });
 }
 
 void Sequencer::resetForTests() {
+  tarvo::ServiceSlot<Sequencer>::dropMade();
   instance();
-  slot() = std::make_unique<Sequencer>();
 }
 
 Sequencer::Sequencer() {

@@ -16,11 +16,11 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-SessionManager* gInstance = nullptr;
 
 bool isRegularFile(const std::string& path) {
   struct stat st;
@@ -33,13 +33,15 @@ bool exists(const std::string& path) {
 }  // namespace
 
 SessionManager& SessionManager::instance() {
-  if (!gInstance) gInstance = new SessionManager();
-  return *gInstance;
+  return tarvo::ServiceSlot<SessionManager>::get([] { return make(); });
+}
+
+std::unique_ptr<SessionManager> SessionManager::make() {
+  return std::unique_ptr<SessionManager>(new SessionManager());
 }
 
 void SessionManager::resetForTests() {
-  delete gInstance;
-  gInstance = nullptr;
+  tarvo::ServiceSlot<SessionManager>::dropMade();
 }
 
 SessionManager::SessionManager() : clock_([] { return std::time(nullptr); }) {
@@ -110,7 +112,7 @@ void SessionManager::initEngine() {
       [] { tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kIcloudUpdateSwitch); });
   loop.performAfterDelay(kSessionRefsDelay, [] {
     tarvo::RunLoop::main().performOnMain([] {
-      if (gInstance) gInstance->initWithSessionRefs();
+      if (SessionManager* m = tarvo::ServiceSlot<SessionManager>::existing()) m->initWithSessionRefs();
     });
   });
   doSave_ = false;

@@ -46,6 +46,8 @@ class SessionManager {
   };
 
   static SessionManager& instance();
+  // A new manager (the assembly owns the app's).
+  static std::unique_ptr<SessionManager> make();
   static void resetForTests();
   ~SessionManager();
 

@@ -19,16 +19,13 @@
 #include "importexport/ImportExportNotifications.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<RecordingsLibrary>& slot() {
-  static std::unique_ptr<RecordingsLibrary> s;
-  return s;
-}
 
 std::string lowered(const std::string& s) {
   std::string out = s;
@@ -88,12 +85,12 @@ bool sameBytes(const std::string& a, const std::string& b) {
 }  // namespace
 
 RecordingsLibrary& RecordingsLibrary::instance() {
-  if (!slot()) slot() = std::make_unique<RecordingsLibrary>();
-  return *slot();
+  return tarvo::ServiceSlot<RecordingsLibrary>::get([] { return std::make_unique<RecordingsLibrary>(); });
 }
 
 void RecordingsLibrary::resetForTests() {
-  slot() = std::make_unique<RecordingsLibrary>();
+  tarvo::ServiceSlot<RecordingsLibrary>::dropMade();
+  instance();
 }
 
 std::string RecordingsLibrary::getRecordingsFolderPath() const {

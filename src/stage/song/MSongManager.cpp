@@ -19,6 +19,7 @@
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -58,7 +59,6 @@ namespace {
 
 SongShellServices gDefaultShell;
 SongShellServices* gShell = &gDefaultShell;
-std::unique_ptr<MSongManager> gInstance;
 
 void post(const std::string& name, Value object = {}) {
   tarvo::NotificationCenter::defaultCenter().post(name, std::move(object));
@@ -84,17 +84,16 @@ void removeFile(const std::string& path) {
 }  // namespace
 
 MSongManager& MSongManager::instance() {
-  if (!gInstance) gInstance = std::make_unique<MSongManager>();
-  return *gInstance;
+  return tarvo::ServiceSlot<MSongManager>::get([] { return std::make_unique<MSongManager>(); });
 }
 
 void MSongManager::resetForTests() {
-  gInstance.reset();
+  tarvo::ServiceSlot<MSongManager>::dropMade();
 }
 
 void MSongManager::shutdown() {
-  if (gInstance) gInstance->waitforwrites();
-  gInstance.reset();
+  if (MSongManager* m = tarvo::ServiceSlot<MSongManager>::existing()) m->waitforwrites();
+  tarvo::ServiceSlot<MSongManager>::dropMade();
 }
 
 void MSongManager::setShellServices(SongShellServices* s) {

@@ -1,0 +1,179 @@
+#include "assembly/AppAssembly.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/shell/AppServices.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "audioengine/interapp/IAAController.h"
+#include "audioengine/sequencer/Sequencer.h"
+#include "importexport/cloud/CloudServicesInstaller.h"
+#include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/export/StageToolsExportView.h"
+#include "importexport/import/ImportInstaller.h"
+#include "importexport/kitsources/KitSourcesInstaller.h"
+#include "importexport/preview/PreviewPlayer.h"
+#include "importexport/recording/RecordingInstaller.h"
+#include "importexport/video/VideoExportInstaller.h"
+#include "platform/audio/JackAudioBackend.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsInstaller.h"
+#include "tutorial/help/HelpInstaller.h"
+#include "tutorial/manager/TutorialInstaller.h"
+
+namespace {
+
+// Milliseconds since the process started (the kernel's start time, in clock ticks since boot).
+double msSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  unsigned long long start = 0;
+  for (int i = 3; i <= 22 && fields >> f; ++i)
+    if (i == 22) start = std::strtoull(f.c_str(), nullptr, 10);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double ticks = double(sysconf(_SC_CLK_TCK));
+  return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(start) / ticks) * 1000.0;
+}
+
+}  // namespace
+
+bool AppAssembly::initializeClasses() {
+  // Class initialisation first: the settings the services read as they are made.
+  AppDelegate::initialize();
+  return true;
+}
+
+bool AppAssembly::ownsEveryService() {
+  using tarvo::ServiceSlot;
+  return !ServiceSlot<EffectController>::hasMade() && !ServiceSlot<MKitManager>::hasMade() &&
+         !ServiceSlot<MScaleManager>::hasMade() && !ServiceSlot<SessionManager>::hasMade() &&
+         !ServiceSlot<AudioEngine>::hasMade() && !ServiceSlot<Sequencer>::hasMade() &&
+         !ServiceSlot<ExportRecController>::hasMade() && !ServiceSlot<LiveRecController>::hasMade() &&
+         !ServiceSlot<MidiController>::hasMade() && !ServiceSlot<IAAController>::hasMade() &&
+         !ServiceSlot<MSongManager>::hasMade() && !ServiceSlot<RecordingsLibrary>::hasMade() &&
+         !ServiceSlot<UIController>::hasMade();
+}
+
+AppAssembly::AppAssembly(Options options)
+    : options_(std::move(options)), interAppHost_(*interApp_), wiring_(engine_, *sequencer_, &transportHost_) {
+  if (options_.backendFactory) {
+    engine_.setBackendFactory(options_.backendFactory);
+  } else {
+    // Inter-app audio: a JACK server that answers takes the engine's output (else
+    // the default back end); when it goes away the audio system resets onto what
+    // the factory gives then.
+    AudioEngine& engine = engine_;
+    engine_.setBackendFactory([&engine]() -> std::unique_ptr<tarvo::AudioBackend> {
+      return tarvo::JackAudioBackend::tryConnect([&engine] { engine.audioSession().mediaServicesWereReset(); });
+    });
+  }
+  if (!ownsEveryService()) TLOG("A service was made outside the app's assembly");
+  wiring_.attach();
+  engine_.setAppShellServices(&uistate_);
+  MStage::setShellServices(&uistate_);
+  AppServices::setEngine(&engineServices_);
+  AppServices::setStage(&stageServices_);
+  songServices_.install();
+  RecordingInstaller::install();
+  VideoExportInstaller::install();
+  app_ = std::make_unique<AppDelegate>();
+}
+
+AppDelegate::LaunchOptions AppAssembly::launchOptions() {
+  AppDelegate::LaunchOptions options;
+  options.window = options_.window;
+  options.useSensor = options_.useSensor;
+  options.services.songs = &songs_;
+  options.services.interapp = &interAppHost_;
+  options.services.fillimagecache = options_.fillimagecache;
+  options.installStageTools = [](ViewController& vc) {
+    StageToolsInstaller::install(vc);
+    // Before the import rows are built: they take the cloud button's handler.
+    CloudServicesInstaller::install(vc);
+    ImportInstaller::install(vc);
+    RecordingInstaller::installPopups(vc);
+    ExportDestinationsInstaller::install(vc);
+    KitSourcesInstaller::install(vc);
+    HelpInstaller::install(vc);
+  };
+  TutorialInstaller::install(options);
+  options.initEngine = [this] {
+    // Without a sound device the engine reports that it could not start and the app goes on.
+    engine_.initEngine();
+    if (!engine_.audioController()->running())
+      TLOG("Sound could not start (%s)", engine_.lastStartError().c_str());
+  };
+  options.engineBackground = [this](bool background) {
+    if (background)
+      engine_.didEnterBackground();
+    else
+      engine_.willEnterForeground();
+  };
+  return options;
+}
+
+bool AppAssembly::launch() {
+  // The export popup previews a take on a device of its own, never through the engine.
+  StageToolsExportView::setPlayerFactory([](const std::string& path) {
+    std::shared_ptr<tarvo::PreviewPlayer> player = tarvo::PreviewPlayer::create(path);
+    return StageToolsExportView::Preview{player, [player] {
+                                           if (player) player->stop();
+                                         }};
+  });
+  launched_ = app_->didFinishLaunching(launchOptions());
+  return launched_;
+}
+
+void AppAssembly::run(double quitAfter, const std::string& snapshot) {
+  tarvo::RunLoop& loop = tarvo::RunLoop::main();
+  tarvo::Window* window = app_->window();
+  bool shown = false;
+  const tarvo::RunLoop::ObserverId firstFrame = loop.addFrameObserver(
+      [&](double) {
+        if (shown || (window->presentedFrames() == 0 && !window->isHeadless())) return;
+        shown = true;
+        std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
+        std::fflush(stdout);
+        if (quitAfter >= 0)
+          loop.performAfterDelay(quitAfter, [&] {
+            if (!snapshot.empty() && !window->snapshotPNG(snapshot)) TLOG("Could not write %s", snapshot.c_str());
+            loop.stop();
+          });
+      },
+      [&] { return !shown; });
+  loop.run();
+  loop.removeFrameObserver(firstFrame);
+  app_->applicationWillTerminate();
+}
+
+AppAssembly::~AppAssembly() {
+  tarvo::UserDefaults::standard().synchronize();
+  // The render thread stops first: nothing it reads may go before it.
+  engine_.shutdown();
+  app_.reset();
+  StageToolsExportView::setPlayerFactory(nullptr);
+  TutorialInstaller::uninstall();
+  VideoExportInstaller::uninstall();
+  RecordingInstaller::uninstall();
+  songServices_.uninstall();
+  AppServices::shutdown();
+  MSongManager::shutdown();
+  MStage::setShellServices(nullptr);
+  engine_.setAppShellServices(nullptr);
+  wiring_.detach();
+}

@@ -1,0 +1,135 @@
+// The app as main builds it, headless on the offline audio back end: it
+// launches on the home page, plays a demo song on the stage page, and comes
+// apart again without a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
+#include "app/shell/UIController.h"
+#include "assembly/AppAssembly.h"
+#include "audioengine/engine/AudioEngine.h"
+#include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AppAssemblyTest : ::testing::Test {
+  fs::path home;
+
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("tarvo_assembly_test_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    ::setenv("TARVO_HOME", home.c_str(), 1);
+    ::setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
+  }
+  void TearDown() override {
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    fs::remove_all(home);
+  }
+
+  static AppAssembly::Options headless() {
+    AppAssembly::Options o;
+    o.window = tarvo::Window::Options{{1024, 768}, 1, true, "test"};
+    o.useSensor = false;
+    o.fillimagecache = false;
+    o.backendFactory = [] { return std::make_unique<tarvo::OfflineAudioBackend>(); };
+    return o;
+  }
+  static void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+
+  // The peak of the next second of engine output.
+  static float renderPeak(AudioEngine& engine) {
+    std::vector<float> l(512), r(512);
+    float peak = 0;
+    for (int i = 0; i < 86; ++i) {
+      engine.offlineBackend()->pull(l.data(), r.data(), 512);
+      for (size_t k = 0; k < l.size(); ++k) peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+    }
+    return peak;
+  }
+};
+
+TEST_F(AppAssemblyTest, LaunchesPlaysADemoAndComesApart) {
+  AppAssembly app(headless());
+  ASSERT_TRUE(app.launch());
+  advance(2.0);
+  ViewController& vc = *app.app().viewController();
+  // First launch: the demo songs are installed and listed.
+  const std::vector<HomeSongView*> tiles = vc.homeview()->tiles();
+  ASSERT_EQ(tiles.size(), 20u);
+  EXPECT_EQ(UIController::instance().currentpage, 0);
+
+  // A tap on a tile opens that song playing on the stage page, and it sounds.
+  HomeSongView* tile = tiles[7];
+  vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+  const tarvo::Rect b = tile->bounds();
+  app.app().window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
+  advance(0.5);
+  ASSERT_EQ(UIController::instance().currentpage, 1);
+  ASSERT_NE(UIController::instance().stage, nullptr);
+  EXPECT_EQ(MSongManager::instance().currentsongfilename(), tile->filename());
+  float peak = 0;
+  for (int i = 0; i < 8 && peak == 0; ++i) {
+    advance(0.5);
+    peak = renderPeak(app.engine());
+  }
+  EXPECT_GT(peak, 0.0f) << "the demo's balls play notes through the engine";
+}
+
+// The app twice in one process, as the whole-app tests run it: the second
+// starts from nothing the first left behind — no service of its, no song it
+// made open, no task of its still waiting on the run loop.
+TEST_F(AppAssemblyTest, ASecondAssemblyStartsFromNothingTheFirstLeft) {
+  std::string made;
+  {
+    AppAssembly app(headless());
+    EXPECT_TRUE(AppAssembly::ownsEveryService());
+    ASSERT_TRUE(app.launch());
+    advance(2.0);
+    app.app().viewController()->home_new();
+    advance(1.0);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    ASSERT_NE(UIController::instance().stage, nullptr);
+    MSongManager& songs = MSongManager::instance();
+    ASSERT_TRUE(songs.song_save(UIController::instance().stage.get()));
+    songs.waitforwrites();
+    made = songs.currentsongfilename();
+    ASSERT_FALSE(made.empty());
+  }
+  EXPECT_TRUE(AppAssembly::ownsEveryService()) << "nothing was made on first use as the first came apart";
+  {
+    AppAssembly app(headless());
+    EXPECT_TRUE(AppAssembly::ownsEveryService());
+    ASSERT_TRUE(app.launch());
+    advance(2.0);
+    EXPECT_EQ(UIController::instance().currentpage, 0);
+    EXPECT_EQ(UIController::instance().stage, nullptr);
+    EXPECT_TRUE(MSongManager::instance().currentsongfilename().empty() ||
+                MSongManager::instance().currentsongfilename() != made);
+    EXPECT_EQ(app.app().viewController()->homeview()->tiles().size(), 21u)
+        << "the song the first made is on the home page, as after a restart";
+  }
+  EXPECT_TRUE(AppAssembly::ownsEveryService());
+}
+
+}  // namespace
