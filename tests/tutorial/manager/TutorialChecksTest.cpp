@@ -279,6 +279,17 @@ TEST_F(TutorialChecksTest, BallLeavingThroughTheBoundsEndsStepOneFour) {
   EXPECT_EQ(manager().currentsubstep(), 4);
 }
 
+TEST_F(TutorialChecksTest, TwoBallsLeavingThroughTheBoundsInOneStepEndStepOneFour) {
+  at(0, 3);
+  // Side by side, they fall into the removal bounds in the same step.
+  addBall(0, cpv(300, 700));
+  addBall(0, cpv(600, 700));
+  stage->play();
+  for (int i = 0; i < 100 && !stage->objects().empty(); ++i) advance(0.1);
+  EXPECT_TRUE(stage->objects().empty());
+  EXPECT_EQ(manager().currentsubstep(), 4);
+}
+
 TEST_F(TutorialChecksTest, TheTenthSwallowReportedInsideThePhysicsStepRunsTheScriptAfterIt) {
   at(3, 3);
   manager().checktoolsaction(22);
