@@ -1,8 +1,8 @@
 // Contacts are acted on once the physics step has returned: the notes, the
 // switcher hits and the tutorial reports they cause run with the space
 // unlocked, in the frame of the contact, each contact's effects together and
-// in the order of the contacts; then the removals they ask for; then the
-// tutorial reports.
+// in the order of the contacts; then the removals they ask for, each object
+// once; then the tutorial reports.
 #include <string>
 #include <vector>
 
@@ -143,6 +143,61 @@ TEST_F(ContactsTest, ContactsActAfterTheStepInContactOrder) {
   EXPECT_EQ(count(" left "), 2);
   EXPECT_EQ(s->getobjectwithID(swallowed->ID), nullptr);
   EXPECT_EQ(s->getobjectwithID(leaving->ID), nullptr);
+}
+
+TEST_F(ContactsTest, RecordedContactsActInTheirOrderThenLeaveThenReport) {
+  auto switched = make(1, 900, 100);
+  auto sw = switcher(300, 500, switched);
+  auto mortal = make(0, 100, 300);  // slot 0
+  mortal->collcountbeforedie = 1;
+  auto other = make(0, 500, 300);  // slot 2
+  auto swallowed = make(0, 700, 300);
+  auto leaving = make(0, 900, 300);
+  watching.swallowed = swallowed->ID;
+  watching.leaving = leaving->ID;
+  const cpCollisionType onswitcher = StageCollisionTypes::typeFor("switcher");
+  auto contact = [&](const std::shared_ptr<MObject>& a, const std::shared_ptr<MObject>& b,
+                     cpCollisionType typeb) {
+    StageContact c;
+    c.a = a;
+    c.b = b;
+    c.typeb = typeb;
+    c.impulse = 20000;
+    return c;
+  };
+  StageContact swallow;
+  swallow.kind = StageContact::Kind::Swallow;
+  swallow.a = swallowed;
+  StageContacts& contacts = stage->contacts();
+  contacts.record(contact(mortal, sw, onswitcher));
+  contacts.record(swallow);
+  contacts.record(contact(other, sw, onswitcher));
+  // The mortal ball's count is spent, but it is still on the stage: its hit
+  // counts, its note falls in the retrigger window, and it is asked for again.
+  contacts.record(contact(mortal, sw, onswitcher));
+  contacts.record(contact(leaving, nullptr, StageCollisionTypes::typeFor("stageremovebounds")));
+  log.seen.clear();
+  clock += 1;  // past the retrigger window of the slots' start
+  stage->physic_contacts_apply();
+
+  auto id = [](const std::shared_ptr<MObject>& o) { return std::to_string(o->ID); };
+  const std::vector<std::string> expected = {"0 switched " + id(switched),
+                                             "0 note " + id(mortal),
+                                             "0 switched " + id(switched),
+                                             "0 note " + id(other),
+                                             "0 switched " + id(switched),
+                                             "0 left " + id(mortal),
+                                             "0 left " + id(swallowed),
+                                             "0 left " + id(leaving),
+                                             "0 tools 84 gone",
+                                             "0 bounds gone"};
+  EXPECT_EQ(log.seen, expected);
+  EXPECT_EQ(sw->currentcollcount, 0);
+  EXPECT_FALSE(switched->active);
+  for (const auto& o : {mortal, swallowed, leaving}) EXPECT_EQ(stage->getobjectwithID(o->ID), nullptr);
+  EXPECT_NE(stage->getobjectwithID(other->ID), nullptr);
+  EXPECT_TRUE(contacts.recorded().empty());
+  EXPECT_TRUE(contacts.removals().empty());
 }
 
 }  // namespace
