@@ -75,14 +75,11 @@ cpBool ballPreSolve(cpArbiter* arb, cpSpace*, cpDataPointer data) {
 cpBool blackholePreSolve(cpArbiter* arb, cpSpace*, cpDataPointer data) {
   return static_cast<MStage*>(data)->physic_blackhole_presolve(arb);
 }
+// Only recorded here: the stage acts on it once the step has returned.
 void ballPostSolve(cpArbiter* arb, cpSpace*, cpDataPointer data) {
-  static_cast<MStage*>(data)->physic_coll_postsolve_shapes(arb);
+  if (cpArbiterIsFirstContact(arb)) static_cast<MStage*>(data)->contacts().recordfirstcontact(arb);
 }
 void blackholePostSolve(cpArbiter*, cpSpace*, cpDataPointer) {}
-
-void removeObjectPostStep(cpSpace*, void* key, void* data) {
-  static_cast<MStage*>(data)->removeobject(static_cast<MObject*>(key));
-}
 
 }  // namespace
 
@@ -240,6 +237,7 @@ void MStage::physic_loop_step() {
   for (const auto& j : joints_) j->parkifunsolvable(physic_space_);
   const double dt = physic_speed_ratio * (1.0 / 60.0);
   if (dt > 0 && std::isfinite(dt)) cpHastySpaceStep(physic_space_, dt);
+  physic_contacts_apply();
   physic_loop_updaterender();
   objectselectionview.updatecenter();
   if (gFrameRecorder) gFrameRecorder->recording_addframe();
@@ -418,7 +416,7 @@ bool MStage::objectsadd(const ObjectPtr& o) {
 }
 
 void MStage::removeobject(MObject* o) {
-  // Post-step removals arrive by pointer; an object already gone is left alone.
+  // An object already gone is left alone.
   if (ObjectPtr p = findobject(o)) removeobject(p);
 }
 
@@ -714,7 +712,7 @@ void MStage::initcollisionshandlers() {
 }
 
 void MStage::scheduleremove(MObject* o) {
-  if (o) cpSpaceAddPostStepCallback(physic_space_, removeObjectPostStep, o, this);
+  contacts_.scheduleremove(o);
 }
 
 bool MStage::physic_coll_circles_shapes(cpArbiter* arb) {
@@ -737,23 +735,43 @@ bool MStage::physic_blackhole_presolve(cpArbiter* arb) {
   (void)sb;
   MObject* a = objectOf(sa);
   if (!a || a->type == 1) return true;
-  if (a->isball()) {
-    scheduleremove(a);
-    tutorial().checktoolsaction(84);
-  }
+  if (a->isball()) contacts_.recordswallow(a);
   return false;
 }
 
-void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
-  if (!cpArbiterIsFirstContact(arb)) return;
-  CP_ARBITER_GET_SHAPES(arb, sa, sb);
-  MObject* a = objectOf(sa);
-  MObject* b = objectOf(sb);
-  if (contactObserver_)
-    contactObserver_(a, b, std::fabs(cpvdot(cpArbiterTotalImpulse(arb), cpArbiterGetNormal(arb))));
-  if (cpShapeGetCollisionType(sb) == stageBoundsType()) {
-    scheduleremove(a);
-    tutorial().shapes_boundsremove();
+void MStage::physic_contacts_apply() {
+  // By index, the sizes read afresh: nothing here should add to the lists,
+  // but an addition must not leave a dangling iterator.
+  const std::vector<StageContact>& recorded = contacts_.recorded();
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    if (recorded[i].kind == StageContact::Kind::Swallow)
+      scheduleremove(recorded[i].a.get());
+    else
+      physic_coll_postsolve_shapes(recorded[i]);
+  }
+  // Removed once the step's contacts are done with them: an object leaving
+  // still sounds and counts in every contact of its last step.
+  const std::vector<ObjectPtr>& removals = contacts_.removals();
+  for (size_t i = 0; i < removals.size(); ++i) {
+    const ObjectPtr o = removals[i];
+    if (index_.contains(o.get())) removeobject(o);
+  }
+  // The tutorial looks at the stage it is told about, so it hears last.
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    if (recorded[i].kind == StageContact::Kind::Swallow)
+      tutorial().checktoolsaction(84);
+    else if (recorded[i].typeb == stageBoundsType())
+      tutorial().shapes_boundsremove();
+  }
+  contacts_.clear();
+}
+
+void MStage::physic_coll_postsolve_shapes(const StageContact& c) {
+  MObject* a = c.a.get();
+  MObject* b = c.b.get();
+  if (contactObserver_) contactObserver_(a, b, c.impulse);
+  if (c.typeb == stageBoundsType()) {
+    scheduleremove(a);  // the tutorial hears of it after the removals
     return;
   }
   if (!a || !b) return;
@@ -770,8 +788,8 @@ void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
   } else if (b->kind() == ObjectKind::Switcher) {
     b->collision();
   }
-  shapecollision(arb, *a, a->type);
-  if (StageCollisionTypes::isBall(cpShapeGetCollisionType(sb))) shapecollision(arb, *b, b->type);
+  shapecollision(c.impulse, *a, a->type);
+  if (StageCollisionTypes::isBall(c.typeb)) shapecollision(c.impulse, *b, b->type);
   if (a->collcountbeforedie >= 0) {
     if (--a->collcountbeforedie <= 0) scheduleremove(a);
   } else if (b->collcountbeforedie >= 0) {
@@ -779,11 +797,9 @@ void MStage::physic_coll_postsolve_shapes(cpArbiter* arb) {
   }
 }
 
-void MStage::shapecollision(cpArbiter* arb, MObject& o, int type) {
+void MStage::shapecollision(double impulse, MObject& o, int type) {
   if (type == 1) return;
   if (static_cast<int>(mixersettings_get(o.soundfamily(), 4)) == 3) return;
-  const cpVect j = cpArbiterTotalImpulse(arb);
-  const double impulse = std::fabs(cpvdot(j, cpArbiterGetNormal(arb)));
   float v = static_cast<float>(impulse * 0.25 / 5000.0 * 2.0);
   if (!(v >= 0.7f)) v = 0.7f;  // NaN too
   if (v > 1.0f) v = 1.0f;

@@ -7,9 +7,11 @@
 //
 // Collision handlers: the registration table is replayed in code (a later
 // registration of a pair replaces an earlier one) and each final pair is
-// registered once, since Chipmunk 7 keeps the first registration. Removals that
-// contacts ask for are post-step callbacks keyed by the object, so an object
-// leaves once however many contacts ask. Main thread only.
+// registered once, since Chipmunk 7 keeps the first registration. Inside the
+// step the handlers only decide which contacts are solid and record the rest;
+// once the step has returned the stage acts on the records in their order,
+// then removes the objects they asked to remove (each once), then reports to
+// the tutorial: the world changes only between steps. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -30,6 +32,7 @@
 #include "stage/touch/StageTouchServices.h"
 #include "stage/world/MGridLine.h"
 #include "stage/world/MStageFxTracks.h"
+#include "stage/world/StageContacts.h"
 #include "stage/world/StageObjectIndex.h"
 #include "stage/world/StageShellServices.h"
 #include "stage/world/TutorialServices.h"
@@ -182,12 +185,17 @@ class MStage {
   MStageFxTracks& fxtracks() { return fxtracks_; }
 
   // --- collisions and notes ---
+  // Pre-solves, inside the step: whether a contact is solid; a swallowed ball is recorded.
   bool physic_coll_circles_shapes(cpArbiter* arb);
   bool physic_blackhole_presolve(cpArbiter* arb);
-  void physic_coll_postsolve_shapes(cpArbiter* arb);
-  void shapecollision(cpArbiter* arb, MObject& o, int type);
+  // What the step's callbacks recorded, acted on once it has returned.
+  StageContacts& contacts() { return contacts_; }
+  void physic_contacts_apply();
+  // A first contact's effects and sounds.
+  void physic_coll_postsolve_shapes(const StageContact& c);
+  void shapecollision(double impulse, MObject& o, int type);
   void playsound(MObject& o, float volume);
-  // Schedules the object's removal at the end of the current step.
+  // The object leaves once the step's contacts have all been acted on.
   void scheduleremove(MObject* o);
   double soundscolltime(int slot) const { return soundscolltime_[slot]; }
 
@@ -202,7 +210,8 @@ class MStage {
   // re-stamps the slots' last play times in its own time base.
   void setClock(std::function<double()> clock);
   double now() const { return clock_(); }
-  // Observes every contact that reaches the first-contact post-solve, with |dot(J, n)|.
+  // Observes every first contact that has the post-solve, with |dot(J, n)|, as
+  // the stage acts on it after the step.
   using ContactObserver = std::function<void(const MObject*, const MObject*, double impulse)>;
   void setContactObserver(ContactObserver fn) { contactObserver_ = std::move(fn); }
 
@@ -269,6 +278,7 @@ class MStage {
   StageTouchServices* touches_;
   std::function<double()> clock_;
   ContactObserver contactObserver_;
+  StageContacts contacts_;
   std::mt19937 random_{0x5eed};
   std::unique_ptr<MUndoManager> undomanager_;
   std::unique_ptr<MSampler> sampler_;

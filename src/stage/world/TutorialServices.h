@@ -1,7 +1,8 @@
 // TutorialServices: the tutorial state, its gate on touch gestures and the
 // reports the stage sends it. Idle by default (no tutorial running: every
 // gesture allowed); the tutorial wires itself in with
-// MStage::setTutorialServices().
+// MStage::setTutorialServices(). The stage reports what contacts did after the
+// physics step, once the objects reported have left the stage.
 #pragma once
 
 class TutorialServices {

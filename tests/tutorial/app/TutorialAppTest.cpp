@@ -1,7 +1,7 @@
 // The whole app headless with the tutorial installed as main installs it:
 // the first new song starts it, synthetic touches and panel presses walk the
 // four steps, skipping returns where the tutorial came from, and collisions
-// inside the physics step move it on.
+// in the physics step move it on.
 #include <gtest/gtest.h>
 
 #include "app/AppSettingsKeys.h"

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/foundation/NotificationCenter.h"
+#include "stage/objects/MObjectBlackHole.h"
 #include "stage/touch/MTouches.h"
 #include "tutorial/TutorialFixture.h"
 
@@ -279,22 +281,32 @@ TEST_F(TutorialChecksTest, BallLeavingThroughTheBoundsEndsStepOneFour) {
   EXPECT_EQ(manager().currentsubstep(), 4);
 }
 
-TEST_F(TutorialChecksTest, TheTenthSwallowReportedInsideThePhysicsStepRunsTheScriptAfterIt) {
+TEST_F(TutorialChecksTest, TwoBallsLeavingThroughTheBoundsInOneStepEndStepOneFour) {
+  at(0, 3);
+  // Side by side, they fall into the removal bounds in the same step.
+  addBall(0, cpv(300, 700));
+  addBall(0, cpv(600, 700));
+  stage->play();
+  for (int i = 0; i < 100 && !stage->objects().empty(); ++i) advance(0.1);
+  EXPECT_TRUE(stage->objects().empty());
+  EXPECT_EQ(manager().currentsubstep(), 4);
+}
+
+TEST_F(TutorialChecksTest, TheTenthSwallowRunsTheScriptAfterThePhysicsStep) {
   at(3, 3);
   manager().checktoolsaction(22);
   for (int i = 0; i < 9; ++i) manager().checktoolsaction(84);
-  // The stage reports from its collision code, while the space is locked.
-  bool locked = false;
-  stage->setContactObserver([&](const MObject*, const MObject*, double) {
-    if (manager().currentsubstep() != 3) return;
-    locked = cpSpaceIsLocked(stage->space());
-    MStage::tutorial().checktoolsaction(84);
-  });
-  stage->objectsadd(MObjectLine::make(stage.get(), cpv(0, 600), cpv(1024, 600), 1));
+  // The tenth: a black hole swallows a ball. The stage reports it once the
+  // step has returned, so the script runs at once, outside the step.
+  std::vector<bool> lockedAtNext;
+  auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      AppNotifications::kTutorialNextShow,
+      [&](const tarvo::Notification&) { lockedAtNext.push_back(cpSpaceIsLocked(stage->space())); });
+  stage->objectsadd(MObjectBlackHole::make(stage.get(), 22, 1, cpv(500, 600), 0.5f));
   addBall(0, cpv(500, 500));
   stage->play();
   for (int i = 0; i < 40 && count(AppNotifications::kTutorialNextShow) == 0; ++i) advance(0.1);
-  EXPECT_TRUE(locked);
+  EXPECT_EQ(lockedAtNext, std::vector<bool>{false});
   EXPECT_EQ(manager().currentsubstep(), 4);
   EXPECT_EQ(count(AppNotifications::kTutorialNextShow), 1);
 }
