@@ -52,8 +52,12 @@ TEST_F(OfflinePassTest, APatternRendersOnAWorkerAndTheDeviceComesBack) {
   exp.open();
   ASSERT_TRUE(exp.start(0, 0, true));
   tarvo::RunLoop::main().advance(0.02);
-  ASSERT_TRUE(exp.isRecording);
-  EXPECT_NE(&e.audioController()->backend(), device) << "the offline pass took the device's place";
+  // A fast worker may have rendered the whole pass, and its end been handled,
+  // within that advance: then the pass is over and the device already back.
+  if (ends == 0) {
+    ASSERT_TRUE(exp.isRecording);
+    EXPECT_NE(&e.audioController()->backend(), device) << "the offline pass took the device's place";
+  }
   for (int i = 0; i < 20000 && ends == 0; ++i) {
     wiring->exportChannel().drainEvents();
     tarvo::RunLoop::main().advance(0);
