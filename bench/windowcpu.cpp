@@ -46,24 +46,14 @@
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/AppServices.h"
-#include "app/shell/AppTransportHost.h"
-#include "app/shell/EngineServicesAdapter.h"
-#include "app/shell/SongManagerAdapter.h"
-#include "app/shell/SongManagerServices.h"
-#include "app/shell/StageServicesAdapter.h"
 #include "app/shell/UIController.h"
-#include "app/shell/UIStateAdapter.h"
-#include "audioengine/engine/AudioEngine.h"
-#include "audioengine/engine/EngineWiring.h"
-#include "audioengine/sequencer/Sequencer.h"
+#include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "stage/objects/MObjectPlanet.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
-#include "stagetools/strips/StageToolsInstaller.h"
 
 namespace {
 
@@ -90,31 +80,16 @@ double seconds(clockid_t clock) {
 
 // The app as main() builds it, in a window on the display.
 struct App {
-  AppTransportHost transportHost;
-  EngineWiring wiring{AudioEngine::instance(), Sequencer::instance(), &transportHost};
-  UIStateAdapter uistate;
-  EngineServicesAdapter engineServices;
-  StageServicesAdapter stageServices;
-  SongManagerServices songServices;
-  SongManagerAdapter songs;
-  std::unique_ptr<AppDelegate> app;
+  std::unique_ptr<AppAssembly> assembly;
+  AppDelegate* app = nullptr;
 
   App() {
-    AppDelegate::initialize();
-    AudioEngine& engine = AudioEngine::instance();
-    wiring.attach();
-    engine.setAppShellServices(&uistate);
-    MStage::setShellServices(&uistate);
-    AppServices::setEngine(&engineServices);
-    AppServices::setStage(&stageServices);
-    songServices.install();
-    app = std::make_unique<AppDelegate>();
-    AppDelegate::LaunchOptions options;
+    AppAssembly::Options options;
     options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo"};
-    options.services.songs = &songs;
-    options.installStageTools = [](ViewController& vc) { StageToolsInstaller::install(vc); };
-    options.initEngine = [&engine] { engine.initEngine(); };
-    app->didFinishLaunching(options);
+    options.useSensor = false;
+    assembly = std::make_unique<AppAssembly>(options);
+    assembly->launch();
+    app = &assembly->app();
     run(2.0);
   }
 
@@ -219,8 +194,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     g_app = nullptr;
     app.app->applicationWillTerminate();
-    app.app.reset();
-    AudioEngine::instance().shutdown();
   }
   if (g_xvfb > 0) {
     kill(g_xvfb, SIGTERM);
