@@ -58,15 +58,17 @@ bool AppAssembly::initializeClasses() {
   return true;
 }
 
+namespace {
+template <class... Services>
+bool noneMadeOnFirstUse() {
+  return (!tarvo::ServiceSlot<Services>::hasMade() && ...);
+}
+}  // namespace
+
 bool AppAssembly::ownsEveryService() {
-  using tarvo::ServiceSlot;
-  return !ServiceSlot<EffectController>::hasMade() && !ServiceSlot<MKitManager>::hasMade() &&
-         !ServiceSlot<MScaleManager>::hasMade() && !ServiceSlot<SessionManager>::hasMade() &&
-         !ServiceSlot<AudioEngine>::hasMade() && !ServiceSlot<Sequencer>::hasMade() &&
-         !ServiceSlot<ExportRecController>::hasMade() && !ServiceSlot<LiveRecController>::hasMade() &&
-         !ServiceSlot<MidiController>::hasMade() && !ServiceSlot<IAAController>::hasMade() &&
-         !ServiceSlot<MSongManager>::hasMade() && !ServiceSlot<RecordingsLibrary>::hasMade() &&
-         !ServiceSlot<UIController>::hasMade();
+  return noneMadeOnFirstUse<EffectController, MKitManager, MScaleManager, SessionManager, AudioEngine, Sequencer,
+                            ExportRecController, LiveRecController, MidiController, IAAController, MSongManager,
+                            RecordingsLibrary, UIController>();
 }
 
 AppAssembly::AppAssembly(Options options)

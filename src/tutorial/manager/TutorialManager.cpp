@@ -15,17 +15,10 @@ void post(const char* name) {
   tarvo::NotificationCenter::defaultCenter().post(name);
 }
 
-// A member function of the manager run as a Chipmunk post-step callback; the
-// function's own address keys it, so it is queued once per physics step.
-template <void (TutorialManager::*Fn)()>
-void postStep(cpSpace*, void*, void* data) {
-  (static_cast<TutorialManager*>(data)->*Fn)();
-}
-
 }  // namespace
 
 TutorialManager& TutorialManager::instance() {
-  // Never destroyed: delayed notes and post-step callbacks may point at it.
+  // Never destroyed: delayed notes may point at it.
   static TutorialManager* manager = new TutorialManager();
   return *manager;
 }
@@ -95,23 +88,7 @@ void TutorialManager::advance() {
 
 void TutorialManager::gotosubstep(int substep) {
   currentsubstep_ = substep;
-  whenspaceunlocked(&TutorialManager::stepupdate);
-}
-
-void TutorialManager::whenspaceunlocked(void (TutorialManager::*fn)()) {
-  MStage* s = stage();
-  if (!s || !cpSpaceIsLocked(s->space())) {
-    (this->*fn)();
-    return;
-  }
-  // Inside the physics step (a collision report): the space may not change
-  // now, and the step's removals are still queued; run after them.
-  if (fn == &TutorialManager::stepupdate)
-    cpSpaceAddPostStepCallback(s->space(), postStep<&TutorialManager::stepupdate>,
-                               reinterpret_cast<void*>(&postStep<&TutorialManager::stepupdate>), this);
-  else
-    cpSpaceAddPostStepCallback(s->space(), postStep<&TutorialManager::boundsremovecheck>,
-                               reinterpret_cast<void*>(&postStep<&TutorialManager::boundsremovecheck>), this);
+  stepupdate();
 }
 
 void TutorialManager::latch() {
@@ -140,10 +117,8 @@ void TutorialManager::checktoolsaction(int action) {
 }
 
 void TutorialManager::shapes_boundsremove() {
-  // The leaving object is still listed when the stage reports it: look once
-  // the physics step's removals are done.
-  if (active_ && currentstep_ == 0 && currentsubstep_ == 3)
-    whenspaceunlocked(&TutorialManager::boundsremovecheck);
+  // The stage reports after the physics step, once the leaving objects are gone.
+  if (active_ && currentstep_ == 0 && currentsubstep_ == 3) boundsremovecheck();
 }
 
 void TutorialManager::boundsremovecheck() {

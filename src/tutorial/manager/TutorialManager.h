@@ -92,8 +92,6 @@ class TutorialManager : public TutorialServices,
   TutorialManager();
   void reset();
   void canceldelayedscript();
-  // Runs `fn` now or, while the stage's space is stepping, once the step's removals are done.
-  void whenspaceunlocked(void (TutorialManager::*fn)());
   void boundsremovecheck();
 
   bool active_ = false;
