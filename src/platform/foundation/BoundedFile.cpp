@@ -41,7 +41,10 @@ bool BoundedFile::check(const std::string& path, size_t maxBytes, std::string* e
 bool BoundedFile::readAll(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
                           std::string* error, int* errnoOut) {
   out.clear();
-  if (errnoOut) *errnoOut = 0;
+  // Looked at before it is opened: opening a FIFO, even without waiting,
+  // would let a writer waiting on it go ahead. The open file is looked at
+  // again below, in case another kind of file took the name meanwhile.
+  if (!check(path, maxBytes, error, errnoOut)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail(error, errnoOut, errno, "cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
