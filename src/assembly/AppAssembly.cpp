@@ -14,6 +14,7 @@
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
+#include "importexport/destinations/ExportDestinationsHandler.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/import/ImportInstaller.h"
@@ -28,7 +29,9 @@
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
 #include "stagetools/strips/StageToolsInstaller.h"
+#include "stagetools/strips/StageToolsView.h"
 #include "tutorial/help/HelpInstaller.h"
+#include "tutorial/help/HelpView.h"
 #include "tutorial/manager/TutorialInstaller.h"
 
 namespace {
@@ -68,7 +71,8 @@ bool noneMadeOnFirstUse() {
 bool AppAssembly::ownsEveryService() {
   return noneMadeOnFirstUse<EffectController, MKitManager, MScaleManager, SessionManager, AudioEngine, Sequencer,
                             ExportRecController, LiveRecController, MidiController, IAAController, MSongManager,
-                            RecordingsLibrary, UIController>();
+                            RecordingsLibrary, MFrames, CloudStorageSession, SoundSharingClient, UIController,
+                            TutorialManager>();
 }
 
 AppAssembly::AppAssembly(Options options)
@@ -103,15 +107,15 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
   options.services.songs = &songs_;
   options.services.interapp = &interAppHost_;
   options.services.fillimagecache = options_.fillimagecache;
-  options.installStageTools = [](ViewController& vc) {
-    StageToolsInstaller::install(vc);
+  options.installStageTools = [this](ViewController& vc) {
+    stageTools_ = StageToolsInstaller::install(vc);
     // Before the import rows are built: they take the cloud button's handler.
     CloudServicesInstaller::install(vc);
     ImportInstaller::install(vc);
     RecordingInstaller::installPopups(vc);
-    ExportDestinationsInstaller::install(vc);
-    KitSourcesInstaller::install(vc);
-    HelpInstaller::install(vc);
+    exportDestinations_ = ExportDestinationsInstaller::install(vc);
+    kitSources_ = &KitSourcesInstaller::install(vc);
+    help_ = HelpInstaller::install(vc);
   };
   TutorialInstaller::install(options);
   options.initEngine = [this] {
@@ -167,6 +171,11 @@ AppAssembly::~AppAssembly() {
   tarvo::UserDefaults::standard().synchronize();
   // The render thread stops first: nothing it reads may go before it.
   engine_.shutdown();
+  KitSourcesInstaller::uninstall();
+  kitSources_ = nullptr;
+  exportDestinations_.reset();
+  help_.reset();
+  stageTools_.reset();
   app_.reset();
   StageToolsExportView::setPlayerFactory(nullptr);
   TutorialInstaller::uninstall();

@@ -9,9 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/interapp/InterAppHostAdapter.h"
+#include "app/services/CloudStorageSession.h"
+#include "app/services/SoundSharingClient.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppTransportHost.h"
 #include "app/shell/EngineServicesAdapter.h"
@@ -32,9 +35,16 @@
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/SessionManager.h"
 #include "importexport/recording/RecordingsLibrary.h"
+#include "importexport/video/MFrames.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "stage/song/MSongManager.h"
+#include "tutorial/manager/TutorialManager.h"
+
+class ExportDestinationsHandler;
+class StageToolsView;
+class HelpView;
+struct KitSources;
 
 class AppAssembly {
  public:
@@ -47,6 +57,8 @@ class AppAssembly {
     std::function<std::unique_ptr<tarvo::AudioBackend>()> backendFactory;
     // Whether the home page decodes every song picture at launch.
     bool fillimagecache = true;
+    // The device the interface lays out for; by default from the settings.
+    std::optional<DeviceSettings> device;
   };
 
   explicit AppAssembly(Options options);
@@ -64,6 +76,13 @@ class AppAssembly {
 
   AppDelegate& app() { return *app_; }
   AudioEngine& engine() { return engine_; }
+  EngineWiring& wiring() { return wiring_; }
+  InterAppHostAdapter& interAppHost() { return interAppHost_; }
+  // What the launch hung on the root view (null before it).
+  const std::shared_ptr<StageToolsView>& stageTools() const { return stageTools_; }
+  const std::shared_ptr<HelpView>& help() const { return help_; }
+  KitSources* kitSources() const { return kitSources_; }
+  ExportDestinationsHandler* exportDestinations() const { return exportDestinations_.get(); }
 
   // Whether every service the app reaches through instance() is this
   // assembly's own: none was made on first use before or while it was built.
@@ -74,6 +93,8 @@ class AppAssembly {
   AppDelegate::LaunchOptions launchOptions();
 
   Options options_;
+  // Configured by the class initialisation that follows.
+  tarvo::InstalledService<SoundSharingClient> soundSharing_{std::make_unique<SoundSharingClient>()};
   bool initialized_ = initializeClasses();
   // The services the Parts reach through instance(): made here, in the order
   // they need each other, and found there for as long as the assembly lives.
@@ -89,7 +110,11 @@ class AppAssembly {
   tarvo::InstalledService<IAAController> interApp_{IAAController::make()};
   tarvo::InstalledService<MSongManager> songManager_{std::make_unique<MSongManager>()};
   tarvo::InstalledService<RecordingsLibrary> recordings_{std::make_unique<RecordingsLibrary>()};
-  tarvo::InstalledService<UIController> ui_{std::make_unique<UIController>(DeviceSettings::fromDefaults())};
+  tarvo::InstalledService<MFrames> frames_{std::make_unique<MFrames>()};
+  tarvo::InstalledService<CloudStorageSession> cloudSession_{std::make_unique<CloudStorageSession>()};
+  tarvo::InstalledService<UIController> ui_{
+      std::make_unique<UIController>(options_.device ? *options_.device : DeviceSettings::fromDefaults())};
+  tarvo::InstalledService<TutorialManager> tutorial_{std::make_unique<TutorialManager>()};
   // Engine side wiring.
   AudioEngine& engine_ = *audioEngine_;
   InterAppHostAdapter interAppHost_;
@@ -104,5 +129,9 @@ class AppAssembly {
   SongManagerAdapter songs_;
   // The shell.
   std::unique_ptr<AppDelegate> app_;
+  std::shared_ptr<StageToolsView> stageTools_;
+  std::shared_ptr<HelpView> help_;
+  KitSources* kitSources_ = nullptr;
+  std::unique_ptr<ExportDestinationsHandler> exportDestinations_;
   bool launched_ = false;
 };

@@ -1,62 +1,39 @@
-// The whole app with its stage tools installed as main installs them, on the
-// real engine (offline back end) with the recorders on its output and the
-// controls acting on the current stage: launch, a new song's stage page at a
-// screen scale, presses on views and pictures of the window.
+// The whole app as main builds it, with its stage tools, on the real engine
+// (offline back end) with the recorders on its output and the controls acting
+// on the current stage: launch, a new song's stage page at a screen scale,
+// presses on views and pictures of the window.
 #pragma once
 
 #include <sndfile.h>
 
-#include <functional>
-
-#include "app/shell/AppServices.h"
-#include "app/shell/EngineServicesAdapter.h"
-#include "app/shell/StageServicesAdapter.h"
 #include "app/shell/WholeAppFixture.h"
-#include "audioengine/engine/EngineWiring.h"
 #include "audioengine/recording/LiveRecController.h"
-#include "audioengine/sequencer/Sequencer.h"
-#include "stagetools/strips/StageToolsInstaller.h"
 #include "stagetools/strips/StageToolsView.h"
 
-struct StageToolsAppFixture : RealServicesAppTest {
+struct StageToolsAppFixture : WholeAppTest {
+  // The stage tools of the running app (null before a launch).
   std::shared_ptr<StageToolsView> bar;
-  // As in main: the recorders hang on the engine's output.
-  std::unique_ptr<EngineWiring> wiring;
 
-  void SetUp() override {
-    RealServicesAppTest::SetUp();
-    LiveRecController::resetForTests();
-    LiveRecController::instance().freeSpace = [] { return uint64_t{1} << 40; };
-    wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance());
-    wiring->attach();
-  }
   void TearDown() override {
-    app.reset();
     bar.reset();
-    AudioEngine::instance().stopEngine();
-    wiring->detach();
-    wiring.reset();
-    LiveRecController::resetForTests();
     WholeAppTest::TearDown();
   }
-
-  // `more` installs what else the test needs on the root view (popups).
-  void launchWithTools(double scale = 1, std::function<void(ViewController&)> more = {}) {
-    launchOptions = [this, scale, more](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this, more](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        if (more) more(vc);
-      };
-    };
+  void launch() {
+    WholeAppTest::launch();
+    // Live takes never wait on the disk's free space here.
+    LiveRecController::instance().freeSpace = [] { return uint64_t{1} << 40; };
+    bar = app.assembly->stageTools();
+  }
+  void launchWithTools(double scale = 1) {
+    options.window.scale = scale;
     launch();
     ASSERT_NE(bar, nullptr);
   }
   // A fresh launch at that screen scale, on a new song's stage page.
-  void openNewSong(double scale, std::function<void(ViewController&)> more = {}) {
-    app.reset();
+  void openNewSong(double scale) {
     bar.reset();
-    launchWithTools(scale, std::move(more));
+    app.reset();
+    launchWithTools(scale);
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
     ASSERT_EQ(UIController::instance().currentpage, 1);

@@ -5,6 +5,7 @@
 #include "stagetools/StageToolsAppFixture.h"
 
 #include "app/controls/PopupBgView.h"
+#include "importexport/export/StageToolsExportView.h"
 #include "stage/StageNotifications.h"
 #include "stage/touch/MTouches.h"
 #include "stagetools/StageToolsNotifications.h"
@@ -57,6 +58,10 @@ TEST_F(StageToolsAppTest, PlayRecordAndGoHomeWithTheMouse) {
   EXPECT_FALSE(LiveRecController::instance().isBusy());
   EXPECT_EQ(exports.notes.size(), 1u);
   EXPECT_GT(wavFrames(LiveRecController::instance().temporaryFilePath()), 44100);
+  // The export popup the take opened is closed.
+  ASSERT_NE(mountedpopup<StageToolsExportView>(), nullptr);
+  mountedpopup<StageToolsExportView>()->hide();
+  advance(0.5);
 
   // The back button goes home.
   press(*bar->backbutton());

@@ -1,9 +1,10 @@
 // Login redirect parsing of the cloud-storage session.
 #include "app/services/CloudStorageSession.h"
 
+#include "platform/foundation/ServiceSlot.h"
+
 CloudStorageSession& CloudStorageSession::shared() {
-  static CloudStorageSession s;
-  return s;
+  return tarvo::ServiceSlot<CloudStorageSession>::get([] { return std::make_unique<CloudStorageSession>(); });
 }
 
 void CloudStorageSession::setup(const std::string& appKey) {

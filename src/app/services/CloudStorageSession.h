@@ -12,6 +12,7 @@ class CloudStorageSession {
  public:
   enum class AuthResult { Success, Cancel, Error };
 
+  // The app's (its assembly owns it), else one made on first use.
   static CloudStorageSession& shared();
 
   void setup(const std::string& appKey);

@@ -1,9 +1,10 @@
 // Holds the sound-sharing client's configuration for the export popup.
 #include "app/services/SoundSharingClient.h"
 
+#include "platform/foundation/ServiceSlot.h"
+
 SoundSharingClient& SoundSharingClient::shared() {
-  static SoundSharingClient c;
-  return c;
+  return tarvo::ServiceSlot<SoundSharingClient>::get([] { return std::make_unique<SoundSharingClient>(); });
 }
 
 void SoundSharingClient::configure(const std::string& clientId, const std::string& secret,

@@ -7,6 +7,7 @@
 
 class SoundSharingClient {
  public:
+  // The app's (its assembly owns it), else one made on first use.
   static SoundSharingClient& shared();
   void configure(const std::string& clientId, const std::string& secret, const std::string& redirect);
   bool enabled() const { return !clientId_.empty() && !secret_.empty(); }

@@ -2,9 +2,13 @@
 // handler; runs after the popup was installed.
 #pragma once
 
+#include <memory>
+
+class ExportDestinationsHandler;
 class ViewController;
 
 class ExportDestinationsInstaller {
  public:
-  static void install(ViewController& vc);
+  // The handler, for as long as the caller keeps it (null without the popup).
+  static std::unique_ptr<ExportDestinationsHandler> install(ViewController& vc);
 };

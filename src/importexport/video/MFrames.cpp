@@ -15,6 +15,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "stage/song/MSong.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
@@ -33,10 +34,10 @@ void removefolder(const std::string& path) {
 }  // namespace
 
 MFrames& MFrames::instance() {
-  static MFrames frames;
-  return frames;
+  return tarvo::ServiceSlot<MFrames>::get([] { return std::make_unique<MFrames>(); });
 }
 
+MFrames::MFrames() = default;
 MFrames::~MFrames() = default;
 
 std::string MFrames::getdocumentpath() {

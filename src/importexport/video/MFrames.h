@@ -30,7 +30,9 @@ class MFrames : public StageFrameRecorder {
   static constexpr double kFrameInterval = 0.1;                     // between two drawn frames while encoding
   static constexpr double kPosterWidth = 416, kPosterHeight = 234;  // points x uiratio
 
+  // The app's (its assembly owns it), else one made on first use.
   static MFrames& instance();
+  MFrames();
   ~MFrames() override;
 
   void recording_start();
@@ -60,7 +62,6 @@ class MFrames : public StageFrameRecorder {
   const std::shared_ptr<MoviePosterView>& movieplayer() const { return movieplayer_; }
 
  private:
-  MFrames() = default;
   int stepsperframe() const;
   void savesnapshot(int n, uint64_t generation);
   static std::shared_ptr<MSong> readsnapshot(int n);

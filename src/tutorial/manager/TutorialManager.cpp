@@ -2,6 +2,7 @@
 
 #include "app/shell/UIController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "stage/world/MStage.h"
 #include "stage/world/StageCameraSlide.h"
 #include "tutorial/TutorialNotifications.h"
@@ -18,9 +19,7 @@ void post(const char* name) {
 }  // namespace
 
 TutorialManager& TutorialManager::instance() {
-  // Never destroyed: delayed notes may point at it.
-  static TutorialManager* manager = new TutorialManager();
-  return *manager;
+  return tarvo::ServiceSlot<TutorialManager>::get([] { return std::make_unique<TutorialManager>(); });
 }
 
 void TutorialManager::resetForTests() {
@@ -28,7 +27,9 @@ void TutorialManager::resetForTests() {
 }
 
 TutorialManager::TutorialManager() = default;
-TutorialManager::~TutorialManager() = default;
+TutorialManager::~TutorialManager() {
+  canceldelayedscript();
+}
 
 void TutorialManager::reset() {
   canceldelayedscript();
@@ -38,7 +39,7 @@ void TutorialManager::reset() {
   currentstep_ = currentsubstep_ = frompage_ = 0;
   toolstouched_ = false;
   fromsongfilename_.clear();
-  notes_ = TutorialNotes();
+  notes_.reset();
   initpos = cpvzero;
   setswipecount = blackholeremovecount = 0;
 }

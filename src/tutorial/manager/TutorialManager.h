@@ -33,10 +33,13 @@ class TutorialManager : public TutorialServices,
   static constexpr int kStepCount = 4;
   static constexpr int kSubstepCounts[kStepCount] = {9, 8, 10, 5};
 
+  // The app's (its assembly owns it), else one made on first use.
   static TutorialManager& instance();
   // Back to the state of a fresh process (stopped, inactive, counters 0).
   static void resetForTests();
 
+  TutorialManager();
+  // Cancels the delayed script steps, which point at it.
   ~TutorialManager() override;
 
   // --- state ---
@@ -89,7 +92,6 @@ class TutorialManager : public TutorialServices,
   int blackholeremovecount = 0;
 
  private:
-  TutorialManager();
   void reset();
   void canceldelayedscript();
   void boundsremovecheck();

@@ -2,10 +2,37 @@
 
 #include "audioengine/engine/AudioEngine.h"
 
-TutorialNotes::TutorialNotes()
-    : player_([](const TutorialNote& n) {
-        AudioEngine::instance().playSound(n.slot, n.volume, n.pitch, n.length, 0.5f, false, false);
-      }) {}
+namespace {
+
+void playOnEngine(const TutorialNote& n) {
+  AudioEngine::instance().playSound(n.slot, n.volume, n.pitch, n.length, 0.5f, false, false);
+}
+
+}  // namespace
+
+TutorialNotes::TutorialNotes() : player_(playOnEngine) {}
+
+TutorialNotes::~TutorialNotes() {
+  cancelwaiting();
+}
+
+void TutorialNotes::reset() {
+  cancelwaiting();
+  player_ = playOnEngine;
+  soundindex = kitinc = 0;
+  resetvolume();
+}
+
+void TutorialNotes::later(double seconds, void (TutorialNotes::*note)()) {
+  tarvo::RunLoop& loop = tarvo::RunLoop::main();
+  std::erase_if(waiting_, [&loop](tarvo::RunLoop::TimerId id) { return !loop.isTimerScheduled(id); });
+  waiting_.push_back(loop.performAfterDelay(seconds, [this, note] { (this->*note)(); }));
+}
+
+void TutorialNotes::cancelwaiting() {
+  for (tarvo::RunLoop::TimerId id : waiting_) tarvo::RunLoop::main().cancelTimer(id);
+  waiting_.clear();
+}
 
 void TutorialNotes::play(int slot, float pitch) {
   if (player_) player_({slot, kitvolume, pitch, kitlength});
@@ -49,16 +76,14 @@ void TutorialNotes::groupsetup() {
 
 void TutorialNotes::playstartgroup() {
   groupsetup();
-  tarvo::RunLoop& loop = tarvo::RunLoop::main();
-  loop.performAfterDelay(0.1, [this] { playsound1(); });
-  loop.performAfterDelay(0.2, [this] { playsound3(); });
-  loop.performAfterDelay(0.3, [this] { playsound5(); });
+  later(0.1, &TutorialNotes::playsound1);
+  later(0.2, &TutorialNotes::playsound3);
+  later(0.3, &TutorialNotes::playsound5);
 }
 
 void TutorialNotes::playendgroup() {
   groupsetup();
   playsound3();
-  tarvo::RunLoop& loop = tarvo::RunLoop::main();
-  loop.performAfterDelay(0.1, [this] { playsound5(); });
-  loop.performAfterDelay(0.2, [this] { playsound8(); });
+  later(0.1, &TutorialNotes::playsound5);
+  later(0.2, &TutorialNotes::playsound8);
 }

@@ -1,7 +1,7 @@
 // The tutorial's short feedback notes and its two scripted note groups, played
 // through a note player (the sound engine in the app, a recorder in tests).
 // Delayed notes are main run-loop timers; they are not cancelled when the
-// tutorial moves on or stops.
+// tutorial moves on or stops, only when the notes go away or are reset.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,11 @@ class TutorialNotes {
 
   // By default notes go to the sound engine (pan 0.5, both effect sends off).
   TutorialNotes();
+  ~TutorialNotes();
+  TutorialNotes(const TutorialNotes&) = delete;
+  TutorialNotes& operator=(const TutorialNotes&) = delete;
+  // Back to a fresh state: default player and volume, no note waiting.
+  void reset();
   void setPlayer(Player player) { player_ = std::move(player); }
 
   // The feedback note of the checks: three short notes in rotation, the third a little longer.
@@ -51,5 +56,8 @@ class TutorialNotes {
  private:
   void play(int slot, float pitch);
   void groupsetup();
+  void later(double seconds, void (TutorialNotes::*note)());
+  void cancelwaiting();
   Player player_;
+  std::vector<tarvo::RunLoop::TimerId> waiting_;
 };

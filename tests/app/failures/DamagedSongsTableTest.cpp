@@ -167,7 +167,7 @@ TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
     expectAlertOnMount(d.name);
     closeAlert();
     // As the stage's back button would.
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+    goHome();
     advance(0.5);
     EXPECT_EQ(smallFiles(), before);
     EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));

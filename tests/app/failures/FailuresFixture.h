@@ -1,5 +1,4 @@
-// The whole app (real song manager, stage and engine on the offline back end,
-// the real stage and engine adapters as main wires them) with helpers for
+// The whole app as main builds it, on the offline back end, with helpers for
 // hostile folders: damaged song files, a folder replaced by a file, byte
 // snapshots of the Documents folder and pictures of the alert showing.
 #pragma once
@@ -9,13 +8,10 @@
 #include <map>
 #include <string>
 
-#include "app/shell/AppServices.h"
-#include "app/shell/EngineServicesAdapter.h"
-#include "app/shell/StageServicesAdapter.h"
 #include "app/shell/WholeAppFixture.h"
 #include "platform/ui/AlertView.h"
 
-struct FailuresTest : RealServicesAppTest {
+struct FailuresTest : WholeAppTest {
   static std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

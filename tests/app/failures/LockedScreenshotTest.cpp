@@ -22,7 +22,7 @@ TEST_F(FailuresTest, LockedSongScreenshotIsNeverRewritten) {
     tap({400.0 + 50 * i, 300});
   }
   advance(11);  // an autosave period
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+  goHome();
   advance(0.5);
   EXPECT_EQ(bytesOf(shot), shotBytes);
   EXPECT_EQ(bytesOf(song), songBytes);

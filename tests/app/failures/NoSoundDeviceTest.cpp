@@ -5,24 +5,15 @@
 #include <thread>
 
 #include "app/failures/FailuresFixture.h"
-#include "audioengine/engine/EngineWiring.h"
-#include "audioengine/sequencer/Sequencer.h"
 #include "stage/objects/MObjectSource.h"
 
 struct NoSoundDeviceTest : FailuresTest {
-  std::unique_ptr<EngineWiring> wiring;
   void SetUp() override {
     FailuresTest::SetUp();
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    AudioEngine::instance().setBackendFactory(nullptr);  // the sound device, as main uses
-    wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance());
-    wiring->attach();
+    options.backendFactory = nullptr;  // the sound device, as main uses
   }
   void TearDown() override {
-    app.reset();
-    AudioEngine::instance().stopEngine();
-    wiring->detach();
-    wiring.reset();
     FailuresTest::TearDown();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
@@ -43,7 +34,7 @@ TEST_F(NoSoundDeviceTest, SilentDeviceKeepsTheStagePlayingAndTheHomePageSaysSoOn
   ASSERT_NE(source, nullptr);
   source->setTrackindex(2);
   stage.objectsadd(source);
-  wiring->transport().play();
+  app.assembly->wiring().transport().play();
   stage.paused = true;  // released balls stay where they are: only the releases count here
   auto released = [&] {
     size_t n = 0;

@@ -32,7 +32,7 @@ TEST_F(PartlyReadableSongsTest, EachOpensLockedWithOneAlertAndItsFileStaysAsItWa
     // Played for a few seconds.
     EXPECT_FALSE(stage.paused);
     advance(3);
-    NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+    goHome();
     advance(11);
     EXPECT_EQ(UIController::instance().currentpage, 0);
     EXPECT_EQ(alert(), nullptr);

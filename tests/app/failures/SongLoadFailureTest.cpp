@@ -22,7 +22,7 @@ TEST_F(FailuresTest, TruncatedSongStaysHomeWithAnAlertAndWritesNothing) {
   closeAlert();
 
   // Going home as the stage's back button would, and an autosave period, write nothing.
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+  goHome();
   advance(12);
   EXPECT_EQ(documentsSnapshot(), before);
   EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));

@@ -9,19 +9,12 @@
 
 #include <string>
 
-#include "app/interapp/InterAppHostAdapter.h"
-#include "app/shell/AppServices.h"
-#include "app/shell/AppTransportHost.h"
-#include "app/shell/EngineServicesAdapter.h"
-#include "app/shell/StageServicesAdapter.h"
 #include "app/shell/WholeAppFixture.h"
-#include "audioengine/engine/EngineWiring.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/audio/JackTestHost.h"
 #include "platform/audio/JackTestServer.h"
-#include "platform/audio/SdlAudioBackend.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -68,41 +61,20 @@ std::string hostIconPng() {
 }
 
 struct InterAppAppTest : WholeAppTest {
-  AppTransportHost transportHost;
-  std::unique_ptr<EngineWiring> wiring;
-  StageServicesAdapter stageservices;
-  EngineServicesAdapter engineservices;
-  std::unique_ptr<InterAppHostAdapter> hostAdapter;
   std::vector<tarvo::ObserverToken> tokens;
   int updateStatePosts = 0;
 
   void SetUp() override {
     WholeAppTest::SetUp();
-    IAAController::resetForTests();
     tarvo::JackAudioBackend::resetForTests();
-    Sequencer::resetForTests();
-    AppServices::setStage(&stageservices);
-    AppServices::setEngine(&engineservices);
     // As main: JACK when a server answers, else the sound device (SDL's dummy driver here).
-    AudioEngine::instance().setBackendFactory([]() -> std::unique_ptr<tarvo::AudioBackend> {
-      if (auto jack = tarvo::JackAudioBackend::tryConnect(
-              [] { AudioEngine::instance().audioSession().mediaServicesWereReset(); }))
-        return jack;
-      return std::make_unique<tarvo::SdlAudioBackend>();
-    });
-    wiring = std::make_unique<EngineWiring>(AudioEngine::instance(), Sequencer::instance(), &transportHost);
-    wiring->attach();
-    hostAdapter = std::make_unique<InterAppHostAdapter>(IAAController::instance());
-    launchOptions = [this](AppDelegate::LaunchOptions& o) { o.services.interapp = hostAdapter.get(); };
+    options.backendFactory = nullptr;
     tokens.push_back(NotificationCenter::defaultCenter().addObserver(
         AppNotifications::kIaaUpdateState, [this](const tarvo::Notification&) { ++updateStatePosts; }));
   }
   void TearDown() override {
+    tokens.clear();
     app.reset();
-    AudioEngine::instance().shutdown();
-    wiring->detach();
-    wiring.reset();
-    IAAController::resetForTests();
     tarvo::JackAudioBackend::resetForTests();
     WholeAppTest::TearDown();
   }
@@ -196,7 +168,7 @@ TEST_F(InterAppAppTest, WithoutAServerTheAppRunsOnTheDeviceAndSaysWhy) {
   EXPECT_EQ(backendName(), "sdl");
   EXPECT_TRUE(AudioEngine::instance().audioController()->running());
   EXPECT_FALSE(IAAController::instance().isPublished());
-  EXPECT_EQ(hostAdapter->getHostImage(), nullptr);
+  EXPECT_EQ(app.assembly->interAppHost().getHostImage(), nullptr);
   NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   advance(1.0);
   EXPECT_EQ(UIController::instance().currentpage, 1);

@@ -1,99 +1,175 @@
-// The whole app headless: the real song manager, stage, touch handler and
-// sound engine on the offline back end, launched by the application delegate
-// over a bundle whose demo songs are written here with the song manager.
+// The whole app headless, built as main builds it (AppAssembly) with headless
+// options: the offline audio back end, a temporary home, and a bundle whose
+// demo songs are written here with the app's own song manager.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/AppNotifications.h"
+#include "app/AppSettingsKeys.h"
+#include "app/home/HomeFakes.h"
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/AppServices.h"
-#include "app/shell/EngineServicesAdapter.h"
-#include "app/shell/ShellFakes.h"
-#include "app/shell/SongManagerAdapter.h"
-#include "app/shell/SongManagerServices.h"
-#include "app/shell/StageServicesAdapter.h"
+#include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/UIController.h"
+#include "assembly/AppAssembly.h"
 #include "audioengine/engine/AudioEngine.h"
-#include "audioengine/kits/MKitManager.h"
-#include "audioengine/kits/MScaleManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "stage/StageSettingsKeys.h"
 #include "stage/objects/MObjectBasic.h"
 #include "stage/song/MSongManager.h"
+#include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsView.h"
 
 namespace fs = std::filesystem;
 using tarvo::NotificationCenter;
 
-struct WholeAppTest : ShellFixture {
-  SongManagerAdapter songmanager;
-  SongManagerServices songservices;
-  std::unique_ptr<AppDelegate> app;
-  // Adds to the launch options (the stage tools' install hook).
-  std::function<void(AppDelegate::LaunchOptions&)> launchOptions;
+struct WholeAppTest : ::testing::Test {
+  // The running app: `app->` reaches its delegate, `app.reset()` takes the
+  // whole assembly apart, as quitting does.
+  struct RunningApp {
+    std::unique_ptr<AppAssembly> assembly;
+    AppDelegate* operator->() const { return &assembly->app(); }
+    explicit operator bool() const { return assembly != nullptr; }
+    void reset() { assembly.reset(); }
+  };
+
+  fs::path home;
+  fs::path bundle;
+  // What the next launch builds; a test changes them before launch().
+  AppAssembly::Options options = headless();
+  RunningApp app;
+
+  static AppAssembly::Options headless() {
+    AppAssembly::Options o;
+    o.window = tarvo::Window::Options{{1024, 768}, 1, true, "test"};
+    o.useSensor = false;
+    o.fillimagecache = false;
+    o.backendFactory = [] { return std::make_unique<tarvo::OfflineAudioBackend>(); };
+    o.device = tabletDevice();
+    return o;
+  }
 
   void SetUp() override {
-    ShellFixture::SetUp();
-    window->detachFromRunLoop();
-    AudioEngine::resetForTests();
-    MScaleManager::resetForTests();
-    MKitManager::resetForTests();
-    MSongManager::resetForTests();
-    songservices.install();
-    AudioEngine::instance().setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+    // A parameterised test's name holds a '/', which would nest the home in a
+    // folder that TearDown never removes.
+    std::string testname = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(testname.begin(), testname.end(), '/', '_');
+    home = fs::temp_directory_path() / ("tarvo_app_test_" + std::to_string(::getpid()) + "_" + testname);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    ::setenv("TARVO_HOME", home.c_str(), 1);
+    makeBundle();
+    ::setenv("TARVO_RESOURCES", bundle.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    NotificationCenter::defaultCenter().resetForTests();
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
+    tarvo::Animator::shared().resetForTests();
+    tarvo::AlertView::resetForTests();
+    tarvo::Screen::setScale(1);
+    UIController::setFreeSpaceOverrideForTests(100000);
     writeBundleSongs();
+    // A user who has seen the tutorial: a new song is a plain one (the tutorial's tests clear this).
+    tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
   }
   void TearDown() override {
     app.reset();
-    songservices.uninstall();
-    MSongManager::resetForTests();
-    AudioEngine::resetForTests();
-    MScaleManager::resetForTests();
-    MKitManager::resetForTests();
-    ShellFixture::TearDown();
+    tarvo::DispatchQueue::global().waitIdle();
+    tarvo::AlertView::resetForTests();
+    UIController::setFreeSpaceOverrideForTests(-1);
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::Animator::shared().resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    fs::remove_all(home);
+  }
+
+  std::string songsDir() const { return tarvo::AppPaths::documents() + "/.data/tarvo"; }
+  std::string shotsDir() const { return tarvo::AppPaths::documents() + "/.data/screenshot"; }
+  void writeFile(const std::string& path, const std::string& text = "song") { std::ofstream(path) << text; }
+  std::string read(const std::string& path) const {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+
+  // The generated resources, plus a small picture for each demo song.
+  void makeBundle() {
+    bundle = home / "bundle";
+    fs::create_directories(bundle);
+    for (const auto& e : fs::directory_iterator(TARVO_BUILD_RESOURCES))
+      fs::create_symlink(e.path(), bundle / e.path().filename());
+    const auto shot = home / "shot.jpg";
+    tarvo::Image::blank(188, 141)->writeJPEG(shot.string(), 90);
+    for (int i = 0; i < 20; ++i) {
+      const std::string r = DemoSongsInstaller::formatimgname(i);
+      fs::remove(bundle / (r + "@2x.jpg"));
+      fs::copy_file(shot, bundle / (r + "@2x.jpg"));
+    }
   }
 
   // Demo songs "0000".."0019" (locked) and "homestage": each a new song with
-  // one ball above its floor, saved by the song manager and moved into the bundle.
+  // one ball above its floor, saved by the app's song manager and moved into
+  // the bundle. The app that wrote them is gone before the test's launches.
   void writeBundleSongs() {
-    fs::create_directories(songsDir());
-    for (int i = 0; i <= 20; ++i) {
-      const std::string r = i < 20 ? DemoSongsInstaller::formatimgname(i) : "homestage";
-      MStage stage(0);
+    {
+      AppAssembly writer(headless());
       MSongManager& m = MSongManager::instance();
-      m.song_new(stage);
-      stage.objectsadd(MObjectBasic::make(&stage, i % 4, 0, cpv(200 + 30 * i, 300), 0.5f));
-      ASSERT_TRUE(m.song_save(&stage)) << r;
-      m.waitforwrites();
-      const std::string saved = m.getFilePath(m.currentsongfilename());
-      // Demo songs travel locked, as the demo generator writes them.
-      if (i < 20) {
-        ASSERT_TRUE(m.song_setlocked(saved, true)) << r;
+      for (int i = 0; i <= 20; ++i) {
+        const std::string r = i < 20 ? DemoSongsInstaller::formatimgname(i) : "homestage";
+        MStage stage(0);
+        m.song_new(stage);
+        stage.objectsadd(MObjectBasic::make(&stage, i % 4, 0, cpv(200 + 30 * i, 300), 0.5f));
+        ASSERT_TRUE(m.song_save(&stage)) << r;
+        m.waitforwrites();
+        const std::string saved = m.getFilePath(m.currentsongfilename());
+        // Demo songs travel locked, as the demo generator writes them.
+        if (i < 20) {
+          ASSERT_TRUE(m.song_setlocked(saved, true)) << r;
+        }
+        fs::remove(bundle / r);
+        fs::copy_file(saved, bundle / r);
+        fs::remove(saved);
+        stage.releaseprepare();
       }
-      fs::remove(bundle / r);
-      fs::copy_file(saved, bundle / r);
-      fs::remove(saved);
-      stage.releaseprepare();
     }
-    MSongManager::resetForTests();
+    // As on a machine that never ran the app (its Documents folder has the app's hidden folder).
+    fs::remove_all(tarvo::AppPaths::documents() + "/.data");
+    fs::create_directories(tarvo::AppPaths::documents() + "/.data");
     tarvo::UserDefaults::standard().removeObjectForKey(StageSettingsKeys::kSongNumberInc);
+    tarvo::RunLoop::main().resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
   }
 
   void launch() {
-    app = std::make_unique<AppDelegate>();
-    AppDelegate::LaunchOptions o;
-    o.window = tarvo::Window::Options{{1024, 768}, 1, true, "test"};
-    o.services.songs = &songmanager;
-    o.services.fillimagecache = false;
-    if (launchOptions) launchOptions(o);
-    ASSERT_TRUE(app->didFinishLaunching(o));
+    app.assembly = std::make_unique<AppAssembly>(options);
+    ASSERT_TRUE(app.assembly->launch());
     advance(2.0);
   }
   ViewController& vc() { return *app->viewController(); }
+  // The stage page's home button.
+  void goHome() { app.assembly->stageTools()->home(); }
 
   void tap(tarvo::Point p) {
     app->window()->tap(p);
@@ -132,17 +208,5 @@ struct WholeAppTest : ShellFixture {
       peak = std::max(peak, renderPeak());
     }
     return peak;
-  }
-};
-// The whole app with the real stage and engine adapters in AppServices, as main
-// sets them (the shell fixture registers fakes there).
-struct RealServicesAppTest : WholeAppTest {
-  StageServicesAdapter stageservices;
-  EngineServicesAdapter engineservices;
-
-  void SetUp() override {
-    WholeAppTest::SetUp();
-    AppServices::setStage(&stageservices);
-    AppServices::setEngine(&engineservices);
   }
 };

@@ -33,7 +33,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
 
   // Home: the locked demo is left as it was.
   const auto demotime = fs::last_write_time(songsDir() + "/0007");
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+  goHome();
   advance(0.5);
   EXPECT_EQ(fs::last_write_time(songsDir() + "/0007"), demotime);
 
@@ -51,7 +51,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   EXPECT_GT(placeBallAndListen(fresh), 0.001f);
   EXPECT_TRUE(app->window()->snapshotPNG(std::string(TARVO_BINARY_DIR) + "/shell_stage.png"));
   fs::remove(MSongManager::screenshotpath(name));
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+  goHome();
   advance(0.5);
   EXPECT_TRUE(fs::exists(MSongManager::screenshotpath(name)));
   auto saved = MSongManager::readsong(m.getFilePath(name));

@@ -27,14 +27,7 @@ struct CloudImportFlowTest : ImportAppFixture {
                             ImportExportSettingsKeys::kCloudStorageWebBase})
       d.setObject(key, server.base());
     TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"AT", "RT"});
-    launchOptions = [this](AppDelegate::LaunchOptions& o) {
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        CloudServicesInstaller::install(vc);
-        ImportInstaller::install(vc);
-      };
-    };
-    launch();
+    launchWithTools();
     post(AppNotifications::kHomeNew);
     advance(1.0);
     importview = mountedpopup<ImportView>();

@@ -3,6 +3,8 @@
 // popup's conversion, a cancelled upload, sharing and the clipboard copy
 // (the WAVE even when compressed, the preview playing on), mail without a
 // client, and services that are off.
+#include "app/AppSettingsKeys.h"
+#include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/clipboard/FileUri.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/DropBox.h"
@@ -29,32 +31,35 @@ namespace {
 
 struct ExportDestinationsHandlerTest : StageToolsAppFixture {
   std::shared_ptr<FakeCloudStorage> cloud = std::make_shared<FakeCloudStorage>();
-  std::unique_ptr<ExportDestinationsHandler> handler;
+  ExportDestinationsHandler* handler = nullptr;  // the app's
   std::shared_ptr<StageToolsExportView> popup;
   PostLog log;
   std::shared_ptr<FakePreviewPlayer> player;
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
+    open();
+  }
+  // The export popup of a new song, open, over the fake cloud storage, its preview a fake player.
+  void open() {
+    log.tokens.clear();
+    popup.reset();
+    handler = nullptr;
+    bar.reset();
+    app.reset();
+    launchWithTools();
     StageToolsExportView::setPlayerFactory([this](const std::string&) {
       player = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{player, [p = player] { p->playing = false; }};
     });
-    launchOptions = [this](AppDelegate::LaunchOptions& o) {
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        RecordingInstaller::installPopups(vc);
-      };
-    };
-    launch();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
     popup = mountedpopup<StageToolsExportView>();
     ASSERT_NE(popup, nullptr);
-    ViewController& vc = *app->viewController();
-    vc.setdropbox(cloud);
-    handler = std::make_unique<ExportDestinationsHandler>(*popup, vc,
-                                                          std::make_unique<ExportDestinations>(nullptr));
+    app->viewController()->setdropbox(cloud);
+    handler = app.assembly->exportDestinations();
+    ASSERT_NE(handler, nullptr);
+    handler->updatebuttons();
     writeBytes(ExportDestinationsHandler::wavpath(), std::string("RIFF\0\0\0\0WAVE", 12));
     log.watch(
         {N::kStagetoolsprocessingShow, N::kStagetoolsprocessingHide, N::kStagetoolsprocessingRoleupdate});
@@ -62,14 +67,12 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     advance(0.5);
   }
   void TearDown() override {
-    KitSourcesInstaller::uninstall();
-    KitSourcesInstaller::useClipboardForTests(nullptr);
-    handler.reset();
+    handler = nullptr;
     popup.reset();
-    StageToolsExportView::setPlayerFactory(nullptr);
     log.tokens.clear();
     tarvo::AlertView::resetForTests();
     StageToolsAppFixture::TearDown();
+    KitSourcesInstaller::useClipboardForTests(nullptr);
   }
   void touch(int index) {
     NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(index));
@@ -175,7 +178,7 @@ TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversio
 TEST_F(ExportDestinationsHandlerTest, TheCopyScreenCopiesTheWaveRecordingEvenWhenCompressed) {
   auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
   KitSourcesInstaller::useClipboardForTests(clipboard);
-  KitSourcesInstaller::install(*app->viewController());
+  ASSERT_NO_FATAL_FAILURE(open());
   const std::string wav = ExportDestinationsHandler::wavpath();
   ASSERT_TRUE(
       testaudio::write(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 441, testaudio::sine(440, 44100)));
@@ -207,9 +210,13 @@ TEST_F(ExportDestinationsHandlerTest, SharingSendsTheWaveWhenCompressedAndThePre
   s.clientSecret = "SECRET";
   s.apiBase = s.webBase = server.base();
   TokenStore(tarvo::AppPaths::config() + "/soundsharing.tokens").save({"SAT", "SRT"});
-  handler = std::make_unique<ExportDestinationsHandler>(
-      *popup, *app->viewController(),
-      std::make_unique<ExportDestinations>(std::make_unique<SoundSharing>(s)));
+  // The sharing service's settings, as a user sets them, and the app started again.
+  tarvo::UserDefaults& d = tarvo::UserDefaults::standard();
+  d.setString(AppSettingsKeys::kSoundSharingClientId, s.clientId);
+  d.setString(AppSettingsKeys::kSoundSharingClientSecret, s.clientSecret);
+  d.setString(ImportExportSettingsKeys::kSoundSharingApiBase, s.apiBase);
+  d.setString(ImportExportSettingsKeys::kSoundSharingWebBase, s.webBase);
+  ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_FALSE(popup->destinationbutton(1)->isdisabled());
   writeBytes(ExportDestinationsHandler::m4apath(), "m4a bytes");
   ASSERT_NE(player, nullptr);

@@ -27,17 +27,13 @@ struct ExportView : StageToolsAppFixture {
   std::vector<std::string> madeFor;
   void SetUp() override {
     StageToolsAppFixture::SetUp();
+    openNewSong(1);
     StageToolsExportView::setPlayerFactory([this](const std::string& path) {
       madeFor.push_back(path);
       if (!fs::exists(path)) return StageToolsExportView::Preview{};
       auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
     });
-    openNewSong(1, RecordingInstaller::installPopups);
-  }
-  void TearDown() override {
-    StageToolsExportView::setPlayerFactory(nullptr);
-    StageToolsAppFixture::TearDown();
   }
   std::shared_ptr<StageToolsExportView> popup() { return mountedpopup<StageToolsExportView>(); }
   // REC, some rendered buffers, REC again (which opens the popup).

@@ -30,7 +30,7 @@ struct ProcessingView : StageToolsAppFixture {
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
-    openNewSong(1, RecordingInstaller::installPopups);
+    openNewSong(1);
     for (const char* n :
          {N::kStagetoolsexportAacdone, N::kStagetoolsexportResume, N::kStagetoolsexportAacdropboxdone})
       tokens.push_back(NotificationCenter::defaultCenter().addObserver(

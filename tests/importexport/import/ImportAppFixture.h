@@ -1,5 +1,4 @@
-// The whole app with the stage tools and the user-kit import installed as
-// main installs them, on a new song's stage page, with a silent preview
+// The whole app as main builds it, on a new song's stage page, with a silent preview
 // device; helpers to open the import popup from the kits popup and to finish
 // the conversions it started.
 #pragma once
@@ -10,7 +9,6 @@
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/documents/ImportItunesView.h"
-#include "importexport/import/ImportInstaller.h"
 #include "importexport/import/ImportView.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/audio/TestAudioFiles.h"
@@ -22,8 +20,6 @@
 struct ImportAppFixture : StageToolsAppFixture {
   std::shared_ptr<ImportView> importview;
   std::shared_ptr<ImportItunesView> documents;
-  // Installs more popups after the import popup, as main does.
-  std::function<void(ViewController&)> alsoInstall;
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
@@ -37,15 +33,7 @@ struct ImportAppFixture : StageToolsAppFixture {
     StageToolsAppFixture::TearDown();
   }
   void openStage(double scale = 1) {
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        ImportInstaller::install(vc);
-        if (alsoInstall) alsoInstall(vc);
-      };
-    };
-    launch();
+    launchWithTools(scale);
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
     ASSERT_EQ(UIController::instance().currentpage, 1);

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 constexpr int kWave16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 struct KitSourcesViewsTest : StageToolsAppFixture {
-  KitSources* sources = nullptr;
+  KitSources* sources = nullptr;  // what the launch installed
   std::vector<std::string> posted;
   std::vector<tarvo::Value> objects;
   std::vector<tarvo::ObserverToken> tokens;
@@ -48,28 +48,17 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
   }
   void TearDown() override {
     tokens.clear();
-    KitSourcesInstaller::uninstall();
-    KitSourcesInstaller::useClipboardForTests(nullptr);
+    sources = nullptr;
     StageToolsAppFixture::TearDown();
+    KitSourcesInstaller::useClipboardForTests(nullptr);
   }
-  // With `withExport`, the export popup and its destinations too, installed as main does.
-  void openWithSources(double scale, bool withExport = false) {
-    KitSourcesInstaller::uninstall();
-    app.reset();
+  // The app as main builds it (the export popup and its destinations among the rest).
+  void openWithSources(double scale) {
+    sources = nullptr;
     bar.reset();
-    launchOptions = [this, scale, withExport](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this, withExport](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        ImportInstaller::install(vc);
-        if (withExport) {
-          RecordingInstaller::installPopups(vc);
-          ExportDestinationsInstaller::install(vc);
-        }
-        sources = &KitSourcesInstaller::install(vc);
-      };
-    };
-    launch();
+    app.reset();
+    launchWithTools(scale);
+    sources = app.assembly->kitSources();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);
   }
@@ -335,7 +324,7 @@ TEST_F(KitSourcesViewsTest, CopyDialogRefusesAudioNotSixteenBitAt44100) {
 TEST_F(KitSourcesViewsTest, ExportClipboardDestinationOpensTheCopyDialogOnTheRecording) {
   auto clipboard = std::make_shared<tarvo::MemoryAudioClipboard>();
   KitSourcesInstaller::useClipboardForTests(clipboard);
-  openWithSources(1, true);
+  openWithSources(1);
   ASSERT_TRUE(testaudio::write(tmp() + "session.wav", kWave16, 44100, 2, 4410, testaudio::sine(440, 44100)));
   NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
   advance(0.5);

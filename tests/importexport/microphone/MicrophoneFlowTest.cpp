@@ -36,14 +36,12 @@ constexpr int kMicrophoneSource = 1;  // the rows' source buttons: cloud, microp
 struct MicrophoneFlowTest : ImportAppFixture {
   tarvo::testing::TempFolder dir;
   std::vector<int16_t> tone;
-  KitSources* sources = nullptr;
   std::vector<std::string> posted;
   std::vector<tarvo::Value> objects;
   std::vector<tarvo::ObserverToken> tokens;
 
   void SetUp() override {
     ImportAppFixture::SetUp();
-    alsoInstall = [this](ViewController& vc) { sources = &KitSourcesInstaller::install(vc); };
     // Ten seconds of a 440 Hz tone as the microphone's raw input.
     tone.resize(10 * 44100);
     for (size_t i = 0; i < tone.size(); ++i)
@@ -54,9 +52,8 @@ struct MicrophoneFlowTest : ImportAppFixture {
   }
   void TearDown() override {
     tokens.clear();
-    KitSourcesInstaller::uninstall();
-    KitSourcesInstaller::useCaptureForTests(nullptr);
     ImportAppFixture::TearDown();
+    KitSourcesInstaller::useCaptureForTests(nullptr);
   }
   void listen() {
     for (const char* name : {N::kPopupImportmicProcess, N::kPopupImportTrackUpdate, N::kPopupImportmicDisplay,
@@ -67,7 +64,9 @@ struct MicrophoneFlowTest : ImportAppFixture {
             objects.push_back(n.object);
           }));
   }
-  ImportMicView& mic() { return *sources->mic; }
+  // The microphone popup, trim editor and the rest the launch installed.
+  KitSources* sources() { return app.assembly->kitSources(); }
+  ImportMicView& mic() { return *sources()->mic; }
   std::string tmp() const { return tarvo::AppPaths::temporary() + "/"; }
   std::string source(int track) const { return tmp() + "tmpuserkit_" + std::to_string(track + 1) + ".wav"; }
   // The row's microphone button, from the shown import popup.
@@ -127,7 +126,7 @@ TEST_F(MicrophoneFlowTest, SaveHandsTheToneOnToTheRowTheConversionAndTheTrimEdit
     EXPECT_EQ(importview->row(c.track)->currentfilename(), objects[1].stringFor("filename"));
     EXPECT_EQ(importview->row(c.track)->currentimporttype(), "micro");
     EXPECT_FALSE(mic().recorder().visible());
-    EXPECT_TRUE(sources->trim->visible());
+    EXPECT_TRUE(sources()->trim->visible());
     EXPECT_FALSE(fs::exists(mic().recorder().takePath()));
 
     // The track's source is the take, and the take is the tone that went in.
@@ -142,7 +141,7 @@ TEST_F(MicrophoneFlowTest, SaveHandsTheToneOnToTheRowTheConversionAndTheTrimEdit
     finishConversions();
     EXPECT_GT(testaudio::read(tmp() + "userkit_" + std::to_string(c.track + 1) + ".wav").frames, 0);
 
-    sources->trim->onbgtouch();  // back to the import popup
+    sources()->trim->onbgtouch();  // back to the import popup
     advance(0.5);
   }
 }

@@ -21,44 +21,29 @@ namespace {
 namespace N = ImportExportNotifications;
 
 struct TakesApp : StageToolsAppFixture {
-  std::unique_ptr<ExportDestinationsHandler> handler;
-
   void SetUp() override {
-    // A sequencer an earlier test left starting would keep the recorder from writing.
-    Sequencer::resetForTests();
     StageToolsAppFixture::SetUp();
+    startApp();
+  }
+  // A start of the app as main makes it, on a new song's stage page.
+  void startApp() {
+    ASSERT_NO_FATAL_FAILURE(openNewSong(1));
     StageToolsExportView::setPlayerFactory([](const std::string&) {
       auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
     });
-    startApp();
-  }
-  void TearDown() override {
-    handler.reset();
-    RecordingInstaller::uninstall();
-    StageToolsExportView::setPlayerFactory(nullptr);
-    StageToolsAppFixture::TearDown();
-  }
-  // A start of the app as main makes it, on a new song's stage page.
-  void startApp() {
-    RecordingInstaller::install();
-    openNewSong(1, RecordingInstaller::installPopups);
-    auto popup = mountedpopup<StageToolsExportView>();
-    ASSERT_NE(popup, nullptr);
-    handler = std::make_unique<ExportDestinationsHandler>(*popup, vc(), std::make_unique<ExportDestinations>(nullptr));
+    ASSERT_NE(mountedpopup<StageToolsExportView>(), nullptr);
   }
   // The end of a run as main ends it after the window closed.
   void quitCleanly() {
-    handler.reset();
     app->applicationWillTerminate();
-    AudioEngine::instance().stopEngine();
-    app.reset();
     bar.reset();
+    app.reset();
   }
   // The next start of the app: a new run folder, a new sweep.
   void startAgain() {
-    handler.reset();
-    RecordingInstaller::uninstall();
+    bar.reset();
+    app.reset();
     tarvo::AppPaths::resetForTests();
     startApp();
   }

@@ -33,7 +33,6 @@ struct ExportVideoPage : StageToolsAppFixture {
 
   void SetUp() override {
     StageToolsAppFixture::SetUp();
-    VideoExportInstaller::install();
     MovieOpener::setLauncher([this](const std::vector<std::string>& argv) {
       launched.push_back(argv);
       return true;
@@ -41,12 +40,11 @@ struct ExportVideoPage : StageToolsAppFixture {
   }
   void TearDown() override {
     MFrames::instance().recording_close();
-    MovieOpener::setLauncher(nullptr);
-    VideoExportInstaller::uninstall();
     StageToolsAppFixture::TearDown();
+    MovieOpener::setLauncher(nullptr);
   }
   void open(double scale) {
-    openNewSong(scale, RecordingInstaller::installPopups);
+    openNewSong(scale);
     endobserver = NotificationCenter::defaultCenter().addObserver(
         N::kVideoexportEnd, [this](const tarvo::Notification&) { ++ends; });
   }

@@ -42,11 +42,9 @@ struct StageToolsScaleViewAppTest : WholeAppTest {
     popup.reset();
     app.reset();
     bar.reset();
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) { bar = StageToolsInstaller::install(vc); };
-    };
+    options.window.scale = scale;
     launch();
+    bar = app.assembly->stageTools();
     ASSERT_NE(bar, nullptr);
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.0);

@@ -44,8 +44,8 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
   const auto files = partsongs::writepartsongs("part");
   ASSERT_EQ(files.size(), partsongs::partdamages().size());
   launchWithTools(1);
-  MSongManager& songs = MSongManager::instance();
   for (size_t i = 0; i < files.size(); ++i) {
+    MSongManager& songs = MSongManager::instance();  // this launch's
     const std::string damage = partsongs::partdamages()[i].name;
     if (damage != "objects past the limit" && damage != "two objects and a rope") continue;
     SCOPED_TRACE(damage);
@@ -109,7 +109,8 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     bar.reset();
     launchWithTools(1);
   }
-  for (const auto& [name, bytes] : files) EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes) << name;
+  for (const auto& [name, bytes] : files)
+    EXPECT_EQ(bytesOf(MSongManager::instance().getFilePath(name)), bytes) << name;
 }
 
 // FILE → Duplicate with an object selected: back home, the song's tile and

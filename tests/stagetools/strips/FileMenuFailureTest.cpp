@@ -32,7 +32,7 @@ TEST_F(StageToolsAppFixture, DuplicateThatCannotWriteSaysSoAndAddsNoTile) {
 
   fs::remove(folder);
   fs::rename(folder + ".away", folder);
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeShow);
+  goHome();
   advance(0.5);
   EXPECT_EQ(vc().homeview()->tiles().size(), tiles);
   EXPECT_EQ(HomeView::listsongfiles().size(), tiles);

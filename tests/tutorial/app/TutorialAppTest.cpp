@@ -18,31 +18,18 @@
 #include "stagetools/toolbars/StageToolsShapeBasicView.h"
 #include "stagetools/toolbars/StageToolsShapeRepeaterView.h"
 #include "stagetools/toolbars/StageToolsShapeView.h"
-#include "tutorial/manager/TutorialInstaller.h"
 #include "tutorial/manager/TutorialManager.h"
 #include "tutorial/overlay/TutorialView.h"
 
 struct TutorialAppTest : StageToolsAppFixture {
   void SetUp() override {
     StageToolsAppFixture::SetUp();
-    TutorialManager::resetForTests();
-    TutorialManager::instance().notes().setPlayer([](const TutorialNote&) {});
-  }
-  void TearDown() override {
-    app.reset();
-    bar.reset();
-    TutorialInstaller::uninstall();
-    TutorialManager::resetForTests();
-    StageToolsAppFixture::TearDown();
+    // A first-time user: the first new song starts the tutorial.
+    tarvo::UserDefaults::standard().removeObjectForKey(AppSettingsKeys::kLaunchTutorial);
   }
   void launchTutorialApp(double scale = 1) {
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) { bar = StageToolsInstaller::install(vc); };
-      TutorialInstaller::install(o);
-    };
-    launch();
-    ASSERT_NE(bar, nullptr);
+    launchWithTools(scale);
+    manager().notes().setPlayer([](const TutorialNote&) {});
   }
   TutorialManager& manager() { return TutorialManager::instance(); }
   MStage& stage() { return *UIController::instance().stage; }
@@ -205,7 +192,7 @@ TEST_F(TutorialAppTest, SkipsReturnWhereTheTutorialCameFrom) {
   EXPECT_EQ(UIController::instance().currentpage, 1);
   ASSERT_NE(UIController::instance().stage, nullptr);
   EXPECT_FALSE(stage().locked);
-  const std::string saved = songmanager.currentsongfilename();
+  const std::string saved = MSongManager::instance().currentsongfilename();
   EXPECT_FALSE(saved.empty());
   // From the stage page: the same song again.
   NotificationCenter::defaultCenter().post(AppNotifications::kStageTutorial);
@@ -215,7 +202,7 @@ TEST_F(TutorialAppTest, SkipsReturnWhereTheTutorialCameFrom) {
   NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
   advance(1.0);
   EXPECT_EQ(UIController::instance().currentpage, 1);
-  EXPECT_EQ(songmanager.currentsongfilename(), saved);
+  EXPECT_EQ(MSongManager::instance().currentsongfilename(), saved);
   // From the home page: home again.
   bar->home();
   advance(1.0);

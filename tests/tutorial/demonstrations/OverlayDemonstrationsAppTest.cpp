@@ -7,7 +7,7 @@
 #include "stagetools/toolbars/StepsMatrixView.h"
 #include "tutorial/demonstrations/HandDemonstrations.h"
 #include "tutorial/help/HelpAppFixture.h"
-#include "tutorial/manager/TutorialInstaller.h"
+#include "app/AppSettingsKeys.h"
 #include "tutorial/manager/TutorialManager.h"
 #include "tutorial/overlay/TutorialView.h"
 
@@ -16,23 +16,11 @@ namespace {
 struct OverlayDemonstrationsAppTest : HelpAppFixture {
   void SetUp() override {
     HelpAppFixture::SetUp();
-    TutorialManager::resetForTests();
-  }
-  void TearDown() override {
-    app.reset();
-    TutorialInstaller::uninstall();
-    TutorialManager::resetForTests();
-    HelpAppFixture::TearDown();
+    // A first-time user: the first new song starts the tutorial.
+    tarvo::UserDefaults::standard().removeObjectForKey(AppSettingsKeys::kLaunchTutorial);
   }
   void launchTutorial() {
-    launchOptions = [this](AppDelegate::LaunchOptions& o) {
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        help = HelpInstaller::install(vc);
-      };
-      TutorialInstaller::install(o);
-    };
-    launch();
+    launchWithHelp();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(1.5);
   }

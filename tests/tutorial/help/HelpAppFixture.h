@@ -1,6 +1,5 @@
-// The whole app with its stage tools and the help popup installed as main
-// installs them, with a fake link launcher; the guides of the bundle can be
-// replaced by fixture documents.
+// The whole app as main builds it, its help popup at hand, with a fake link
+// launcher; the guides of the bundle can be replaced by fixture documents.
 #pragma once
 
 #include <filesystem>
@@ -23,19 +22,13 @@ struct HelpAppFixture : StageToolsAppFixture {
     });
   }
   void TearDown() override {
-    tarvo::URLOpener::shared().setLauncher({});
     help.reset();
     StageToolsAppFixture::TearDown();
+    tarvo::URLOpener::shared().setLauncher({});
   }
   void launchWithHelp(double scale = 1) {
-    launchOptions = [this, scale](AppDelegate::LaunchOptions& o) {
-      o.window.scale = scale;
-      o.installStageTools = [this](ViewController& vc) {
-        bar = StageToolsInstaller::install(vc);
-        help = HelpInstaller::install(vc);
-      };
-    };
-    launch();
+    launchWithTools(scale);
+    help = app.assembly->help();
     ASSERT_NE(help, nullptr);
   }
   void openNewSongWithHelp(double scale = 1) {

@@ -6,6 +6,7 @@
 #include "app/controls/MButton.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "platform/ui/Strings.h"
+#include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "tutorial/help/HelpAppFixture.h"
 
@@ -206,6 +207,9 @@ TEST_F(HelpViewTest, StartingTheTutorialFromEachPage) {
     EXPECT_EQ(rec.notes.back().object, Value(quit));
     advance(1.0);
     EXPECT_EQ(rec.names(), expected) << "no export popup";
+    // The tutorial is left with its QUIT.
+    NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
+    advance(1.0);
   }
 }
 
