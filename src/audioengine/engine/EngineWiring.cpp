@@ -53,7 +53,6 @@ void EngineWiring::attach() {
   if (attached_) return;
   attached_ = true;
   record_.initSavedSession();
-  MidiController::instance();  // the stored MIDI settings and map load with the engine
   engine_.setCollaborators(this);
   engine_.setRecorderServices(this);
   exportRecorder_.setHost(this);
