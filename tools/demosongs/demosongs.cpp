@@ -217,7 +217,6 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (std::string(home) + "/data").c_str(), 1);
   setenv("TARVO_RESOURCES", out.c_str(), 1);
-  tarvo::AppPaths::resetForTests();
   tarvo::AppPaths::makeFolders(tarvo::AppPaths::documents());
 
   TwiceScreen screen;
