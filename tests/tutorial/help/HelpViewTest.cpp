@@ -3,12 +3,18 @@
 // guides, links, the stage's replay, and starting the tutorial.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/controls/MButton.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "platform/ui/Strings.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "tutorial/help/HelpAppFixture.h"
+#include "tutorial/manager/TutorialManager.h"
 
 using tarvo::Value;
 
@@ -234,4 +240,36 @@ TEST_F(HelpViewTest, Pictures) {
     tap({20, 20});
     advance(0.3);
   }
+}
+
+// The tutorial started from HELP on the stage page and left with its QUIT
+// gives the stage page back as it was: every strip shows again, the sampler
+// bar too, without a restart.
+TEST_F(HelpViewTest, QuittingATutorialStartedFromHelpBringsEveryStripBack) {
+  ASSERT_NO_FATAL_FAILURE(openNewSongWithHelp());
+  const StageToolsView::Strips& strips = bar->strips();
+  const std::vector<std::pair<std::string, tarvo::View*>> named = {{"command bar", strips.command.get()},
+                                                                    {"palette", strips.shapes.get()},
+                                                                    {"timeline", strips.timeline.get()},
+                                                                    {"sampler bar", strips.sampler.get()}};
+  auto onscreen = [&](tarvo::View& v) {
+    for (tarvo::View* p = &v; p; p = p->superview())
+      if (p->isHidden() || p->alpha() < 0.01) return false;
+    return true;
+  };
+  std::map<std::string, bool> before;
+  for (const auto& [name, view] : named) before[name] = onscreen(*view);
+  EXPECT_TRUE(before["command bar"]);
+  EXPECT_TRUE(before["sampler bar"]);
+
+  openHelp();
+  press(*help->tutorialbutton());
+  advance(1.0);
+  ASSERT_TRUE(TutorialManager::instance().active());
+  NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
+  advance(1.0);
+  EXPECT_FALSE(TutorialManager::instance().active());
+  ASSERT_EQ(UIController::instance().currentpage, 1);
+  for (const auto& [name, view] : named) EXPECT_EQ(onscreen(*view), before[name]) << name;
+  snapshot("help_tutorial_quit.png");
 }
