@@ -164,7 +164,8 @@ void StageToolsView::show() {
     if (strip) strip->show();
   if (strips_.shape) strips_.shape->hide();
   if (strips_.command) strips_.command->playpauseupdate();
-  for (const auto& strip : {command(), strips_.shapes, strips_.timeline})
+  // Out of full screen: every strip the full-screen corner faded comes back.
+  for (const auto& strip : {command(), strips_.shapes, strips_.timeline, strips_.sampler})
     if (strip) strip->setAlpha(1);
   setfullscreenimage("fullscreen");
   ui.stagefullscreen = false;
