@@ -1,6 +1,7 @@
-// The frame on the screen (SDL's dummy video driver): drawn at screen scale 2
-// where the letterboxed picture is at least twice the design size, shown 1:1
-// there, and scaled smoothly into a smaller window.
+// The frame on the screen (SDL's dummy video driver, whose window surface is
+// plain memory): drawn at the scale that fills the window's pixels, any
+// factor, shown 1:1 between black bars exactly as a headless window at that
+// scale draws it, and only where it changed.
 #include <SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerChangeScene.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 using namespace tarvo;
@@ -30,22 +32,6 @@ struct WindowScalingTest : ::testing::Test {
 
 std::unique_ptr<Window> openWindow(Size windowSize, const std::string& title) {
   return std::make_unique<Window>(Window::Options{{1024, 768}, 0, false, title, windowSize});
-}
-
-// The renderer of the SDL window with this title.
-SDL_Renderer* rendererOf(const std::string& title) {
-  for (Uint32 id = 1; id < 256; ++id)
-    if (SDL_Window* w = SDL_GetWindowFromID(id); w && title == SDL_GetWindowTitle(w))
-      return SDL_GetRenderer(w);
-  return nullptr;
-}
-
-// What the window shows, as 0xAARRGGBB pixels.
-std::vector<uint32_t> shown(SDL_Renderer* r, int& w, int& h) {
-  SDL_GetRendererOutputSize(r, &w, &h);
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) px.clear();
-  return px;
 }
 
 // Columns one device pixel wide, black and white in turn, over the whole frame.
@@ -148,6 +134,32 @@ const ScreenCase kScreenCases[] = {
     {{2560, 1600}, 1600.0 / 768},
 };
 
+// The screen of the window titled `title` shows, between black bars, the
+// frame a headless window draws of the same scene at `scale`.
+void expectShowsTheHeadlessFrame(const std::string& title, Size windowSize, double scale) {
+  const Screenful screen = screenOf(title);
+  ASSERT_EQ(screen.w, int(windowSize.width));
+  ASSERT_EQ(screen.h, int(windowSize.height));
+  Window headless(Window::Options{{1024, 768}, scale, true, ""});
+  StillSceneWithBall scene(headless);
+  auto snapshot = headless.render();
+  const int pw = snapshot->pixelWidth(), ph = snapshot->pixelHeight();
+  ASSERT_EQ(pw, int(std::lround(1024 * scale)));
+  ASSERT_EQ(ph, int(std::lround(768 * scale)));
+  const int x0 = (screen.w - pw) / 2, y0 = (screen.h - ph) / 2;
+  int differing = 0, litBars = 0;
+  for (int y = 0; y < screen.h; ++y)
+    for (int x = 0; x < screen.w; ++x) {
+      const bool inFrame = x >= x0 && x < x0 + pw && y >= y0 && y < y0 + ph;
+      if (!inFrame)
+        litBars += screen.at(x, y) != 0;
+      else
+        differing += screen.at(x, y) != framePixel(snapshot, x - x0, y - y0);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(litBars, 0);
+}
+
 }  // namespace
 
 // The screen shows the frame pixel for pixel, drawn at the window's own scale,
@@ -159,31 +171,21 @@ TEST_F(WindowScalingTest, AWindowedFrameEqualsTheHeadlessSnapshotAtItsScale) {
     SCOPED_TRACE(title);
     auto window = openWindow(c.window, title);
     ASSERT_FALSE(window->isHeadless());
-    StillSceneWithBall shownScene(*window);
+    StillSceneWithBall scene(*window);
     window->present();
-    const Screenful screen = screenOf(title);
-    ASSERT_EQ(screen.w, int(c.window.width));
-    ASSERT_EQ(screen.h, int(c.window.height));
-
-    Window headless(Window::Options{{1024, 768}, c.scale, true, ""});
-    StillSceneWithBall snapshotScene(headless);
-    auto snapshot = headless.render();
-    const int pw = snapshot->pixelWidth(), ph = snapshot->pixelHeight();
-    ASSERT_EQ(pw, int(std::lround(1024 * c.scale)));
-    ASSERT_EQ(ph, int(std::lround(768 * c.scale)));
-    const int x0 = (screen.w - pw) / 2, y0 = (screen.h - ph) / 2;
-    int differing = 0, litBars = 0;
-    for (int y = 0; y < screen.h; ++y)
-      for (int x = 0; x < screen.w; ++x) {
-        const bool inFrame = x >= x0 && x < x0 + pw && y >= y0 && y < y0 + ph;
-        if (!inFrame)
-          litBars += screen.at(x, y) != 0;
-        else
-          differing += screen.at(x, y) != framePixel(snapshot, x - x0, y - y0);
-      }
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(litBars, 0);
+    expectShowsTheHeadlessFrame(title, c.window, c.scale);
   }
+}
+
+// A resized window draws at its new scale and shows the whole frame again.
+TEST_F(WindowScalingTest, AResizedWindowShowsTheFrameAtItsNewScale) {
+  auto window = openWindow({1024, 768}, "resized");
+  StillSceneWithBall scene(*window);
+  window->present();
+  SDL_SetWindowSize(sdlWindowOf("resized"), 1280, 900);
+  window->present();
+  EXPECT_EQ(window->scale(), 900.0 / 768);
+  expectShowsTheHeadlessFrame("resized", {1280, 900}, 900.0 / 768);
 }
 
 // A frame where only a ball moved puts only the rectangles it drew on the
@@ -235,55 +237,38 @@ TEST_F(WindowScalingTest, ADamageSizedFramePutsOnlyItsDamagedRectanglesOnTheScre
   }
 }
 
-TEST_F(WindowScalingTest, WindowsAtLeastTwiceTheDesignSizeDrawAtScaleTwo) {
+// Any factor draws the frame, so pictures pick their "@2x" form only from
+// twice the design size on.
+TEST_F(WindowScalingTest, EachWindowDrawsAtTheScaleThatFillsItsPixels) {
   struct Case {
     Size window;
-    double scale;
+    double scale, pictureScale;
   } cases[] = {
-      {{800, 600}, 1},   {{1024, 768}, 1},  {{2047, 1536}, 1},  // the picture 2047 wide
-      {{2048, 1536}, 2}, {{2560, 1440}, 1},                     // 1920 x 1440 between bars
-      {{2800, 1600}, 2},                                        // 2133 x 1600 between bars
+      {{800, 600}, 800.0 / 1024, 1}, {{1024, 768}, 1, 1},      {{2047, 1536}, 2047.0 / 1024, 1},
+      {{2048, 1536}, 2, 2},          {{2560, 1440}, 1.875, 1}, {{2800, 1600}, 1600.0 / 768, 2},
   };
   int n = 0;
   for (const auto& c : cases) {
     auto window = openWindow(c.window, "scale " + std::to_string(n++));
     ASSERT_FALSE(window->isHeadless());
-    EXPECT_EQ(window->scale(), c.scale) << c.window.width << "x" << c.window.height;
+    EXPECT_DOUBLE_EQ(window->scale(), c.scale) << c.window.width << "x" << c.window.height;
+    EXPECT_EQ(Screen::scale(), c.pictureScale) << c.window.width << "x" << c.window.height;
   }
 }
 
-TEST_F(WindowScalingTest, ASmallerWindowShowsTheFrameSmoothed) {
-  auto window = openWindow({800, 600}, "smoothed");
-  drawStripes(*window);
-  window->present();
-  int w = 0, h = 0;
-  auto px = shown(rendererOf("smoothed"), w, h);
-  ASSERT_EQ(px.size(), size_t(800 * 600));
-  // Nearest-pixel scaling would show only black and white.
-  std::set<uint32_t> greys;
-  for (int x = 0; x < 800; ++x) greys.insert(px[size_t(300) * 800 + size_t(x)] & 0xFF);
-  EXPECT_GT(greys.size(), 8u);
-}
-
-TEST_F(WindowScalingTest, AWindowTwiceTheDesignSizeShowsTheFrameOneToOne) {
-  auto window = openWindow({2048, 1536}, "sharp");
-  ASSERT_EQ(window->scale(), 2);
-  drawStripes(*window);
-  window->present();
-  int w = 0, h = 0;
-  auto px = shown(rendererOf("sharp"), w, h);
-  ASSERT_EQ(px.size(), size_t(2048 * 1536));
-  auto frame = window->render();
-  cairo_surface_t* s = frame->surface();
-  cairo_surface_flush(s);
-  ASSERT_EQ(cairo_image_surface_get_width(s), 2048);
-  const int stride = cairo_image_surface_get_stride(s);
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  int differing = 0;
-  for (int y = 0; y < 1536; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    for (int x = 0; x < 2048; ++x)
-      if ((row[x] & 0xFFFFFF) != (px[size_t(y) * 2048 + size_t(x)] & 0xFFFFFF)) ++differing;
+// Columns one device pixel wide stay black and white on the screen at every
+// size: no scaling pass blurs them.
+TEST_F(WindowScalingTest, OneDevicePixelColumnsStaySharpAtEverySize) {
+  int n = 0;
+  for (const auto& c : kScreenCases) {
+    const std::string title = "sharp " + std::to_string(n++);
+    SCOPED_TRACE(title);
+    auto window = openWindow(c.window, title);
+    drawStripes(*window);
+    window->present();
+    const Screenful screen = screenOf(title);
+    ASSERT_EQ(screen.w, int(c.window.width));
+    std::set<uint32_t> colours(screen.px.begin(), screen.px.end());
+    EXPECT_EQ(colours, (std::set<uint32_t>{0x000000, 0xFFFFFF}));
   }
-  EXPECT_EQ(differing, 0);
 }
