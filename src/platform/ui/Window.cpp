@@ -495,6 +495,10 @@ bool Window::processEvents() {
   return running;
 }
 
+void Window::resizeWindow(Size size) {
+  if (sdlWindow_) SDL_SetWindowSize(sdlWindow_, int(size.width), int(size.height));
+}
+
 void Window::updateScaleForWindow() {
   if (!presenter_) return;
   const Size output = presenter_->outputSize();

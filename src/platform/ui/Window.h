@@ -129,6 +129,9 @@ class Window {
 
   // SDL only: pumps events (false after a quit request) and shows the frame.
   bool processEvents();
+  // SDL only: asks for a window of this size (SDL window units, pixels on
+  // X11); the frame follows on the next present.
+  void resizeWindow(Size size);
   void present();
   // Frames shown on the screen so far.
   std::uint64_t presentedFrames() const { return presentedFrames_; }
