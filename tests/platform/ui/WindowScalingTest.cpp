@@ -182,7 +182,7 @@ TEST_F(WindowScalingTest, AResizedWindowShowsTheFrameAtItsNewScale) {
   auto window = openWindow({1024, 768}, "resized");
   StillSceneWithBall scene(*window);
   window->present();
-  SDL_SetWindowSize(sdlWindowOf("resized"), 1280, 900);
+  window->resizeWindow({1280, 900});
   window->present();
   EXPECT_EQ(window->scale(), 900.0 / 768);
   expectShowsTheHeadlessFrame("resized", {1280, 900}, 900.0 / 768);
