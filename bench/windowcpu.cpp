@@ -1,37 +1,42 @@
 // What the app costs the machine while it shows a scene in its real SDL
-// window: main-thread CPU seconds per wall second over 10 s (the ratio), with
-// the whole process beside it (the sound engine's thread included), on four
-// scenes: the home page with its drifting background stage, a demo song's
-// stage page paused (nothing moving), the same song playing, and a stage with
-// 200 turning pictures. Goals: paused <= 0.05, home <= 0.15, playing <= 0.35,
-// 200 pictures <= 0.5. Without a display the benchmark starts Xvfb itself.
-// The X server's own share is not counted.
+// window: CPU seconds per wall second of the whole process first (every
+// thread: main, sound engine, workers), the main thread's beside it, over
+// 20 s per run, three runs per scene (medians reported), on these scenes:
+// the home page with its drifting background stage at 1024 x 768 and
+// 2560 x 1600; the first demo song playing at 2560 x 1600; its stage then
+// paused, holding one added planet whose ring turns, at both sizes; a paused
+// stage with 200 turning pictures at 1024 x 768. Goals (whole
+// process, software GL under Xvfb): home <= 0.15 at 1024 x 768 and <= 0.3 at
+// 2560 x 1600, paused with a planet <= 0.1 at both, playing <= 0.6.
+// Without a display the benchmark starts Xvfb itself (2560 x 1600), and then
+// reports the X server's CPU beside the app's (not part of the goals).
 //
-// frames_stepped_per_s counts the run loop's frames, shown or not.
+// frames_stepped_per_s counts the run loop's frames, shown or not;
+// load_avg_1min is the machine's load when the run ended.
 //
-// A paused stage page steps no frame at all: the autosave timers (session,
-// record store, MIDI settings and map, song) are background timers, which
-// wake the loop for their writes but ask for no frame, so the stage's layer
-// tree (about 3,700 layer changes to build for the first demo song) is not
-// rebuilt for nothing every 2 s. What is left is the loop looking at the sound
-// engine's news 60 times a second. The window's event pump rounds its waits
-// up to whole milliseconds (it woke up to 1 ms early and spun until the frame
-// was due), and layout skips the branches where no view waits for it.
+// A paused stage page steps no frame unless something on it moves: the
+// autosave timers are background timers, which wake the loop for their
+// writes but ask for no frame. The window's event pump rounds its waits up to
+// whole milliseconds, and layout skips the branches where no view waits for it.
 //
-// Release build, Xvfb, load average 1.7-5.5 (uptime), three runs each,
-// main thread best / median (whole process median):
-//   scene            before                    after
-//   home page        0.139 / 0.139 (0.67)      0.107 / 0.109 (0.64)
-//   paused stage     0.007 / 0.009 (0.018)     0.005 / 0.008 (0.016)
-//   playing demo     0.349 / 0.394 (0.95)      0.357 / 0.382 (0.93)
-//   200 pictures     0.159 / 0.173 (0.72)      0.136 / 0.161 (0.74)
-// Before, the paused page stepped about two frames a second (the autosave
-// wakes) and measured 0.017-0.09 at load 25-35; it now steps none. The home
-// page's main thread goes, by perf, a fifth to software GL (the whole window
-// copied to the screen each frame), a fifth to the kernel (X and GL calls),
-// most of the rest to compositing the drifting pictures.
+// Each frame puts only the rectangles it drew on the screen, through the
+// window's surface (X11 shared-memory images), drawn at the window's own
+// scale. It used to copy the whole frame through SDL's GL renderer, scaled:
+// under software GL that cost the window's size per frame (whole process,
+// before: home 0.49-0.59 at 1024 x 768, 2.25 at 2560 x 1600; paused with a
+// planet 1.63 and playing 1.71 at 2560 x 1600). After, release build, Xvfb,
+// load average 26-28, medians of three (whole process, frames shown per s):
+//   home 1024 x 768          0.135 (54)
+//   home 2560 x 1600         0.183 (48)
+//   paused, planet, 2560     0.100 (36)
+//   paused, planet, 1024     0.053 (14)
+//   playing 2560             0.247 (24; run alone, load 15)
+// At that load the loop shows fewer than 60 frames a second, so these
+// flatter: per frame shown, 60 frames a second would cost about 0.15, 0.23,
+// 0.17 and 0.6 for home, home, paused at 2560 and playing.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -40,7 +45,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/home/HomeSongView.h"
@@ -64,12 +71,28 @@ void startXvfbWithoutDisplay() {
   const std::string display = ":" + std::to_string(90 + getpid() % 9);
   g_xvfb = fork();
   if (g_xvfb == 0) {
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp", nullptr);
     _exit(127);
   }
   const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
   for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50000);
   setenv("DISPLAY", display.c_str(), 1);
+}
+
+// CPU seconds a process has used, from /proc (0 when it cannot be read).
+double processCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {  // fields 14 and 15: user and system ticks
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 double seconds(clockid_t clock) {
@@ -117,45 +140,69 @@ struct App {
 
 App* g_app = nullptr;
 
+constexpr double kSecondsPerRun = 20;
+
+// Sizes the window as the benchmark's arguments ask, and lets the frame follow.
+void sizeWindow(benchmark::State& state) {
+  g_app->app->window()->resizeWindow({double(state.range(0)), double(state.range(1))});
+  App::run(2.0);
+}
+
 void measure(benchmark::State& state) {
-  double main = 0, process = 0, wall = 0;
+  double main = 0, process = 0, wall = 0, xserver = 0;
   const std::uint64_t frames0 = tarvo::RunLoop::main().frameCount();
+  const std::uint64_t shown0 = g_app->app->window()->presentedFrames();
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
-                 p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    App::run(10.0);
+                 p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), x0 = g_xvfb > 0 ? processCpuSeconds(g_xvfb) : 0;
+    App::run(kSecondsPerRun);
     wall = seconds(CLOCK_MONOTONIC) - w0;
     main = seconds(CLOCK_THREAD_CPUTIME_ID) - m0;
     process = seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    xserver = g_xvfb > 0 ? processCpuSeconds(g_xvfb) - x0 : 0;
   }
+  double load[1] = {0};
+  getloadavg(load, 1);
+  // "all_threads" sorts first: the figure the goals are about.
+  state.counters["all_threads_cpu_per_s"] = process / wall;
   state.counters["main_thread_cpu_per_s"] = main / wall;
-  state.counters["process_cpu_per_s"] = process / wall;
-  state.counters["frames_shown"] = double(g_app->app->window()->presentedFrames());
+  if (g_xvfb > 0) state.counters["x_server_cpu_per_s"] = xserver / wall;
+  state.counters["frames_shown_per_s"] = double(g_app->app->window()->presentedFrames() - shown0) / wall;
   state.counters["frames_stepped_per_s"] = double(tarvo::RunLoop::main().frameCount() - frames0) / wall;
+  state.counters["load_avg_1min"] = load[0];
 }
 
 void homePage(benchmark::State& state) {
+  sizeWindow(state);
   measure(state);
 }
 
-void pausedStage(benchmark::State& state) {
-  if (!g_app->openFirstDemoSong()) {
+std::shared_ptr<MObjectPlanet> g_planet;
+
+// The first demo song's stage, paused, with one planet added (its ring turns).
+void pausedStageWithAPlanet(benchmark::State& state) {
+  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) {
     state.SkipWithError("the demo song did not open");
     return;
   }
-  UIController::instance().currentstage()->pause();
-  App::run(1.0);
+  MStage* s = UIController::instance().currentstage();
+  s->pause();
+  if (!g_planet) {
+    g_planet = MObjectPlanet::make(s, 0, 0, cpv(500, 380), 1.0f);
+    s->objectsadd(g_planet);
+  }
+  sizeWindow(state);
   measure(state);
 }
 
-// Opens the demo song itself when run alone (else it would measure the home page).
+// The first demo song playing from when it opens.
 void playingDemo(benchmark::State& state) {
   if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) {
     state.SkipWithError("the demo song did not open");
     return;
   }
   UIController::instance().currentstage()->play();
-  App::run(1.0);
+  sizeWindow(state);
   measure(state);
 }
 
@@ -166,16 +213,26 @@ void turningPictures(benchmark::State& state) {
   }
   MStage* s = UIController::instance().currentstage();
   s->pause();
-  for (int i = 0; i < 200; ++i)
+  static bool added = false;
+  for (int i = 0; i < 200 && !added; ++i)
     s->objectsadd(MObjectPlanet::make(s, 0, 0, cpv(60 + (i % 20) * 46, 80 + (i / 20) * 62), 0.4f));
-  App::run(1.0);
+  added = true;
+  sizeWindow(state);
   measure(state);
 }
 
-BENCHMARK(homePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(pausedStage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(playingDemo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(turningPictures)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+template <int W, int H>
+void atSize(benchmark::internal::Benchmark* b) {
+  b->Args({W, H})->ArgNames({"w", "h"})->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly(true);
+  b->Unit(benchmark::kSecond)->UseRealTime();
+}
+
+BENCHMARK(homePage)->Apply(atSize<1024, 768>);
+BENCHMARK(homePage)->Apply(atSize<2560, 1600>);
+BENCHMARK(playingDemo)->Apply(atSize<2560, 1600>);
+BENCHMARK(pausedStageWithAPlanet)->Apply(atSize<2560, 1600>);
+BENCHMARK(pausedStageWithAPlanet)->Apply(atSize<1024, 768>);
+BENCHMARK(turningPictures)->Apply(atSize<1024, 768>);
 
 }  // namespace
 

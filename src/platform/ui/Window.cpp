@@ -1,5 +1,5 @@
 // Window: touch routing with recognizer arbitration, Cairo frame rendering,
-// PNG snapshots and the SDL2 front end (letterboxed texture upload).
+// PNG snapshots and the SDL2 front end (letterboxed, through SurfacePresenter).
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -15,6 +15,7 @@
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SurfacePresenter.h"
 
 namespace tarvo {
 namespace {
@@ -40,21 +41,19 @@ Window::Window(const Options& options)
                [this](long id, TouchPhase phase, Point p) { sendTouch(id, phase, p); }) {
   root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
   root_->setRootWindow(this);
-  scale_ = options.scale > 0 ? (options.scale >= 2 ? 2 : 1) : 1;
+  scale_ = options.scale > 0 ? options.scale : 1;
   if (!options.headless) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       TLOG("SDL video init failed: %s", SDL_GetError());
     } else {
-      const Size windowSize =
-          options.windowSize.width > 0 && options.windowSize.height > 0 ? options.windowSize : size_;
+      const Size windowSize = options.windowSize.width > 0 && options.windowSize.height > 0
+                                  ? options.windowSize
+                                  : Size{std::round(size_.width * scale_), std::round(size_.height * scale_)};
       sdlWindow_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     int(windowSize.width), int(windowSize.height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-      // The letterboxed frame is scaled to the window smoothly.
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!sdlWindow_ || !renderer_) TLOG("SDL window failed: %s", SDL_GetError());
-      fixedScale_ = options.scale > 0;
+      if (sdlWindow_) presenter_ = std::make_unique<SurfacePresenter>(sdlWindow_);
+      if (!sdlWindow_ || presenter_->outputSize().width <= 0) TLOG("SDL window failed: %s", SDL_GetError());
       updateScaleForWindow();
     }
   }
@@ -72,8 +71,7 @@ Window::~Window() {
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
   root_->setRootWindow(nullptr);
   touches_.clear();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
 }
 
@@ -273,7 +271,7 @@ ImageRef Window::renderChanges() {
 }
 
 ImageRef Window::renderFrame(bool whole) {
-  int pw = int(size_.width * scale_), ph = int(size_.height * scale_);
+  const int pw = int(std::lround(size_.width * scale_)), ph = int(std::lround(size_.height * scale_));
   if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph) {
     frame_ = Image::blank(pw, ph, scale_);
     whole = true;
@@ -497,69 +495,32 @@ bool Window::processEvents() {
   return running;
 }
 
-void Window::updateScaleForWindow() {
-  if (!renderer_ || fixedScale_) return;
-  int pw = 0, ph = 0, ww = 0, wh = 0;
-  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-  SDL_GetWindowSize(sdlWindow_, &ww, &wh);
-  const bool dense = ww > 0 && pw >= 2 * ww;
-  const Rect shown = letterbox(size_, {double(pw), double(ph)});
-  const double scale = dense || shown.size.width >= 2 * size_.width ? 2 : 1;
-  if (scale == scale_) return;
-  scale_ = scale;
-  Screen::setScale(scale_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
-  damage_.invalidate();
+void Window::resizeWindow(Size size) {
+  if (sdlWindow_) SDL_SetWindowSize(sdlWindow_, int(size.width), int(size.height));
 }
 
-void Window::upload(const ImageRef& img, bool whole) {
-  const int pw = img->pixelWidth(), ph = img->pixelHeight();
-  const unsigned char* data = cairo_image_surface_get_data(img->surface());
-  const int stride = cairo_image_surface_get_stride(img->surface());
-  if (whole) {
-    SDL_UpdateTexture(texture_, nullptr, data, stride);
-    stats_.pixelsUploaded = std::int64_t(pw) * ph;
-    return;
-  }
-  // Whole rows, band by band: the rows that hold a drawn rectangle.
-  std::vector<std::pair<int, int>> bands;
-  for (const auto& r : stats_.drawn) bands.emplace_back(r.y, r.y + r.h);
-  std::sort(bands.begin(), bands.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& b : bands) {
-    if (!merged.empty() && b.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, b.second);
-    else
-      merged.push_back(b);
-  }
-  for (const auto& [y0, y1] : merged) {
-    SDL_Rect rows{0, y0, pw, y1 - y0};
-    SDL_UpdateTexture(texture_, &rows, data + std::size_t(y0) * std::size_t(stride), stride);
-    stats_.pixelsUploaded += std::int64_t(pw) * (y1 - y0);
-  }
+void Window::updateScaleForWindow() {
+  if (!presenter_) return;
+  const Size output = presenter_->outputSize();
+  if (output.width <= 0 || output.height <= 0 || output == outputSize_) return;
+  outputSize_ = output;
+  // The frame fills the window's pixels between the bars, so it is shown
+  // 1:1, with no scaling pass, and text stays sharp at every size.
+  scale_ = letterbox(size_, output).size.width / size_.width;
+  Screen::setScale(scale_);
+  damage_.invalidate();
+  needsWholePresent_ = true;
 }
 
 void Window::present() {
-  if (!renderer_) return;
+  if (!presenter_) return;
+  updateScaleForWindow();  // also when the window was resized without telling us yet
   auto img = renderChanges();
   if (!img) return;
-  const bool whole = needsWholePresent_ || !texture_;
-  if (stats_.drawn.empty() && !whole) return;  // nothing changed: nothing to upload or show
-  int pw = img->pixelWidth(), ph = img->pixelHeight();
-  if (!texture_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-  if (!texture_) return;
-  upload(img, whole);
+  const bool whole = needsWholePresent_;
+  if (stats_.drawn.empty() && !whole) return;  // nothing changed: nothing to show
+  stats_.pixelsUploaded = presenter_->show(*img, stats_.drawn, whole);
   needsWholePresent_ = false;
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  Rect r = letterbox(size_, {double(ow), double(oh)});
-  SDL_Rect dst{int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
   stats_.presented = true;
   ++presentedFrames_;
 }

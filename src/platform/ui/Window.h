@@ -1,8 +1,8 @@
 // The window: the root view over a logical space of points (1024 x 768 for the
-// tablet layout), drawn with Cairo into one frame surface at the screen scale
-// (starting from a copy of its unchanging underlay when there is one, see
-// UnderlayCache) and shown in an SDL2 window, letterboxed, or kept headless
-// for tests. Routes touches (SDL fingers, the mouse as finger 0 with the extra
+// tablet layout), drawn with Cairo into one frame surface at the window's own
+// device scale (starting from a copy of its unchanging underlay when there is
+// one, see UnderlayCache) and shown 1:1 in an SDL2 window, letterboxed, only
+// where it changed (SurfacePresenter), or kept headless for tests. Routes touches (SDL fingers, the mouse as finger 0 with the extra
 // fingers that DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the view
 // hit when each touch began and to the gesture recognizers of that view and
 // its ancestors; routes text input to the focused text field.
@@ -23,29 +23,30 @@
 #include "platform/ui/View.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace tarvo {
 
 class GestureRecognizer;
 class RunLoop;
+class SurfacePresenter;
 
 class Window {
  public:
   struct Options {
     Size size{1024, 768};
-    // 0: from the screen, 2 on a high-density display or in a window at
-    // least twice the logical size (1 when headless).
+    // Device pixels per point, any factor. Headless: the frame's (0: 1).
+    // With a screen the window's size decides it, the letterboxed frame
+    // filling the window's pixels; this only sizes a window opened without
+    // a windowSize.
     double scale = 0;
     bool headless = true;
     std::string title = "Tarvo";
-    Size windowSize{};  // the SDL window's size; empty: the logical size
+    Size windowSize{};  // the SDL window's size; empty: the logical size times the scale
   };
   // What the last frame cost: the device rectangles drawn (nothing when
-  // nothing changed), the pixels drawn and uploaded, the pixels of the
-  // offscreen surfaces its opacity groups took, and whether it was shown.
+  // nothing changed), the pixels drawn and put on the screen, the pixels of
+  // the offscreen surfaces its opacity groups took, and whether it was shown.
   struct FrameStats {
     std::vector<DamageTracker::PixelRect> drawn;
     std::int64_t pixelsDrawn = 0;
@@ -128,6 +129,9 @@ class Window {
 
   // SDL only: pumps events (false after a quit request) and shows the frame.
   bool processEvents();
+  // SDL only: asks for a window of this size (SDL window units, pixels on
+  // X11); the frame follows on the next present.
+  void resizeWindow(Size size);
   void present();
   // Frames shown on the screen so far.
   std::uint64_t presentedFrames() const { return presentedFrames_; }
@@ -152,9 +156,8 @@ class Window {
   void arbitrate();
   void handleSdlEvent(const SDL_Event& e);
   ImageRef renderFrame(bool whole);
-  // Picks screen scale 2 when the window's pixels allow it.
+  // Draws at the scale that fills the window's pixels, letterboxed.
   void updateScaleForWindow();
-  void upload(const ImageRef& img, bool whole);
 
   Size size_;
   double scale_ = 1;
@@ -168,7 +171,6 @@ class Window {
   std::uint64_t drawnChanges_ = 0;  // Layer::changeCount() at the last frame drawn
   bool inputSinceFrame_ = false;
   bool needsWholePresent_ = true;
-  bool fixedScale_ = false;
   std::function<void(const std::string&)> textHandler_;
   std::function<void(Key)> keyHandler_;
   KeyObserver keyObserver_;
@@ -178,8 +180,8 @@ class Window {
   RunLoop* loop_ = nullptr;
   std::uint64_t frameObserver_ = 0;
   SDL_Window* sdlWindow_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<SurfacePresenter> presenter_;
+  Size outputSize_{};  // the window's pixels the scale was picked for
   bool mouseDown_ = false;
   DesktopFingers fingers_;
 };

@@ -69,9 +69,9 @@ TEST_P(DamageFixture, AMovingBallRedrawsOnlyItsOldAndNewRectangles) {
   EXPECT_EQ(frame, pixels(scene.window->render()));
 }
 
-// With a screen (SDL's dummy video driver): nothing is uploaded or shown for
-// a frame with no change; a change uploads only the rows it touched.
-TEST_P(DamageFixture, AScreenFrameUploadsOnlyTheChangedRows) {
+// With a screen (SDL's dummy video driver): nothing is put on the screen for
+// a frame with no change; a change puts only the rectangle it drew there.
+TEST_P(DamageFixture, AScreenFrameShowsOnlyTheChangedRectangle) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   BallScene scene(scale(), true);
   ASSERT_FALSE(scene.window->isHeadless());
@@ -86,10 +86,10 @@ TEST_P(DamageFixture, AScreenFrameUploadsOnlyTheChangedRows) {
   scene.ball->setPosition({40, 50});
   scene.window->present();
   EXPECT_TRUE(scene.window->lastFrameStats().presented);
-  // The rows from the old ball's top to the new one's bottom, all overlapping.
+  // The old ball's box and the new one's, overlapping: one rectangle from
+  // the old box's top to the new one's bottom.
   const auto top = scene.box(40, 40, s), bottom = scene.box(40, 50, s);
-  EXPECT_EQ(scene.window->lastFrameStats().pixelsUploaded,
-            std::int64_t(160 * s) * (bottom.y + bottom.h - top.y));
+  EXPECT_EQ(scene.window->lastFrameStats().pixelsUploaded, std::int64_t(top.w) * (bottom.y + bottom.h - top.y));
 }
 
 TEST_P(DamageFixture, FramesDrawnFromDamageEqualFramesDrawnWholeAfterEveryChange) {
