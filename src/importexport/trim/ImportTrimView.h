@@ -37,6 +37,7 @@ class ImportTrimView : public StageToolsPopup {
   int trackindex() const { return trackindex_; }
   const tarvo::TrimGeometry& geometry() const { return geometry_; }
   tarvo::TrimTouches* touches() const { return touches_.get(); }
+  tarvo::PreviewPlayer* audioplayer() const { return audioplayer_.get(); }
   std::shared_ptr<tarvo::WaveformRender> renderer() const { return renderer_; }
   MButton* savebutton() const { return savebutton_.get(); }
   tarvo::Label* progresslabel() const { return progresslabel_.get(); }
