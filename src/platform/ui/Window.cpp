@@ -43,7 +43,7 @@ Window::Window(const Options& options)
   scale_ = options.scale > 0 ? (options.scale >= 2 ? 2 : 1) : 1;
   if (!options.headless) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      TLOG("SDL video init failed: %s", SDL_GetError());
+      TNOTICE("No window can be opened: %s", SDL_GetError());
     } else {
       const Size windowSize =
           options.windowSize.width > 0 && options.windowSize.height > 0 ? options.windowSize : size_;
@@ -53,7 +53,7 @@ Window::Window(const Options& options)
       // The letterboxed frame is scaled to the window smoothly.
       SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
       if (sdlWindow_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!sdlWindow_ || !renderer_) TLOG("SDL window failed: %s", SDL_GetError());
+      if (!sdlWindow_ || !renderer_) TNOTICE("No window can be opened: %s", SDL_GetError());
       fixedScale_ = options.scale > 0;
       updateScaleForWindow();
     }

@@ -5,6 +5,7 @@
 
 #include "app/controls/MButton.h"
 #include "audioengine/recording/LiveRecController.h"
+#include "platform/foundation/VerboseLog.h"
 #include "platform/ui/Strings.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "tutorial/help/HelpAppFixture.h"
@@ -82,6 +83,7 @@ TEST_F(HelpViewTest, TheLanguagePicksTheGuide) {
 }
 
 TEST_F(HelpViewTest, MissingOrDamagedGuidesLeaveTheCover) {
+  VerboseLog verbose;  // what it traces is read
   ASSERT_NO_FATAL_FAILURE(launchWithHelp());
   const std::string good = scratch("good.pdf"), cut = scratch("cut.pdf");
   writeGuidePdf(good, 3);
