@@ -64,6 +64,8 @@ class ImportTrimView : public StageToolsPopup {
   void waveformupdate();
   void waveformerror();
   void placeselection();
+  // Once per showing: its player cannot be heard.
+  void saynosound();
   void closed() override;
 
   std::string temporaryFolder_;
@@ -75,6 +77,7 @@ class ImportTrimView : public StageToolsPopup {
   std::shared_ptr<MButton> tracknamebutton_, hintbutton_, cancelbutton_, savebutton_;
   std::shared_ptr<tarvo::PreviewPlayer> audioplayer_;
   std::unique_ptr<Playback> playback_;
+  bool nosoundsaid_ = false;
   std::shared_ptr<tarvo::WaveformRender> renderer_;
   tarvo::TrimGeometry geometry_;
   std::unique_ptr<tarvo::TrimTouches> touches_;

@@ -28,6 +28,14 @@ namespace {
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
 
+bool samePicture(const tarvo::ImageRef& a, const tarvo::ImageRef& b) {
+  if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
+  for (int y = 0; y < a->pixelHeight(); ++y)
+    for (int x = 0; x < a->pixelWidth(); ++x)
+      if (a->pixel(x, y) != b->pixel(x, y)) return false;
+  return true;
+}
+
 struct ExportView : StageToolsAppFixture {
   std::vector<std::string> madeFor;
   void SetUp() override {
@@ -130,11 +138,11 @@ TEST_F(ExportView, APreviewWhoseDeviceCannotOpenSaysSoAndKeepsItsButton) {
   NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
   advance(0.5);
   ASSERT_NE(popup()->audioplayer(), nullptr);
-  const tarvo::ImageRef play = popup()->playbutton()->getimgview()->image();
   popup()->playpause();
   advance(0.1);
   EXPECT_FALSE(popup()->audioplayer()->isPlaying());
-  EXPECT_EQ(popup()->playbutton()->getimgview()->image(), play) << "the button still offers play";
+  EXPECT_TRUE(samePicture(popup()->playbutton()->getimgview()->image(), tarvo::Image::named("play")))
+      << "the button still offers play";
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
   EXPECT_FALSE(tarvo::Strings::localized("Preview - No sound device").empty());
   EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Preview - No sound device"));
