@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The second harmonic 12 dB over the fundamental: still the fundamental.
         ToneCase{"WeakFundamental", 50, detuned(50, -6), {{1, 0.25}, {2, 1}, {3, 0.5}}, 1.5, 1.0, 0, -6, 0},
         // A bass whose heard partials (212 and 425 Hz) are 40 cents sharp over a weak, in-tune
-        // 52 Hz component that the ear hardly hears: the heard partials, not the low one.
-        ToneCase{"UnheardLowComponent", 44, keyHz(44), kSharpBass, 2.0, 1.0, 0, 40, 2, 0.5},
+        // 52 Hz component that the ear hardly hears: the heard partials, on their 106 Hz fundamental.
+        ToneCase{"UnheardLowComponent", 44, keyHz(44), kSharpBass, 2.0, 1.0, 0, 40, 1, 0.5},
         // A deep vibrato reads near its centre (its sidebands lean the summed spectrum).
         ToneCase{"Vibrato", 64, detuned(64, 8), kHarmonic, 2.5, 0.2, 30, 8, 0, 1.5},
         // A short low note is read with shorter windows, less finely.
