@@ -23,6 +23,7 @@
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/video/VideoExportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
+#include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -77,6 +78,7 @@ bool AppAssembly::ownsEveryService() {
 
 AppAssembly::AppAssembly(Options options)
     : options_(std::move(options)), interAppHost_(*interApp_), wiring_(engine_, *sequencer_, &transportHost_) {
+  tarvo::LibraryChatter::install();
   if (options_.backendFactory) {
     engine_.setBackendFactory(options_.backendFactory);
   } else {
@@ -122,7 +124,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
     // Without a sound device the engine reports that it could not start and the app goes on.
     engine_.initEngine();
     if (!engine_.audioController()->running())
-      TLOG("Sound could not start (%s)", engine_.lastStartError().c_str());
+      TNOTICE("Sound could not start (%s)", engine_.lastStartError().c_str());
   };
   options.engineBackground = [this](bool background) {
     if (background)
@@ -157,7 +159,8 @@ void AppAssembly::run(double quitAfter, const std::string& snapshot) {
         std::fflush(stdout);
         if (quitAfter >= 0)
           loop.performAfterDelay(quitAfter, [&] {
-            if (!snapshot.empty() && !window->snapshotPNG(snapshot)) TLOG("Could not write %s", snapshot.c_str());
+            if (!snapshot.empty() && !window->snapshotPNG(snapshot))
+              TNOTICE("Could not write %s", snapshot.c_str());
             loop.stop();
           });
       },

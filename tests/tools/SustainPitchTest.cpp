@@ -1,6 +1,7 @@
 // SustainPitch reads synthetic notes whose pitch is known: in tune, detuned,
 // sounding an octave away from their key, with inharmonic overtones, a weak
-// fundamental, vibrato or a decay; and reads nothing from noise or a click.
+// fundamental, a low component the ear hardly hears, vibrato or a decay; and
+// reads nothing from noise or a click.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,6 +58,10 @@ std::vector<float> tone(const ToneCase& c) {
   return x;
 }
 
+// A bass on G#1 whose partials stand on 106 Hz, 40 cents over the octave of its 52 Hz component.
+const double kSharp = 2 * std::exp2(40.0 / 1200);
+const std::vector<Partial> kSharpBass = {
+    {1, 0.24}, {kSharp, 0.2}, {2 * kSharp, 1}, {3 * kSharp, 0.5}, {4 * kSharp, 0.18}};
 const std::vector<Partial> kHarmonic = {{1, 1}, {2, 0.5}, {3, 0.33}, {4, 0.25}, {5, 0.2}};
 
 class SustainPitchReads : public ::testing::TestWithParam<ToneCase> {};
@@ -84,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
             "InharmonicMallet", 72, detuned(72, 20), {{1, 1}, {3.9, 0.7}, {9.2, 0.3}}, 1.0, 3.0, 0, 20, 0},
         // The second harmonic 12 dB over the fundamental: still the fundamental.
         ToneCase{"WeakFundamental", 50, detuned(50, -6), {{1, 0.25}, {2, 1}, {3, 0.5}}, 1.5, 1.0, 0, -6, 0},
+        // A bass whose heard partials (212 and 425 Hz) are 40 cents sharp over a weak, in-tune
+        // 52 Hz component that the ear hardly hears: the heard partials, on their 106 Hz fundamental.
+        ToneCase{"UnheardLowComponent", 44, keyHz(44), kSharpBass, 2.0, 1.0, 0, 40, 1, 0.5},
         // A deep vibrato reads near its centre (its sidebands lean the summed spectrum).
         ToneCase{"Vibrato", 64, detuned(64, 8), kHarmonic, 2.5, 0.2, 30, 8, 0, 1.5},
         // A short low note is read with shorter windows, less finely.

@@ -14,7 +14,9 @@ constexpr double kAttackSeconds = 0.03;  // skipped: the onset has no steady pit
 constexpr double kSustainFloor = 0.001;  // -30 dB (in power) below the loudest window
 constexpr double kLowestHz = 30, kHighestHz = 4000;
 constexpr int kOctaves = 3;                 // searched either side of the key
-constexpr double kFundamentalFloor = 0.01;  // -20 dB (in power) below the strongest octave
+constexpr double kFundamentalFloor = 0.01;  // -20 dB (in power) below the strongest octave, as heard
+constexpr double kLeadFloor = 0.1;          // a fundamental heard 10 dB under the strongest does not lead
+constexpr double kAgreeCents = 10;          // heard octaves further from the leading one are other sounds
 constexpr double kProminence = 10;          // 10 dB over the spectrum a tritone away
 constexpr size_t kOctaveWindows = 8;        // windows, spread over the sustain, that choose the octave
 constexpr double kSearchCents = 60, kCoarseStep = 5, kFineCents = 0.02;
@@ -54,6 +56,16 @@ struct Peak {
   double cents;  // from the frequency searched around
   double power;
 };
+
+// How strongly the ear hears a partial at `hz` relative to one at 1 kHz, in
+// power: the A-weighting curve (IEC 61672), which falls by 30 dB at 50 Hz.
+double audibility(double hz) {
+  const double f2 = hz * hz;
+  const double r = 12194.0 * 12194.0 * f2 * f2 /
+                   ((f2 + 20.6 * 20.6) * std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)) *
+                    (f2 + 12194.0 * 12194.0));
+  return r * r * 1.585;  // +2 dB: unity at 1 kHz
+}
 
 // The maximum of the windows' summed spectrum within +-60 cents of `hz`, on a
 // 5-cent grid, or nothing when it lies at the edge of that range (the slope of
@@ -147,33 +159,59 @@ std::optional<SustainPitch::Reading> SustainPitch::measure(const std::vector<flo
   const Windows windows = sustainWindows(note, rate_);
   if (windows.empty()) return std::nullopt;
   const double keyHz = 440.0 * std::exp2((key - 69) / 12.0);
+  auto octaveHz = [keyHz](int j) { return keyHz * std::exp2(j); };
 
-  if (!octave) {
-    // The fundamental: the lowest octave of the key with a clear peak within
-    // 20 dB of the strongest, read on a few windows spread over the sustain.
-    Windows spread;
-    const size_t n = std::min(kOctaveWindows, windows.size());
-    for (size_t i = 0; i < n; ++i) spread.push_back(windows[n == 1 ? 0 : i * (windows.size() - 1) / (n - 1)]);
-    std::vector<std::pair<int, double>> peaks;
-    double strongest = 0;
-    for (int j = -kOctaves; j <= kOctaves; ++j) {
-      const double hz = keyHz * std::exp2(j);
-      if (hz < kLowestHz || hz > kHighestHz) continue;
-      if (auto p = clearPeak(spread, hz, rate_)) {
-        peaks.push_back({j, p->power});
-        strongest = std::max(strongest, p->power);
-      }
-    }
-    for (auto [j, p] : peaks)
-      if (p >= kFundamentalFloor * strongest) {
-        octave = j;
-        break;
-      }
-    if (!octave) return std::nullopt;
+  if (octave) {
+    const auto coarse = clearPeak(windows, octaveHz(*octave), rate_);
+    if (!coarse) return std::nullopt;
+    return Reading{finePeak(windows, octaveHz(*octave), rate_, coarse->cents), *octave, windows.size()};
   }
 
-  const double hz = keyHz * std::exp2(*octave);
-  const auto coarse = clearPeak(windows, hz, rate_);
-  if (!coarse) return std::nullopt;
-  return Reading{finePeak(windows, hz, rate_, coarse->cents), *octave, windows.size()};
+  // The octaves of the key that are heard: a clear peak within 20 dB of the
+  // strongest once weighted by the ear, read on a few windows spread over the
+  // sustain. The lowest is the fundamental.
+  Windows spread;
+  const size_t n = std::min(kOctaveWindows, windows.size());
+  for (size_t i = 0; i < n; ++i) spread.push_back(windows[n == 1 ? 0 : i * (windows.size() - 1) / (n - 1)]);
+  std::vector<std::pair<int, double>> peaks;
+  double strongest = 0;
+  for (int j = -kOctaves; j <= kOctaves; ++j) {
+    const double hz = octaveHz(j);
+    if (hz < kLowestHz || hz > kHighestHz) continue;
+    if (auto p = clearPeak(spread, hz, rate_)) {
+      const double heard = p->power * audibility(hz * std::exp2(p->cents / 1200));
+      peaks.push_back({j, heard});
+      strongest = std::max(strongest, heard);
+    }
+  }
+  std::vector<std::pair<int, double>> heard;
+  for (auto [j, p] : peaks)
+    if (p >= kFundamentalFloor * strongest) heard.push_back({j, p});
+  if (heard.empty()) return std::nullopt;
+
+  // Each heard octave read over the whole sustain. The pitch is led by the
+  // fundamental, or by the strongest heard octave where the fundamental is
+  // heard 10 dB less; the octaves that agree with the leading one give it, each
+  // as loud as it is heard.
+  struct Read {
+    double cents, weight;
+  };
+  std::vector<Read> reads;
+  size_t lead = 0;
+  const bool fundamentalLeads = heard.front().second >= kLeadFloor * strongest;
+  for (auto [j, p] : heard) {
+    const auto coarse = clearPeak(windows, octaveHz(j), rate_);
+    if (!coarse) continue;
+    const double cents = finePeak(windows, octaveHz(j), rate_, coarse->cents);
+    if (fundamentalLeads ? j == heard.front().first : p == strongest) lead = reads.size();
+    reads.push_back({cents, coarse->power * audibility(octaveHz(j) * std::exp2(cents / 1200))});
+  }
+  if (reads.empty() || lead >= reads.size()) return std::nullopt;
+  double sum = 0, weights = 0;
+  for (const Read& r : reads)
+    if (std::fabs(r.cents - reads[lead].cents) <= kAgreeCents) {
+      sum += r.weight * r.cents;
+      weights += r.weight;
+    }
+  return Reading{sum / weights, heard.front().first, windows.size()};
 }

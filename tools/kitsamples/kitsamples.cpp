@@ -10,8 +10,8 @@
 // - Rhythmic kits play six sounds of one of the sound font's drum kits, ordered
 //   low to high with the kick first.
 // The sound font's own samples are not all in tune: every pitched note is
-// measured over its sustain (SustainPitch) and rendered again with a pitch bend
-// that puts it within a cent of its key.
+// measured over its sustain by the partials that are heard (SustainPitch) and
+// rendered again with a pitch bend that puts them within a cent of its key.
 // Each note is rendered dry (reverb and chorus off, no dither) at 44,100 Hz, so the
 // output is the same on every run. After rendering, leading silence is cut, the
 // tail is cut where it has decayed to -60 dB (or at 3 s), the end gets a short

@@ -176,14 +176,14 @@ void HomeSongView::deletesong() {
   if (!songs) return;
   const std::string path = songs->getFilePath(filename_);
   if (!removeFile(path)) {
-    TLOG("Error deleting song:%s", path.c_str());
+    TNOTICE("Could not delete the song %s", path.c_str());
     failurealert(Strings::localized("Home - Delete failed"));
     return;
   }
   // Both screenshots: one may be left from a screen of the other scale.
   for (const char* suffix : {"", "@2x"}) {
     const std::string shot = screenshotPath(filename_, suffix);
-    if (!removeFile(shot)) TLOG("Error deleting screenshot:%s", shot.c_str());
+    if (!removeFile(shot)) TNOTICE("Could not delete the picture %s", shot.c_str());
   }
   songs->songslockedremove(filename_);
   NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, filename_);
@@ -225,7 +225,7 @@ void HomeSongView::duplicatesong() {
   }
   ok = ok && songs->song_setlocked(to, false);
   if (!ok) {
-    TLOG("Error duplicating song:%s", from.c_str());
+    TNOTICE("Could not duplicate the song %s", from.c_str());
     removeFile(to);
     removeFile(shotTo);
     failurealert(Strings::localized("Home - Duplicate failed"));
@@ -246,7 +246,7 @@ void HomeSongView::togglelock() {
   if (!songs) return;
   const bool now = !locked_;
   if (!songs->song_setlocked(songs->getFilePath(filename_), now)) {
-    TLOG("Error changing the lock of song:%s", filename_.c_str());
+    TNOTICE("Could not lock or unlock the song %s", filename_.c_str());
     failurealert(Strings::localized("Home - Lock failed"));
     return;
   }

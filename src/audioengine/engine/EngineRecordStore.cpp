@@ -33,7 +33,7 @@ void EngineRecordStore::initSavedSession() {
     auto object = tarvo::KeyedUnarchiver::unarchiveFile(filePath(), &error);
     savedSession_ = std::dynamic_pointer_cast<AudioEngineSession>(object);
     if (!savedSession_ && std::filesystem::exists(filePath(), ec))
-      TLOG("Error reading the engine record:%s", error.c_str());
+      TNOTICE("Cannot read the sound settings: %s", error.c_str());
   } else {
     tarvo::AppPaths::makeFolders(folderPath());
   }
@@ -68,7 +68,7 @@ void EngineRecordStore::saveSession() {
     std::string error;
     // A failed write is retried at the next change of the master volume.
     if (!tarvo::AtomicFile::write(filePath(), *data, &error))
-      TLOG("Error writing the engine record:%s", error.c_str());
+      TNOTICE("Sound settings not saved: %s", error.c_str());
   });
 }
 

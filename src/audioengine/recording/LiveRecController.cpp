@@ -42,7 +42,7 @@ void LiveRecController::markTakeInProgress(bool inProgress) {
   if (!inProgress) {
     std::remove(takeInProgressPath().c_str());
   } else if (!std::ofstream(takeInProgressPath())) {
-    TLOG("Could not mark the take as in progress: a crash would not recover it");
+    TNOTICE("Could not mark the recording as in progress: a crash would not recover it");
   }
 }
 
@@ -123,7 +123,7 @@ void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
 
 void LiveRecController::willTerminate() {
   if (!isRecording) return;
-  TLOG("The app quits during a recording: the recording is kept");
+  TNOTICE("Quitting during a recording: the recording is kept");
   finishTake();
 }
 

@@ -214,7 +214,7 @@ void SessionManager::saveCurrentSessionInBackground() {
   saveQueue_.async([data, path] {
     std::string error;
     if (!tarvo::AtomicFile::write(path, *data, &error))
-      TLOG("SessionManager::error::save %s: %s", path.c_str(), error.c_str());
+      TNOTICE("Could not save %s: %s", path.c_str(), error.c_str());
   });
 }
 

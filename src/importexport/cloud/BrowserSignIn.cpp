@@ -44,7 +44,7 @@ bool BrowserSignIn::start(Completion completion, tarvo::View* host) {
   redirect_ = listener_.redirectUri();
   address_ = client_.authorizeAddress(Pkce::challengeFor(verifier_), state_, redirect_);
   if (!tarvo::URLOpener::shared().open(address_)) {
-    TLOG("The browser could not be opened for the sign-in");
+    TNOTICE("The browser could not be opened for the sign-in");
     listener_.stop();
     return false;
   }

@@ -38,7 +38,7 @@ bool OAuthClient::store(const std::string& access, const std::string& refresh, u
   access_ = access;
   if (!refresh.empty()) refresh_ = refresh;
   if (!store_.save({access_, refresh_})) {
-    TLOG("The sign-in could not be kept in the config folder");
+    TNOTICE("The sign-in could not be kept in the config folder");
     return false;
   }
   return true;
@@ -57,7 +57,8 @@ bool OAuthClient::exchangeCode(const std::string& code, const std::string& verif
   r.cancel = cancel;
   const HttpResponse answer = HttpTransfer::perform(r);
   if (!answer.ok()) {
-    TLOG("Sign-in refused: status %ld %s", answer.status, CloudResponses::errorSummary(answer.body).c_str());
+    TNOTICE("Sign-in refused: status %ld %s", answer.status,
+            CloudResponses::errorSummary(answer.body).c_str());
     return false;
   }
   auto reply = CloudResponses::parseTokenReply(answer.body);
@@ -131,6 +132,6 @@ std::string OAuthClient::forget() {
   access_.clear();
   refresh_.clear();
   ++signIn_;
-  if (!store_.erase()) TLOG("The stored sign-in could not be deleted");
+  if (!store_.erase()) TNOTICE("The stored sign-in could not be deleted");
   return access;
 }

@@ -38,9 +38,11 @@ void makePrivate(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
   if (::chmod(path.c_str(), 0600) == 0)
-    TLOG("%s could be read by others (mode %o): only you may read it now", path.c_str(), st.st_mode & 0777);
+    TNOTICE("%s could be read by others (mode %o): only you may read it now", path.c_str(),
+            st.st_mode & 0777);
   else
-    TLOG("%s can be read by others (mode %o) and could not be made private", path.c_str(), st.st_mode & 0777);
+    TNOTICE("%s can be read by others (mode %o) and could not be made private", path.c_str(),
+            st.st_mode & 0777);
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ std::optional<TokenStore::Tokens> TokenStore::load() const {
   std::string why;
   int error = 0;
   if (!tarvo::BoundedFile::readAll(path_, kMaxFileBytes, bytes, &why, &error)) {
-    if (error != ENOENT) TLOG("The stored sign-in is not read: %s", why.c_str());
+    if (error != ENOENT) TNOTICE("The stored sign-in is not read: %s", why.c_str());
     return std::nullopt;
   }
   makePrivate(path_);

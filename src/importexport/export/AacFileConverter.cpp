@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -119,7 +120,10 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
 
   const AVCodec* aac = avcodec_find_encoder_by_name("aac");
   if (!aac) return "no AAC encoder";
-  if (avformat_alloc_output_context2(&e.out, nullptr, "ipod", part.c_str()) < 0 || !e.out)
+  LibraryChatter::install();
+  // The muxer is named and given the final ".m4a" name, which it checks; the
+  // bytes go to the ".part" file opened below.
+  if (avformat_alloc_output_context2(&e.out, nullptr, "ipod", destination.c_str()) < 0 || !e.out)
     return "no ipod muxer";
   AVStream* stream = avformat_new_stream(e.out, nullptr);
   e.codec = avcodec_alloc_context3(aac);

@@ -299,6 +299,9 @@ void StageToolsExportView::playpause() {
   if (preview_.player->isPlaying()) {
     playbutton_->updateimgwithfilepath("play");
     if (preview_.stop) preview_.stop();
+  } else if (!preview_.player->deviceError().empty()) {
+    // Unheard, it would only look as if it played: say so, and play stays offered.
+    AppAlert::show("", Strings::localized("Preview - No sound device"));
   } else {
     playbutton_->updateimgwithfilepath("pause");
     preview_.player->play();

@@ -421,7 +421,7 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
     return;
   }
   if (result != UserKitStore::Result::Saved) {
-    TLOG("The kit %s was not saved: %s", ref.c_str(), error.c_str());
+    TNOTICE("The kit %s was not saved: %s", ref.c_str(), error.c_str());
     showerror();
     return;
   }

@@ -61,7 +61,7 @@ bool MailHandover::send(const Message& message) {
   const std::vector<std::string> argv{"xdg-email", "--utf8",  "--subject", message.subject,
                                       "--body",    message.body, "--attach",  attachment};
   if (!tarvo::URLOpener::spawn(argv)) {
-    TLOG("Mail: xdg-email could not be started");
+    TNOTICE("No mail can be written: xdg-email could not be started");
     return false;
   }
   return true;

@@ -20,6 +20,12 @@ bool audioAvailable() {
   return ok;
 }
 
+// SDL's last error, never empty.
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "no sound device";
+}
+
 }  // namespace
 
 void PreviewPlayer::setSilentForTests(bool silent) {
@@ -36,6 +42,7 @@ std::shared_ptr<PreviewPlayer> PreviewPlayer::create(const std::string& path) {
     if (!probe.open(path, kRate, 2) || probe.read(first.data(), 256) <= 0) return nullptr;
     p->duration_ = std::max(0.0, probe.duration());
   }
+  if (!gSilent.load() && !audioAvailable()) p->deviceError_ = sdlError();
   if (!gSilent.load() && audioAvailable()) {
     SDL_AudioSpec want{}, have{};
     want.freq = kRate;
@@ -45,7 +52,10 @@ std::shared_ptr<PreviewPlayer> PreviewPlayer::create(const std::string& path) {
     want.callback = &PreviewPlayer::deviceCallback;
     want.userdata = p.get();
     p->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (p->device_ == 0) TLOG("No preview device: %s", SDL_GetError());
+    if (p->device_ == 0) {
+      p->deviceError_ = sdlError();
+      TLOG("No preview device: %s", p->deviceError_.c_str());
+    }
   }
   return p;
 }

@@ -38,6 +38,8 @@ class PreviewPlayer : public AudioPlayer {
   void stop();
   const std::string& path() const { return path_; }
   bool hasDevice() const { return device_ != 0; }
+  // Why no device opened for it; empty with a device, and for the silent players of tests.
+  std::string deviceError() const override { return deviceError_; }
 
  private:
   static constexpr size_t kRingFloats = 1 << 16;  // stereo floats, about 0.74 s
@@ -51,6 +53,7 @@ class PreviewPlayer : public AudioPlayer {
   std::string path_;
   double duration_ = 0;
   uint32_t device_ = 0;
+  std::string deviceError_;
   std::unique_ptr<AudioDecoder> decoder_;
   std::thread feeder_;
   std::atomic<bool> stopFeeding_{false};

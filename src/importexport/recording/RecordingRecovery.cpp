@@ -33,7 +33,7 @@ std::string RecordingRecovery::recover(const std::string& folder) {
   const std::string docs = tarvo::AppPaths::documents();
   if (!tarvo::AppPaths::makeFolders(docs)) return kNotMoved;
   // Its header may be a refresh behind the frames the killed run wrote.
-  if (!WaveHeaderRepair::fitToFile(take)) TLOG("%s is not a whole WAVE: it is recovered as it is", take.c_str());
+  if (!WaveHeaderRepair::fitToFile(take)) TNOTICE("%s was cut short: it is recovered as it is", take.c_str());
   const std::string name = recoveredName(st.st_mtime);
   std::string target = docs + "/" + name;
   for (int n = 2; fs::exists(target); ++n)
@@ -43,14 +43,14 @@ std::string RecordingRecovery::recover(const std::string& folder) {
   if (ec) {  // another volume: copy, and keep the folder if the copy fails
     fs::copy_file(take, target, ec);
     if (ec) {
-      TLOG("Could not recover %s: %s", take.c_str(), ec.message().c_str());
+      TNOTICE("Could not recover %s: %s", take.c_str(), ec.message().c_str());
       fs::remove(target, ec);
       return kNotMoved;
     }
     fs::remove(take, ec);
   }
   fs::remove(mark, ec);
-  TLOG("Recovered a recording into %s", target.c_str());
+  TNOTICE("Recovered a recording into %s", target.c_str());
   return target;
 }
 

@@ -104,7 +104,7 @@ bool RecordingsLibrary::checkRecordingsFolder() const {
   if (made)
     TLOG("Creating RECORDINGS folder...");
   else
-    TLOG("Error while creating RECORDINGS folder...");
+    TNOTICE("Could not create the recordings folder");
   return made;
 }
 
@@ -160,7 +160,7 @@ bool RecordingsLibrary::saveRecordingWithFileName(const std::string& text) {
   std::error_code ec;
   if (!fs::exists(source) || fs::exists(target)) return false;
   if (!fs::copy_file(source, target, fs::copy_options::none, ec) || !sameBytes(source, target)) {
-    TLOG("The recording could not be saved as %s", target.c_str());
+    TNOTICE("The recording could not be saved as %s", target.c_str());
     fs::remove(target, ec);
     return false;
   }

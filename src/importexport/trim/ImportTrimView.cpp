@@ -36,18 +36,25 @@ std::string uppercase(std::string s) {
 
 }  // namespace
 
-// The preview player as the selection rules see it.
+// The preview player as the selection rules see it. Without its sound device it
+// never starts (it would only look as if it played): the editor says so once.
 class ImportTrimView::Playback : public TrimPlayback {
  public:
-  explicit Playback(PreviewPlayer& p) : p_(p) {}
+  Playback(PreviewPlayer& p, ImportTrimView& owner) : p_(p), owner_(owner) {}
   bool playing() const override { return p_.isPlaying(); }
-  void play() override { p_.play(); }
+  void play() override {
+    if (p_.deviceError().empty())
+      p_.play();
+    else
+      owner_.saynosound();
+  }
   void stop() override { p_.stop(); }
   double currentTime() const override { return p_.currentTime(); }
   void setCurrentTime(double s) override { p_.setCurrentTime(s); }
 
  private:
   PreviewPlayer& p_;
+  ImportTrimView& owner_;
 };
 
 // The tile strip: its touches move the handles, the band and the cursor.
@@ -207,7 +214,8 @@ void ImportTrimView::show(int track) {
     NotificationCenter::defaultCenter().post(AppNotifications::kPopupImportDisplay);
     return;
   }
-  playback_ = std::make_unique<Playback>(*audioplayer_);
+  playback_ = std::make_unique<Playback>(*audioplayer_, *this);
+  nosoundsaid_ = false;
   const float duration = float(audioplayer_->duration());
   std::error_code ec;
   fs::remove_all(waveformFolder(), ec);
@@ -286,8 +294,8 @@ void ImportTrimView::waveformdisplay() {
     progresslabel_->setText(uppercase(Strings::localized("Userkit - Trim no audio")));
     return;
   }
-  audioplayer_->setCurrentTime(0);
-  audioplayer_->play();
+  playback_->setCurrentTime(0);
+  playback_->play();
   waveformupdate();
   progresslabel_->setText("");
   geometry_.layout(float(scrollview_->bounds().size.width));
@@ -297,6 +305,12 @@ void ImportTrimView::waveformdisplay() {
   for (auto& v : {triminimgview_, trimoutimgview_, trimview_, cursorview_}) v->setHidden(false);
   placeselection();
   savebutton_->setDisabled(!geometry_.canSave());
+}
+
+void ImportTrimView::saynosound() {
+  if (nosoundsaid_) return;
+  nosoundsaid_ = true;
+  AppAlert::show("", Strings::localized("Preview - No sound device"));
 }
 
 void ImportTrimView::placeselection() {

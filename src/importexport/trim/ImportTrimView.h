@@ -37,6 +37,7 @@ class ImportTrimView : public StageToolsPopup {
   int trackindex() const { return trackindex_; }
   const tarvo::TrimGeometry& geometry() const { return geometry_; }
   tarvo::TrimTouches* touches() const { return touches_.get(); }
+  tarvo::PreviewPlayer* audioplayer() const { return audioplayer_.get(); }
   std::shared_ptr<tarvo::WaveformRender> renderer() const { return renderer_; }
   MButton* savebutton() const { return savebutton_.get(); }
   tarvo::Label* progresslabel() const { return progresslabel_.get(); }
@@ -63,6 +64,8 @@ class ImportTrimView : public StageToolsPopup {
   void waveformupdate();
   void waveformerror();
   void placeselection();
+  // Once per showing: its player cannot be heard.
+  void saynosound();
   void closed() override;
 
   std::string temporaryFolder_;
@@ -74,6 +77,7 @@ class ImportTrimView : public StageToolsPopup {
   std::shared_ptr<MButton> tracknamebutton_, hintbutton_, cancelbutton_, savebutton_;
   std::shared_ptr<tarvo::PreviewPlayer> audioplayer_;
   std::unique_ptr<Playback> playback_;
+  bool nosoundsaid_ = false;
   std::shared_ptr<tarvo::WaveformRender> renderer_;
   tarvo::TrimGeometry geometry_;
   std::unique_ptr<tarvo::TrimTouches> touches_;

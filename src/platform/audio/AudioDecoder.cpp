@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
+#include "platform/audio/LibraryChatter.h"
 #include "platform/audio/MpegAudioFrameScan.h"
 #include "platform/foundation/BoundedFile.h"
-#include "platform/foundation/Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -158,9 +157,7 @@ void AudioDecoder::close() {
 }
 
 bool AudioDecoder::open(const std::string& path, int rate, int channels, std::string* error) {
-  // The libraries' own messages only when asked for (TARVO_VERBOSE).
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(Log::verbose() ? AV_LOG_WARNING : AV_LOG_QUIET); });
+  LibraryChatter::install();
   close();
   path_ = path;
   std::string why;

@@ -13,6 +13,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/HostClock.h"
+#include "platform/audio/LibraryChatter.h"
 #include "platform/audio/OutputRateConverter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -40,6 +41,7 @@ struct JackCallbacks {
 
 std::unique_ptr<JackAudioBackend> JackAudioBackend::tryConnect(std::function<void()> onLost) {
   if (withdrawn.load()) return nullptr;
+  LibraryChatter::install();  // before libjack can say that no server runs
   std::unique_ptr<JackAudioBackend> backend(new JackAudioBackend(std::move(onLost)));
   int status = 0;
   if (!backend->connectClient(&status)) {

@@ -20,7 +20,7 @@ bool SdlAudioBackend::open(AudioController& controller, std::string* error) {
   controller_ = &controller;
   std::string why;
   if (openDevice(&why)) return true;
-  TLOG("No sound output (%s): running silently", why.c_str());
+  TNOTICE("No sound output (%s): playing silently", why.c_str());
   if (openSilent(error)) return true;
   if (error) *error = why + "; " + *error;
   return false;

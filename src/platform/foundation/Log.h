@@ -1,7 +1,9 @@
-// The one log line format of the app: the function's full name and the source
-// line first, then the message. No levels. Never used on the render thread.
-// Verbose (TARVO_VERBOSE=1 in the environment) adds the libraries' own
-// chatter, which is dropped otherwise.
+// The app's two kinds of terminal lines, never written on the render thread:
+// - TNOTICE: what the user can act on (a file that cannot be written, no sound
+//   output), in plain words after "Tarvo: ", always printed;
+// - TLOG: traces for developers, the function's full name and the source line
+//   first, then the message, printed only when verbose (TARVO_VERBOSE=1 in the
+//   environment), as are the libraries' own messages (LibraryChatter).
 #pragma once
 
 #include <atomic>
@@ -28,5 +30,11 @@ inline void setVerbose(bool on) {
 }
 }  // namespace tarvo::Log
 
-#define TLOG(fmt, ...) \
-  std::fprintf(stderr, "%s [Line %d] " fmt "\n", __PRETTY_FUNCTION__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define TLOG(fmt, ...)                                                    \
+  do {                                                                    \
+    if (::tarvo::Log::verbose())                                          \
+      std::fprintf(stderr, "%s [Line %d] " fmt "\n", __PRETTY_FUNCTION__, \
+                   __LINE__ __VA_OPT__(, ) __VA_ARGS__);                  \
+  } while (0)
+
+#define TNOTICE(fmt, ...) std::fprintf(stderr, "Tarvo: " fmt "\n" __VA_OPT__(, ) __VA_ARGS__)

@@ -48,8 +48,8 @@ void UserDefaults::loadLocked() const {
   if (!BoundedFile::readAll(file, kMaxFileBytes, bytes, &error, &err)) {
     if (err != ENOENT) {
       writable_ = false;
-      TLOG("Cannot read the user defaults %s (%s); they will not be saved in this run", file.c_str(),
-           error.c_str());
+      TNOTICE("Cannot read the settings %s (%s); they will not be saved in this run", file.c_str(),
+              error.c_str());
     }
     return;
   }
@@ -70,13 +70,12 @@ void UserDefaults::loadLocked() const {
     aside = file + ".corrupt-" + stamp + "-" + std::to_string(n);
   }
   if (std::rename(file.c_str(), aside.c_str()) == 0) {
-    TLOG("The user defaults %s are damaged (%s); kept as %s, starting with empty defaults", file.c_str(),
-         error.c_str(), aside.c_str());
+    TNOTICE("The settings %s are damaged (%s); kept as %s, starting with empty settings", file.c_str(),
+            error.c_str(), aside.c_str());
   } else {
     writable_ = false;
-    TLOG(
-        "The user defaults %s are damaged (%s) and cannot be moved aside; they will not be saved in this run",
-        file.c_str(), error.c_str());
+    TNOTICE("The settings %s are damaged (%s) and cannot be moved aside; they will not be saved in this run",
+            file.c_str(), error.c_str());
   }
 }
 
@@ -115,16 +114,16 @@ bool UserDefaults::synchronize() {
   loadLocked();
   if (!dirty_) return true;
   if (!writable_) {
-    TLOG("User defaults not saved: the file %s could not be read", path().c_str());
+    TNOTICE("Settings not saved: the file %s could not be read", path().c_str());
     return false;
   }
   std::string error;
   if (!AppPaths::makeFolders(AppPaths::config())) {
-    TLOG("Cannot create the folder %s", AppPaths::config().c_str());
+    TNOTICE("Settings not saved: cannot create the folder %s", AppPaths::config().c_str());
     return false;
   }
   if (!AtomicFile::write(path(), BinaryPlist::write(values_), &error)) {
-    TLOG("Error saving the user defaults: %s", error.c_str());
+    TNOTICE("Settings not saved: %s", error.c_str());
     return false;
   }
   dirty_ = false;

@@ -81,10 +81,10 @@ const std::string& Strings::localized(const std::string& key) {
     std::string path = AppPaths::bundlePath("Localizable", "strings");
     std::ifstream f(path);
     if (!f) {
-      TLOG("No strings table in the bundle");
+      TNOTICE("The interface texts are missing from %s", path.c_str());
     } else {
       std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      if (!parse(text, *t)) TLOG("Malformed strings table:%s", path.c_str());
+      if (!parse(text, *t)) TNOTICE("The interface texts in %s are damaged", path.c_str());
     }
   }
   auto it = t->find(key);

@@ -65,7 +65,7 @@ bool URLOpener::open(const std::string& url) {
   }
   std::vector<std::string> argv{"xdg-open", url};
   bool started = launcher_ ? launcher_(argv) : spawn(argv);
-  if (!started) TLOG("Could not open link:%s", printable(url).c_str());
+  if (!started) TNOTICE("Could not open the link %s: is xdg-open installed?", printable(url).c_str());
   return started;
 }
 

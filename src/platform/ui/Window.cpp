@@ -44,7 +44,7 @@ Window::Window(const Options& options)
   scale_ = options.scale > 0 ? options.scale : 1;
   if (!options.headless) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      TLOG("SDL video init failed: %s", SDL_GetError());
+      TNOTICE("No window can be opened: %s", SDL_GetError());
     } else {
       const Size windowSize = options.windowSize.width > 0 && options.windowSize.height > 0
                                   ? options.windowSize
@@ -53,7 +53,7 @@ Window::Window(const Options& options)
                                     int(windowSize.width), int(windowSize.height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (sdlWindow_) presenter_ = std::make_unique<SurfacePresenter>(sdlWindow_);
-      if (!sdlWindow_ || presenter_->outputSize().width <= 0) TLOG("SDL window failed: %s", SDL_GetError());
+      if (!sdlWindow_ || presenter_->outputSize().width <= 0) TNOTICE("No window can be opened: %s", SDL_GetError());
       updateScaleForWindow();
     }
   }

@@ -201,7 +201,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {
-    TLOG("Error loading song %s: %s", filename.c_str(), error.c_str());
+    TNOTICE("Could not open the song %s: %s", filename.c_str(), error.c_str());
     post(StageNotifications::kSongLoadFailed, Value(filename));
     return false;
   }
@@ -607,7 +607,7 @@ void MSongManager::finishsave(const SongWriter::Result& r) {
     }
     post(StageNotifications::kSongSaved, Value(r.name));
   } else {
-    TLOG("Error saving song %s: %s", r.name.c_str(), r.error.c_str());
+    TNOTICE("Could not save the song %s: %s", r.name.c_str(), r.error.c_str());
     issaveneeded_ = true;  // the next autosave tries again
     post(StageNotifications::kSongSaveFailed, Value(r.name));
   }
@@ -763,7 +763,7 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {
-    TLOG("Error reading song %s: %s", path.c_str(), error.c_str());
+    TNOTICE("Could not read the song %s: %s", path.c_str(), error.c_str());
     return false;
   }
   const bool opened = std::any_of(unread_.begin(), unread_.end(),
@@ -775,7 +775,7 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   song->locked = locked;
   song->keepdefaultscale = true;
   if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error)) {
-    TLOG("Error writing song %s: %s", path.c_str(), error.c_str());
+    TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
     return false;
   }
   return true;

@@ -30,6 +30,7 @@
 #include "stage/song/MSampler.h"
 #include "stage/song/MUndoManager.h"
 #include "stage/touch/MTouches.h"
+#include "stage/world/ChipmunkChatter.h"
 #include "stage/world/StageCollisionTypes.h"
 
 extern "C" {  // the hasty-space header has no C++ guard
@@ -104,6 +105,7 @@ MStage::MStage(int mode_) : mode(mode_), objectselectionview(this), touches_(&gD
   touchhandler_ = std::make_unique<MTouches>(this);
   touches_ = touchhandler_.get();
 
+  tarvo::ChipmunkChatter::install();
   physic_space_ = cpHastySpaceNew();
   cpSpaceSetGravity(physic_space_, physic_init_gravity);
   cpSpaceSetDamping(physic_space_, 1);

@@ -55,7 +55,7 @@ bool UserKitRemoval::remove(const std::string& ref, int stripfamily) {
   if (UserKitRef::isValid(ref)) {
     std::error_code error;
     std::filesystem::remove_all(MKitManager::userkitfolder(ref), error);
-    if (error) TLOG("Could not remove the user kit %s: %s", ref.c_str(), error.message().c_str());
+    if (error) TNOTICE("Could not remove the kit %s: %s", ref.c_str(), error.message().c_str());
   }
   removeuserkitsentry(ref);
   kits.refreshkits();

@@ -15,6 +15,7 @@
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/audio/JackTestHost.h"
 #include "platform/audio/JackTestServer.h"
+#include "platform/foundation/VerboseLog.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -160,6 +161,7 @@ TEST_P(InterAppRates, TheAppFollowsAJackHost) {
 INSTANTIATE_TEST_SUITE_P(Server, InterAppRates, ::testing::Values(44100u, 48000u));
 
 TEST_F(InterAppAppTest, WithoutAServerTheAppRunsOnTheDeviceAndSaysWhy) {
+  VerboseLog verbose;  // what it traces is read
   setenv("JACK_DEFAULT_SERVER", ("tarvo-none-" + std::to_string(getpid())).c_str(), 1);
   testing::internal::CaptureStderr();
   launch();

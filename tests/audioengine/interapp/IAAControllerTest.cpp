@@ -11,6 +11,7 @@
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/interapp/InterAppFakes.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/VerboseLog.h"
 
 using interapptest::FakeEndpoint;
 using interapptest::FakeServices;
@@ -158,6 +159,7 @@ TEST_F(IAAControllerTest, AFirstConnectionTurnsBackgroundAudioOnOnce) {
 }
 
 TEST_F(IAAControllerTest, AFailedConnectionQueryKeepsTheStateAndLogs) {
+  VerboseLog verbose;  // what it traces is read
   connect();
   endpoint.queryFails = true;
   endpoint.connected = false;
@@ -201,6 +203,7 @@ TEST_F(IAAControllerTest, AServerShutdownReportsOneDisconnection) {
 }
 
 TEST_F(IAAControllerTest, AFailedPublicationLogsAndLeavesNoIconAndNoHost) {
+  VerboseLog verbose;  // what it traces is read
   testing::internal::CaptureStderr();
   iaa().startEngine(nullptr, 17);
   const std::string log = testing::internal::GetCapturedStderr();
@@ -217,6 +220,7 @@ TEST_F(IAAControllerTest, AFailedPublicationLogsAndLeavesNoIconAndNoHost) {
 }
 
 TEST_F(IAAControllerTest, AFailedListenerSetUpLogsAndWithdrawsTheEndpoint) {
+  VerboseLog verbose;  // what it traces is read
   iaa().failListenerSetUpForTests(11);
   testing::internal::CaptureStderr();
   iaa().startEngine(&endpoint, 0);

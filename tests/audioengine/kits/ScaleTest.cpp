@@ -8,6 +8,7 @@
 #include "audioengine/kits/MScaleManager.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/VerboseLog.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ TEST_F(ScaleTest, CustomGettersReadTheCurrentScale) {
 }
 
 TEST_F(ScaleTest, IndexPastTheListLogsAndReadsScaleZeroEverywhere) {
+  VerboseLog verbose;  // what it traces is read
   MScaleManager& m = MScaleManager::instance();
   m.addcustomscale(5, 9);
   for (int index : {3, -1}) {
@@ -103,6 +105,7 @@ TEST_F(ScaleTest, IndexPastTheListLogsAndReadsScaleZeroEverywhere) {
 }
 
 TEST_F(ScaleTest, EmptyListAnswersSixNotesAndZeroes) {
+  VerboseLog verbose;  // what it traces is read
   MScaleManager& m = MScaleManager::instance();
   m.removecustomscale(0);
   ASSERT_TRUE(m.customscales()->empty());

@@ -83,4 +83,16 @@ TEST_F(AacConverter, ABadSourceFails) {
   EXPECT_FALSE(fs::exists(dir + "/session.m4a.part"));
 }
 
+TEST_F(AacConverter, AnExportPrintsNothingOnTheTerminal) {
+  aactest::writeChirp(dir + "/session.wav", 1);
+  std::atomic<bool> never{false};
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  const std::string error = AacFileConverter::convert(dir + "/session.wav", dir + "/session.m4a", {}, never);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out + err, "");
+}
+
 }  // namespace

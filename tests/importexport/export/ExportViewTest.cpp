@@ -1,7 +1,8 @@
 // The export popup in the whole app: file names, one player per showing made
 // only after the recorder finished the file, the stage's play state kept, the
-// compressed choice kept, the empty sixth slot, a missing file, and pictures
-// of the popup on a tablet and a phone.
+// compressed choice kept, the empty sixth slot, a missing file, a preview
+// whose sound device cannot open, and pictures of the popup on a tablet and a
+// phone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +14,12 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
+#include "importexport/preview/PreviewPlayer.h"
 #include "importexport/recording/RecordingInstaller.h"
+#include "platform/audio/HeldSoundOutput.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
 #include "stagetools/StageToolsAppFixture.h"
 
@@ -22,6 +27,14 @@ namespace {
 
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
+
+bool samePicture(const tarvo::ImageRef& a, const tarvo::ImageRef& b) {
+  if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
+  for (int y = 0; y < a->pixelHeight(); ++y)
+    for (int x = 0; x < a->pixelWidth(); ++x)
+      if (a->pixel(x, y) != b->pixel(x, y)) return false;
+  return true;
+}
 
 struct ExportView : StageToolsAppFixture {
   std::vector<std::string> madeFor;
@@ -34,6 +47,10 @@ struct ExportView : StageToolsAppFixture {
       auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
     });
+  }
+  void TearDown() override {
+    tarvo::AlertView::resetForTests();
+    StageToolsAppFixture::TearDown();
   }
   std::shared_ptr<StageToolsExportView> popup() { return mountedpopup<StageToolsExportView>(); }
   // REC, some rendered buffers, REC again (which opens the popup).
@@ -101,6 +118,33 @@ TEST_F(ExportView, APausedStageStaysPausedAndTheCompressedChoiceStays) {
   NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
   advance(0.5);
   EXPECT_TRUE(popup()->compressedquality()->ison()) << "the choice lasts until the app ends";
+}
+
+TEST_F(ExportView, APreviewWhoseDeviceCannotOpenSaysSoAndKeepsItsButton) {
+  // The app's own preview players, on a desktop whose only output is taken.
+  HeldSoundOutput held;
+  ASSERT_NE(held.device, 0u) << SDL_GetError();
+  tarvo::PreviewPlayer::setSilentForTests(false);
+  StageToolsExportView::setPlayerFactory([](const std::string& path) {
+    std::shared_ptr<tarvo::PreviewPlayer> p = tarvo::PreviewPlayer::create(path);
+    return StageToolsExportView::Preview{p, [p] {
+                                           if (p) p->stop();
+                                         }};
+  });
+  ASSERT_TRUE(testaudio::write(LiveRecController::instance().temporaryFilePath(),
+                               SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100,
+                               testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+  advance(0.5);
+  ASSERT_NE(popup()->audioplayer(), nullptr);
+  popup()->playpause();
+  advance(0.1);
+  EXPECT_FALSE(popup()->audioplayer()->isPlaying());
+  EXPECT_TRUE(samePicture(popup()->playbutton()->getimgview()->image(), tarvo::Image::named("play")))
+      << "the button still offers play";
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  EXPECT_FALSE(tarvo::Strings::localized("Preview - No sound device").empty());
+  EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Preview - No sound device"));
 }
 
 TEST_F(ExportView, TheSixthSlotIsInertAndAMissingFileMakesNoPlayer) {

@@ -21,12 +21,14 @@
 #include "importexport/preview/PreviewPlayer.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/trim/ImportTrimView.h"
+#include "platform/audio/HeldSoundOutput.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/TestFiles.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Strings.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/strips/SnapshotSupport.h"
 
@@ -49,6 +51,7 @@ struct KitSourcesViewsTest : StageToolsAppFixture {
   void TearDown() override {
     tokens.clear();
     sources = nullptr;
+    tarvo::AlertView::resetForTests();
     StageToolsAppFixture::TearDown();
     KitSourcesInstaller::useClipboardForTests(nullptr);
   }
@@ -141,6 +144,33 @@ TEST_F(KitSourcesViewsTest, TrimEditorShowsTheStripAndSavesXTimesDOverW) {
     posted.clear();
     objects.clear();
   }
+}
+
+TEST_F(KitSourcesViewsTest, TrimEditorWhoseDeviceCannotOpenSaysSoOnceAndStaysStill) {
+  openWithSources(1);
+  // The editor's own player, on a desktop whose only output is taken.
+  HeldSoundOutput held;
+  ASSERT_NE(held.device, 0u) << SDL_GetError();
+  tarvo::PreviewPlayer::setSilentForTests(false);
+  ASSERT_TRUE(testaudio::write(source(0), kWave16, 44100, 2, 5 * 44100, testaudio::sine(440, 44100)));
+  NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 0);
+  ASSERT_TRUE(waitForStrip());
+  ImportTrimView& trim = *sources->trim;
+  ASSERT_NE(trim.audioplayer(), nullptr);
+  EXPECT_FALSE(trim.audioplayer()->isPlaying()) << "it would play silently";
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  EXPECT_FALSE(tarvo::Strings::localized("Preview - No sound device").empty());
+  EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Preview - No sound device"));
+  tarvo::AlertView::current()->dismiss(0);
+  advance(0.5);
+  // A tap on the strip away from the band: the cursor moves, nothing plays, nothing more is said.
+  const float x = (trim.geometry().out() + trim.geometry().width()) / 2;
+  trim.touches()->began(x, 10);
+  trim.touches()->ended(x, tarvo::RunLoop::main().now());
+  advance(0.1);
+  EXPECT_FALSE(trim.audioplayer()->isPlaying());
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+  EXPECT_TRUE(trim.visible()) << "the editor stays: a selection can still be saved";
 }
 
 TEST_F(KitSourcesViewsTest, NoOldTileAfterACancel) {

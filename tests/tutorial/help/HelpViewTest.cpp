@@ -10,6 +10,7 @@
 
 #include "app/controls/MButton.h"
 #include "audioengine/recording/LiveRecController.h"
+#include "platform/foundation/VerboseLog.h"
 #include "platform/ui/Strings.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StageToolsCommandView.h"
@@ -89,6 +90,7 @@ TEST_F(HelpViewTest, TheLanguagePicksTheGuide) {
 }
 
 TEST_F(HelpViewTest, MissingOrDamagedGuidesLeaveTheCover) {
+  VerboseLog verbose;  // what it traces is read
   ASSERT_NO_FATAL_FAILURE(launchWithHelp());
   const std::string good = scratch("good.pdf"), cut = scratch("cut.pdf");
   writeGuidePdf(good, 3);
