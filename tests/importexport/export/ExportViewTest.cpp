@@ -171,6 +171,24 @@ TEST(ExportViewLayout, TheQualityTitlesFitTheirToggles) {
   UIController::resetForTests();
 }
 
+// The destinations are named by what they are on the desktop: the services by
+// their own names (their clients speak those services' protocols), the rest by
+// the desktop's clipboard and the app's Documents folder. Each title fits its button.
+TEST(ExportViewLayout, TheDestinationsSayWhereTheRecordingGoes) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  tarvo::Strings::resetForTests();
+  UIController::resetForTests();
+  auto popup = std::make_shared<StageToolsExportView>();
+  const char* titles[] = {"Dropbox", "SoundCloud", "Clipboard", "Mail", "Documents"};
+  for (int i = 0; i < 5; ++i) {
+    const tarvo::Label& title = *popup->destinationbutton(i)->getlabel();
+    EXPECT_EQ(title.text(), titles[i]);
+    EXPECT_LE(title.frame().origin.x + title.textSize().width, popup->destinationbutton(i)->bounds().size.width)
+        << title.text();
+  }
+}
+
 TEST(ExportViewPhone, Picture) {
   // The built resources, whatever an earlier test of this process left set.
   setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
