@@ -37,8 +37,8 @@ TEST_F(ImportAppFixture, RowsFollowTheirOwnTrackShowLabelsAndRestartPreviews) {
     const char* type;
     int selected;
     const char* title;
-  } cases[] = {{"dropbox", 0, "DROPBOX"},      {"micro", 1, "MICROPHONE"},  {"ipod", 2, "MUSIC"},
-               {"itunes", 3, "DOCUMENTS"},     {"audiopaste", 4, "CLIPBOARD"}, {"builtin", -1, nullptr},
+  } cases[] = {{"dropbox", 0, "DROPBOX"},  {"micro", 1, "MICROPHONE"},     {"ipod", 2, "MUSIC"},
+               {"itunes", 3, "DOCUMENTS"}, {"audiopaste", 4, "CLIPBOARD"}, {"builtin", -1, nullptr},
                {"", -1, nullptr}};
   for (const Case& c : cases) {
     post(names::kPopupImportTrackUpdate, labelFor(2, "x", c.type));
