@@ -30,7 +30,9 @@ TEST(MediaLibraryAddressTest, Table) {
       {"ipod-library://item/item.aif?id=3", 0},
       {"ipod-library://item/item.mp3?id=4", 0},
       {"ipod-library://item/item.M4A?id=5", 102},
-      {"ipod-library://item/item.mp4?id=6", 102},
+      {"ipod-library://item/item.mp4?id=6", 0},
+      {"ipod-library://item/item.flac?id=6", 0},
+      {"ipod-library://item/item.mid?id=6", 102},
       {"ipod-library://item/item?id=7", 102},
       {"file://item/item.mp3?id=8", 102},
       {"IPOD-LIBRARY://item/item.mp3?id=9", 102},
@@ -110,7 +112,7 @@ TEST_F(MediaLibraryTest, RefusalsKeepTheOldSource) {
     int code;
   };
   for (const Case& c : std::vector<Case>{{std::nullopt, 101},
-                                         {"ipod-library://item/item.mp4?id=0", 102},
+                                         {"ipod-library://item/item.mid?id=0", 102},
                                          {"ipod-library://item/item.wav?id=99", 0}}) {
     const auto r = MediaLibraryImport::importAsset(lib, c.address, dest);
     EXPECT_FALSE(r.completed());
