@@ -13,6 +13,7 @@ extern "C" {
 #include "importexport/files/ImportFormats.h"
 #include "importexport/medialibrary/MediaLibraryAddress.h"
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/UserDirs.h"
 
 namespace tarvo {
 
@@ -39,6 +40,7 @@ void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
 
 std::string MediaLibrary::musicFolder() {
   if (const char* music = std::getenv("XDG_MUSIC_DIR"); music && *music) return music;
+  if (auto music = UserDirs::folder("XDG_MUSIC_DIR")) return *music;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/Music";
 }
