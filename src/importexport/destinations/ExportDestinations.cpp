@@ -59,7 +59,10 @@ std::string ExportDestinations::documents(const Recording& recording) {
   }
   const std::string written =
       DocumentsCopy::copy(recording.path, tarvo::AppPaths::documents(), recording.name);
-  alert(written.empty() ? "Common - Error" : "Export - iTunes confirm");
+  if (written.empty())
+    alert("Common - Error");
+  else
+    AppAlert::show("", AppAlert::format("Export - Documents confirm", written));
   return written;
 }
 

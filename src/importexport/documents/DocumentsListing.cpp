@@ -3,16 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
+#include "importexport/files/ImportFormats.h"
 
 namespace DocumentsListing {
 
 bool listable(const std::string& folder, const std::string& name) {
-  if (name == ".data" || name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (ext != ".wav" && ext != ".aif" && ext != ".m4a" && ext != ".mp3") return false;
+  if (!tarvo::ImportFormats::takesName(name)) return false;
   struct stat st {};
   if (::stat((folder + "/" + name).c_str(), &st) != 0) return false;
   return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= kMaxFileBytes;

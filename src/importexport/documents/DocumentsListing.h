@@ -1,9 +1,9 @@
 // Which entries of the Documents folder the documents popup lists: a shallow
 // listing in the folder's own order, keeping the listing index of every entry
-// (skipped ones count). An entry is listed when its name is not ".data", has
-// at least four characters, ends (in any case) in ".wav", ".aif", ".m4a" or
-// ".mp3", and names a regular file (a link only to one) of at most 2 GiB: no
-// FIFO, device or folder, whatever its name.
+// (skipped ones count). An entry is listed when its name ends in the extension
+// of a format the import takes (ImportFormats), and it names a regular file (a
+// link only to one) of at most 2 GiB: no FIFO, device or folder, whatever its
+// name.
 #pragma once
 
 #include <string>

@@ -45,8 +45,9 @@ const Color kClose{98 / 255.0, 19 / 255.0, 28 / 255.0, 1};
 const Color kCloseHigh{144 / 255.0, 15 / 255.0, 27 / 255.0, 1};
 const Color kLine{17 / 255.0, 21 / 255.0, 22 / 255.0, 1};
 
-const char* const kDestinationTitles[] = {"Export - DropBox", "Export - SoundCloud",    "Export - AudioCopy",
-                                          "Export - Mail",    "Export - iTunes folder", ""};
+const char* const kDestinationTitles[] = {"Export - DropBox",          "Export - SoundCloud",
+                                          "Export - Clipboard",        "Export - Mail",
+                                          "Export - Documents folder", ""};
 }  // namespace
 
 void StageToolsExportView::setPlayerFactory(PlayerFactory f) {

@@ -1,7 +1,7 @@
 // The processing popup (popup 17) over the export popup: a progress bar with a
 // title and a percentage, and CANCEL. Roles (the object of
 // "STAGETOOLSPROCESSING_SHOW"): 0 converts "session.wav" to "session.m4a" for
-// mail or the shared folder, 3 converts before a cloud upload and stays open,
+// mail or the Documents folder, 3 converts before a cloud upload and stays open,
 // 4 shows an upload's progress, 1 and 2 are accepted but unused. When it has
 // closed it tells the export popup "STAGETOOLSEXPORT_AACDONE" (role 0, the
 // conversion done) or "STAGETOOLSEXPORT_RESUME". `aacprocessing` is set when a

@@ -77,12 +77,13 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
   const std::string roles[5] = {names::kRoleImportTrackdropboxPrefix, names::kRoleImportTrackmicrophonePrefix,
                                 names::kRoleImportTrackipodPrefix, names::kRoleImportTrackitunesPrefix,
                                 names::kRoleImportTrackaudiopastePrefix};
-  const std::string titles[5] = {"DROPBOX", Strings::localized("Userkit - Microphone"), "IPOD", "ITUNES",
-                                 "AUDIOPASTE"};
+  // Named by what each is on the desktop; the cloud keeps its service's name.
+  const char* titles[5] = {"Userkit - Source cloud", "Userkit - Microphone", "Userkit - Source music",
+                           "Userkit - Source documents", "Userkit - Source clipboard"};
   for (int s = 0; s < 5; ++s) {
-    auto b =
-        std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1}, roles[s] + i,
-                                  titles[s], "", Color::rgb(0x54666B), Color::rgb(0x324247));
+    auto b = std::make_shared<MButton>(Rect{400 * u - p + 100 * u * s, 0, 100 * u - 1, 50 * u - 1},
+                                       roles[s] + i, Strings::localized(titles[s]), "", Color::rgb(0x54666B),
+                                       Color::rgb(0x324247));
     b->updatefont(small);
     addSubview(b);
     sourcebuttons_.push_back(b);

@@ -10,23 +10,16 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 
+#include "importexport/files/ImportFormats.h"
 #include "importexport/medialibrary/MediaLibraryAddress.h"
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/UserDirs.h"
 
 namespace tarvo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool soundExtension(const std::string& ext) {
-  static const char* known[] = {"mp3", "m4a",  "wav", "aif",  "aiff", "aac",
-                                "caf", "flac", "ogg", "opus", "mp4"};
-  std::string lower;
-  for (unsigned char c : ext) lower += static_cast<char>(std::tolower(c));
-  return std::find_if(std::begin(known), std::end(known), [&](const char* k) { return lower == k; }) !=
-         std::end(known);
-}
 
 void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
   std::error_code ec;
@@ -36,7 +29,7 @@ void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
     const auto type = it->symlink_status(ec).type();
     if (type == fs::file_type::directory && depth < MediaLibrary::kMaxDepth) {
       collect(p, depth + 1, out);
-    } else if (p.has_extension() && soundExtension(p.extension().string().substr(1)) &&
+    } else if (ImportFormats::takesName(p.filename().string()) &&
                BoundedFile::check(p.string(), static_cast<size_t>(MediaLibrary::kMaxBytes))) {
       out.push_back(p);
     }
@@ -47,6 +40,7 @@ void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
 
 std::string MediaLibrary::musicFolder() {
   if (const char* music = std::getenv("XDG_MUSIC_DIR"); music && *music) return music;
+  if (auto music = UserDirs::folder("XDG_MUSIC_DIR")) return *music;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/Music";
 }

@@ -1,6 +1,7 @@
-// The desktop's music folder as a media library: $XDG_MUSIC_DIR, else
-// ~/Music, scanned (with its subfolders, to a bounded depth and count) for
-// regular sound files of at most 2 GiB. An item's title is the file's "title"
+// The desktop's music folder as a media library: $XDG_MUSIC_DIR, else the one
+// the desktop keeps in user-dirs.dirs (UserDirs), else ~/Music, scanned (with
+// its subfolders, to a bounded depth and count) for regular files of at most
+// 2 GiB in the formats the import takes. An item's title is the file's "title"
 // tag, else its name; an item libavformat cannot read has no address, as a
 // protected song has none.
 #pragma once

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "importexport/files/ImportFormats.h"
+
 namespace tarvo {
 
 namespace {
@@ -46,8 +48,7 @@ int MediaLibraryAddress::check(const std::optional<std::string>& address) {
   if (!address) return kMissing;
   const size_t schemeEnd = address->find("://");
   if (schemeEnd == std::string::npos || address->compare(0, schemeEnd, kScheme) != 0) return kInvalid;
-  const std::string ext = extension(*address);
-  return ext == "mp3" || ext == "aif" || ext == "m4a" || ext == "wav" ? kOk : kInvalid;
+  return ImportFormats::takesExtension(extension(*address)) ? kOk : kInvalid;
 }
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 // Addresses of the media library's items: "ipod-library://item/item.<ext>?id=<n>".
-// An address is accepted only with that scheme and one of the extensions
-// "mp3", "aif", "m4a" or "wav", compared exactly.
+// An address is accepted only with that scheme and the extension of a format
+// the import takes (ImportFormats), compared exactly: the address is made in
+// lower case.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // Exports a media-library item into a track's source file.
 //
-// Songs of "m4a", "wav" and "aif" are copied as they are; an "mp3" song is
+// Songs of every format but "mp3" are copied as they are (the conversion reads
+// them by content, whatever the name); an "mp3" song is
 // stream-copied into a QuickTime movie beside the destination, whose data
 // atom is then extracted as a bare MPEG audio stream, and the movie is
 // removed whatever happened. The destination is replaced only when

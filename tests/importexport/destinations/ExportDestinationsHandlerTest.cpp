@@ -171,7 +171,8 @@ TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversio
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0].rfind("Tarvo_", 0), 0u);
   EXPECT_EQ(readFile(tarvo::AppPaths::documents() + "/" + copies[0]), "m4a bytes");
-  EXPECT_EQ(alertText(), "Your recording was saved in the shared folder.");
+  EXPECT_EQ(alertText(), "Your recording was saved in the Documents folder of Tarvo:\n" +
+                            tarvo::AppPaths::documents() + "/" + copies[0]);
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
 }
 

@@ -53,7 +53,7 @@ struct ExportDestinationsTest : ShellFixture {
 TEST_F(ExportDestinationsTest, DocumentsGetsTheCompressedCopyAndTwoExportsInASecondAreBothKept) {
   const ExportDestinations::Recording r{m4a, "Tarvo_12-14 20-00-00.m4a"};
   const std::string first = ExportDestinations::documents(r);
-  EXPECT_EQ(alertText(), "Your recording was saved in the shared folder.");
+  EXPECT_EQ(alertText(), "Your recording was saved in the Documents folder of Tarvo:\n" + first);
   tarvo::AlertView::resetForTests();
   const std::string second = ExportDestinations::documents(r);
   EXPECT_EQ(first, tarvo::AppPaths::documents() + "/Tarvo_12-14 20-00-00.m4a");

@@ -39,9 +39,9 @@ TEST(DocumentsListingTest, OnlyRegularAudioFilesByNameAreListed) {
     listed.push_back(e.name);
     indexes.push_back(e.listingindex);
   }
-  EXPECT_EQ(listed,
-            (std::vector<std::string>{"LOOP.WAV", ".wav", "b.wav", "c.Mp3", "d.m4a", "e.aif", "link.wav"}));
-  EXPECT_EQ(indexes, (std::vector<int>{6, 7, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"x.aiff", "y.caf", "LOOP.WAV", ".wav", "b.wav", "c.Mp3",
+                                              "d.m4a", "e.aif", "link.wav"}));
+  EXPECT_EQ(indexes, (std::vector<int>{2, 3, 6, 7, 9, 10, 11, 12, 13}));
   const auto three = DocumentsListing::select(tmp.path(), {".data", "a.txt", "b.wav"});
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0].listingindex, 2);

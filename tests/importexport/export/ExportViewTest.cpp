@@ -1,8 +1,8 @@
 // The export popup in the whole app: file names, one player per showing made
 // only after the recorder finished the file, the stage's play state kept, the
 // compressed choice kept, the empty sixth slot, a missing file, a preview
-// whose sound device cannot open, and pictures of the popup on a tablet and a
-// phone.
+// whose sound device cannot open, the destinations' names, and pictures of
+// the popup on a tablet (at scales 1 and 2) and a phone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,6 +177,19 @@ TEST_F(ExportView, TheRecordingStopOpensThePopupAfterTheFileIsFinished) {
   snapshot("export_popup_tablet.png");
 }
 
+// The fixture launched at scale 1; one more launch per test at most (a third
+// launch inside a test showed the stage without its popup).
+TEST_F(ExportView, PicturesAtScaleOneAndTwo) {
+  for (double scale : {1.0, 2.0}) {
+    if (scale != 1) openNewSong(scale);
+    std::ofstream(LiveRecController::instance().temporaryFilePath()) << "x";
+    NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+    advance(0.5);
+    ASSERT_TRUE(popup()->isopen());
+    snapshot(scale == 1 ? "export_popup.png" : "export_popup@2x.png");
+  }
+}
+
 TEST_F(ExportView, ARecordingThatCannotBeginLeavesRecDarkAndTheOldTakeGone) {
   const std::string path = LiveRecController::instance().temporaryFilePath();
   std::ofstream(path) << "an old take";
@@ -209,6 +222,25 @@ TEST(ExportViewLayout, TheQualityTitlesFitTheirToggles) {
     }
   }
   UIController::resetForTests();
+}
+
+// The destinations are named by what they are on the desktop: the services by
+// their own names (their clients speak those services' protocols), the rest by
+// the desktop's clipboard and the app's Documents folder. Each title fits its button.
+TEST(ExportViewLayout, TheDestinationsSayWhereTheRecordingGoes) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  tarvo::Strings::resetForTests();
+  UIController::resetForTests();
+  auto popup = std::make_shared<StageToolsExportView>();
+  const char* titles[] = {"Dropbox", "SoundCloud", "Clipboard", "Mail", "Documents"};
+  for (int i = 0; i < 5; ++i) {
+    const tarvo::Label& title = *popup->destinationbutton(i)->getlabel();
+    EXPECT_EQ(title.text(), titles[i]);
+    EXPECT_LE(title.frame().origin.x + title.textSize().width,
+              popup->destinationbutton(i)->bounds().size.width)
+        << title.text();
+  }
 }
 
 TEST(ExportViewPhone, Picture) {

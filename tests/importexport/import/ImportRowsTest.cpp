@@ -32,15 +32,21 @@ TEST_F(ImportAppFixture, RowsFollowTheirOwnTrackShowLabelsAndRestartPreviews) {
   EXPECT_EQ(row.trackfilenamebutton()->getlabel()->text(), "BASS LOOP.WAV");
   EXPECT_EQ(row.currentfilename(), "bass loop.wav");
 
+  // The stored type stays; the button says where the sound comes from on this desktop.
   struct Case {
     const char* type;
     int selected;
-  } cases[] = {{"dropbox", 0},    {"micro", 1},    {"ipod", 2}, {"itunes", 3},
-               {"audiopaste", 4}, {"builtin", -1}, {"", -1}};
+    const char* title;
+  } cases[] = {{"dropbox", 0, "DROPBOX"},  {"micro", 1, "MICROPHONE"},     {"ipod", 2, "MUSIC"},
+               {"itunes", 3, "DOCUMENTS"}, {"audiopaste", 4, "CLIPBOARD"}, {"builtin", -1, nullptr},
+               {"", -1, nullptr}};
   for (const Case& c : cases) {
     post(names::kPopupImportTrackUpdate, labelFor(2, "x", c.type));
     EXPECT_EQ(row.selectedsource(), c.selected) << c.type;
     EXPECT_EQ(row.currentimporttype(), c.type);
+    if (c.title) {
+      EXPECT_EQ(row.sourcebutton(c.selected)->getlabel()->text(), c.title) << c.type;
+    }
   }
 
   // Play while playing restarts from the beginning and keeps playing.

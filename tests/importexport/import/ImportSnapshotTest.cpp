@@ -7,15 +7,9 @@
 using namespace tarvo;
 namespace names = ImportExportNotifications;
 
-TEST_F(ImportAppFixture, SnapshotsOfThePopupTheDocumentsListAndTheNamePrompt) {
-  for (double scale : {1.0, 2.0}) {
-    SCOPED_TRACE(scale);
-    if (app) {
-      importview.reset();
-      documents.reset();
-      app.reset();
-      bar.reset();
-    }
+// One launch per test: a second launch inside a test showed the stage without its popup.
+struct ImportSnapshots : ImportAppFixture {
+  void shoot(double scale) {
     openStage(scale);
     const std::string s = scale == 1 ? "" : "@2x";
     openImport(2);
@@ -46,4 +40,12 @@ TEST_F(ImportAppFixture, SnapshotsOfThePopupTheDocumentsListAndTheNamePrompt) {
     advance(0.1);
     for (const char* n : {"kick.wav", "Bass Loop.WAV", "pad.mp3"}) std::filesystem::remove(documentsFile(n));
   }
+};
+
+TEST_F(ImportSnapshots, PopupDocumentsListAndNamePromptAtScaleOne) {
+  shoot(1);
+}
+
+TEST_F(ImportSnapshots, PopupDocumentsListAndNamePromptAtScaleTwo) {
+  shoot(2);
 }

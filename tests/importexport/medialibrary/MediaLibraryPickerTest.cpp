@@ -97,7 +97,7 @@ TEST_F(MediaLibraryPickerTest, ExportFailuresAlertAndConvertNothing) {
 
   events.clear();
   MediaLibraryItem odd = *item("b.wav");
-  odd.address = "ipod-library://item/item.mp4?id=1";
+  odd.address = "ipod-library://item/item.mid?id=1";  // not a format the import takes
   picker->didPick({&odd});
   settle();
   EXPECT_EQ(events, std::vector<std::string>{"error:102"});

@@ -30,7 +30,9 @@ TEST(MediaLibraryAddressTest, Table) {
       {"ipod-library://item/item.aif?id=3", 0},
       {"ipod-library://item/item.mp3?id=4", 0},
       {"ipod-library://item/item.M4A?id=5", 102},
-      {"ipod-library://item/item.mp4?id=6", 102},
+      {"ipod-library://item/item.mp4?id=6", 0},
+      {"ipod-library://item/item.flac?id=6", 0},
+      {"ipod-library://item/item.mid?id=6", 102},
       {"ipod-library://item/item?id=7", 102},
       {"file://item/item.mp3?id=8", 102},
       {"IPOD-LIBRARY://item/item.mp3?id=9", 102},
@@ -89,6 +91,64 @@ TEST_F(MediaLibraryTest, MusicFolderFromTheEnvironment) {
   EXPECT_EQ(MediaLibrary::musicFolder(), dir.path() + "/Music");
 }
 
+// Without $XDG_MUSIC_DIR the music folder is the one the desktop keeps in
+// user-dirs.dirs (in $XDG_CONFIG_HOME, else ~/.config), read as the desktop's
+// own programs read it ("$HOME/…" or an absolute path, in double quotes);
+// ~/Music when the file names none in a form it allows.
+TEST_F(MediaLibraryTest, MusicFolderFromTheDesktopsUserDirsFile) {
+  const std::string home = dir.file("home");
+  const std::string config = dir.file("config");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"relative to the home folder", "XDG_MUSIC_DIR=\"$HOME/Musique\"\n", home + "/Musique"},
+      {"absolute", "XDG_MUSIC_DIR=\"/srv/music\"\n", "/srv/music"},
+      {"among the others, as the desktop writes it",
+       "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+       "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+       home + "/Musik"},
+      {"spaces around", "  XDG_MUSIC_DIR = \"$HOME/Tunes\"  \n", home + "/Tunes"},
+      {"a trailing slash", "XDG_MUSIC_DIR=\"$HOME/Songs/\"\n", home + "/Songs"},
+      {"the home folder itself", "XDG_MUSIC_DIR=\"$HOME/\"\n", home},
+      {"escaped characters", "XDG_MUSIC_DIR=\"$HOME/My \\\"Best\\\" \\$ongs\"\n",
+       home + "/My \"Best\" $ongs"},
+      {"the last line wins", "XDG_MUSIC_DIR=\"$HOME/Old\"\nXDG_MUSIC_DIR=\"$HOME/New\"\n", home + "/New"},
+      {"no newline at the end", "XDG_MUSIC_DIR=\"$HOME/Last\"", home + "/Last"},
+      {"a commented line", "#XDG_MUSIC_DIR=\"$HOME/Commented\"\n", home + "/Music"},
+      {"another key", "XDG_MUSIC_DIRS=\"$HOME/Other\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n", home + "/Music"},
+      {"a relative path", "XDG_MUSIC_DIR=\"Music2\"\n", home + "/Music"},
+      {"no quotes", "XDG_MUSIC_DIR=$HOME/Bare\n", home + "/Music"},
+      {"an unclosed quote", "XDG_MUSIC_DIR=\"$HOME/Open\n", home + "/Music"},
+      {"an empty file", "", home + "/Music"},
+  };
+  unsetenv("XDG_MUSIC_DIR");
+  setenv("HOME", home.c_str(), 1);
+  for (const bool inConfigHome : {true, false}) {
+    const std::string file = inConfigHome ? config + "/user-dirs.dirs" : home + "/.config/user-dirs.dirs";
+    if (inConfigHome)
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    fs::create_directories(fs::path(file).parent_path());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (inConfigHome ? " ($XDG_CONFIG_HOME)" : " (~/.config)"));
+      testaudio::put(file, c.text);
+      EXPECT_EQ(MediaLibrary::musicFolder(), c.folder);
+    }
+    fs::remove(file);
+    EXPECT_EQ(MediaLibrary::musicFolder(), home + "/Music") << "no file";
+  }
+  testaudio::put(config + "/user-dirs.dirs", std::string("XDG_MUSIC_DIR=\"$HOME/Musique\"\n"));
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_MUSIC_DIR", "/from/the/environment", 1);
+  EXPECT_EQ(MediaLibrary::musicFolder(), "/from/the/environment") << "the environment comes first";
+  unsetenv("XDG_MUSIC_DIR");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(MediaLibraryTest, PassthroughCopiesTheBytes) {
   ASSERT_TRUE(testaudio::write(music() + "/song.wav", kWave16, 44100, 2, 1000, testaudio::sine(440, 44100)));
   const MediaLibrary lib = MediaLibrary::scan(music());
@@ -110,7 +170,7 @@ TEST_F(MediaLibraryTest, RefusalsKeepTheOldSource) {
     int code;
   };
   for (const Case& c : std::vector<Case>{{std::nullopt, 101},
-                                         {"ipod-library://item/item.mp4?id=0", 102},
+                                         {"ipod-library://item/item.mid?id=0", 102},
                                          {"ipod-library://item/item.wav?id=99", 0}}) {
     const auto r = MediaLibraryImport::importAsset(lib, c.address, dest);
     EXPECT_FALSE(r.completed());

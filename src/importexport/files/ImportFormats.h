@@ -1,0 +1,20 @@
+// The sound files the kit import takes, by name: the Documents source and the
+// music folder list these and nothing else, and the music folder's addresses
+// accept them. The sample conversion reads each by its content (libavformat
+// and libavcodec), whatever the name, so a format belongs here only when the
+// conversion decodes it; the Documents source's hint names them all.
+#pragma once
+
+#include <string>
+
+namespace tarvo {
+
+class ImportFormats {
+ public:
+  // An extension of the list, compared exactly (lower case, no dot).
+  static bool takesExtension(const std::string& extension);
+  // A name ending, in any case, in a dot and an extension of the list.
+  static bool takesName(const std::string& name);
+};
+
+}  // namespace tarvo
