@@ -3,9 +3,10 @@
 // the drag starts), a release with speed decelerates, paging snaps to whole
 // pages of the bounds size; offsets can also be set, optionally animated.
 // Callbacks: will-begin-dragging, did-scroll, did-end-dragging (with whether
-// motion follows), did-end-decelerating (only when motion after a release
-// comes to rest, never for a release at rest or a set offset) and
-// did-end-scrolling-animation (after an animated set).
+// motion follows), did-end-decelerating (when motion after a release comes
+// to rest, and when a paged drag is let go right on a page; never for an
+// unpaged release at rest or a set offset) and did-end-scrolling-animation
+// (after an animated set).
 #pragma once
 
 #include <functional>
@@ -40,6 +41,8 @@ class ScrollView : public View {
   void setCanCancelContentTouches(bool c) { pan_->setCancelsTouchesInView(c); }
   // Speed kept per millisecond while decelerating (the platform's normal rate).
   double decelerationRate = 0.998;
+  // A paged release faster than this (points per second) is a flick.
+  static constexpr double kFlickSpeed = 200;
 
   // Touches on content wait this long (or for their end) before reaching it,
   // so that a drag can take them first; on by default, as on the platform.
