@@ -97,8 +97,8 @@ void ScrollView::handlePan(GestureRecognizer& g) {
         if (onDidEndDragging) onDidEndDragging(*this, moves);
         if (moves)
           startMotion(target, 0.3, true);
-        else if (onDidEndDecelerating)
-          onDidEndDecelerating(*this);  // let go right on a page: settled there
+        else if (onDidSettleOnPage)
+          onDidSettleOnPage(*this);  // let go right on a page: settled there
       } else {
         Point m = maxContentOffset();
         if (m.x == 0) v.x = 0;
@@ -162,6 +162,7 @@ void ScrollView::tick(double dt) {
   stopMotion();
   if (fromRelease) {
     if (onDidEndDecelerating) onDidEndDecelerating(*this);
+    if (paging_ && onDidSettleOnPage) onDidSettleOnPage(*this);
   } else if (onDidEndScrollingAnimation) {
     onDidEndScrollingAnimation(*this);
   }

@@ -3,9 +3,10 @@
 // the drag starts), a release with speed decelerates, paging snaps to whole
 // pages of the bounds size; offsets can also be set, optionally animated.
 // Callbacks: will-begin-dragging, did-scroll, did-end-dragging (with whether
-// motion follows), did-end-decelerating (when motion after a release comes
-// to rest, and when a paged drag is let go right on a page; never for an
-// unpaged release at rest or a set offset) and did-end-scrolling-animation
+// motion follows), did-end-decelerating (only when motion after a release
+// comes to rest, never for a release at rest or a set offset),
+// did-settle-on-page (paged only: after every release, once the offset rests
+// on a page, also when let go right on one) and did-end-scrolling-animation
 // (after an animated set).
 #pragma once
 
@@ -63,6 +64,7 @@ class ScrollView : public View {
   std::function<void(ScrollView&)> onDidScroll;
   std::function<void(ScrollView&, bool willDecelerate)> onDidEndDragging;
   std::function<void(ScrollView&)> onDidEndDecelerating;
+  std::function<void(ScrollView&)> onDidSettleOnPage;
   std::function<void(ScrollView&)> onDidEndScrollingAnimation;
 
   PanRecognizer& panRecognizer() const { return *pan_; }
