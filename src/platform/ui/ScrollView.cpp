@@ -80,11 +80,14 @@ void ScrollView::handlePan(GestureRecognizer& g) {
       Point cur = contentOffset();
       if (paging_) {
         Size page = bounds().size;
+        // A flick turns one page on from where the drag began; a slower
+        // release settles on the page nearest to where it was let go.
         auto snap = [](double off, double size, double vel, double start, double maxOff) {
           if (size <= 0) return off;
           double base = off / size, startPage = std::round(start / size);
-          double target = vel > 200 ? std::ceil(base) : vel < -200 ? std::floor(base) : std::round(base);
-          target = std::clamp(target, startPage - 1, startPage + 1);
+          double target = std::round(base);
+          if (vel > kFlickSpeed) target = std::min(std::ceil(base), startPage + 1);
+          if (vel < -kFlickSpeed) target = std::max(std::floor(base), startPage - 1);
           return std::clamp(target * size, 0.0, std::max(0.0, maxOff));
         };
         Point m = maxContentOffset();
@@ -92,7 +95,10 @@ void ScrollView::handlePan(GestureRecognizer& g) {
                      snap(cur.y, page.height, v.y, dragStart_.y, m.y)};
         bool moves = !(target == cur);
         if (onDidEndDragging) onDidEndDragging(*this, moves);
-        if (moves) startMotion(target, 0.3, true);
+        if (moves)
+          startMotion(target, 0.3, true);
+        else if (onDidSettleOnPage)
+          onDidSettleOnPage(*this);  // let go right on a page: settled there
       } else {
         Point m = maxContentOffset();
         if (m.x == 0) v.x = 0;
@@ -156,6 +162,7 @@ void ScrollView::tick(double dt) {
   stopMotion();
   if (fromRelease) {
     if (onDidEndDecelerating) onDidEndDecelerating(*this);
+    if (paging_ && onDidSettleOnPage) onDidSettleOnPage(*this);
   } else if (onDidEndScrollingAnimation) {
     onDidEndScrollingAnimation(*this);
   }

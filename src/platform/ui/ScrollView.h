@@ -4,8 +4,10 @@
 // pages of the bounds size; offsets can also be set, optionally animated.
 // Callbacks: will-begin-dragging, did-scroll, did-end-dragging (with whether
 // motion follows), did-end-decelerating (only when motion after a release
-// comes to rest, never for a release at rest or a set offset) and
-// did-end-scrolling-animation (after an animated set).
+// comes to rest, never for a release at rest or a set offset),
+// did-settle-on-page (paged only: after every release, once the offset rests
+// on a page, also when let go right on one) and did-end-scrolling-animation
+// (after an animated set).
 #pragma once
 
 #include <functional>
@@ -40,6 +42,8 @@ class ScrollView : public View {
   void setCanCancelContentTouches(bool c) { pan_->setCancelsTouchesInView(c); }
   // Speed kept per millisecond while decelerating (the platform's normal rate).
   double decelerationRate = 0.998;
+  // A paged release faster than this (points per second) is a flick.
+  static constexpr double kFlickSpeed = 200;
 
   // Touches on content wait this long (or for their end) before reaching it,
   // so that a drag can take them first; on by default, as on the platform.
@@ -60,6 +64,7 @@ class ScrollView : public View {
   std::function<void(ScrollView&)> onDidScroll;
   std::function<void(ScrollView&, bool willDecelerate)> onDidEndDragging;
   std::function<void(ScrollView&)> onDidEndDecelerating;
+  std::function<void(ScrollView&)> onDidSettleOnPage;
   std::function<void(ScrollView&)> onDidEndScrollingAnimation;
 
   PanRecognizer& panRecognizer() const { return *pan_; }

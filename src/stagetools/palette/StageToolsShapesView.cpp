@@ -90,8 +90,10 @@ void StageToolsShapesView::buildbuttons() {
   const double side = Layout::button();
   const bool phone = UIController::instance().plateform == 1;
 
+  // The eraser rests dark like the tools and is lit only while erasing, so
+  // that one tool at a time stands out.
   eraserbutton_ =
-      std::make_shared<MButton>(Rect{0, 0, side, side}, N::kRoleShapesRubber, "", "rubber", wine, winehigh);
+      std::make_shared<MButton>(Rect{0, 0, side, side}, N::kRoleShapesRubber, "", "rubber", nearblack, wine);
   eraserbutton_->addgap({0, -1});
   pictograms_[eraserbutton_.get()] = "rubber";
   addSubview(eraserbutton_);

@@ -77,7 +77,7 @@ StageToolsKitsView::StageToolsKitsView() : StageToolsPopup(POPUP_KITS, kitspopup
     // The circle's dark names read on the light ground of the command bar's
     // kit-set tab; the others' light names on a dark one.
     strip->setBackgroundColor(f == 0 ? look::cream : look::nearblack);
-    strip->onDidEndDecelerating = [this, f](ScrollView&) { scrollViewDidEndDecelerating(f); };
+    strip->onDidSettleOnPage = [this, f](ScrollView&) { scrollViewDidEndDecelerating(f); };
     auto content = std::make_shared<View>(Rect{0, 0, 350 * u, 50 * u});
     content->setTag(f);
     strip->addSubview(content);

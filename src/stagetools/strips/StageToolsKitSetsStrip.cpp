@@ -29,7 +29,7 @@ StageToolsKitSetsStrip::StageToolsKitSetsStrip(const Rect& frame) : View(frame) 
   kitsscrollview_ = std::make_shared<ScrollView>(Rect{0, 0, w, h});
   kitsscrollview_->setPagingEnabled(true);
   kitsscrollview_->setClipsToBounds(true);
-  kitsscrollview_->onDidEndDecelerating = [this](ScrollView&) { scrollViewDidEndDecelerating(); };
+  kitsscrollview_->onDidSettleOnPage = [this](ScrollView&) { scrollViewDidEndDecelerating(); };
   addSubview(kitsscrollview_);
   kitscontentview_ = std::make_shared<View>(Rect{0, 0, w, h});
   kitsscrollview_->addSubview(kitscontentview_);

@@ -4,11 +4,11 @@
 // checks key pixels (buttons, pictograms, the shadow) and that every picture
 // the palette names is in the bundle at both scales.
 #include "PaletteFixture.h"
-#include "stagetools/strips/SnapshotSupport.h"
 #include "app/controls/ControlsLook.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 namespace palettetest {
 namespace {
@@ -49,13 +49,13 @@ TEST_P(PaletteSnapshotTest, FirstAndSecondPage) {
     ASSERT_TRUE(shot);
     auto at = [&](double x, double y) { return shot->pixel(int(x * scale), int(y * scale)); };
     // The palette spans x 974..1024, y 159..609: eraser, seven rows, MORE.
-    EXPECT_LT(distance(at(976, 161), ControlsLook::wine), 12);
+    EXPECT_LT(distance(at(976, 161), ControlsLook::nearblack), 12);  // the eraser, off
     EXPECT_LT(distance(at(976, 561), ControlsLook::nearblack), 12);
     EXPECT_LT(distance(at(976, 211), ControlsLook::nearblack), 12);
     // The shadow darkens the stage just left of the column.
     EXPECT_LT(brightness(at(970, 384)), brightness(at(930, 384)) - 30);
     if (!second) {
-      EXPECT_LT(distance(at(976, 461), ControlsLook::slatedark), 12);  // the source, selected
+      EXPECT_LT(distance(at(976, 461), ControlsLook::slatedark), 12);              // the source, selected
       EXPECT_LT(distance(at(999, 284), ControlsLook::rgb(0xE8, 0x50, 0x5B)), 40);  // the circle
     } else {
       // Rows 7..13 (planet .. second pad): the pads' colours at their centres.

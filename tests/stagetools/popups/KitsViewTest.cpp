@@ -8,6 +8,7 @@
 
 #include "app/home/HomeFakes.h"
 #include "stage/objects/MObjectBasic.h"
+#include "stagetools/PagedStripDrags.h"
 #include "stagetools/kits/KitImport.h"
 #include "stagetools/kits/KitSetChoice.h"
 #include "stagetools/popups/KitsFixture.h"
@@ -126,6 +127,23 @@ TEST_F(KitsViewTest, SettlingOnTheCurrentKitLoadsNothingAndOnAnotherLoadsThatFam
   EXPECT_EQ(AudioEngine::instance().audioData(0)->audio(), circlesamples) << "the circle kit was not";
   EXPECT_EQ(kits().setkitindex(), 0);
   EXPECT_TRUE(MSongManager::instance().issaveneeded());
+}
+
+TEST_F(KitsViewTest, ASlowDragEndingStillSettlesEachStripOnTheNearestKitAndChoosesIt) {
+  opennewset();
+  for (int f = 0; f < 4; ++f) {
+    const std::vector<int> kitsofstrip = stripkits(f);
+    for (const auto& drag : pageddrags::kSlowDrags) {
+      SCOPED_TRACE(testing::Message() << "family " << f << ", " << drag.rows << " rows");
+      KitSetChoice::setkitindex(f, kitsofstrip[pageddrags::kStartRow]);
+      kitspopup->updatekitsoffsets();
+      ScrollView& strip = *kitspopup->scrollview(f);
+      pageddrags::slowdrag(
+          *window, [this](double s) { advance(s); }, strip, drag.rows);
+      EXPECT_DOUBLE_EQ(strip.contentOffset().x, drag.settles * strip.bounds().size.width);
+      EXPECT_EQ(KitSetChoice::kitindex(f), kitsofstrip[size_t(drag.settles)]);
+    }
+  }
 }
 
 TEST_F(KitsViewTest, MuteTogglesTheFamilysStatusAndItsOverlay) {

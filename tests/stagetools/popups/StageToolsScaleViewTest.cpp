@@ -17,6 +17,7 @@
 #include "stage/objects/MObjectScale.h"
 #include "stage/world/MGridLine.h"
 #include "stage/world/MStage.h"
+#include "stagetools/PagedStripDrags.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/popups/StageToolsScaleView.h"
 #include "stagetools/popups/StageToolsScaleViewEntries.h"
@@ -112,6 +113,25 @@ TEST_F(StageToolsScaleViewTest, PagersListTheScaleTypesAndRootNotes) {
   EXPECT_EQ(popup->largesubmitbutton()->frame(), (tarvo::Rect{0, 100, 300, 50}));
   EXPECT_EQ(popup->removebutton()->getlabel()->text(), "REMOVE");
   EXPECT_EQ(popup->largesubmitbutton()->getlabel()->text(), "SUBMIT");
+}
+
+TEST_F(StageToolsScaleViewTest, ASlowDragEndingStillSettlesEachPickerOnTheNearestPage) {
+  show();
+  advance(0.5);
+  const std::pair<tarvo::ScrollView*, std::function<int()>> pickers[] = {
+      {popup->scalesscrollview(), [this] { return popup->selectedscale(); }},
+      {popup->notesscrollview(), [this] { return popup->selectedrootnote(); }}};
+  for (const auto& [pager, selected] : pickers) {
+    const double w = pager->bounds().size.width;
+    for (const auto& drag : pageddrags::kSlowDrags) {
+      SCOPED_TRACE(testing::Message() << drag.rows << " pages");
+      pager->setContentOffset({pageddrags::kStartRow * w, 0});
+      pageddrags::slowdrag(
+          window(), [this](double s) { advance(s); }, *pager, drag.rows);
+      EXPECT_DOUBLE_EQ(pager->contentOffset().x, drag.settles * w);
+      EXPECT_EQ(selected(), drag.settles);
+    }
+  }
 }
 
 TEST_F(StageToolsScaleViewTest, NewEntrySwipedToMajorAndFSharpIsAppended) {

@@ -11,6 +11,7 @@
 #include "app/controls/ControlsLook.h"
 #include "audioengine/EngineNotifications.h"
 #include "stage/song/MUndoManager.h"
+#include "stagetools/PagedStripDrags.h"
 #include "stagetools/StageToolsActions.h"
 #include "stagetools/StageToolsNotifications.h"
 
@@ -332,6 +333,22 @@ TEST_F(CommandBarFixture, ASwipeToAnotherSetLoadsItAndTellsTheTutorial) {
   EXPECT_EQ(bartutorial.reported, std::vector<int>{StageToolsActions::kKitSetChanged});
   EXPECT_EQ(rec.notes.size(), 1u);
   EXPECT_TRUE(MSongManager::instance().issaveneeded());
+}
+
+TEST_F(CommandBarFixture, ASlowDragEndingStillSettlesOnTheNearestSetAndLoadsIt) {
+  makebar();
+  MKitManager& kits = MKitManager::instance();
+  StageToolsKitSetsStrip& strip = *bar->kitsstrip();
+  for (const auto& drag : pageddrags::kSlowDrags) {
+    SCOPED_TRACE(testing::Message() << drag.rows << " rows");
+    StageToolsKitSetsStrip::changeset(pageddrags::kStartRow);
+    strip.setsselect();
+    pageddrags::slowdrag(
+        *window, [this](double s) { advance(s); }, *strip.kitsscrollview(), drag.rows);
+    EXPECT_DOUBLE_EQ(strip.kitsscrollview()->contentOffset().x,
+                     drag.settles * strip.kitsscrollview()->bounds().size.width);
+    EXPECT_EQ(kits.setkitindex(), drag.settles);
+  }
 }
 
 TEST_F(CommandBarFixture, SettlingOnTheSamePageReloadsWithoutReporting) {

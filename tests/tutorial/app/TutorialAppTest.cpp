@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "app/AppSettingsKeys.h"
+#include "app/controls/ControlsLook.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/ui/DesktopFingers.h"
+#include "stage/StageNotifications.h"
 #include "stage/objects/MObjectLine.h"
 #include "stage/objects/MObjectSource.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/palette/StageToolsShapesView.h"
+#include "stagetools/strips/SnapshotSupport.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 #include "stagetools/strips/StageToolsKitSetsStrip.h"
 #include "stagetools/toolbars/StageToolsShapeBasicView.h"
@@ -214,6 +217,62 @@ TEST_F(TutorialAppTest, SkipsReturnWhereTheTutorialCameFrom) {
   advance(1.0);
   EXPECT_EQ(UIController::instance().currentpage, 0);
   EXPECT_FALSE(manager().active());
+}
+
+// The palette tools on screen that stand out from the dark column, by the
+// colour drawn at a corner of each (the eraser and the first page's rows).
+std::vector<const MButton*> littools(TutorialAppTest& t) {
+  StageToolsShapesView& palette = t.palette();
+  tarvo::ImageRef shot = t.window().render();
+  const tarvo::Rect page =
+      palette.shapesscrollview()->convertRectTo(palette.shapesscrollview()->bounds(), nullptr);
+  std::vector<const MButton*> tools{palette.eraserbutton()};
+  for (const auto& b : palette.shapesbuttons()) {
+    const tarvo::Rect r = b->convertRectTo(b->bounds(), nullptr);
+    if (page.contains({r.midX(), r.midY()})) tools.push_back(b.get());
+  }
+  std::vector<const MButton*> lit;
+  for (const MButton* b : tools) {
+    const tarvo::Point corner = b->convertPointTo({3, 3}, nullptr);
+    if (snapshottest::distance(shot->pixel(int(corner.x), int(corner.y)), ControlsLook::nearblack) > 12)
+      lit.push_back(b);
+  }
+  return lit;
+}
+
+TEST_F(TutorialAppTest, AfterSkipOnlyThePlacingToolIsLitAndTheEraserOnlyWhileOn) {
+  launchTutorialApp();
+  newsong();
+  // First the first run's tutorial skipped at once, then one started from the
+  // stage and skipped with the eraser on at 1.4.
+  for (const bool fromstage : {false, true}) {
+    SCOPED_TRACE(fromstage ? "from the stage, the eraser on" : "first run, at once");
+    if (fromstage) {
+      NotificationCenter::defaultCenter().post(AppNotifications::kStageTutorial);
+      advance(1.0);
+      manager().gotosubstep(3);
+      settle();
+      // As 1.4 leaves it once the user has erased the line.
+      stage().eraser = true;
+      NotificationCenter::defaultCenter().post(StageNotifications::kStagetoolsShapesUpdate);
+    }
+    ASSERT_TRUE(manager().active());
+    NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
+    advance(1.0);
+    ASSERT_FALSE(manager().active());
+    const MButton* placing = nullptr;
+    for (const auto& b : palette().shapesbuttons())
+      if (b->tag() == stage().physic_shape_type) placing = b.get();
+    ASSERT_NE(placing, nullptr);
+    EXPECT_EQ(littools(*this), std::vector<const MButton*>{placing});
+    // Erasing lights the eraser alone; switched off, the placing tool again.
+    press(*palette().eraserbutton());
+    advance(0.1);
+    EXPECT_EQ(littools(*this), std::vector<const MButton*>{palette().eraserbutton()});
+    press(*palette().eraserbutton());
+    advance(0.1);
+    EXPECT_EQ(littools(*this), std::vector<const MButton*>{placing});
+  }
 }
 
 TEST_F(TutorialAppTest, DesktopPanOfStepOneSix) {
