@@ -3,8 +3,8 @@
 // slots) rendered through the wired engine into a WAVE in the temporary folder,
 // its stage stepped once per 1/60 s of rendered audio so that the file holds
 // the notes a live play holds. The main loop runs as the app's does, on the
-// real clock, sleeping until the render hands it a step: the figure is the
-// render's (graph, stage steps, hand-overs), not a polling loop's. The song is
+// real clock, and the pass renders in batches on it: the figure is the
+// render's (graph, stage steps, file writer), not a polling loop's. The song is
 // opened afresh before each render, outside the timing.
 // Counter "realtime" = the pass's duration / the wall time from the start of
 // the render to its end; the goal is at least 50. "notes" = notes per render.

@@ -1,9 +1,6 @@
 // Offline pass: see OfflinePass.h.
 #include "audioengine/recording/OfflinePass.h"
 
-#include <chrono>
-#include <vector>
-
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/Log.h"
@@ -28,46 +25,46 @@ bool OfflinePass::begin(tarvo::AudioController& controller, std::function<bool()
     controller_ = nullptr;
     return false;
   }
-  turn_ = std::make_shared<Turn>();
-  turn_->everyStep = std::move(everyStep);
-  worker_ = std::thread([turn = turn_, pull, mayPull = std::move(mayPull)] {
-    const uint32_t frames = turn->everyStep ? kStepFrames : kFrames;
-    std::vector<float> left(frames), right(frames);
-    while (!turn->stop.load()) {
-      if (mayPull && !mayPull()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        continue;
-      }
-      pull->pull(left.data(), right.data(), frames);
-      if (turn->everyStep) handOver(turn);
-    }
-  });
+  pass_ = std::make_shared<Pass>();
+  pass_->pull = pull;
+  pass_->mayPull = std::move(mayPull);
+  pass_->everyStep = std::move(everyStep);
+  pass_->left.resize(kStepFrames);
+  pass_->right.resize(kStepFrames);
+  schedule(0);
   return true;
 }
 
-// Worker: gives the main thread its turn and waits for it to be over, or for
-// the pass to end (sequentially consistent: an end() between the two may not
-// go unseen, or it would wait for a join that waits for it).
-void OfflinePass::handOver(const std::shared_ptr<Turn>& turn) {
-  turn->mainTurn.store(true);
-  std::weak_ptr<Turn> weak = turn;
-  tarvo::RunLoop::main().performOnMain([weak] {
-    std::shared_ptr<Turn> t = weak.lock();
-    if (!t || t->stop.load()) return;
-    t->everyStep();
-    t->mainTurn.store(false);
-    t->mainTurn.notify_one();
-  });
-  while (turn->mainTurn.load() && !turn->stop.load()) turn->mainTurn.wait(true);
+void OfflinePass::schedule(double delay) {
+  std::weak_ptr<Pass> weak = pass_;
+  auto batch = [this, weak] {
+    if (!weak.expired() && weak.lock() == pass_) renderBatch();
+  };
+  // A hand-driven clock only moves when told: there the writer is waited for at once.
+  tarvo::RunLoop& loop = tarvo::RunLoop::main();
+  if (delay > 0 && !loop.manualClock())
+    loop.performAfterDelay(delay, std::move(batch));
+  else
+    loop.performOnMain(std::move(batch));
+}
+
+void OfflinePass::renderBatch() {
+  const std::shared_ptr<Pass> pass = pass_;
+  const auto until = std::chrono::steady_clock::now() + kBatch;
+  while (pass_ == pass && std::chrono::steady_clock::now() < until) {
+    if (pass->mayPull && !pass->mayPull()) {
+      schedule(0.0005);  // the writer catches up meanwhile
+      return;
+    }
+    pass->pull->pull(pass->left.data(), pass->right.data(), kStepFrames);
+    if (pass->everyStep) pass->everyStep();  // may end the pass
+  }
+  if (pass_ == pass) schedule(0);
 }
 
 void OfflinePass::end() {
   if (!running()) return;
-  turn_->stop.store(true);
-  turn_->mainTurn.store(false);
-  turn_->mainTurn.notify_one();
-  worker_.join();
-  turn_.reset();
+  pass_.reset();
   controller_->exchangeBackend(std::move(device_));
   std::string error;
   if (!controller_->start(&error))
