@@ -6,8 +6,9 @@
 //  - BM_TwoHeaviest: the two plate/room reverbs playing in the two slots
 //    through the render entry; goal: "ratio" under 0.02.
 //  - BM_VersusDebianStk/<kind>: our JCRev, Chorus and PitShift against Debian
-//    STK's same-named classes on the same input in the same run; the counter
-//    "ratio" is our time over theirs. Goal: at most 1.0.
+//    STK's same-named classes on the same stereo input in the same run, each
+//    side with one instance per channel, as the app runs a mono effect; the
+//    counter "ratio" is our time over theirs. Goal: at most 1.0.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -37,12 +38,28 @@ void setRatioOfBuffer(benchmark::State& state) {
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// An effect as a slot runs it: a stereo one whole, a mono one as one
+// instance per channel.
+struct EffectPair {
+  std::unique_ptr<CFX> first, second;
+  explicit EffectPair(int index)
+      : first(EffectController::getCFilterForEffect(index, 0)),
+        second(EffectController::getCFilterForEffect(index, 0)) {}
+  void process(float* l, float* r) {
+    if (first->isStereo) {
+      first->processStereo(l, r, kFrames);
+    } else {
+      first->processMono(l, kFrames);
+      second->processMono(r, kFrames);
+    }
+  }
+};
+
 void BM_Effect(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   DenormalFlush flush;
-  auto first = EffectController::getCFilterForEffect(index, 0);
-  auto second = EffectController::getCFilterForEffect(index, 0);
-  for (CFX* fx : {first.get(), second.get()}) {
+  EffectPair pair(index);
+  for (CFX* fx : {pair.first.get(), pair.second.get()}) {
     fx->setParam1(1.0f);
     fx->setParam2(1.0f);
     fx->onSwitchedOn();
@@ -54,16 +71,11 @@ void BM_Effect(benchmark::State& state) {
   for (auto _ : state) {
     l = inL;
     r = inR;
-    if (first->isStereo) {
-      first->processStereo(l.data(), r.data(), kFrames);
-    } else {
-      first->processMono(l.data(), kFrames);
-      second->processMono(r.data(), kFrames);
-    }
+    pair.process(l.data(), r.data());
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
   }
-  state.SetLabel(first->effectName);
+  state.SetLabel(pair.first->effectName);
   setRatioOfBuffer(state);
 }
 BENCHMARK(BM_Effect)->DenseRange(0, EffectController::kEffectCount - 1);
@@ -157,27 +169,35 @@ void BM_VersusDebianStk(benchmark::State& state) {
   static constexpr int kOurIndex[3] = {7, 2, 1};  // JCRev, Chorus, PitShift
   static constexpr const char* kNames[3] = {"JCRev", "Chorus", "PitShift"};
   DenormalFlush flush;
-  auto ours = EffectController::getCFilterForEffect(kOurIndex[kind], 0);
-  void* theirs = ref.create(kind);
+  EffectPair ours(kOurIndex[kind]);
+  if (ours.first->isStereo) {
+    state.SkipWithError("the reference has one instance per channel; ours is stereo");
+    return;
+  }
+  void* theirs[2] = {ref.create(kind), ref.create(kind)};
   uint32_t seed = 3;
-  std::vector<float> in(kFrames), a(kFrames), b(kFrames);
-  fillNoise(in, seed);
+  std::vector<float> inL(kFrames), inR(kFrames), l(kFrames), r(kFrames), l2(kFrames), r2(kFrames);
+  fillNoise(inL, seed);
+  fillNoise(inR, seed);
   using Clock = std::chrono::steady_clock;
   Clock::duration ourTime{}, theirTime{};
   for (auto _ : state) {
-    a = in;
-    b = in;
+    l = l2 = inL;
+    r = r2 = inR;
     const auto t0 = Clock::now();
-    ours->processMono(a.data(), kFrames);
+    ours.process(l.data(), r.data());
     const auto t1 = Clock::now();
-    ref.process(theirs, b.data(), kFrames);
+    ref.process(theirs[0], l2.data(), kFrames);
+    ref.process(theirs[1], r2.data(), kFrames);
     const auto t2 = Clock::now();
     ourTime += t1 - t0;
     theirTime += t2 - t1;
-    benchmark::DoNotOptimize(a.data());
-    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(l.data());
+    benchmark::DoNotOptimize(r.data());
+    benchmark::DoNotOptimize(l2.data());
+    benchmark::DoNotOptimize(r2.data());
   }
-  ref.destroy(theirs);
+  for (void* t : theirs) ref.destroy(t);
   state.SetLabel(kNames[kind]);
   state.counters["ratio"] =
       std::chrono::duration<double>(ourTime).count() / std::chrono::duration<double>(theirTime).count();

@@ -16,7 +16,10 @@
 // stage, "BM_SongLoadFile" reads, unarchives and rebuilds a file ("file_kb" its
 // size); "BM_SongLoadGrowth" times 200 and 2,000 objects in the same run and
 // reports load(2,000) / load(200) ("growth", goal at most 12) and the
-// 2,000-object load in frames (goal under 2).
+// 2,000-object load in frames. "BM_SongOpen" times what opening a song from
+// the home page costs the main thread: a new playing stage, the file read,
+// unarchived and rebuilt on it with the song's kits loaded into the sound
+// engine, and the first physics step (goal under 2 frames for 2,000 objects).
 // The limit of 10,000 objects was set from these loads, measured with the
 // limit lifted in the sanitized debug tree on a busy machine (CPU time):
 // rebuilt 2,000 / 10,000 / 20,000 / 50,000 objects 0.39 / 1.64 / 2.55 / 7.5 s,
@@ -36,8 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "audioengine/engine/AudioEngine.h"
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
+#include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -310,6 +315,46 @@ void BM_SongLoadFile(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(MSongManager::getFilePath(name))) / 1024;
 }
 
+// The sound engine on an offline device, its samples taken from the built bundle.
+void startEngineOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  AudioEngine& engine = AudioEngine::instance();
+  engine.setBackendFactory([] { return std::make_unique<tarvo::OfflineAudioBackend>(); });
+  engine.initEngine();
+}
+
+void BM_SongOpen(benchmark::State& state) {
+  auto stage = bigStage(static_cast<int>(state.range(0)));
+  startEngineOnce();
+  MSongManager& m = MSongManager::instance();
+  const std::string name = "open" + std::to_string(state.range(0));
+  m.setCurrentsongfilename(name);
+  m.song_save(stage.get());
+  m.waitforwrites();
+  std::unique_ptr<MStage> target;
+  double total = 0;
+  for (auto _ : state) {
+    target.reset();  // the page left behind goes before the next opens, untimed
+    const auto t0 = Clock::now();
+    target = std::make_unique<MStage>(0);
+    bool ok = m.song_load(*target, name);
+    target->physic_loop_step();
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["frame_ratio"] = total / static_cast<double>(state.iterations()) / kFrame;
+  state.counters["objects"] = static_cast<double>(target->objects().size());
+  int samples = 0;
+  for (int slot = 0; slot < AudioEngine::kSampleSlots; ++slot)
+    samples += AudioEngine::instance().audioData(slot)->lengthInFrames() > 0 ? 1 : 0;
+  state.counters["samples_loaded"] = samples;
+  if (samples == 0) state.SkipWithError("no kit sample loaded");
+}
+
 // 200 and 2,000 objects rebuilt in turn, so both see the same machine.
 void BM_SongLoadGrowth(benchmark::State& state) {
   auto small = bigSong(200), big = bigSong(2000);
@@ -334,6 +379,7 @@ void objectCounts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SongApply)->Apply(objectCounts);
 BENCHMARK(BM_SongLoadFile)->Apply(objectCounts);
 BENCHMARK(BM_SongLoadGrowth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongOpen)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongAutosaveMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SongArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,15 @@
 // ball limit with 60 lines, 10 ropes, 2 planets and 5 bumpers, and at four times
 // that; then big scenes under gravity: 100, 1,000 and 5,000 balls resting on
 // lines, and 45 balls among 2,000 and 10,000 (as many objects as a stage
-// holds) still lines. Counters: "frame_ratio" = frame
+// holds) still lines; in the last two the stage's elasticity is 0 and its
+// friction 1, so that the balls come to rest. Counters: "frame_ratio" = frame
 // time / 16.7 ms (goals 0.05 and 0.2 for the first two); "overhead_ratio" =
-// frame time / the bare Chipmunk step of the same scene built without any
-// stage code, measured in the same run (goal 1.5). The bare scene filters
+// frame time / the bare Chipmunk step of the same scene, copied body for body
+// and shape for shape from the stage's space into a space of its own, measured
+// in the same run (goal 1.5); "bodies" and "bare_bodies" = the bodies each
+// holds at the end (both remove what reaches the world bounds, and after each
+// step each loses what the other lost, so that both step the same population;
+// a run whose counts part is an error). The bare scene filters
 // collisions as the stage does: balls of one family pass through each other
 // (the stage's pre-solve drops those contacts; the bare scene's shape filters
 // never make them), everything else collides.
@@ -23,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "audioengine/kits/MScale.h"
@@ -36,6 +43,7 @@
 #include "stage/world/StageCollisionTypes.h"
 
 extern "C" {
+#include <chipmunk/chipmunk_structs.h>  // a shape's kind, to copy it
 #include <chipmunk/cpHastySpace.h>
 }
 
@@ -73,11 +81,16 @@ struct Layout {
   std::vector<std::pair<cpVect, cpVect>> lines;
   std::vector<cpVect> planets, bumpers;
   std::vector<std::pair<int, int>> ropes;    // ball indices
+  // The stage's elasticity and friction settings: at 1 and 0 (the defaults) a
+  // ball keeps bouncing on a line for ever and slides off a slanted one.
+  float elasticity = 1, friction = 0;
 };
 
 // Cells of 100 balls (20 a row, 5 rows) above 60 lines and a floor, side by side.
 Layout ballsOnLines(int balls) {
   Layout l;
+  l.elasticity = 0;  // so that they come to rest
+  l.friction = 1;
   for (int c = 0; c * 100 < balls; ++c) {
     const double ox = c * 1100.0;
     l.lines.push_back({cpv(ox, 760), cpv(ox + 1024, 760)});
@@ -136,6 +149,8 @@ struct StageScene {
     MScaleManager::instance().setdefaultscale(std::make_shared<MScale>(0, 0));
     stage = std::make_unique<MStage>(0);
     stage->resetvalues();
+    stage->physic_elasticity_ratio = l.elasticity;
+    stage->physic_friction_ratio = l.friction;
     stage->paused = false;
     for (auto& [a, b] : l.lines) stage->objectsadd(MObjectLine::make(stage.get(), a, b, 1));
     std::vector<std::shared_ptr<MObjectBasic>> balls;
@@ -153,6 +168,8 @@ struct StageScene {
       stage->objectsadd(std::make_shared<Round>(stage.get(), ObjectKind::Bumper, p, 0.4f));
     stage->physic_planet_updateobjects();
     stage->physic_gravity_update();
+    stage->physic_elasticity_update();
+    if (l.friction != 0) stage->physic_friction_update();
   }
   ~StageScene() {
     stage.reset();
@@ -180,88 +197,167 @@ void barePlanetVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat d
   if (cpvlength(v) > 5000) cpBodySetVelocity(body, cpvmult(cpvnormalize(v), 5000));
 }
 
-// The same bodies, shapes and joints made with Chipmunk alone.
+// The stage's space copied with Chipmunk alone, after the stage has built
+// it: every body with its mass, moment, place, angle and speed, every shape
+// with its geometry, elasticity and friction, the ropes, and the world bounds,
+// which remove what reaches them as the stage's do. The same scene, then, with
+// none of the stage's code around the step.
 struct BareScene {
   BarePlanets planets;
   cpSpace* space = cpHastySpaceNew();
+  std::unordered_map<cpBody*, cpBody*> copies;  // the stage's body -> its copy
   std::vector<cpBody*> bodies;
   std::vector<cpShape*> shapes;
   std::vector<cpConstraint*> joints;
-  // `gravity`: the stage's (none while planets pull).
-  BareScene(const Layout& l, cpVect gravity) {
-    cpSpaceSetGravity(space, gravity);
-    for (cpVect p : l.planets) planets.centres.push_back(cpv(p.x, 768 - p.y));
-    cpSpaceSetDamping(space, 1);
-    // Category bit f: a ball of family f; bit 4: anything else.
-    auto addShape = [&](cpShape* s, int family = -1) {
-      cpShapeSetElasticity(s, 1);
-      if (family >= 0)
-        cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, 1u << family, ~(1u << family)));
-      else
-        cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, 1u << 4, CP_ALL_CATEGORIES));
-      cpSpaceAddShape(space, s);
-      shapes.push_back(s);
+  static constexpr cpCollisionType kBounds = 1;
+
+  explicit BareScene(MStage& stage) {
+    cpSpace* from = stage.space();
+    cpSpaceSetGravity(space, cpSpaceGetGravity(from));
+    cpSpaceSetDamping(space, cpSpaceGetDamping(from));
+    cpSpaceSetIterations(space, cpSpaceGetIterations(from));
+    for (const auto& p : stage.physic_getplanets()) planets.centres.push_back(cpBodyGetPosition(p->body));
+    copies[cpSpaceGetStaticBody(from)] = cpSpaceGetStaticBody(space);
+    cpSpaceEachBody(from, [](cpBody* b, void* self) { static_cast<BareScene*>(self)->copyBody(b); }, this);
+    cpSpaceEachShape(from, [](cpShape* s, void* self) { static_cast<BareScene*>(self)->copyShape(s); }, this);
+    cpSpaceEachConstraint(
+        from, [](cpConstraint* c, void* self) { static_cast<BareScene*>(self)->copyRope(c); }, this);
+    cpCollisionHandler* h = cpSpaceAddWildcardHandler(space, kBounds);
+    h->beginFunc = [](cpArbiter* arb, cpSpace* sp, cpDataPointer) -> cpBool {
+      CP_ARBITER_GET_BODIES(arb, bounds, other);
+      (void)bounds;
+      if (cpBodyGetType(other) == CP_BODY_TYPE_DYNAMIC)
+        cpSpaceAddPostStepCallback(sp, removeBody, other, nullptr);
+      return cpFalse;
     };
-    for (auto& [a, b] : l.lines) {
-      cpBody* body = cpBodyNewStatic();
-      const double len = std::max(1.0, cpvdist(a, b));  // as the stage's lines
-      cpBodySetPosition(body, cpv((a.x + b.x) / 2, 768 - (a.y + b.y) / 2));
-      cpBodySetAngle(body, std::atan2(b.y - a.y, a.x - b.x));
-      cpSpaceAddBody(space, body);
-      bodies.push_back(body);
-      addShape(cpBoxShapeNew(body, len, 30, 0));
-      cpShapeSetFriction(shapes.back(), 1);
-    }
-    for (size_t i = 0; i < l.balls.size(); ++i) {
-      const cpVect p = l.balls[i];
-      cpBody* body = cpBodyNew(0.1, cpMomentForCircle(0.3, 0, 15, cpvzero));
-      cpBodySetPosition(body, cpv(p.x, 768 - p.y));
-      cpBodySetUserData(body, &planets);
-      cpBodySetVelocityUpdateFunc(body, barePlanetVelocity);
-      cpSpaceAddBody(space, body);
-      bodies.push_back(body);
-      // The four families at ratio 0.3: circle r 15, square 30, triangle, rectangle 30 x 15.
-      const double h = 15;
-      const cpVect tri[3] = {cpv(-h, -h), cpv(0, h), cpv(h, -h)};
-      const int family = static_cast<int>(i % 4);
-      switch (family) {
-        case 0: addShape(cpCircleShapeNew(body, h, cpvzero), family); break;
-        case 1: addShape(cpBoxShapeNew(body, 2 * h, 2 * h, 0), family); break;
-        case 2: addShape(cpPolyShapeNew(body, 3, tri, cpTransformIdentity, 0), family); break;
-        default: addShape(cpBoxShapeNew(body, 2 * h, h, 0), family);
-      }
-    }
-    const size_t firstBall = l.lines.size();
-    for (auto [a, b] : l.ropes) {
-      cpBody* A = bodies[firstBall + a];
-      cpBody* B = bodies[firstBall + b];
-      cpConstraint* c = cpSlideJointNew(A, B, cpvzero, cpvzero, 0, cpvdist(cpBodyGetPosition(A), cpBodyGetPosition(B)));
-      cpSpaceAddConstraint(space, c);
-      joints.push_back(c);
-    }
-    for (auto [list, radius] : {std::pair{&l.planets, 75.0}, std::pair{&l.bumpers, 20.0}})
-      for (cpVect p : *list) {
-        cpBody* body = cpBodyNewStatic();
-        cpBodySetPosition(body, cpv(p.x, 768 - p.y));
-        cpSpaceAddBody(space, body);
-        bodies.push_back(body);
-        addShape(cpCircleShapeNew(body, radius, cpvzero));
-      }
   }
   ~BareScene() {
-    for (auto* c : joints) cpSpaceRemoveConstraint(space, c), cpConstraintFree(c);
-    for (auto* s : shapes) cpSpaceRemoveShape(space, s), cpShapeFree(s);
-    for (auto* b : bodies) cpSpaceRemoveBody(space, b), cpBodyFree(b);
+    for (auto* c : joints)
+      if (cpSpaceContainsConstraint(space, c)) cpSpaceRemoveConstraint(space, c);
+    for (auto* s : shapes)
+      if (cpSpaceContainsShape(space, s)) cpSpaceRemoveShape(space, s);
+    for (auto* b : bodies)
+      if (cpSpaceContainsBody(space, b)) cpSpaceRemoveBody(space, b);
+    for (auto* c : joints) cpConstraintFree(c);
+    for (auto* s : shapes) cpShapeFree(s);
+    for (auto* b : bodies) cpBodyFree(b);
     cpHastySpaceFree(space);
+  }
+
+  static void removeBody(cpSpace* sp, void* key, void*) {
+    auto* body = static_cast<cpBody*>(key);
+    cpBodyEachConstraint(body, [](cpBody*, cpConstraint* c, void* s) {
+      cpSpaceRemoveConstraint(static_cast<cpSpace*>(s), c);
+    }, sp);
+    cpBodyEachShape(body, [](cpBody*, cpShape* s, void* sp2) { cpSpaceRemoveShape(static_cast<cpSpace*>(sp2), s); },
+                    sp);
+    cpSpaceRemoveBody(sp, body);
+  }
+
+  void copyBody(cpBody* b) {
+    cpBody* c = nullptr;
+    switch (cpBodyGetType(b)) {
+      case CP_BODY_TYPE_DYNAMIC:
+        c = cpBodyNew(cpBodyGetMass(b), cpBodyGetMoment(b));
+        cpBodySetUserData(c, &planets);
+        cpBodySetVelocityUpdateFunc(c, barePlanetVelocity);
+        break;
+      case CP_BODY_TYPE_KINEMATIC: c = cpBodyNewKinematic(); break;
+      case CP_BODY_TYPE_STATIC: c = cpBodyNewStatic(); break;
+    }
+    cpBodySetPosition(c, cpBodyGetPosition(b));
+    cpBodySetAngle(c, cpBodyGetAngle(b));
+    cpBodySetVelocity(c, cpBodyGetVelocity(b));
+    cpBodySetAngularVelocity(c, cpBodyGetAngularVelocity(b));
+    cpSpaceAddBody(space, c);
+    bodies.push_back(c);
+    copies[b] = c;
+  }
+
+  void copyShape(cpShape* s) {
+    cpBody* body = copies.at(cpShapeGetBody(s));
+    cpShape* c = nullptr;
+    if (s->klass->type == CP_CIRCLE_SHAPE) {
+      c = cpCircleShapeNew(body, cpCircleShapeGetRadius(s), cpCircleShapeGetOffset(s));
+    } else if (s->klass->type == CP_SEGMENT_SHAPE) {
+      c = cpSegmentShapeNew(body, cpSegmentShapeGetA(s), cpSegmentShapeGetB(s), cpSegmentShapeGetRadius(s));
+    } else {
+      std::vector<cpVect> v(static_cast<size_t>(cpPolyShapeGetCount(s)));
+      for (int i = 0; i < cpPolyShapeGetCount(s); ++i) v[size_t(i)] = cpPolyShapeGetVert(s, i);
+      c = cpPolyShapeNewRaw(body, int(v.size()), v.data(), cpPolyShapeGetRadius(s));
+    }
+    cpShapeSetElasticity(c, cpShapeGetElasticity(s));
+    cpShapeSetFriction(c, cpShapeGetFriction(s));
+    cpShapeSetSensor(c, cpShapeGetSensor(s));
+    // Category bit f: a ball of family f; bit 4: anything else.
+    const auto* o = static_cast<const MObject*>(cpShapeGetUserData(s));
+    const bool bounds = !o;
+    const int family = o && o->type == 0 && o->isball() ? o->shape_type : -1;
+    if (family >= 0)
+      cpShapeSetFilter(c, cpShapeFilterNew(CP_NO_GROUP, 1u << family, ~(1u << family)));
+    else
+      cpShapeSetFilter(c, cpShapeFilterNew(CP_NO_GROUP, 1u << 4, CP_ALL_CATEGORIES));
+    if (bounds) cpShapeSetCollisionType(c, kBounds);
+    cpSpaceAddShape(space, c);
+    shapes.push_back(c);
+  }
+
+  void copyRope(cpConstraint* j) {
+    if (!cpConstraintIsSlideJoint(j)) return;
+    cpConstraint* c = cpSlideJointNew(copies.at(cpConstraintGetBodyA(j)), copies.at(cpConstraintGetBodyB(j)),
+                                      cpSlideJointGetAnchorA(j), cpSlideJointGetAnchorB(j),
+                                      cpSlideJointGetMin(j), cpSlideJointGetMax(j));
+    cpSpaceAddConstraint(space, c);
+    joints.push_back(c);
+  }
+
+  // Bodies that stand for objects (not the space's own static body).
+  size_t bodyCount() const {
+    size_t n = 0;
+    for (cpBody* b : bodies) n += cpSpaceContainsBody(space, b) ? 1 : 0;
+    return n;
   }
 };
 
+std::unordered_set<cpBody*> stageBodies(MStage& stage) {
+  std::unordered_set<cpBody*> bodies;
+  cpSpaceEachBody(
+      stage.space(), [](cpBody* b, void* set) { static_cast<std::unordered_set<cpBody*>*>(set)->insert(b); },
+      &bodies);
+  return bodies;
+}
+
+// The stage's bodies, counted as the copy counts its own.
+size_t stageBodyCount(MStage& stage) {
+  return stageBodies(stage).size();
+}
+
+// Once the two have run apart (a ball leaves one world and not the other, or
+// the stage takes one away for its own reasons), each loses what the other
+// lost, so that both step the same population.
+void keepPopulationsInStep(MStage& stage, BareScene& bare) {
+  const std::unordered_set<cpBody*> live = stageBodies(stage);
+  for (auto& [from, copy] : bare.copies)
+    if (copy != cpSpaceGetStaticBody(bare.space) && !live.count(from) && cpSpaceContainsBody(bare.space, copy))
+      BareScene::removeBody(bare.space, copy, nullptr);
+  std::vector<std::shared_ptr<MObject>> gone;
+  for (const auto& o : stage.objects()) {
+    auto it = o->body ? bare.copies.find(o->body) : bare.copies.end();
+    if (it != bare.copies.end() && !cpSpaceContainsBody(bare.space, it->second)) gone.push_back(o);
+  }
+  for (const auto& o : gone) stage.removeobject(o);
+}
+
 void runFrames(benchmark::State& state, const Layout& layout) {
   StageScene scene(layout);
-  BareScene bare(layout, cpSpaceGetGravity(scene.stage->space()));
-  const double dt = 0.8 / 60;
+  BareScene bare(*scene.stage);
+  const double dt = scene.stage->physic_speed_ratio / 60;
   // Settled: the balls rest on their lines.
-  for (int i = 0; i < 120; ++i) scene.stage->physic_loop_step(), cpHastySpaceStep(bare.space, dt);
+  for (int i = 0; i < 120; ++i) {
+    scene.stage->physic_loop_step();
+    cpHastySpaceStep(bare.space, dt);
+    keepPopulationsInStep(*scene.stage, bare);
+  }
   double ours = 0, reference = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -271,11 +367,16 @@ void runFrames(benchmark::State& state, const Layout& layout) {
     auto t2 = Clock::now();
     ours += std::chrono::duration<double>(t1 - t0).count();
     reference += std::chrono::duration<double>(t2 - t1).count();
+    keepPopulationsInStep(*scene.stage, bare);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["frame_ratio"] = ours / n / (1.0 / 60);
   state.counters["overhead_ratio"] = reference > 0 ? ours / reference : 0;
   state.counters["objects"] = static_cast<double>(scene.stage->objects().size());
+  // The same scene to the end: the two counts must agree for the ratio to mean anything.
+  state.counters["bodies"] = static_cast<double>(stageBodyCount(*scene.stage));
+  state.counters["bare_bodies"] = static_cast<double>(bare.bodyCount());
+  if (stageBodyCount(*scene.stage) != bare.bodyCount()) state.SkipWithError("the two scenes parted");
 }
 
 void BM_StageFrame(benchmark::State& state) {

@@ -17,6 +17,9 @@ inline constexpr const char* kUpdateSequencerTimer = "UPDATE_SEQUENCER_TIMER";
 inline constexpr const char* kUpdateSubStep = "UPDATE_SUB_STEP";
 inline constexpr const char* kUpdateCurrentPattern = "UPDATE_CURRENT_PATTERN";
 inline constexpr const char* kUpdateMaxSteps = "UPDATE_MAXSTEPS";
+// A step began in an offline render: the stage's sources release their balls
+// as on UPDATE_SEQUENCER_TIMER, while the interface hears nothing.
+inline constexpr const char* kOfflineRenderStep = "OFFLINE_RENDER_STEP";
 
 // Transport and settings.
 inline constexpr const char* kUpdateLcdBpm = "UPDATE_LCD_BPM";

@@ -36,7 +36,7 @@ void AEAudioChannel::render(uint64_t, float* L, float* R, uint32_t n) {
     // last block (also while the voices are silenced, as the note calls would
     // have), and start the sends clean, so that the effect returns never re-read
     // the sends of an earlier block. Only the n frames of this block are used.
-    engine.startQueuedVoicesRT();
+    engine.startQueuedVoicesRT(n);
     for (int e = 0; e < AudioEngine::kEffectSlots; ++e)
       for (int g = 0; g < AudioEngine::kFamilies; ++g) {
         tarvo::AudioBuffers& b = engine.auxBuffer(e, g);

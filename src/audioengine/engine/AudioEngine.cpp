@@ -575,6 +575,7 @@ void AudioEngine::playSound(int32_t slot, float volume, float pitch, float lengt
   if (currentSoundIndex_ >= maxTracks()) currentSoundIndex_ = 0;
   const NoteOn note{slot, clamp01(volume), pitch, clamp01(length), clamp01(pan), effect0, effect1};
   soundInstances_[currentSoundIndex_].start(note);
+  noteLog_.record(framesRendered(), note);
   if (!voiceCommands_.start(currentSoundIndex_, note)) droppedNotes_ += 1;
 }
 

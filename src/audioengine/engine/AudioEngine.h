@@ -29,6 +29,7 @@
 #include "audioengine/engine/EngineCollaborators.h"
 #include "audioengine/engine/EngineRenderHooks.h"
 #include "audioengine/engine/MidiInterAppServices.h"
+#include "audioengine/engine/NoteLog.h"
 #include "audioengine/engine/SoundInstanceStruct.h"
 #include "audioengine/engine/VoiceCommands.h"
 #include "audioengine/recording/RecorderServices.h"
@@ -230,6 +231,10 @@ class AudioEngine {
   SoundInstanceStruct& playingVoice(int voice) { return playingVoices_[voice]; }
   // Notes dropped because the queue to the render thread was full.
   uint64_t droppedNotes() const { return droppedNotes_; }
+  // Every note call, with the rendered frame it starts at, while switched on.
+  NoteLog& noteLog() { return noteLog_; }
+  // Frames of the blocks the voices have begun to render (render thread writes).
+  uint64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   void initMixerParameters();
   void setMixerVolume(float volume, int64_t track);
   void setMixerPan(float pan, int64_t track);
@@ -264,7 +269,11 @@ class AudioEngine {
   void reportSessionMissingRT() { sessionMissingReported_.store(true, std::memory_order_relaxed); }
   // Starts, stops and resets the voices as the note calls asked; once per cycle,
   // before any voice renders.
-  void startQueuedVoicesRT() { voiceCommands_.apply(playingVoices_); }
+  // Counts the block's frames too.
+  void startQueuedVoicesRT(uint32_t frames) {
+    voiceCommands_.apply(playingVoices_);
+    framesRendered_.fetch_add(frames, std::memory_order_release);
+  }
 
  private:
   // Only instance() makes the engine: its nodes reach it through the singleton.
@@ -342,6 +351,8 @@ class AudioEngine {
   std::array<SoundInstanceStruct, kVoiceChannels> playingVoices_;   // written by the render thread
   VoiceCommands voiceCommands_;
   uint64_t droppedNotes_ = 0;
+  NoteLog noteLog_;
+  std::atomic<uint64_t> framesRendered_{0};
   int32_t currentSoundIndex_ = 0;
   std::array<MixerParameterStruct, kVoiceChannels> mixerParameters_;
 

@@ -9,6 +9,7 @@
 #include "audioengine/midi/MidiController.h"
 #include "audioengine/recording/ExportRecController.h"
 #include "audioengine/recording/LiveRecController.h"
+#include "audioengine/recording/OfflineStageClock.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/audio/AudioFormat.h"
@@ -78,7 +79,7 @@ void EngineWiring::detach() {
   if (SessionHost::current() == this) SessionHost::setCurrent(nullptr);
   engine_.setCollaborators(nullptr);
   engine_.setRecorderServices(nullptr);
-  offlinePass_.end();
+  endOfflinePass();
   exportRecorder_.setHost(nullptr);
   engine_.setSequencerChannelFactory(nullptr);
   engine_.setExportChannelFactory(nullptr);
@@ -221,9 +222,25 @@ std::shared_ptr<Session> EngineWiring::session() const {
 
 bool EngineWiring::beginOfflinePass() {
   tarvo::AudioController* controller = engine_.audioController();
-  return controller && offlinePass_.begin(*controller, [this] {
-    return exportRecorder_.writerHasRoomFor(OfflinePass::kFrames);
-  });
+  if (!controller) return false;
+  OfflineStageClock& stage = OfflineStageClock::shared();
+  stage.begin();
+  // Each 1/60 s rendered: the news of those frames first (a step that started
+  // releases its sources' balls, an end ends the pass), then the stage's step.
+  auto everyStep = [this] {
+    clock_->drainEvents();
+    export_->drainEvents();
+    if (offlinePass_.running()) OfflineStageClock::shared().step();
+  };
+  auto mayPull = [this] { return exportRecorder_.writerHasRoomFor(OfflinePass::kFrames); };
+  if (offlinePass_.begin(*controller, mayPull, everyStep)) return true;
+  stage.end();
+  return false;
+}
+
+void EngineWiring::endOfflinePass() {
+  offlinePass_.end();
+  OfflineStageClock::shared().end();
 }
 
 // ---- RecorderServices ------------------------------------------------------

@@ -130,8 +130,9 @@ class EngineWiring : public EngineCollaborators,
   void resetEffects() override;
   void playCommon() override { transport_.playCommon(); }
   std::shared_ptr<Session> session() const override;
+  // The stage steps on the pass's rendered audio meanwhile (OfflineStageClock).
   bool beginOfflinePass() override;
-  void endOfflinePass() override { offlinePass_.end(); }
+  void endOfflinePass() override;
 
   // SessionHost
   int sequencerPatternSync() const override;

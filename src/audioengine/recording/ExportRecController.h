@@ -2,7 +2,8 @@
 // current Session, into "<Session>_p<n>.wav" or "<Session>.wav" in the
 // temporary folder. It sets the sequencer up for one pass, plays it through
 // the live graph pulled by an offline pass (no real-time pacing, the device
-// paused), and the output receiver writes exactly the pass's frames, counted
+// paused, the stage stepped once per 1/60 s of rendered audio so that the
+// file holds what a live play holds), and the output receiver writes exactly the pass's frames, counted
 // in 64 bits, while the output stays silent. The end posts "EXPORT_END" once
 // per render; a cancel finishes the writer before it removes the file; a
 // writer that cannot begin puts the play state back.

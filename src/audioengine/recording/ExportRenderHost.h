@@ -1,6 +1,6 @@
 // What the offline export render needs of the engine around it: the MIDI
 // controller, the metronome, the effects, the transport's play, the current
-// Session, and the offline pass (the device paused while a worker pulls the
+// Session, and the offline pass (the device paused while the main loop pulls the
 // graph through the offline back end as fast as it renders). The engine wiring
 // implements it; tests use a fake.
 #pragma once
@@ -21,9 +21,9 @@ class ExportRenderHost {
   virtual void resetEffects() {}
   virtual void playCommon() {}
   virtual std::shared_ptr<Session> session() const { return nullptr; }
-  // Pauses the device and starts pulling the graph on a worker; false when
+  // Pauses the device and starts pulling the graph on the main loop; false when
   // the pass cannot run (the render then never starts).
   virtual bool beginOfflinePass() { return true; }
-  // Joins the worker and gives the graph back to the device.
+  // Stops pulling and gives the graph back to the device.
   virtual void endOfflinePass() {}
 };

@@ -294,8 +294,8 @@ void AESequencer::tick(uint64_t H, uint32_t F) {
     s.countdownIsRunning_.store(false, R);
   }
 
-  // 10.4
-  if (!exporting) emit(Event::Timer);
+  // 10.4 The render tells only the stage.
+  emit(exporting ? Event::RenderedStep : Event::Timer);
 }
 
 size_t AESequencer::drainEvents() {
@@ -303,6 +303,7 @@ size_t AESequencer::drainEvents() {
     switch (e) {
       case Event::SubStep: seq_.post(EngineNotifications::kUpdateSubStep); break;
       case Event::Timer: seq_.post(EngineNotifications::kUpdateSequencerTimer); break;
+      case Event::RenderedStep: seq_.post(EngineNotifications::kOfflineRenderStep); break;
       case Event::CurrentPattern: seq_.post(EngineNotifications::kUpdateCurrentPattern); break;
       case Event::MaxSteps: seq_.post(EngineNotifications::kUpdateMaxSteps); break;
       case Event::StopSequencer: seq_.stop(); break;

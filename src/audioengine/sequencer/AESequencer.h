@@ -22,7 +22,8 @@ class Sequencer;
 
 class AESequencer : public tarvo::TimingReceiver {
  public:
-  enum class Event : uint8_t { SubStep, Timer, CurrentPattern, MaxSteps, StopSequencer };
+  // RenderedStep: a step began while the export renders (Timer is for the interface).
+  enum class Event : uint8_t { SubStep, Timer, RenderedStep, CurrentPattern, MaxSteps, StopSequencer };
 
   AESequencer(Sequencer& sequencer, SequencerClockHost& host);
 

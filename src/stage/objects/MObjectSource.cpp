@@ -46,13 +46,17 @@ MObjectSource::MObjectSource(MStage* stage, int type_, int shapetype, cpVect cen
   cpBodySetPosition(body, cpv(center.x, MStage::kWorldHeight - center.y));
   if (type == 0) cpSpaceAddBody(stage_->space(), body);
   buildshape();
-  timer_ = tarvo::NotificationCenter::defaultCenter().addObserver(
-      EngineNotifications::kUpdateSequencerTimer, [this](const tarvo::Notification&) { sequencertimer(); });
+  tarvo::NotificationCenter& nc = tarvo::NotificationCenter::defaultCenter();
+  timer_ = nc.addObserver(EngineNotifications::kUpdateSequencerTimer,
+                          [this](const tarvo::Notification&) { sequencertimer(); });
+  renderedstep_ = nc.addObserver(EngineNotifications::kOfflineRenderStep,
+                                 [this](const tarvo::Notification&) { sequencertimer(); });
   updaterender();
 }
 
 MObjectSource::~MObjectSource() {
   timer_.reset();
+  renderedstep_.reset();
   active = false;
 }
 

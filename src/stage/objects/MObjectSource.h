@@ -69,4 +69,5 @@ class MObjectSource : public MObject {
   float impulseangle_ = static_cast<float>(M_PI / 2);
   cpVect impulse_ = cpvzero;
   tarvo::ObserverToken timer_;
+  tarvo::ObserverToken renderedstep_;  // the steps of an offline render
 };

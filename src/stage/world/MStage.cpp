@@ -16,6 +16,7 @@
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/kits/MScaleManager.h"
+#include "audioengine/recording/OfflineStageClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -155,6 +156,10 @@ void MStage::releaseprepare() {
     tarvo::RunLoop::main().removeFrameObserver(displaylink_);
     displaylink_ = 0;
   }
+  if (renderedsteps_) {
+    OfflineStageClock::shared().leave(this);
+    renderedsteps_ = false;
+  }
 }
 
 void MStage::addbounds() {
@@ -180,10 +185,29 @@ void MStage::attachDisplayLink() {
   // Physics steps while the stage plays; a paused stage lets the frames rest.
   displaylink_ =
       tarvo::RunLoop::main().addFrameObserver([this](double) { physic_loop_update(); }, [this] { return !paused; });
+  // The home page's stage plays no sound: a render leaves it to the display.
+  if (mode == 0) {
+    OfflineStageClock::shared().join(this);
+    renderedsteps_ = true;
+  }
+}
+
+void MStage::renderedStep() {
+  physic_loop_step();
+}
+
+void MStage::renderEnded() {
+  // The rendered time ran ahead of the loop's: the guard starts afresh.
+  soundscolltime_.fill(now());
+}
+
+double MStage::now() const {
+  const OfflineStageClock& rendered = OfflineStageClock::shared();
+  return renderedsteps_ && rendered.driving() ? rendered.now() : clock_();
 }
 
 void MStage::physic_loop_update() {
-  if (!paused) physic_loop_step();
+  if (!paused && !(renderedsteps_ && OfflineStageClock::shared().driving())) physic_loop_step();
 }
 
 namespace {

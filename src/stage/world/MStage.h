@@ -23,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "audioengine/recording/OfflineStageStepper.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Layer.h"
 #include "stage/objects/MJoint.h"
@@ -42,7 +43,7 @@ class MSampler;
 class MTouches;
 class StageFrameRecorder;
 
-class MStage {
+class MStage : public OfflineStageStepper {
  public:
   using ObjectPtr = std::shared_ptr<MObject>;
   using Knobs = std::array<float, 5>;
@@ -64,7 +65,7 @@ class MStage {
   static TutorialServices& tutorial();
 
   explicit MStage(int mode);
-  ~MStage();
+  ~MStage() override;
   MStage(const MStage&) = delete;
   MStage& operator=(const MStage&) = delete;
 
@@ -73,7 +74,12 @@ class MStage {
   // --- loop and transport ---
   // Mode 0 and 1 stages step on the main run loop's frames from creation until
   // releaseprepare; mode 2 is stepped by its owner. Attaching twice does nothing.
+  // While an offline render runs, a mode 0 stage steps on the rendered audio
+  // instead (whether paused or not: the render plays it) and its clock reads
+  // the rendered time.
   void attachDisplayLink();
+  void renderedStep() override;
+  void renderEnded() override;
   void physic_loop_update();
   void physic_loop_step();
   void physic_loop_updaterender();
@@ -206,10 +212,11 @@ class MStage {
   void setTouchServices(StageTouchServices* t);
   StageTouchServices& touches() const { return *touches_; }
   // Seconds on the stage clock (the retrigger guard, the selection time stamp):
-  // the main run loop's clock unless a test sets another. A new clock
-  // re-stamps the slots' last play times in its own time base.
+  // the main run loop's clock unless a test sets another, the rendered time
+  // while an offline render steps the stage. A new clock re-stamps the slots'
+  // last play times in its own time base.
   void setClock(std::function<double()> clock);
-  double now() const { return clock_(); }
+  double now() const;
   // Observes every first contact that has the post-solve, with |dot(J, n)|, as
   // the stage acts on it after the step.
   using ContactObserver = std::function<void(const MObject*, const MObject*, double impulse)>;
@@ -274,6 +281,7 @@ class MStage {
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
   bool backgroundupdated_ = false;
   tarvo::RunLoop::ObserverId displaylink_ = 0;
+  bool renderedsteps_ = false;  // joined the offline render's clock
   std::unique_ptr<MTouches> touchhandler_;
   StageTouchServices* touches_;
   std::function<double()> clock_;

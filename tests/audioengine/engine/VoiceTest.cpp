@@ -89,6 +89,28 @@ TEST_F(VoiceRotation, TheRenderThreadStartsTheVoiceAtItsNextCycle) {
   EXPECT_EQ(e.playingVoice(0).sampleIndex.load(), 256u);
 }
 
+TEST_F(VoiceRotation, TheNoteLogKeepsEachNoteWithTheFrameItStartsAtOnlyWhileOn) {
+  AudioEngine& e = startEngine();
+  render(256);
+  e.playSound(1, 1, 1, 1, 0.5f, false, false);  // not logged: the log is off
+  e.noteLog().setEnabled(true);
+  const uint64_t start = e.framesRendered();
+  e.playSound(2, 0.5f, 1.5f, 1, 0.25f, true, false);
+  render(256);
+  render(100);
+  e.playSound(3, 1, 1, 1, 0.5f, false, true);
+  e.noteLog().setEnabled(false);
+  e.playSound(4, 1, 1, 1, 0.5f, false, false);
+  const auto& log = e.noteLog().entries();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].frame, start);
+  EXPECT_EQ(log[0].note.slot, 2);
+  EXPECT_FLOAT_EQ(log[0].note.pitch, 1.5f);
+  EXPECT_TRUE(log[0].note.effect0);
+  EXPECT_EQ(log[1].frame, start + 356) << "the note starts with the next block";
+  EXPECT_EQ(log[1].note.slot, 3);
+}
+
 TEST_F(VoiceRotation, ResettingTheVoicesDropsTheNotesQueuedBeforeIt) {
   AudioEngine& e = startEngine();
   e.loadAudioData(0, "ramp_1", {});

@@ -1,5 +1,5 @@
-// The offline export render through the wired engine: the pass runs on a
-// worker pulling an offline back end in the device's place, writes exactly the
+// The offline export render through the wired engine: the pass runs on the
+// main loop, pulling an offline back end in the device's place, writes exactly the
 // pattern's frames, posts "EXPORT_END" once and gives the graph back to the
 // device.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using namespace enginetest;
 
 class OfflinePassTest : public EngineTest {};
 
-TEST_F(OfflinePassTest, APatternRendersOnAWorkerAndTheDeviceComesBack) {
+TEST_F(OfflinePassTest, APatternRendersOnTheMainLoopAndTheDeviceComesBack) {
   tarvo::RunLoop::main().useManualClock(true);
   SessionManager::resetForTests();
   Sequencer::resetForTests();
@@ -52,7 +52,7 @@ TEST_F(OfflinePassTest, APatternRendersOnAWorkerAndTheDeviceComesBack) {
   exp.open();
   ASSERT_TRUE(exp.start(0, 0, true));
   tarvo::RunLoop::main().advance(0.02);
-  // A fast worker may have rendered the whole pass, and its end been handled,
+  // A fast pass may have rendered whole, and its end been handled,
   // within that advance: then the pass is over and the device already back.
   if (ends == 0) {
     ASSERT_TRUE(exp.isRecording);

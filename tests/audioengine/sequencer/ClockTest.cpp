@@ -321,6 +321,9 @@ TEST_F(ClockTest, TempoChangeRescalesTheTimeBase) {
 }
 
 TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
+  int renderedSteps = 0;
+  auto token = tarvo::NotificationCenter::defaultCenter().addObserver(
+      EngineNotifications::kOfflineRenderStep, [&](const tarvo::Notification&) { ++renderedSteps; });
   host.exporting = true;
   seq.play();
   tick();
@@ -328,6 +331,7 @@ TEST_F(ClockTest, ExportRenderingPostsNoStepNotificationsButAdvances) {
   EXPECT_EQ(seq.currentStepIndex(), 1);
   EXPECT_EQ(drain(), (Strings{EngineNotifications::kUpdateSubStep}))
       << "only the sub-step news while exporting";
+  EXPECT_EQ(renderedSteps, 2) << "the stage hears of steps 0 and 1, to release its sources' balls";
 }
 
 TEST_F(ClockTest, MidiStartWaitsForTheSynchronisedTimeAndSendsStepZeroNotes) {
