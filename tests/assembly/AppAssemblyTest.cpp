@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -130,6 +133,28 @@ TEST_F(AppAssemblyTest, ASecondAssemblyStartsFromNothingTheFirstLeft) {
         << "the song the first made is on the home page, as after a restart";
   }
   EXPECT_TRUE(AppAssembly::ownsEveryService());
+}
+
+// The first-frame line counts from the app's own start, not from the process's:
+// in a process that lived a while before the app was built, it reports no more
+// than the app took from its construction to its first frame.
+TEST_F(AppAssemblyTest, FirstFrameLineCountsFromTheAppsOwnStart) {
+  tarvo::RunLoop::main().useManualClock(false);
+  ::usleep(300000);
+  const auto before = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStdout();
+  {
+    AppAssembly app(headless());
+    if (app.launch()) app.run(0);
+  }
+  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const char* line = std::strstr(out.c_str(), "first frame presented after ");
+  ASSERT_NE(line, nullptr) << out;
+  double reported = -1;
+  ASSERT_EQ(std::sscanf(line, "first frame presented after %lf ms", &reported), 1) << line;
+  EXPECT_GE(reported, 0);
+  EXPECT_LE(reported, took + 1) << "the process lived 300 ms before the app started";
 }
 
 }  // namespace
