@@ -30,7 +30,7 @@ TEST_F(ShapeCacheTest, BackgroundFillMatchesTheDirectFill) {
 // every shape picture, twice over, leaves no more decoded than the cache's
 // budget, and each picture comes back whenever it is asked for.
 TEST_F(ShapeCacheTest, EveryShapePictureAskedForStaysWithinTheBudget) {
-  const size_t budget = size_t(32) << 20;
+  const size_t budget = UIController::kCommonImgsBudget;
   UIController& ui = UIController::instance();
   ui.initshapescommonimg();
   EXPECT_LE(ui.commonimgsMemoryBytes(), budget) << "the fill at launch";
