@@ -7,8 +7,10 @@
 // whole-app tests build the same thing headless.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/interapp/InterAppHostAdapter.h"
@@ -47,6 +49,9 @@ class AppAssembly {
     std::function<std::unique_ptr<tarvo::AudioBackend>()> backendFactory;
     // Whether the home page decodes every song picture at launch.
     bool fillimagecache = true;
+    // When the app started (main's first line), which the first-frame line
+    // counts from; the assembly's construction when not given.
+    std::optional<std::chrono::steady_clock::time_point> started;
   };
 
   explicit AppAssembly(Options options);
@@ -72,8 +77,12 @@ class AppAssembly {
  private:
   static bool initializeClasses();
   AppDelegate::LaunchOptions launchOptions();
+  double msSinceStart() const;
+  // With TARVO_VERBOSE, when each step of the launch ended.
+  void logStep(const char* step) const;
 
   Options options_;
+  std::chrono::steady_clock::time_point started_ = options_.started.value_or(std::chrono::steady_clock::now());
   bool initialized_ = initializeClasses();
   // The services the Parts reach through instance(): made here, in the order
   // they need each other, and found there for as long as the assembly lives.
