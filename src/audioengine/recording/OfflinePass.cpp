@@ -7,6 +7,7 @@
 #include "platform/audio/AudioController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadName.h"
 
 OfflinePass::~OfflinePass() {
   end();
@@ -37,6 +38,7 @@ bool OfflinePass::begin(tarvo::AudioController& controller, std::function<bool()
       pull->pull(left.data(), right.data(), kFrames);
     }
   });
+  tarvo::ThreadName::set(worker_, "offline-render");
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,6 +96,7 @@ void AacFileConverter::start() {
       report([delegate, error] { delegate.failed(error); });
     }
   });
+  tarvo::ThreadName::set(worker_, "aac-encoder");
 }
 
 void AacFileConverter::cancel() {
