@@ -3,6 +3,7 @@
 //   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,7 @@ tarvo::Size logicalSize() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   bool headless = false;
   double quitAfter = -1;
   std::string snapshot;
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   AppAssembly::Options options;
   options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo", windowSize};
   options.useSensor = !headless;
+  options.started = started;
   AppAssembly app(options);
   if (!app.launch()) return 1;
   app.run(quitAfter, snapshot);

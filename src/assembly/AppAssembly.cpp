@@ -1,13 +1,6 @@
 #include "assembly/AppAssembly.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "app/shell/AppServices.h"
 #include "audioengine/engine/AudioEngine.h"
@@ -35,26 +28,13 @@
 #include "tutorial/help/HelpView.h"
 #include "tutorial/manager/TutorialInstaller.h"
 
-namespace {
-
-// Milliseconds since the process started (the kernel's start time, in clock ticks since boot).
-double msSinceProcessStart() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string f;
-  unsigned long long start = 0;
-  for (int i = 3; i <= 22 && fields >> f; ++i)
-    if (i == 22) start = std::strtoull(f.c_str(), nullptr, 10);
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  const double ticks = double(sysconf(_SC_CLK_TCK));
-  return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(start) / ticks) * 1000.0;
+double AppAssembly::msSinceStart() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
 }
 
-}  // namespace
+void AppAssembly::logStep(const char* step) const {
+  if (tarvo::Log::verbose()) TLOG("%s after %.0f ms", step, msSinceStart());
+}
 
 bool AppAssembly::initializeClasses() {
   // Class initialisation first: the settings the services read as they are made.
@@ -100,6 +80,7 @@ AppAssembly::AppAssembly(Options options)
   RecordingInstaller::install();
   VideoExportInstaller::install();
   app_ = std::make_unique<AppDelegate>();
+  logStep("services built");
 }
 
 AppDelegate::LaunchOptions AppAssembly::launchOptions() {
@@ -110,6 +91,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
   options.services.interapp = &interAppHost_;
   options.services.fillimagecache = options_.fillimagecache;
   options.installStageTools = [this](ViewController& vc) {
+    logStep("window and home page made");
     stageTools_ = StageToolsInstaller::install(vc);
     // Before the import rows are built: they take the cloud button's handler.
     CloudServicesInstaller::install(vc);
@@ -118,6 +100,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
     exportDestinations_ = ExportDestinationsInstaller::install(vc);
     kitSources_ = &KitSourcesInstaller::install(vc);
     help_ = HelpInstaller::install(vc);
+    logStep("stage tools installed");
   };
   TutorialInstaller::install(options);
   options.initEngine = [this] {
@@ -125,6 +108,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
     engine_.initEngine();
     if (!engine_.audioController()->running())
       TNOTICE("Sound could not start (%s)", engine_.lastStartError().c_str());
+    logStep("engine started");
   };
   options.engineBackground = [this](bool background) {
     if (background)
@@ -155,7 +139,7 @@ void AppAssembly::run(double quitAfter, const std::string& snapshot) {
       [&](double) {
         if (shown || (window->presentedFrames() == 0 && !window->isHeadless())) return;
         shown = true;
-        std::printf("first frame presented after %.0f ms\n", msSinceProcessStart());
+        std::printf("first frame presented after %.0f ms\n", msSinceStart());
         std::fflush(stdout);
         if (quitAfter >= 0)
           loop.performAfterDelay(quitAfter, [&] {

@@ -7,6 +7,7 @@
 // whole-app tests build the same thing headless.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ class AppAssembly {
     bool fillimagecache = true;
     // The device the interface lays out for; by default from the settings.
     std::optional<DeviceSettings> device;
+    // When the app started (main's first line), which the first-frame line
+    // counts from; the assembly's construction when not given.
+    std::optional<std::chrono::steady_clock::time_point> started;
   };
 
   explicit AppAssembly(Options options);
@@ -91,8 +95,12 @@ class AppAssembly {
  private:
   static bool initializeClasses();
   AppDelegate::LaunchOptions launchOptions();
+  double msSinceStart() const;
+  // With TARVO_VERBOSE, when each step of the launch ended.
+  void logStep(const char* step) const;
 
   Options options_;
+  std::chrono::steady_clock::time_point started_ = options_.started.value_or(std::chrono::steady_clock::now());
   // Configured by the class initialisation that follows.
   tarvo::InstalledService<SoundSharingClient> soundSharing_{std::make_unique<SoundSharingClient>()};
   bool initialized_ = initializeClasses();

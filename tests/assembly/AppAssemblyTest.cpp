@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/home/HomeSongView.h"
@@ -18,6 +24,7 @@
 #include "audioengine/engine/AudioEngine.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
@@ -130,6 +137,64 @@ TEST_F(AppAssemblyTest, ASecondAssemblyStartsFromNothingTheFirstLeft) {
         << "the song the first made is on the home page, as after a restart";
   }
   EXPECT_TRUE(AppAssembly::ownsEveryService());
+}
+
+// The first-frame line counts from the app's own start, not from the process's:
+// in a process that lived a while before the app was built, it reports no more
+// than the app took from its construction to its first frame.
+TEST_F(AppAssemblyTest, FirstFrameLineCountsFromTheAppsOwnStart) {
+  tarvo::RunLoop::main().useManualClock(false);
+  ::usleep(300000);
+  const auto before = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStdout();
+  {
+    AppAssembly app(headless());
+    if (app.launch()) app.run(0);
+  }
+  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const char* line = std::strstr(out.c_str(), "first frame presented after ");
+  ASSERT_NE(line, nullptr) << out;
+  double reported = -1;
+  ASSERT_EQ(std::sscanf(line, "first frame presented after %lf ms", &reported), 1) << line;
+  EXPECT_GE(reported, 0);
+  EXPECT_LE(reported, took + 1) << "the process lived 300 ms before the app started";
+}
+
+// Every thread the app starts carries a name of its own (a thread that names
+// none keeps the name of the one that started it: here, the test program's).
+// The app fills its picture cache, makes a new song and saves it, and the
+// threads are read once their work is done.
+TEST_F(AppAssemblyTest, EveryThreadItStartsHasAName) {
+  auto readName = [](const fs::path& comm) {
+    std::string name;
+    std::getline(std::ifstream(comm), name);
+    return name;
+  };
+  const std::string program = readName("/proc/self/comm");
+  AppAssembly::Options options = headless();
+  options.fillimagecache = true;
+  AppAssembly app(options);
+  ASSERT_TRUE(app.launch());
+  advance(2.0);
+  app.app().viewController()->home_new();
+  advance(1.0);
+  ASSERT_NE(UIController::instance().stage, nullptr);
+  ASSERT_TRUE(MSongManager::instance().song_save(UIController::instance().stage.get()));
+  MSongManager::instance().waitforwrites();
+  tarvo::DispatchQueue::global().waitIdle();
+  advance(0.5);
+
+  std::set<std::string> unnamed;
+  size_t threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;  // the main thread
+    ++threads;
+    const std::string name = readName(task.path() / "comm");
+    if (name == program) unnamed.insert(task.path().filename().string());
+  }
+  EXPECT_GT(threads, 0u);
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " of " << threads << " threads are named " << program;
 }
 
 }  // namespace

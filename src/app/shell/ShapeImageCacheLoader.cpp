@@ -18,12 +18,12 @@ size_t ShapeImageCacheLoader::pending() {
 
 void ShapeImageCacheLoader::start() {
   auto left = counter();
-  for (const std::string& name : UIController::instance().shapescommonimgnames()) {
+  for (const std::string& name : UIController::instance().shapesprefillnames()) {
     left->fetch_add(1);
     tarvo::DispatchQueue::global().async([name, left] {
       tarvo::ImageRef img = tarvo::Image::named(name + ".png");
       tarvo::RunLoop::main().performOnMain([name, img, left] {
-        if (img) UIController::instance().commonimgs[name] = img;
+        UIController::instance().commonimgs.insert(name, img);
         left->fetch_sub(1);
       });
     });

@@ -256,8 +256,18 @@ std::vector<std::string> UIController::shapescommonimgnames() const {
   return names;
 }
 
+std::vector<std::string> UIController::shapesprefillnames() const {
+  std::vector<std::string> names = shapescommonimgnames();
+  std::erase_if(names, [](const std::string& n) {
+    const size_t sep = n.rfind('_');
+    const std::string size = sep == std::string::npos ? "" : n.substr(sep + 1);
+    return !size.empty() && size.find_first_not_of("0123456789") == std::string::npos && std::stoi(size) > 200;
+  });
+  return names;
+}
+
 void UIController::initshapescommonimg() {
-  for (const auto& n : shapescommonimgnames()) addcommonimg(n);
+  for (const auto& n : shapesprefillnames()) addcommonimg(n);
 }
 
 void UIController::addcommonimg(const std::string& name, bool bundle) {
@@ -268,12 +278,11 @@ void UIController::addcommonimg(const std::string& name, bool bundle) {
     std::string path = tarvo::AppPaths::documents() + "/.data/images/" + name + ".png";
     img = tarvo::Image::fromFile(path);
   }
-  if (img) commonimgs[name] = img;  // a missing picture is not stored
+  commonimgs.insert(name, img);  // a missing picture is not stored
 }
 
 tarvo::ImageRef UIController::getcommonimg(const std::string& name) const {
-  auto it = commonimgs.find(name);
-  return it == commonimgs.end() ? nullptr : it->second;
+  return commonimgs.find(name);
 }
 
 std::string UIController::getskinprefix(int skin) {
@@ -281,7 +290,5 @@ std::string UIController::getskinprefix(int skin) {
 }
 
 size_t UIController::commonimgsMemoryBytes() const {
-  size_t n = 0;
-  for (auto& [k, img] : commonimgs) n += img->memoryBytes();
-  return n;
+  return commonimgs.memoryBytes();
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureCache.h"
 
 class MStage;
 class ViewController;
@@ -90,7 +91,12 @@ class UIController {
   std::vector<std::string> notenames;
   std::vector<std::string> bgimgfilenames;
   std::vector<std::string> bgcolors;
-  std::map<std::string, tarvo::ImageRef> commonimgs;
+  // The shape, line and background pictures the stage draws, by name. Held by
+  // use within kCommonImgsBudget: a stage never shows more than a few sizes of
+  // each, while every size of every picture decoded is about 137 MB.
+  static constexpr size_t kCommonImgsBudget = size_t(32) << 20;
+  tarvo::PictureCache commonimgs{kCommonImgsBudget,
+                                 [](const std::string& name) { return tarvo::Image::named(name); }};
 
   // Tables ("" outside the table).
   std::string gettracktitle(int index) const;
@@ -114,8 +120,11 @@ class UIController {
 
   // Shape image cache.
   std::vector<int> shapesizes() const;
-  // Names initshapescommonimg adds, in order.
+  // Every shape picture the stage may ask for.
   std::vector<std::string> shapescommonimgnames() const;
+  // Those initshapescommonimg decodes ahead, in order: the sizes up to 200,
+  // about 9 MB; the larger ones are decoded when a stage first draws them.
+  std::vector<std::string> shapesprefillnames() const;
   void initshapescommonimg();
   void addcommonimg(const std::string& name) { addcommonimg(name, true); }
   void addcommonimg(const std::string& name, bool bundle);

@@ -39,8 +39,7 @@ std::string UIStateAdapter::getskinprefix(int skin) const {
 }
 
 tarvo::ImageRef UIStateAdapter::getcommonimg(const std::string& name) const {
-  if (auto img = ui().getcommonimg(name)) return img;
-  return tarvo::Image::named(name);
+  return ui().commonimgs.get(name);
 }
 
 int UIStateAdapter::currentpage() const {

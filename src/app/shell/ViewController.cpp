@@ -154,8 +154,9 @@ void ViewController::viewDidLoad() {
   if (services_.accelerometer) services_.accelerometer->clearDelegate();
   currentorientation_ = ShellSettings::orientation();
   if (services_.accelerometer) services_.accelerometer->setOrientationSign(currentorientation_ == 3 ? -1 : 1);
-  // 10. Shape image cache.
-  if (services_.fillimagecache) ShapeImageCacheLoader::start();
+  // 10. Shape image cache: filled once the intro has shown (launchfade), so
+  // that its decoding does not hold up the first frame; until then a picture
+  // is decoded when first drawn.
   // 11. Song tiles.
   homeview_->updatesongs();
   homeview_->updatescrolloffset(false);
@@ -194,9 +195,10 @@ void ViewController::launchfade() {
   auto intro = homeview_->introtitleview();
   Animator::shared().animate(
       AnimationOptions::easeOut(0.3, "intro", 1.0), [intro] { intro->setAlpha(0); },
-      [weak](bool) {
+      [weak, fill = services_.fillimagecache](bool) {
         auto home = std::static_pointer_cast<HomeView>(weak.lock());
         if (!home) return;
+        if (fill) ShapeImageCacheLoader::start();
         home->launchprepare();
         home->updatescreenshots();
         Animator::shared().animate(

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/foundation/ThreadName.h"
+
 IAAListenerThread::IAAListenerThread(std::function<void()> connectionChanged,
                                      std::function<void()> transportChanged)
     : connectionChanged_(std::move(connectionChanged)), transportChanged_(std::move(transportChanged)) {}
@@ -25,6 +27,7 @@ long IAAListenerThread::start(const char** step) {
   quit_ = false;
   try {
     thread_ = std::thread([this] { run(); });
+    tarvo::ThreadName::set(thread_, "jack-listener");
   } catch (const std::system_error& e) {
     *step = "starting the listener thread";
     return e.code().value();

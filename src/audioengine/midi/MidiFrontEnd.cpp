@@ -11,6 +11,7 @@
 #include "platform/foundation/AccentFolding.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ void MidiFrontEnd::setUp() {
     TLOG("MIDI: the sequencer does not answer; no MIDI in or out");
   }
   actions_->disableIdleTimer();
-  if (startOutputThread_) output_ = std::thread([this] { outputLoop(); });
+  if (startOutputThread_) {
+    output_ = std::thread([this] { outputLoop(); });
+    tarvo::ThreadName::set(output_, "midi-out");
+  }
 }
 
 // --- endpoints ---

@@ -6,6 +6,7 @@
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
 #include "platform/ui/URLOpener.h"
 
@@ -82,6 +83,7 @@ void BrowserSignIn::received(const std::map<std::string, std::string>& query, ui
       finish(ok ? Result::Success : Result::Error);
     });
   });
+  tarvo::ThreadName::set(exchange_, "oauth-exchange");
 }
 
 void BrowserSignIn::finish(Result result) {

@@ -19,6 +19,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
@@ -113,6 +114,7 @@ void DropBox::start(Kind kind, Work work) {
     raw->done = true;
     finished_.notify_all();
   });
+  tarvo::ThreadName::set(task->thread, "cloud-transfer");
   current_[kind] = task;
   workers_.push_back(task);
 }

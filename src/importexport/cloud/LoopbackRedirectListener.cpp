@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/foundation/HexDigit.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ bool LoopbackRedirectListener::start(const std::string& expectedState, Handler h
   handler_ = std::move(handler);
   stop_ = false;
   thread_ = std::thread([this] { run(); });
+  tarvo::ThreadName::set(thread_, "oauth-redirect");
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -96,6 +97,7 @@ void AacFileConverter::start() {
       report([delegate, error] { delegate.failed(error); });
     }
   });
+  tarvo::ThreadName::set(worker_, "aac-encoder");
 }
 
 void AacFileConverter::cancel() {

@@ -7,6 +7,7 @@
 
 #include "platform/audio/AudioDecoder.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace tarvo {
 
@@ -117,6 +118,7 @@ bool PreviewPlayer::startFeeder(double from) {
   }
   stopFeeding_.store(false);
   feeder_ = std::thread([this] { feed(); });
+  ThreadName::set(feeder_, "preview-feed");
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
@@ -123,6 +124,7 @@ void SoundSharing::upload() {
       finish(ok ? 0 : kFailedCode);
     });
   });
+  tarvo::ThreadName::set(worker_, "sharing-upload");
 }
 
 void SoundSharing::finish(int error) {

@@ -10,6 +10,7 @@
 #include "importexport/video/MovieWriter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 MovieEncoder::MovieEncoder(std::string movie, int width, int height, int framesPerSecond, Done done)
     : movie_(std::move(movie)),
@@ -18,6 +19,7 @@ MovieEncoder::MovieEncoder(std::string movie, int width, int height, int framesP
       fps_(framesPerSecond),
       done_(std::move(done)) {
   worker_ = std::thread([this] { work(); });
+  tarvo::ThreadName::set(worker_, "movie-encoder");
 }
 
 MovieEncoder::~MovieEncoder() {

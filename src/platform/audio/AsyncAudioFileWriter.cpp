@@ -3,6 +3,8 @@
 // it (a wake-up would be a system call on the render thread).
 #include "platform/audio/AsyncAudioFileWriter.h"
 
+#include "platform/foundation/ThreadName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,7 @@ bool AsyncAudioFileWriter::open(const std::string& path, AudioFileWriter::Type t
   if (!file_.open(path, type, error)) return false;
   stop_.store(false);
   thread_ = std::thread([this] { run(); });
+  ThreadName::set(thread_, "audio-writer");
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Worker queues: a deque of tasks under a mutex, worker threads waiting on a
 // condition variable. Each worker records its queue in a thread-local so that
 // sync() and waitIdle() can tell when they are called from the queue itself.
+// Workers are named after the label's last part, without a "Queue" ending
+// ("org.tarvo.kq3.audioEngine" runs on "audioEngine" threads).
 #include "platform/foundation/DispatchQueue.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <future>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace tarvo {
 
@@ -25,11 +28,18 @@ void runGuarded(const DispatchQueue::Task& fn, const std::string& label) {
   }
 }
 
+std::string workerName(const std::string& label) {
+  std::string name = label.substr(label.rfind('.') + 1);
+  const std::string suffix = "Queue";
+  if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  return name;
+}
+
 }  // namespace
 
 DispatchQueue::DispatchQueue(std::string label, bool concurrent)
     : label_(std::move(label)),
-      maxWorkers_(concurrent ? std::max<std::size_t>(2, std::thread::hardware_concurrency()) : 1) {}
+      maxWorkers_(concurrent ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4) : 1) {}
 
 DispatchQueue::~DispatchQueue() {
   {
@@ -66,6 +76,7 @@ void DispatchQueue::async(Task fn) {
   queue_.push_back(std::move(fn));
   if (queue_.size() > idleWorkers_ && workers_.size() < maxWorkers_ && !stopping_) {
     workers_.emplace_back([this] { workerMain(); });
+    ThreadName::set(workers_.back(), workerName(label_));
   } else {
     workCv_.notify_one();
   }

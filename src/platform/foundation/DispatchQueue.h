@@ -1,10 +1,12 @@
 // Worker queues on std::thread.
 //
 // A serial queue runs its tasks one at a time in the order queued, on one
-// worker thread. A concurrent queue starts tasks in the order queued on up to
-// max(2, hardware threads) workers, started as work arrives. The destructor
-// runs every task still queued, then joins the workers; so a queue must not be
-// destroyed by one of its own tasks.
+// worker thread. A concurrent queue starts tasks in the order queued on two to
+// four workers (as many as there are hardware threads), started as work
+// arrives: the app's background work is decoding and file writing, which more
+// workers would not finish sooner at launch, only take from the main thread.
+// The destructor runs every task still queued, then joins the workers; so a
+// queue must not be destroyed by one of its own tasks.
 #pragma once
 
 #include <condition_variable>

@@ -7,6 +7,7 @@ namespace tarvo {
 void MemoryPolicy::keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_ARENA_MAX, 2);
 }
 
 }  // namespace tarvo

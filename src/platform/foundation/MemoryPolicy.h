@@ -3,6 +3,10 @@
 // with the C library's defaults each one goes back to the kernel and the next
 // allocation pays its page faults again, which on some machines costs more than
 // the encoding itself. The app keeps freed memory (up to a bound) for reuse.
+// Each malloc arena keeps its own, and the C library gives threads arenas of
+// their own (up to eight per core): with every worker that ever decoded a
+// picture holding tens of megabytes, the peak grew with the thread count. The
+// app's threads allocate little at once, so two arenas serve them all.
 #pragma once
 
 namespace tarvo {
@@ -10,7 +14,8 @@ namespace tarvo {
 class MemoryPolicy {
  public:
   // Keeps large blocks on the heap instead of mapping them one by one, and
-  // returns freed memory to the kernel only past 64 MiB of free heap.
+  // returns freed memory to the kernel only past 64 MiB of free heap; at most
+  // two arenas.
   static void keepFreedMemory();
 };
 

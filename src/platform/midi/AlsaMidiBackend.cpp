@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/HostClock.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace tarvo {
 
@@ -81,6 +82,7 @@ bool AlsaMidiBackend::open(const std::string& name, Listener* listener) {
   }
   stopping_ = false;
   input_ = std::thread([this] { inputLoop(); });
+  ThreadName::set(input_, "midi-in");
   return true;
 }
 

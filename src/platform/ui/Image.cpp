@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/foundation/AppPaths.h"
@@ -142,6 +144,36 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
   return img;
 }
 
+namespace {
+
+// Bundle pictures in use, by file: asked for again while one copy is drawn
+// (twenty song tiles with one shadow), that copy is given instead of a second
+// decoding. Holds no picture alive by itself. Workers decode pictures too.
+ImageRef sharedBundlePicture(const std::string& path, double scale) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<Image>> inUse;
+  static size_t pruneAt = 64;
+  {
+    std::lock_guard lock(mutex);
+    auto it = inUse.find(path);
+    if (it != inUse.end())
+      if (ImageRef img = it->second.lock()) return img;
+  }
+  ImageRef img = Image::fromFile(path, scale);
+  if (!img) return nullptr;
+  std::lock_guard lock(mutex);
+  std::weak_ptr<Image>& slot = inUse[path];
+  if (ImageRef other = slot.lock()) return other;  // decoded meanwhile on another thread
+  slot = img;
+  if (inUse.size() >= pruneAt) {
+    std::erase_if(inUse, [](const auto& e) { return e.second.expired(); });
+    pruneAt = std::max<size_t>(64, 2 * inUse.size());
+  }
+  return img;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::named(const std::string& name) {
   std::string base = name, type;
   auto dot = name.rfind('.');
@@ -155,10 +187,10 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
   for (const auto& t : types) {
     if (Screen::scale() >= 2) {
       std::string p2 = dir + "/" + base + "@2x." + t;
-      if (fileExists(p2)) return fromFile(p2, 2);
+      if (fileExists(p2)) return sharedBundlePicture(p2, 2);
     }
     std::string p1 = dir + "/" + base + "." + t;
-    if (fileExists(p1)) return fromFile(p1, 1);
+    if (fileExists(p1)) return sharedBundlePicture(p1, 1);
   }
   return nullptr;
 }

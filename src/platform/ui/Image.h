@@ -30,6 +30,7 @@ class Image {
   static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale = 1);
   // A bundle picture by name: "name@2x" at screen scale 2 when present, then
   // "name", as PNG, then JPEG; an explicit ".png"/".jpg" in the name is honoured.
+  // While a copy of that file is in use, that copy.
   static std::shared_ptr<Image> named(const std::string& name);
 
   cairo_surface_t* surface() const { return surface_; }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadName.h"
 
 extern char** environ;
 
@@ -85,11 +86,13 @@ bool URLOpener::spawn(const std::vector<std::string>& argv) {
     TLOG("posix_spawnp %s failed:%s", argv[0].c_str(), std::strerror(err));
     return false;
   }
-  std::thread([pid] {
+  std::thread reaper([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
+  ThreadName::set(reaper, "url-reaper");
+  reaper.detach();
   return true;
 }
 

@@ -1,18 +1,42 @@
 // Worker queues: serial order, sync, re-entrant sync, real concurrency,
-// waitIdle, draining on destruction, and a throwing task.
+// waitIdle, draining on destruction, a throwing task, and the workers' names.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace tarvo {
 namespace {
+
+// The system keeps 15 characters of a thread's name and refuses longer ones
+// whole: a worker's name is the label's last part, cut to fit.
+TEST(DispatchQueueTest, WorkersAreNamedAfterTheLabelsLastPart) {
+  const struct {
+    const char* label;
+    const char* name;
+  } cases[] = {
+      {"org.tarvo.kq3.audioEngine", "audioEngine"},
+      {"mediaImportQueue", "mediaImport"},
+      {"song writer", "song writer"},
+      {"a label far longer than fifteen", "a label far lon"},
+  };
+  for (const auto& c : cases) {
+    for (bool concurrent : {false, true}) {
+      DispatchQueue q(c.label, concurrent);
+      std::string seen;
+      q.sync([&] { seen = ThreadName::current(); });
+      EXPECT_EQ(seen, c.name) << c.label;
+    }
+  }
+}
 
 TEST(DispatchQueueTest, SerialQueueRunsTasksOneAtATimeInOrder) {
   DispatchQueue q("serial");

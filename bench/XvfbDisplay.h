@@ -1,0 +1,38 @@
+// A display for the benchmarks that open the app's real window: without one
+// (no DISPLAY), an Xvfb server of their own on a display number picked by the
+// process id, stopped again when this goes.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class XvfbDisplay {
+ public:
+  explicit XvfbDisplay(int firstDisplay) {
+    if (std::getenv("DISPLAY")) return;
+    const std::string display = ":" + std::to_string(firstDisplay + getpid() % 9);
+    server_ = fork();
+    if (server_ == 0) {
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50000);
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~XvfbDisplay() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+ private:
+  pid_t server_ = 0;
+};
