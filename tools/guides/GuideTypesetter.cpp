@@ -1,17 +1,24 @@
 // Typesets one user guide: a small text format in, an A4 PDF out, laid out with
 // Pango on Cairo's PDF surface.
-//   tarvo_guides <guide.txt> <pictures folder> <output.pdf>
+//   tarvo_guides <guide.txt> <pictures folder> <shots folder> <output.pdf>
 // The text: "title: ..." (the document's title), "contents: ..." (the heading
-// of the contents list on the first page), "# Heading" (a section, on a new
-// page, listed in the contents with a link to it), "@picture name" (a bundle
-// picture, centred), "- item" (a bullet), other lines (paragraphs, a blank
-// line between them). Both dates of the document are fixed, so the output
-// depends on its inputs only.
+// of the contents list on the first page), "# Heading" (a section, listed in
+// the contents with a link to it; it starts a page when the page has too
+// little room left for its heading and first picture), "@picture name" (a
+// bundle picture, centred), "@shot name" (a picture of the app from the shots
+// folder, the text's width), "@gesture name text" (a gesture's drawing from
+// the shots folder with its text beside it), "(N) text" (the text of the mark
+// numbered N on the picture before it), "- item" (a bullet), other lines
+// (paragraphs, a blank line between them). Both dates of the document are
+// fixed, so the output depends on its inputs only.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "MarkBadge.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,11 +29,17 @@ namespace {
 
 constexpr double kPageW = 595, kPageH = 842, kMargin = 60;
 constexpr double kTextW = kPageW - 2 * kMargin;
+constexpr double kBottom = kPageH - kMargin - 20;
+// Room a section needs on a page to begin there: its heading and a picture of the app.
+constexpr double kSectionRoom = 40 + kTextW * 0.75;
+constexpr double kGestureW = 150;
 constexpr const char* kFixedDate = "2026-01-01T00:00:00Z";
 
 struct Block {
-  enum Kind { Section, Paragraph, Bullet, Picture } kind;
+  enum Kind { Section, Paragraph, Bullet, Picture, Shot, Gesture, Mark } kind;
   std::string text;
+  std::string name;  // a gesture's drawing
+  int number = 0;    // a mark's number
 };
 
 struct Guide {
@@ -52,6 +65,19 @@ Guide parse(std::istream& in) {
     } else if (line.rfind("@picture ", 0) == 0) {
       flush();
       g.blocks.push_back({Block::Picture, line.substr(9)});
+    } else if (line.rfind("@shot ", 0) == 0) {
+      flush();
+      g.blocks.push_back({Block::Shot, line.substr(6)});
+    } else if (line.rfind("@gesture ", 0) == 0) {
+      flush();
+      const std::string rest = line.substr(9);
+      const size_t space = rest.find(' ');
+      g.blocks.push_back({Block::Gesture, rest.substr(space + 1), rest.substr(0, space)});
+    } else if (line.size() > 3 && line[0] == '(' && std::isdigit(static_cast<unsigned char>(line[1])) &&
+               line.find(") ") != std::string::npos) {
+      flush();
+      const size_t close = line.find(") ");
+      g.blocks.push_back({Block::Mark, line.substr(close + 2), "", std::stoi(line.substr(1, close - 1))});
     } else if (line.rfind("- ", 0) == 0) {
       flush();
       g.blocks.push_back({Block::Bullet, line.substr(2)});
@@ -67,8 +93,8 @@ Guide parse(std::istream& in) {
 
 class Typesetter {
  public:
-  Typesetter(const std::string& out, const std::string& pictures, const Guide& g)
-      : pictures_(pictures), g_(g) {
+  Typesetter(const std::string& out, const std::string& pictures, const std::string& shots, const Guide& g)
+      : pictures_(pictures), shots_(shots), g_(g) {
     surface_ = cairo_pdf_surface_create(out.c_str(), kPageW, kPageH);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, g.title.c_str());
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Tarvo");
@@ -92,6 +118,9 @@ class Typesetter {
         case Block::Paragraph: text(b.text, "DejaVu Sans 10.5", 0, 8); break;
         case Block::Bullet: text("•  " + b.text, "DejaVu Sans 10.5", 14, 5); break;
         case Block::Picture: picture(b.text); break;
+        case Block::Shot: shot(b.text); break;
+        case Block::Gesture: gesture(b.name, b.text); break;
+        case Block::Mark: mark(b.number, b.text); break;
       }
     }
     footer();
@@ -109,9 +138,8 @@ class Typesetter {
     for (const Block& b : g_.blocks) {
       if (b.kind != Block::Section) continue;
       ++n;
-      // Each entry links to the section's page.
-      const double top = y_;
-      text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 12", 10, 6);
+      // Each entry links to the section's heading.
+      const double top = text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 11", 10, 3);
       const std::string attr = "dest='section" + std::to_string(n) + "' rect=[" + std::to_string(kMargin) +
                                " " + std::to_string(top) + " " + std::to_string(kTextW) + " " +
                                std::to_string(y_ - top) + "]";
@@ -119,16 +147,18 @@ class Typesetter {
       cairo_tag_end(cr_, CAIRO_TAG_LINK);
     }
   }
+  // A section goes on where the page has room for its heading and the start
+  // of what follows (a picture of the app, most often); the first starts a page.
   void sectionStart(const std::string& heading, int n) {
-    footer();
-    cairo_show_page(cr_);
-    ++page_;
-    y_ = kMargin;
-    band();
-    const std::string dest = "name='section" + std::to_string(n) + "'";
+    if (n == 1)
+      newPage();
+    else
+      newPageIfNeeded(kSectionRoom + 24);
+    if (y_ > kMargin) y_ += 14;
+    const std::string dest = "name='section" + std::to_string(n) + "' x=0 y=" + std::to_string(std::max(0.0, y_ - 8));
     cairo_tag_begin(cr_, CAIRO_TAG_DEST, dest.c_str());
     cairo_tag_end(cr_, CAIRO_TAG_DEST);
-    text(heading, "Roboto Condensed Bold 22", 0, 12, true);
+    text(heading, "Roboto Condensed Bold 22", 0, 10, true);
   }
   // The app's dark band across the top of every page.
   void band() {
@@ -157,15 +187,18 @@ class Typesetter {
     pango_layout_set_text(l, s.c_str(), -1);
     return l;
   }
-  void newPageIfNeeded(double height) {
-    if (y_ + height <= kPageH - kMargin - 20) return;
+  void newPage() {
     footer();
     cairo_show_page(cr_);
     ++page_;
     y_ = kMargin;
     band();
   }
-  void text(const std::string& s, const char* font, double indent, double after, bool heading = false) {
+  void newPageIfNeeded(double height) {
+    if (y_ + height > kBottom) newPage();
+  }
+  // Returns where the text's top landed.
+  double text(const std::string& s, const char* font, double indent, double after, bool heading = false) {
     PangoLayout* l = layout(s, font, kTextW - indent);
     int w = 0, h = 0;
     pango_layout_get_size(l, &w, &h);
@@ -176,18 +209,71 @@ class Typesetter {
       cairo_set_source_rgb(cr_, 17 / 255.0, 21 / 255.0, 22 / 255.0);
     cairo_move_to(cr_, kMargin + indent, y_);
     pango_cairo_show_layout(cr_, l);
+    const double top = y_;
     y_ += h / double(PANGO_SCALE) + after;
     g_object_unref(l);
+    return top;
+  }
+  cairo_surface_t* loadPNG(const std::string& path) {
+    cairo_surface_t* img = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) return img;
+    std::fprintf(stderr, "guides: no picture %s\n", path.c_str());
+    cairo_surface_destroy(img);
+    failed_ = true;
+    return nullptr;
+  }
+  // A picture of the app at the text's width, framed in the app's dark colour.
+  void shot(const std::string& name) {
+    cairo_surface_t* img = loadPNG(shots_ + "/" + name + ".png");
+    if (!img) return;
+    const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+    const double k = kTextW / iw;
+    newPageIfNeeded(ih * k + 8);
+    cairo_save(cr_);
+    cairo_translate(cr_, kMargin, y_);
+    cairo_scale(cr_, k, k);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_set_source_rgb(cr_, 22 / 255.0, 29 / 255.0, 31 / 255.0);
+    cairo_set_line_width(cr_, 1);
+    cairo_rectangle(cr_, kMargin, y_, kTextW, ih * k);
+    cairo_stroke(cr_);
+    cairo_surface_destroy(img);
+    y_ += ih * k + 10;
+  }
+  // A gesture's drawing on the left, what it does on the right.
+  void gesture(const std::string& name, const std::string& words) {
+    cairo_surface_t* img = loadPNG(shots_ + "/gesture_" + name + ".png");
+    if (!img) return;
+    const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+    const double k = kGestureW / iw;
+    PangoLayout* l = layout(words, "DejaVu Sans 10.5", kTextW - kGestureW - 14);
+    int w = 0, h = 0;
+    pango_layout_get_size(l, &w, &h);
+    const double th = h / double(PANGO_SCALE), rowH = std::max(ih * k, th);
+    newPageIfNeeded(rowH);
+    cairo_save(cr_);
+    cairo_translate(cr_, kMargin, y_ + (rowH - ih * k) / 2);
+    cairo_scale(cr_, k, k);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_set_source_rgb(cr_, 17 / 255.0, 21 / 255.0, 22 / 255.0);
+    cairo_move_to(cr_, kMargin + kGestureW + 14, y_ + (rowH - th) / 2);
+    pango_cairo_show_layout(cr_, l);
+    g_object_unref(l);
+    cairo_surface_destroy(img);
+    y_ += rowH + 8;
+  }
+  // The words of a picture's numbered mark, after the mark's badge.
+  void mark(int number, const std::string& words) {
+    const double top = text(words, "DejaVu Sans 10.5", 24, 5);
+    markbadge::draw(cr_, kMargin + 9, top + 8, 8, number);
   }
   void picture(const std::string& name) {
-    const std::string path = pictures_ + "/" + name + ".png";
-    cairo_surface_t* img = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-      std::fprintf(stderr, "guides: no picture %s\n", path.c_str());
-      cairo_surface_destroy(img);
-      failed_ = true;
-      return;
-    }
+    cairo_surface_t* img = loadPNG(pictures_ + "/" + name + ".png");
+    if (!img) return;
     const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
     const double k = std::min({1.0, 160.0 / ih, kTextW / iw});
     newPageIfNeeded(ih * k + 12);
@@ -209,7 +295,7 @@ class Typesetter {
   bool failed_ = false;
 
  private:
-  std::string pictures_;
+  std::string pictures_, shots_;
   const Guide& g_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
@@ -220,8 +306,8 @@ class Typesetter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <guide.txt> <pictures folder> <output.pdf>\n", argv[0]);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s <guide.txt> <pictures folder> <shots folder> <output.pdf>\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -230,17 +316,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Guide g = parse(in);
-  const std::string tmp = std::string(argv[3]) + ".part";
+  const std::string tmp = std::string(argv[4]) + ".part";
   bool ok = false, failed = false;
   {
-    Typesetter t(tmp, argv[2], g);
+    Typesetter t(tmp, argv[2], argv[3], g);
     t.run();
     ok = t.ok();
     failed = t.failed_;
   }
-  if (!ok || failed || std::rename(tmp.c_str(), argv[3]) != 0) {
+  if (!ok || failed || std::rename(tmp.c_str(), argv[4]) != 0) {
     std::remove(tmp.c_str());
-    std::fprintf(stderr, "guides: could not write %s\n", argv[3]);
+    std::fprintf(stderr, "guides: could not write %s\n", argv[4]);
     return 1;
   }
   return 0;
