@@ -147,8 +147,11 @@ TEST(GuideScenes, EveryContentsLinkReachesItsSectionsHeading) {
         double pw = 0, ph = 0;
         poppler_page_get_size(to, &pw, &ph);
         // The heading's words on the page the link goes to, just under the place it goes to.
+        // (Its first words: a long heading wraps.)
         const std::string heading = text.sections[size_t(n - 1)];
-        GList* found = poppler_page_find_text(to, heading.c_str());
+        size_t cut = 0;
+        for (int words = 0; words < 3 && cut != std::string::npos; ++words) cut = heading.find(' ', cut + 1);
+        GList* found = poppler_page_find_text(to, heading.substr(0, cut).c_str());
         bool under = false;
         for (GList* f = found; f; f = f->next) {
           auto* r = static_cast<PopplerRectangle*>(f->data);

@@ -6,7 +6,7 @@
 // the contents with a link to it; it starts a page when the page has too
 // little room left for its heading and first picture), "@picture name" (a
 // bundle picture, centred), "@shot name" (a picture of the app from the shots
-// folder, the text's width), "@gesture name text" (a gesture's drawing from
+// folder, centred), "@gesture name text" (a gesture's drawing from
 // the shots folder with its text beside it), "(N) text" (the text of the mark
 // numbered N on the picture before it), "- item" (a bullet), other lines
 // (paragraphs, a blank line between them). Both dates of the document are
@@ -31,7 +31,9 @@ constexpr double kPageW = 595, kPageH = 842, kMargin = 60;
 constexpr double kTextW = kPageW - 2 * kMargin;
 constexpr double kBottom = kPageH - kMargin - 20;
 // Room a section needs on a page to begin there: its heading and a picture of the app.
-constexpr double kSectionRoom = 40 + kTextW * 0.75;
+// Pictures of the app are narrower than the text, so that two sections share a page.
+constexpr double kShotW = kTextW * 0.78;
+constexpr double kSectionRoom = 40 + kShotW * 0.75;
 constexpr double kGestureW = 150;
 constexpr const char* kFixedDate = "2026-01-01T00:00:00Z";
 
@@ -51,7 +53,7 @@ Guide parse(std::istream& in) {
   Guide g;
   std::string line, para;
   auto flush = [&] {
-    if (!para.empty()) g.blocks.push_back({Block::Paragraph, para});
+    if (!para.empty()) g.blocks.push_back({Block::Paragraph, para, "", 0});
     para.clear();
   };
   while (std::getline(in, line)) {
@@ -61,18 +63,18 @@ Guide parse(std::istream& in) {
       g.contents = line.substr(10);
     } else if (line.rfind("# ", 0) == 0) {
       flush();
-      g.blocks.push_back({Block::Section, line.substr(2)});
+      g.blocks.push_back({Block::Section, line.substr(2), "", 0});
     } else if (line.rfind("@picture ", 0) == 0) {
       flush();
-      g.blocks.push_back({Block::Picture, line.substr(9)});
+      g.blocks.push_back({Block::Picture, line.substr(9), "", 0});
     } else if (line.rfind("@shot ", 0) == 0) {
       flush();
-      g.blocks.push_back({Block::Shot, line.substr(6)});
+      g.blocks.push_back({Block::Shot, line.substr(6), "", 0});
     } else if (line.rfind("@gesture ", 0) == 0) {
       flush();
       const std::string rest = line.substr(9);
       const size_t space = rest.find(' ');
-      g.blocks.push_back({Block::Gesture, rest.substr(space + 1), rest.substr(0, space)});
+      g.blocks.push_back({Block::Gesture, rest.substr(space + 1), rest.substr(0, space), 0});
     } else if (line.size() > 3 && line[0] == '(' && std::isdigit(static_cast<unsigned char>(line[1])) &&
                line.find(") ") != std::string::npos) {
       flush();
@@ -80,7 +82,7 @@ Guide parse(std::istream& in) {
       g.blocks.push_back({Block::Mark, line.substr(close + 2), "", std::stoi(line.substr(1, close - 1))});
     } else if (line.rfind("- ", 0) == 0) {
       flush();
-      g.blocks.push_back({Block::Bullet, line.substr(2)});
+      g.blocks.push_back({Block::Bullet, line.substr(2), "", 0});
     } else if (line.empty()) {
       flush();
     } else {
@@ -133,13 +135,13 @@ class Typesetter {
     band();
     text(g_.title, "Roboto Condensed Bold 30", 0, 18, true);
     picture("home_logo");
-    text(g_.contents, "Roboto Condensed Bold 17", 0, 8);
+    text(g_.contents, "Roboto Condensed Bold 17", 0, 4);
     int n = 0;
     for (const Block& b : g_.blocks) {
       if (b.kind != Block::Section) continue;
       ++n;
       // Each entry links to the section's heading.
-      const double top = text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 11", 10, 3);
+      const double top = text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 10.5", 10, 1.5);
       const std::string attr = "dest='section" + std::to_string(n) + "' rect=[" + std::to_string(kMargin) +
                                " " + std::to_string(top) + " " + std::to_string(kTextW) + " " +
                                std::to_string(y_ - top) + "]";
@@ -222,22 +224,22 @@ class Typesetter {
     failed_ = true;
     return nullptr;
   }
-  // A picture of the app at the text's width, framed in the app's dark colour.
+  // A picture of the app, centred, framed in the app's dark colour.
   void shot(const std::string& name) {
     cairo_surface_t* img = loadPNG(shots_ + "/" + name + ".png");
     if (!img) return;
     const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
-    const double k = kTextW / iw;
+    const double k = kShotW / iw, x = kMargin + (kTextW - kShotW) / 2;
     newPageIfNeeded(ih * k + 8);
     cairo_save(cr_);
-    cairo_translate(cr_, kMargin, y_);
+    cairo_translate(cr_, x, y_);
     cairo_scale(cr_, k, k);
     cairo_set_source_surface(cr_, img, 0, 0);
     cairo_paint(cr_);
     cairo_restore(cr_);
     cairo_set_source_rgb(cr_, 22 / 255.0, 29 / 255.0, 31 / 255.0);
     cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, kMargin, y_, kTextW, ih * k);
+    cairo_rectangle(cr_, x, y_, kShotW, ih * k);
     cairo_stroke(cr_);
     cairo_surface_destroy(img);
     y_ += ih * k + 10;
