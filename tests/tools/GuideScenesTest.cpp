@@ -1,11 +1,13 @@
 // The guides against what they say they hold: every scene the picture tool
 // renders is shown in both guides, every picture a guide names lands in its
 // PDF with the tool's own pixels, and every contents entry leads to its
-// section's heading.
+// section's heading; and the tool draws the same bytes at every run.
 #include <gtest/gtest.h>
 #include <poppler.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,12 +36,17 @@ GuideText readText(const fs::path& p) {
   return t;
 }
 
-std::vector<std::string> renderedScenes() {
+std::vector<std::string> renderedScenes(const fs::path& shots = kShots) {
   std::vector<std::string> names;
-  std::ifstream in(kShots / "shots.txt");
+  std::ifstream in(shots / "shots.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) names.push_back(line);
   return names;
+}
+
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct Doc {
@@ -85,6 +92,33 @@ TEST(GuideScenes, EveryRenderedSceneIsShownInBothGuidesAndNoOtherIsNamed) {
     SCOPED_TRACE(g[0]);
     EXPECT_EQ(readText(kTexts / g[0]).shots, scenes) << "each scene once, in the order the tool plays them";
   }
+}
+
+// The build's pictures against a second run's, through the recording and its
+// export popup: the scenes with waiting on workers, a take's length and stage
+// physics under open popups.
+TEST(GuideScenes, ASecondRenderGivesTheSameBytes) {
+  const fs::path dir = fs::temp_directory_path() / ("guideshots_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path tool = fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "tarvo_guideshots";
+  const std::string cmd = "'" + tool.string() + "' --through recording '" + dir.string() + "' > '" +
+                          (dir / "log.txt").string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << fileBytes(dir / "log.txt");
+  const std::vector<std::string> again = renderedScenes(dir);
+  ASSERT_GE(again.size(), 20u);
+  EXPECT_EQ(again.back(), "export") << "the recording's scene ends on the export popup";
+  std::vector<std::string> pictures;
+  for (const std::string& scene : again) pictures.push_back(scene + ".png");
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("gesture_", 0) == 0) pictures.push_back(e.path().filename());
+  for (const std::string& p : pictures) {
+    SCOPED_TRACE(p);
+    const std::string bytes = fileBytes(dir / p);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes == fileBytes(kShots / p)) << "differs from the build's picture";
+  }
+  fs::remove_all(dir);
 }
 
 TEST(GuideScenes, EachPictureTheGuideNamesLandsInItsPdf) {
