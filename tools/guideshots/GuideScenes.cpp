@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "ShotSession.h"
 #include "app/AppNotifications.h"
@@ -313,10 +312,7 @@ std::vector<GuideScene> makeScenes() {
     writeTune(tarvo::AppPaths::temporary() + "/tmpuserkit_1.wav", 3.0);
     s.post(IE::kPopupImporttrimDisplay, tarvo::Value(0));
     auto& trim = mounted<ImportTrimView>(s);
-    for (int i = 0; i < 4000 && trim.touches() == nullptr; ++i) {
-      s.advance(0.02);
-      ::usleep(500);
-    }
+    for (int i = 0; i < 400 && trim.touches() == nullptr; ++i) s.advance(0.05);
     require(trim.touches() != nullptr, "the trim editor showed no waveform");
     trim.tileLoader()->waitIdle();
     s.advance(0.5);

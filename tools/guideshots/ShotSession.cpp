@@ -4,12 +4,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../guides/MarkBadge.h"
 #include "app/shell/ViewController.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -57,7 +59,21 @@ StageToolsView& ShotSession::tools() {
 
 tarvo::View& ShotSession::root() { return app_->app().window()->rootView(); }
 
-void ShotSession::advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+void ShotSession::advance(double seconds) {
+  // Frame by frame, the app's background work finishing and handing back its
+  // results between frames: what a picture shows then follows from the clock
+  // alone, never from how fast a worker thread happened to be.
+  const int steps = std::max(1, int(std::ceil(seconds / tarvo::RunLoop::kFrameInterval - 1e-9)));
+  for (int i = 0; i < steps; ++i) {
+    tarvo::RunLoop::main().advance(seconds / steps);
+    settle();
+  }
+}
+
+void ShotSession::settle() {
+  tarvo::DispatchQueue::global().waitIdle();
+  tarvo::RunLoop::main().advance(0);
+}
 
 void ShotSession::press(const tarvo::View& view) {
   const tarvo::Rect r = rectOf(view);
@@ -81,6 +97,7 @@ tarvo::Rect ShotSession::rectOf(const tarvo::View& view) const {
 }
 
 void ShotSession::shoot(const std::string& name, const std::vector<tarvo::Rect>& marks) {
+  settle();
   tarvo::ImageRef frame = app_->app().window()->render();
   require(frame && frame->surface(), "scene " + name + ": the window drew nothing");
   const int w = frame->pixelWidth(), h = frame->pixelHeight();

@@ -26,7 +26,10 @@ class ShotSession {
   StageToolsView& tools();
   tarvo::View& root();
 
+  // Moves the app's clock on; between frames, its workers finish what they do.
   void advance(double seconds);
+  // Waits for the app's workers and runs what they handed back, the clock still.
+  void settle();
   // A tap at the middle of the view, as a click there.
   void press(const tarvo::View& view);
   void tap(tarvo::Point windowPoint);
