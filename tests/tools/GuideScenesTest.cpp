@@ -61,24 +61,52 @@ struct Doc {
   }
 };
 
-// Whether two pictures have the same size and, on a grid of points, the same colours.
-bool samePicture(cairo_surface_t* a, cairo_surface_t* b) {
-  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return false;
-  cairo_surface_flush(a);
-  cairo_surface_flush(b);
-  auto pixel = [](cairo_surface_t* s, int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  };
-  for (int gy = 0; gy < 24; ++gy)
-    for (int gx = 0; gx < 32; ++gx) {
-      const int x = (gx * 2 + 1) * w / 64, y = (gy * 2 + 1) * h / 48;
-      const uint32_t p = pixel(a, x, y), q = pixel(b, x, y);
-      for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)) > 2) return false;
+// Whether `shown` is `drawn` as the PDF carries it: scaled down and JPEG
+// coded, so compared as the mean colour of small blocks on a grid of points.
+bool samePicture(cairo_surface_t* drawn, cairo_surface_t* shown) {
+  const int w = cairo_image_surface_get_width(shown), h = cairo_image_surface_get_height(shown);
+  const double dw = cairo_image_surface_get_width(drawn), dh = cairo_image_surface_get_height(drawn);
+  if (w < 16 || h < 16 || std::abs(dw / dh - double(w) / h) > 0.01) return false;
+  cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(scaled);
+  cairo_scale(cr, w / dw, h / dh);
+  cairo_set_source_surface(cr, drawn, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(scaled);
+  cairo_surface_flush(shown);
+  auto mean = [](cairo_surface_t* s, int cx, int cy, int shift) {
+    int sum = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y) {
+      const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+      for (int x = cx - 2; x <= cx + 2; ++x) sum += (reinterpret_cast<const uint32_t*>(row)[x] >> shift) & 0xFF;
     }
-  return true;
+    return sum / 25;
+  };
+  bool same = true;
+  for (int gy = 0; gy < 24 && same; ++gy)
+    for (int gx = 0; gx < 32 && same; ++gx) {
+      const int x = 2 + (gx * 2 + 1) * (w - 4) / 64, y = 2 + (gy * 2 + 1) * (h - 4) / 48;
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(mean(scaled, x, y, shift) - mean(shown, x, y, shift)) > 12) same = false;
+    }
+  cairo_surface_destroy(scaled);
+  return same;
+}
+
+// Every picture a guide shows, in order, as the file it was made from: the
+// logo of the title page, then the text's pictures, shots and gestures.
+std::vector<fs::path> picturesOf(const fs::path& text) {
+  std::vector<fs::path> files = {fs::path(TARVO_BUILD_RESOURCES) / "home_logo.png"};
+  std::ifstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("@picture ", 0) == 0) files.push_back(fs::path(TARVO_BUILD_RESOURCES) / (line.substr(9) + ".png"));
+    if (line.rfind("@shot ", 0) == 0) files.push_back(kShots / (line.substr(6) + ".png"));
+    if (line.rfind("@gesture ", 0) == 0)
+      files.push_back(kShots / ("gesture_" + line.substr(9, line.find(' ', 9) - 9) + ".png"));
+  }
+  return files;
 }
 
 const char* kGuides[][2] = {{"UserGuide_EN.txt", "UserGuide_EN.pdf"}, {"UserGuide_FR.txt", "UserGuide_FR.pdf"}};
@@ -124,31 +152,36 @@ TEST(GuideScenes, ASecondRenderGivesTheSameBytes) {
 TEST(GuideScenes, EachPictureTheGuideNamesLandsInItsPdf) {
   for (const auto& g : kGuides) {
     SCOPED_TRACE(g[1]);
-    const GuideText text = readText(kTexts / g[0]);
+    const std::vector<fs::path> files = picturesOf(kTexts / g[0]);
+    ASSERT_GT(files.size(), readText(kTexts / g[0]).shots.size());
     Doc d(fs::path(TARVO_BUILD_RESOURCES) / g[1]);
     ASSERT_NE(d.doc, nullptr);
-    // The PDF's pictures of the app's size, in page order.
+    // The PDF's pictures, in page order, with the width they are shown at.
     std::vector<cairo_surface_t*> shown;
+    std::vector<double> shownWidth;
     for (int i = 0; i < poppler_document_get_n_pages(d.doc); ++i) {
       PopplerPage* page = poppler_document_get_page(d.doc, i);
       GList* images = poppler_page_get_image_mapping(page);
       for (GList* l = images; l; l = l->next) {
-        cairo_surface_t* s = poppler_page_get_image(page, static_cast<PopplerImageMapping*>(l->data)->image_id);
-        if (s && cairo_image_surface_get_width(s) == 2048)
+        auto* m = static_cast<PopplerImageMapping*>(l->data);
+        if (cairo_surface_t* s = poppler_page_get_image(page, m->image_id)) {
           shown.push_back(s);
-        else if (s)
-          cairo_surface_destroy(s);
+          shownWidth.push_back(std::abs(m->area.x2 - m->area.x1));
+        }
       }
       poppler_page_free_image_mapping(images);
       g_object_unref(page);
     }
-    ASSERT_EQ(shown.size(), text.shots.size()) << "one picture of the app per scene the guide names";
+    ASSERT_EQ(shown.size(), files.size()) << "one picture in the PDF per picture the guide names";
     for (size_t i = 0; i < shown.size(); ++i) {
-      SCOPED_TRACE(text.shots[i]);
-      cairo_surface_t* png = cairo_image_surface_create_from_png((kShots / (text.shots[i] + ".png")).c_str());
+      SCOPED_TRACE(files[i].filename().string());
+      cairo_surface_t* png = cairo_image_surface_create_from_png(files[i].c_str());
       ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-      EXPECT_EQ(cairo_image_surface_get_width(png), 2048) << "drawn at screen scale 2";
       EXPECT_TRUE(samePicture(png, shown[i])) << "the PDF's picture is the tool's";
+      if (files[i].parent_path() == kShots && files[i].filename().string().rfind("gesture_", 0) != 0) {
+        // Sharp at the size shown: 200 pixels to the inch of the page or more.
+        EXPECT_GE(cairo_image_surface_get_width(shown[i]) / (shownWidth[i] / 72), 200.0);
+      }
       cairo_surface_destroy(png);
     }
     for (cairo_surface_t* s : shown) cairo_surface_destroy(s);

@@ -15,10 +15,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "JpegPicture.h"
 #include "MarkBadge.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,11 +32,18 @@ namespace {
 constexpr double kPageW = 595, kPageH = 842, kMargin = 60;
 constexpr double kTextW = kPageW - 2 * kMargin;
 constexpr double kBottom = kPageH - kMargin - 20;
-// Room a section needs on a page to begin there: its heading and a picture of the app.
-// Pictures of the app are narrower than the text, so that two sections share a page.
-constexpr double kShotW = kTextW * 0.78;
-constexpr double kSectionRoom = 40 + kShotW * 0.75;
+// Pictures of the app are drawn at screen scale 2; a window point is shown
+// at most kShotZoom page points wide, less where the picture would be wider
+// than the text or taller than kShotMaxH. Close-ups of one bar or popup so
+// come out larger than the whole window, their marks easier to read.
+constexpr double kShotPixelsPerPoint = 2, kShotZoom = 0.95, kShotMaxH = 300;
+// A picture may shrink this far to end a page rather than leave it half empty.
+constexpr double kShotMinShrink = 0.8;
+// Pixels per page point the pictures keep in the PDF: about 216 dpi.
+constexpr double kShotDensity = 3;
 constexpr double kGestureW = 150;
+constexpr const char* kBody = "DejaVu Sans 10.5";
+constexpr const char* kHeading = "Roboto Condensed Bold 22";
 constexpr const char* kFixedDate = "2026-01-01T00:00:00Z";
 
 struct Block {
@@ -114,11 +123,12 @@ class Typesetter {
   void run() {
     titlePage();
     int section = 0;
-    for (const Block& b : g_.blocks) {
+    for (size_t i = 0; i < g_.blocks.size(); ++i) {
+      const Block& b = g_.blocks[i];
       switch (b.kind) {
-        case Block::Section: sectionStart(b.text, ++section); break;
-        case Block::Paragraph: text(b.text, "DejaVu Sans 10.5", 0, 8); break;
-        case Block::Bullet: text("•  " + b.text, "DejaVu Sans 10.5", 14, 5); break;
+        case Block::Section: sectionStart(i, ++section); break;
+        case Block::Paragraph: text(b.text, kBody, 0, 8); break;
+        case Block::Bullet: text("•  " + b.text, kBody, 14, 5); break;
         case Block::Picture: picture(b.text); break;
         case Block::Shot: shot(b.text); break;
         case Block::Gesture: gesture(b.name, b.text); break;
@@ -134,14 +144,14 @@ class Typesetter {
     y_ = kMargin;
     band();
     text(g_.title, "Roboto Condensed Bold 30", 0, 18, true);
-    picture("home_logo");
+    picture("home_logo", 110);
     text(g_.contents, "Roboto Condensed Bold 17", 0, 4);
     int n = 0;
     for (const Block& b : g_.blocks) {
       if (b.kind != Block::Section) continue;
       ++n;
       // Each entry links to the section's heading.
-      const double top = text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 10.5", 10, 1.5);
+      const double top = text(std::to_string(n) + ".  " + b.text, "DejaVu Sans 10", 10, 0.8);
       const std::string attr = "dest='section" + std::to_string(n) + "' rect=[" + std::to_string(kMargin) +
                                " " + std::to_string(top) + " " + std::to_string(kTextW) + " " +
                                std::to_string(y_ - top) + "]";
@@ -149,18 +159,57 @@ class Typesetter {
       cairo_tag_end(cr_, CAIRO_TAG_LINK);
     }
   }
-  // A section goes on where the page has room for its heading and the start
-  // of what follows (a picture of the app, most often); the first starts a page.
-  void sectionStart(const std::string& heading, int n) {
+  // A section goes on where the page has room for its heading, its opening
+  // words and its first picture with a line under it; the first starts a page.
+  void sectionStart(size_t block, int n) {
+    const std::string& heading = g_.blocks[block].text;
     if (n == 1)
       newPage();
     else
-      newPageIfNeeded(kSectionRoom + 24);
+      newPageIfNeeded(14 + openingHeight(block));
     if (y_ > kMargin) y_ += 14;
     const std::string dest = "name='section" + std::to_string(n) + "' x=0 y=" + std::to_string(std::max(0.0, y_ - 8));
     cairo_tag_begin(cr_, CAIRO_TAG_DEST, dest.c_str());
     cairo_tag_end(cr_, CAIRO_TAG_DEST);
-    text(heading, "Roboto Condensed Bold 22", 0, 10, true);
+    text(heading, kHeading, 0, 10, true);
+  }
+  double textHeight(const std::string& s, const char* font, double indent) {
+    PangoLayout* l = layout(s, font, kTextW - indent);
+    int w = 0, h = 0;
+    pango_layout_get_size(l, &w, &h);
+    g_object_unref(l);
+    return h / double(PANGO_SCALE);
+  }
+  // The height of a section's heading and what must stay on its page: the
+  // words up to its first picture, that picture at its smallest and the
+  // first line after it.
+  double openingHeight(size_t block) {
+    double h = textHeight(g_.blocks[block].text, kHeading, 0) + 10;
+    for (size_t i = block + 1; i < g_.blocks.size(); ++i) {
+      const Block& b = g_.blocks[i];
+      if (b.kind == Block::Section) break;
+      if (b.kind == Block::Shot) return h + shotSize(b.text).height * kShotMinShrink + 10 + 20;
+      if (b.kind == Block::Gesture) return h + 50;
+      h += textHeight(b.text, kBody, 0) + 8;
+    }
+    return h;
+  }
+  struct Size {
+    double width = 0, height = 0;
+  };
+  // A picture of the app's size on the page, before any shrinking.
+  Size shotSize(const std::string& name) {
+    cairo_surface_t* img = cairo_image_surface_create_from_png((shots_ + "/" + name + ".png").c_str());
+    Size size;
+    if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+      const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+      const double w = iw / kShotPixelsPerPoint, h = ih / kShotPixelsPerPoint;
+      const double zoom = std::min({kShotZoom, kTextW / w, kShotMaxH / h});
+      size.width = w * zoom;
+      size.height = h * zoom;
+    }
+    cairo_surface_destroy(img);
+    return size;
   }
   // The app's dark band across the top of every page.
   void band() {
@@ -224,25 +273,41 @@ class Typesetter {
     failed_ = true;
     return nullptr;
   }
-  // A picture of the app, centred, framed in the app's dark colour.
+  // A picture of the app, centred, framed in the app's dark colour; shrunk a
+  // little to end a page, or on the next page.
   void shot(const std::string& name) {
     cairo_surface_t* img = loadPNG(shots_ + "/" + name + ".png");
     if (!img) return;
-    const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
-    const double k = kShotW / iw, x = kMargin + (kTextW - kShotW) / 2;
-    newPageIfNeeded(ih * k + 8);
+    Size size = shotSize(name);
+    if (y_ + size.height > kBottom) {
+      const double shrink = (kBottom - y_) / size.height;
+      if (shrink >= kShotMinShrink) {
+        size.width *= shrink;
+        size.height *= shrink;
+      } else {
+        newPage();
+      }
+    }
+    JpegPicture jpeg(img, int(std::lround(size.width * kShotDensity)));
+    cairo_surface_destroy(img);
+    if (!jpeg.surface()) {
+      std::fprintf(stderr, "guides: could not make the picture %s\n", name.c_str());
+      failed_ = true;
+      return;
+    }
+    const double x = kMargin + (kTextW - size.width) / 2;
+    const double k = size.width / cairo_image_surface_get_width(jpeg.surface());
     cairo_save(cr_);
     cairo_translate(cr_, x, y_);
     cairo_scale(cr_, k, k);
-    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_set_source_surface(cr_, jpeg.surface(), 0, 0);
     cairo_paint(cr_);
     cairo_restore(cr_);
     cairo_set_source_rgb(cr_, 22 / 255.0, 29 / 255.0, 31 / 255.0);
     cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, x, y_, kShotW, ih * k);
+    cairo_rectangle(cr_, x, y_, size.width, size.height);
     cairo_stroke(cr_);
-    cairo_surface_destroy(img);
-    y_ += ih * k + 10;
+    y_ += size.height + 10;
   }
   // A gesture's drawing on the left, what it does on the right.
   void gesture(const std::string& name, const std::string& words) {
@@ -250,7 +315,7 @@ class Typesetter {
     if (!img) return;
     const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
     const double k = kGestureW / iw;
-    PangoLayout* l = layout(words, "DejaVu Sans 10.5", kTextW - kGestureW - 14);
+    PangoLayout* l = layout(words, kBody, kTextW - kGestureW - 14);
     int w = 0, h = 0;
     pango_layout_get_size(l, &w, &h);
     const double th = h / double(PANGO_SCALE), rowH = std::max(ih * k, th);
@@ -270,14 +335,14 @@ class Typesetter {
   }
   // The words of a picture's numbered mark, after the mark's badge.
   void mark(int number, const std::string& words) {
-    const double top = text(words, "DejaVu Sans 10.5", 24, 5);
+    const double top = text(words, kBody, 24, 5);
     markbadge::draw(cr_, kMargin + 9, top + 8, 8, number);
   }
-  void picture(const std::string& name) {
+  void picture(const std::string& name, double maxHeight = 160) {
     cairo_surface_t* img = loadPNG(pictures_ + "/" + name + ".png");
     if (!img) return;
     const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
-    const double k = std::min({1.0, 160.0 / ih, kTextW / iw});
+    const double k = std::min({1.0, maxHeight / ih, kTextW / iw});
     newPageIfNeeded(ih * k + 12);
     // Pictures sit on the app's dark ground, as they do in the app.
     cairo_set_source_rgb(cr_, 43 / 255.0, 49 / 255.0, 64 / 255.0);

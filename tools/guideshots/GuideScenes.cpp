@@ -84,6 +84,18 @@ StageToolsPopup& openPopup(ShotSession& s, const std::string& scene) {
   throw std::runtime_error("scene " + scene + ": no stage popup is open");
 }
 
+// An alert's box: the largest of its views that is not the whole window.
+tarvo::Rect alertBox(ShotSession& s, tarvo::AlertView& alert) {
+  const tarvo::Rect window = s.root().bounds();
+  tarvo::Rect box{};
+  for (const auto& v : alert.subviews()) {
+    const tarvo::Rect r = s.rectOf(*v);
+    if (r.size.width < window.size.width && r.size.width * r.size.height > box.size.width * box.size.height) box = r;
+  }
+  require(box.size.width > 0, "the alert shows no box");
+  return box;
+}
+
 // A click on the dim layer beside the popups closes the one open.
 void closeBeside(ShotSession& s) {
   s.tap({30, 400});
@@ -197,13 +209,14 @@ std::vector<GuideScene> makeScenes() {
       s.press(*grid.advancedbutton());
       s.advance(0.5);
     }
-    s.shoot(n, {s.rectOf(*grid.stepsmatrixview()), s.rectOf(*grid.advancedbutton())});
+    s.shootCloseUp(n, s.rectOf(toolbar(s)), {s.rectOf(*grid.stepsmatrixview()), s.rectOf(*grid.advancedbutton())});
     s.press(*grid.advancedbutton());
     s.advance(0.6);
     require(toolbar(s).repeateradvanced(), "ADVANCED did not open the source's settings");
     auto& advanced = static_cast<StageToolsShapeRepeaterAdvancedView&>(*toolbar(s).panels().repeateradvanced);
-    s.shoot("source_advanced", {s.rectOf(*advanced.lifetimesliderbar()), s.rectOf(*advanced.impulsesliderbar()),
-                                s.rectOf(*advanced.lineview())});
+    s.shootCloseUp("source_advanced", s.rectOf(toolbar(s)),
+                   {s.rectOf(*advanced.lifetimesliderbar()), s.rectOf(*advanced.impulsesliderbar()),
+                    s.rectOf(*advanced.lineview())});
     s.press(*grid.advancedbutton());
     s.advance(0.5);
     unselect(s, o);
@@ -212,26 +225,27 @@ std::vector<GuideScene> makeScenes() {
     ObjectPtr o = select(s, ObjectKind::Lfo);
     auto& basic = static_cast<StageToolsShapeBasicView&>(*toolbar(s).panels().basic);
     auto& lfo = static_cast<StageToolsShapeLfoView&>(*toolbar(s).panels().lfo);
-    s.shoot(n, {s.rectOf(*basic.lfofrequencysliderbar()), s.rectOf(*basic.lfoparambutton()),
-                s.rectOf(*lfo.rangesliderbar())});
+    s.shootCloseUp(n, s.rectOf(toolbar(s)),
+                   {s.rectOf(*basic.lfofrequencysliderbar()), s.rectOf(*basic.lfoparambutton()),
+                    s.rectOf(*lfo.rangesliderbar())});
     unselect(s, o);
   });
   add("toolbar_scale", [](ShotSession& s, const std::string& n) {
     ObjectPtr o = select(s, ObjectKind::Scale);
     auto& scale = static_cast<StageToolsShapeScaleView&>(*toolbar(s).panels().scale);
-    s.shoot(n, {s.rectOf(*scale.scalesscrollview()), s.rectOf(*scale.addscalebutton())});
+    s.shootCloseUp(n, s.rectOf(toolbar(s)), {s.rectOf(*scale.scalesscrollview()), s.rectOf(*scale.addscalebutton())});
     s.press(*scale.addscalebutton());
     s.advance(0.6);
     requirePopup(POPUP_SCALE_EDITOR, "scale_editor");
     auto& editor = mounted<StageToolsScaleView>(s);
-    s.shoot("scale_editor", {s.rectOf(*editor.scalesscrollview()), s.rectOf(*editor.notesscrollview()),
+    s.shootCloseUp("scale_editor", s.rectOf(openPopup(s, "scale_editor")), {s.rectOf(*editor.scalesscrollview()), s.rectOf(*editor.notesscrollview()),
                              s.rectOf(*editor.submitbutton())});
     closeBeside(s);
     unselect(s, o);
   });
   add("commandbar", [](ShotSession& s, const std::string& n) {
     StageToolsCommandView& c = command(s);
-    s.shoot(n, {s.rectOf(*c.playpausebutton()), s.rectOf(*c.recbutton()), s.rectOf(*c.filebutton()),
+    s.shootCloseUp(n, s.rectOf(c), {s.rectOf(*c.playpausebutton()), s.rectOf(*c.recbutton()), s.rectOf(*c.filebutton()),
                 s.rectOf(*c.kitsstrip()), s.rectOf(*c.mixerbutton()), s.rectOf(*c.fxbutton()),
                 s.rectOf(*c.settingsbutton()), s.rectOf(*c.undobutton())});
   });
@@ -240,7 +254,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.3);
     tarvo::AlertView* menu = tarvo::AlertView::current();
     require(menu != nullptr, "FILE opened no menu");
-    s.shoot(n, {});
+    s.shootCloseUp(n, alertBox(s, *menu), {});
     menu->dismiss(0);
     s.advance(0.3);
   });
@@ -249,7 +263,7 @@ std::vector<GuideScene> makeScenes() {
     s.press(*sampler.addbutton());
     s.press(*sampler.slotbutton(0));
     s.advance(0.5);
-    s.shoot(n, {s.rectOf(*sampler.addbutton()), s.rectOf(*sampler.slotbutton(0)),
+    s.shootCloseUp(n, s.rectOf(sampler), {s.rectOf(*sampler.addbutton()), s.rectOf(*sampler.slotbutton(0)),
                 s.rectOf(*sampler.clearbutton())});
   });
   add("kitsets", [](ShotSession& s, const std::string& n) {
@@ -257,7 +271,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_KITSETS, n);
     auto& sets = mounted<StageToolsSetsView>(s);
-    s.shoot(n, {s.rectOf(*sets.tarvosetsbutton()), s.rectOf(*sets.usersetsbutton()),
+    s.shootCloseUp(n, s.rectOf(sets), {s.rectOf(*sets.tarvosetsbutton()), s.rectOf(*sets.usersetsbutton()),
                 s.rectOf(*sets.setscrollview()), s.rectOf(*sets.newuserkitbutton())});
   });
   add("kits", [](ShotSession& s, const std::string& n) {
@@ -268,7 +282,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_KITS, n);
     auto& kits = mounted<StageToolsKitsView>(s);
-    s.shoot(n, {s.rectOf(*kits.scrollview(0)), s.rectOf(*kits.mutebutton(0)), s.rectOf(*kits.newbutton(0)),
+    s.shootCloseUp(n, s.rectOf(kits), {s.rectOf(*kits.scrollview(0)), s.rectOf(*kits.mutebutton(0)), s.rectOf(*kits.newbutton(0)),
                 s.rectOf(*kits.cancelbutton()), s.rectOf(*kits.savebutton())});
   });
   add("import", [](ShotSession& s, const std::string& n) {
@@ -282,7 +296,7 @@ std::vector<GuideScene> makeScenes() {
     for (int i = 0; i < 5; ++i) marks.push_back(s.rectOf(*row.sourcebutton(i)));
     marks.push_back(s.rectOf(*import.typemelodictoggle()));
     marks.push_back(s.rectOf(*import.savebutton()));
-    s.shoot(n, marks);
+    s.shootCloseUp(n, s.rectOf(import), marks);
   });
   add("documents", [](ShotSession& s, const std::string& n) {
     fs::create_directories(tarvo::AppPaths::documents());
@@ -292,7 +306,7 @@ std::vector<GuideScene> makeScenes() {
     s.press(*import.row(0)->sourcebutton(3));
     s.advance(0.5);
     StageToolsPopup& list = openPopup(s, n);
-    s.shoot(n, {s.rectOf(list)});
+    s.shootCloseUp(n, s.rectOf(list), {s.rectOf(list)});
     // What a click beside the list does: back to the import popup.
     s.post(IE::kPopupImportitunesDisplay);
     s.post(AppNotifications::kPopupImportDisplay);
@@ -304,7 +318,7 @@ std::vector<GuideScene> makeScenes() {
     s.press(*import.row(0)->sourcebutton(1));
     s.advance(0.5);
     StageToolsPopup& mic = openPopup(s, n);
-    s.shoot(n, {s.rectOf(mic)});
+    s.shootCloseUp(n, s.rectOf(mic), {s.rectOf(mic)});
     s.post(IE::kPopupImportmicDisplay);
     s.advance(0.5);
   });
@@ -316,7 +330,7 @@ std::vector<GuideScene> makeScenes() {
     require(trim.touches() != nullptr, "the trim editor showed no waveform");
     trim.tileLoader()->waitIdle();
     s.advance(0.5);
-    s.shoot(n, {s.rectOf(*trim.scrollview()), s.rectOf(*trim.savebutton())});
+    s.shootCloseUp(n, s.rectOf(trim), {s.rectOf(*trim.scrollview()), s.rectOf(*trim.savebutton())});
     trim.onbgtouch();
     s.advance(0.5);
   });
@@ -332,7 +346,7 @@ std::vector<GuideScene> makeScenes() {
     require(prompt != nullptr && prompt->textField() != nullptr, "SAVE asked no name");
     prompt->textField()->setText("My kit");
     s.advance(0.1);
-    s.shoot(n, {});
+    s.shootCloseUp(n, alertBox(s, *prompt), {});
     prompt->dismiss(0);
     s.advance(0.3);
     s.press(*mounted<ImportView>(s).cancelbutton());
@@ -346,7 +360,7 @@ std::vector<GuideScene> makeScenes() {
     std::vector<float> l(512), r(512);
     for (int i = 0; i < 200; ++i) AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
     s.advance(0.5);
-    s.shoot(n, {s.rectOf(*c.recbutton())});
+    s.shootCloseUp(n, s.rectOf(c), {s.rectOf(*c.recbutton())});
     c.rec();
     s.advance(0.1);
     AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
@@ -357,7 +371,7 @@ std::vector<GuideScene> makeScenes() {
     Marks marks = {s.rectOf(*exportview.playbutton()), s.rectOf(*exportview.sliderbar()),
                    s.rectOf(*exportview.highquality()), s.rectOf(*exportview.compressedquality())};
     for (int i = 0; i < 5; ++i) marks.push_back(s.rectOf(*exportview.destinationbutton(i)));
-    s.shoot("export", marks);
+    s.shootCloseUp("export", s.rectOf(exportview), marks);
     s.post(IE::kMbuttonTouchupExportClose);
     s.advance(0.5);
   });
@@ -366,7 +380,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_MIXER, n);
     auto& mixer = mounted<StageToolsMixerView>(s);
-    s.shoot(n, {s.rectOf(*mixer.track(0)), s.rectOf(*mixer.track(0)->mutebutton()),
+    s.shootCloseUp(n, s.rectOf(mixer), {s.rectOf(*mixer.track(0)), s.rectOf(*mixer.track(0)->mutebutton()),
                 s.rectOf(*mixer.volumesliderbar())});
     closeBeside(s);
   });
@@ -375,7 +389,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_FX, n);
     StageToolsFxPanelView& p = *mounted<StageToolsFxView>(s).panel(0);
-    s.shoot(n, {s.rectOf(*p.onoffbutton()), s.rectOf(*p.fxsscrollview()), s.rectOf(*p.shapebutton(0)),
+    s.shootCloseUp(n, s.rectOf(mounted<StageToolsFxView>(s)), {s.rectOf(*p.onoffbutton()), s.rectOf(*p.fxsscrollview()), s.rectOf(*p.shapebutton(0)),
                 s.rectOf(*p.drywetsliderbar()), s.rectOf(*p.trackpadview())});
     closeBeside(s);
   });
@@ -384,7 +398,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_SETTINGS, n);
     auto& settings = mounted<StageToolsSettingsView>(s);
-    s.shoot(n, {s.rectOf(*settings.speedsliderbar()), s.rectOf(*settings.gravitysliderbar()),
+    s.shootCloseUp(n, s.rectOf(settings), {s.rectOf(*settings.speedsliderbar()), s.rectOf(*settings.gravitysliderbar()),
                 s.rectOf(*settings.temposliderbar()), s.rectOf(*settings.accelerometertoggle()),
                 s.rectOf(*settings.audiobackgroundtoggle()), s.rectOf(*settings.gridtoggle())});
     closeBeside(s);
@@ -394,7 +408,7 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_HELP, n);
     auto& help = s.need<HelpView>(s.controller().mount(RootMount::Help));
-    s.shoot(n, {s.rectOf(*help.morehelpbutton()), s.rectOf(*help.tutorialbutton())});
+    s.shootCloseUp(n, s.rectOf(help), {s.rectOf(*help.morehelpbutton()), s.rectOf(*help.tutorialbutton())});
     s.press(*help.bgbutton());
     s.advance(0.5);
   });

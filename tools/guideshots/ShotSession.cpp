@@ -97,11 +97,28 @@ tarvo::Rect ShotSession::rectOf(const tarvo::View& view) const {
 }
 
 void ShotSession::shoot(const std::string& name, const std::vector<tarvo::Rect>& marks) {
+  write(name, marks, root().bounds());
+}
+
+void ShotSession::shootCloseUp(const std::string& name, const tarvo::Rect& area, const std::vector<tarvo::Rect>& marks) {
+  // Room around for the badges, which sit on the marks' top left corners.
+  constexpr double kMargin = kBadgeRadius + 6;
+  double x0 = area.minX(), y0 = area.minY(), x1 = area.maxX(), y1 = area.maxY();
+  for (const tarvo::Rect& m : marks) {
+    x0 = std::min(x0, m.minX()), y0 = std::min(y0, m.minY());
+    x1 = std::max(x1, m.maxX()), y1 = std::max(y1, m.maxY());
+  }
+  const tarvo::Rect window = root().bounds();
+  x0 = std::max(window.minX(), std::floor(x0 - kMargin)), y0 = std::max(window.minY(), std::floor(y0 - kMargin));
+  x1 = std::min(window.maxX(), std::ceil(x1 + kMargin)), y1 = std::min(window.maxY(), std::ceil(y1 + kMargin));
+  write(name, marks, {x0, y0, x1 - x0, y1 - y0});
+}
+
+void ShotSession::write(const std::string& name, const std::vector<tarvo::Rect>& marks, const tarvo::Rect& crop) {
   settle();
   tarvo::ImageRef frame = app_->app().window()->render();
   require(frame && frame->surface(), "scene " + name + ": the window drew nothing");
-  const int w = frame->pixelWidth(), h = frame->pixelHeight();
-  const double pw = w / kScale, ph = h / kScale;
+  const double pw = frame->pixelWidth() / kScale, ph = frame->pixelHeight() / kScale;
   for (size_t i = 0; i < marks.size(); ++i) {
     const tarvo::Rect& m = marks[i];
     require(m.size.width > 0 && m.size.height > 0 && m.maxX() > 0 && m.maxY() > 0 && m.minX() < pw && m.minY() < ph,
@@ -109,23 +126,33 @@ void ShotSession::shoot(const std::string& name, const std::vector<tarvo::Rect>&
                 ", " + std::to_string(m.minY()) + ", " + std::to_string(m.size.width) + " x " +
                 std::to_string(m.size.height) + ")");
   }
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  require(crop.size.width >= 40 && crop.size.height >= 40, "scene " + name + ": the close-up is empty");
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(std::lround(crop.size.width * kScale)),
+                                                    int(std::lround(crop.size.height * kScale)));
   cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, frame->surface(), 0, 0);
-  cairo_paint(cr);
   cairo_scale(cr, kScale, kScale);
+  cairo_translate(cr, -crop.minX(), -crop.minY());
+  // The window's pixels, copied one for one (the cut lies on whole points).
+  cairo_save(cr);
+  cairo_scale(cr, 1 / kScale, 1 / kScale);
+  cairo_set_source_surface(cr, frame->surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
   // First every frame, then every badge, so that no frame runs over a number.
+  // Frames sit just inside their controls, so that neighbours' frames do not overlap.
+  constexpr double kLine = 2;
   for (const tarvo::Rect& m : marks) {
-    cairo_rectangle(cr, m.minX() - 2, m.minY() - 2, m.size.width + 4, m.size.height + 4);
+    cairo_rectangle(cr, m.minX() + kLine / 2, m.minY() + kLine / 2, m.size.width - kLine, m.size.height - kLine);
     markbadge::setColor(cr);
-    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_width(cr, kLine);
     cairo_stroke(cr);
   }
-  constexpr double r = 12;
+  constexpr double r = kBadgeRadius;
   for (size_t i = 0; i < marks.size(); ++i) {
     const tarvo::Rect& m = marks[i];
-    const double x = std::clamp(m.minX() - 2, r + 1, pw - r - 1);
-    const double y = std::clamp(m.minY() - 2, r + 1, ph - r - 1);
+    const double x = std::clamp(m.minX(), crop.minX() + r + 1, crop.maxX() - r - 1);
+    const double y = std::clamp(m.minY(), crop.minY() + r + 1, crop.maxY() - r - 1);
     markbadge::draw(cr, x, y, r, int(i) + 1);
   }
   cairo_destroy(cr);

@@ -39,6 +39,9 @@ class ShotSession {
 
   // Writes "<outdir>/<name>.png": the window as drawn, then mark n + 1 over marks[n].
   void shoot(const std::string& name, const std::vector<tarvo::Rect>& marks);
+  // The same, cut to `area` and the marks with a margin: a close-up of one bar
+  // or popup, which the guide can show larger than the whole window.
+  void shootCloseUp(const std::string& name, const tarvo::Rect& area, const std::vector<tarvo::Rect>& marks);
 
   // The first view of that class under `from` (the root view when null), depth first.
   template <class T>
@@ -60,8 +63,12 @@ class ShotSession {
   const std::vector<std::string>& shots() const { return shots_; }
 
   static constexpr double kScale = 2;
+  // A mark's badge, in window points.
+  static constexpr double kBadgeRadius = 13;
 
  private:
+  void write(const std::string& name, const std::vector<tarvo::Rect>& marks, const tarvo::Rect& crop);
+
   std::string outdir_;
   std::vector<std::string> shots_;
   std::unique_ptr<AppAssembly> app_;
