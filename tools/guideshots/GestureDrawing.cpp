@@ -4,20 +4,12 @@
 
 #include <cmath>
 
+#include "../common/RoundedRect.h"
 #include "../guides/MarkBadge.h"
 
 namespace {
 
 constexpr double kScale = 2, kWidth = 250, kHeight = 100;
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
 
 void ink(cairo_t* cr) { cairo_set_source_rgb(cr, 17 / 255.0, 21 / 255.0, 22 / 255.0); }
 

@@ -123,6 +123,18 @@ void writeTune(const std::string& path, double seconds) {
   sf_close(f);
 }
 
+// The picture of the popup that the first row's source button `source` opens;
+// then back to the import popup, as a click beside it does (the notifications `back`).
+void sourcePopup(ShotSession& s, const std::string& scene, int source, std::initializer_list<const char*> back) {
+  s.press(*mounted<ImportView>(s).row(0)->sourcebutton(source));
+  s.advance(0.5);
+  StageToolsPopup& popup = openPopup(s, scene);
+  s.shootCloseUp(scene, s.rectOf(popup), {s.rectOf(popup)});
+  for (const char* name : back) s.post(name);
+  s.advance(0.5);
+  requirePopup(POPUP_IMPORT, scene);
+}
+
 // The stage's objects: one of each kind a newcomer sees first.
 void populate(ShotSession& s) {
   MTouches& touches = *stage().touchhandler();
@@ -302,25 +314,10 @@ std::vector<GuideScene> makeScenes() {
     fs::create_directories(tarvo::AppPaths::documents());
     for (const char* f : {"Bass line.wav", "Kick.wav", "Voice.wav"})
       writeTune(tarvo::AppPaths::documents() + "/" + f, 2.0);
-    auto& import = mounted<ImportView>(s);
-    s.press(*import.row(0)->sourcebutton(3));
-    s.advance(0.5);
-    StageToolsPopup& list = openPopup(s, n);
-    s.shootCloseUp(n, s.rectOf(list), {s.rectOf(list)});
-    // What a click beside the list does: back to the import popup.
-    s.post(IE::kPopupImportitunesDisplay);
-    s.post(AppNotifications::kPopupImportDisplay);
-    s.advance(0.5);
-    requirePopup(POPUP_IMPORT, n);
+    sourcePopup(s, n, 3, {IE::kPopupImportitunesDisplay, AppNotifications::kPopupImportDisplay});
   });
   add("microphone", [](ShotSession& s, const std::string& n) {
-    auto& import = mounted<ImportView>(s);
-    s.press(*import.row(0)->sourcebutton(1));
-    s.advance(0.5);
-    StageToolsPopup& mic = openPopup(s, n);
-    s.shootCloseUp(n, s.rectOf(mic), {s.rectOf(mic)});
-    s.post(IE::kPopupImportmicDisplay);
-    s.advance(0.5);
+    sourcePopup(s, n, 1, {IE::kPopupImportmicDisplay, AppNotifications::kPopupImportDisplay});
   });
   add("trim", [](ShotSession& s, const std::string& n) {
     writeTune(tarvo::AppPaths::temporary() + "/tmpuserkit_1.wav", 3.0);
