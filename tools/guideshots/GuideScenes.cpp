@@ -48,6 +48,7 @@
 #include "stagetools/toolbars/StageToolsShapeScaleView.h"
 #include "stagetools/toolbars/StageToolsShapeView.h"
 #include "tutorial/help/HelpView.h"
+#include "tutorial/manager/TutorialManager.h"
 
 namespace {
 
@@ -423,6 +424,7 @@ std::vector<GuideScene> makeScenes() {
     s.press(*demo);
     s.advance(1.5);
     require(UIController::instance().currentpage == 1, "the demo did not open");
+    require(!TutorialManager::instance().active(), "the tutorial runs over the demo");
     StageToolsView& t = s.tools();
     s.shoot(n, {s.rectOf(*t.fullscreenbutton()), s.rectOf(*t.helpbutton())});
   });
