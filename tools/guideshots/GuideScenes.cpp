@@ -407,8 +407,9 @@ std::vector<GuideScene> makeScenes() {
     requirePopup(POPUP_HELP, n);
     auto& help = s.need<HelpView>(s.controller().mount(RootMount::Help));
     s.shootCloseUp(n, s.rectOf(help), {s.rectOf(*help.morehelpbutton()), s.rectOf(*help.tutorialbutton())});
-    s.press(*help.bgbutton());
-    s.advance(0.5);
+    // Beside the buttons: the middle of the background holds START THE TUTORIAL.
+    closeBeside(s);
+    require(popup() == POPUP_NONE && !TutorialManager::instance().active(), "the help popup did not close");
   });
   add("locked", [](ShotSession& s, const std::string& n) {
     s.post(AppNotifications::kMbuttonTouchupStageBack);
