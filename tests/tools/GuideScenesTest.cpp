@@ -6,6 +6,7 @@
 #include <poppler.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -162,8 +163,11 @@ TEST(GuideScenes, EachPictureTheGuideNamesLandsInItsPdf) {
     for (int i = 0; i < poppler_document_get_n_pages(d.doc); ++i) {
       PopplerPage* page = poppler_document_get_page(d.doc, i);
       GList* images = poppler_page_get_image_mapping(page);
-      for (GList* l = images; l; l = l->next) {
-        auto* m = static_cast<PopplerImageMapping*>(l->data);
+      // Top to bottom, as the guide reads (poppler lists them in no set order).
+      std::vector<PopplerImageMapping*> onPage;
+      for (GList* l = images; l; l = l->next) onPage.push_back(static_cast<PopplerImageMapping*>(l->data));
+      std::sort(onPage.begin(), onPage.end(), [](auto* a, auto* b) { return a->area.y1 < b->area.y1; });
+      for (PopplerImageMapping* m : onPage) {
         if (cairo_surface_t* s = poppler_page_get_image(page, m->image_id)) {
           shown.push_back(s);
           shownWidth.push_back(std::abs(m->area.x2 - m->area.x1));

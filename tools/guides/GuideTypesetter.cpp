@@ -35,8 +35,9 @@ constexpr double kBottom = kPageH - kMargin - 20;
 // Pictures of the app are drawn at screen scale 2; a window point is shown
 // at most kShotZoom page points wide, less where the picture would be wider
 // than the text or taller than kShotMaxH. Close-ups of one bar or popup so
-// come out larger than the whole window, their marks easier to read.
-constexpr double kShotPixelsPerPoint = 2, kShotZoom = 0.95, kShotMaxH = 300;
+// come out larger than the whole window, their marks easier to read, and
+// never under 200 pixels to the inch of the page.
+constexpr double kShotPixelsPerPoint = 2, kShotZoom = 0.7, kShotMaxH = 300;
 // A picture may shrink this far to end a page rather than leave it half empty.
 constexpr double kShotMinShrink = 0.8;
 // Pixels per page point the pictures keep in the PDF: about 216 dpi.
