@@ -192,6 +192,19 @@ TEST(GuideScenes, EachPictureTheGuideNamesLandsInItsPdf) {
   }
 }
 
+TEST(GuideScenes, TheContentsFitOnTheTitlePage) {
+  for (const auto& g : kGuides) {
+    SCOPED_TRACE(g[1]);
+    Doc d(fs::path(TARVO_BUILD_RESOURCES) / g[1]);
+    ASSERT_NE(d.doc, nullptr);
+    PopplerPage* first = poppler_document_get_page(d.doc, 0);
+    GList* links = poppler_page_get_link_mapping(first);
+    EXPECT_EQ(int(g_list_length(links)), int(readText(kTexts / g[0]).sections.size()));
+    poppler_page_free_link_mapping(links);
+    g_object_unref(first);
+  }
+}
+
 TEST(GuideScenes, EveryContentsLinkReachesItsSectionsHeading) {
   for (const auto& g : kGuides) {
     SCOPED_TRACE(g[1]);
