@@ -144,8 +144,8 @@ class Typesetter {
   void titlePage() {
     y_ = kMargin;
     band();
-    text(g_.title, "Roboto Condensed Bold 30", 0, 18, true);
-    picture("home_logo", 110);
+    text(g_.title, "Roboto Condensed Bold 26", 0, 14, true);
+    picture("home_logo", 90);
     text(g_.contents, "Roboto Condensed Bold 17", 0, 4);
     int n = 0;
     for (const Block& b : g_.blocks) {
