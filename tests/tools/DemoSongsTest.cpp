@@ -186,7 +186,7 @@ TEST(DemoSongHome, PlaysSilentlyAndKeepsItsBodiesInView) {
 
 // Every demo song differs from the others in kit set, scale and tempo, and
 // has its double-resolution screenshot.
-TEST(DemoSongBundle, EachSongHasItsOwnSoundAndAScreenshot) {
+TEST(DemoSongBundle, EachSongIsLockedWithItsOwnSoundAndAScreenshot) {
   std::set<int> kitsets;
   std::set<std::pair<int, int>> scales;
   std::set<float> tempos;
@@ -195,6 +195,7 @@ TEST(DemoSongBundle, EachSongHasItsOwnSoundAndAScreenshot) {
     std::string error;
     auto song = MSongManager::readsong(std::string(TARVO_BUILD_RESOURCES) + "/" + name, &error);
     ASSERT_NE(song, nullptr) << error;
+    EXPECT_TRUE(song->locked) << "a demo opens locked, in full screen";
     kitsets.insert(song->setkitindex);
     ASSERT_NE(song->defaultscale, nullptr);
     scales.insert({song->defaultscale->scale(), song->defaultscale->rootnote()});

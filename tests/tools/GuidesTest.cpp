@@ -64,8 +64,8 @@ TEST(Guides, BothOpenWithTheirPagesAndTitles) {
     SCOPED_TRACE(c.file);
     const Opened o = openGuide(fs::path(TARVO_BUILD_RESOURCES) / c.file);
     EXPECT_EQ(o.title, c.title);
-    EXPECT_EQ(o.pages, 8) << "a title page with the contents, then one page per section";
-    EXPECT_EQ(o.internalLinks, 7) << "the contents link to the seven sections";
+    EXPECT_GE(o.pages, 20) << "a title page with the contents, then the sections with their pictures";
+    EXPECT_EQ(o.internalLinks, 29) << "the contents link to the 29 sections";
     EXPECT_EQ(o.otherLinks, 0) << "no outside links";
   }
 }
@@ -76,8 +76,9 @@ TEST(Guides, TwoRunsGiveTheSameBytes) {
   const fs::path tool = fs::path(TARVO_BINARY_DIR) / "tools" / "guides" / "tarvo_guides";
   const fs::path text = fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / "UserGuide_FR.txt";
   for (const char* out : {"a.pdf", "b.pdf"}) {
-    const std::string cmd = "'" + tool.string() + "' '" + text.string() + "' '" + TARVO_BUILD_RESOURCES +
-                            "' '" + (dir / out).string() + "'";
+    const std::string cmd = "'" + tool.string() + "' '" + text.string() + "' '" + TARVO_BUILD_RESOURCES + "' '" +
+                            (fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots").string() + "' '" +
+                            (dir / out).string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   const std::string a = readAll(dir / "a.pdf");

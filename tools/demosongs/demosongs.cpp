@@ -187,6 +187,8 @@ bool build(const DemoSong& song, const fs::path& out) {
   songs.setCurrentsongfilename(saveas);
   if (!songs.song_save(&stage)) return false;
   songs.waitforwrites();
+  // Demos travel locked: they open in full screen and are never written over.
+  if (song.name != "homestage" && !songs.song_setlocked(MSongManager::getFilePath(saveas), true)) return false;
   bool ok = copyOut(MSongManager::getFilePath(saveas), out / song.name);
   if (song.name != "homestage") {
     ok = ok && songs.song_screenshot(stage, song.name, false);

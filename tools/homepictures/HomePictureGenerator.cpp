@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "../common/RoundedRect.h"
+
 namespace {
 
 std::string outDir;
@@ -48,16 +50,6 @@ void picture(const std::string& name, int w, int h, const Draw& draw) {
     }
     cairo_surface_destroy(s);
   }
-}
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::fmin(r, std::fmin(w, h) / 2);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
 }
 
 // A soft shadow: rounded rectangles shrinking inwards, each faintly dark.
