@@ -13,12 +13,13 @@
 
 class XvfbDisplay {
  public:
-  explicit XvfbDisplay(int firstDisplay) {
+  // `screen` as Xvfb takes it, e.g. "1280x1024x24".
+  explicit XvfbDisplay(int firstDisplay, const std::string& screen = "1280x1024x24") {
     if (std::getenv("DISPLAY")) return;
     const std::string display = ":" + std::to_string(firstDisplay + getpid() % 9);
     server_ = fork();
     if (server_ == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
@@ -30,6 +31,8 @@ class XvfbDisplay {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+  // The server's process (0 when the display was there already).
+  pid_t server() const { return server_; }
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 

@@ -61,23 +61,11 @@
 #include "stage/objects/MObjectPlanet.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "XvfbDisplay.h"
 
 namespace {
 
-pid_t g_xvfb = 0;
-
-void startXvfbWithoutDisplay() {
-  if (std::getenv("DISPLAY")) return;
-  const std::string display = ":" + std::to_string(90 + getpid() % 9);
-  g_xvfb = fork();
-  if (g_xvfb == 0) {
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp", nullptr);
-    _exit(127);
-  }
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50000);
-  setenv("DISPLAY", display.c_str(), 1);
-}
+pid_t g_xvfb = 0;  // our own X server, when the benchmark started one
 
 // CPU seconds a process has used, from /proc (0 when it cannot be read).
 double processCpuSeconds(pid_t pid) {
@@ -237,7 +225,8 @@ BENCHMARK(turningPictures)->Apply(atSize<1024, 768>);
 }  // namespace
 
 int main(int argc, char** argv) {
-  startXvfbWithoutDisplay();
+  const XvfbDisplay display(90, "2560x1600x24");
+  g_xvfb = display.server();
   const std::string home = tarvo::AppPaths::temporary() + "/windowcpu";
   std::filesystem::create_directories(home);
   setenv("TARVO_HOME", home.c_str(), 1);
@@ -251,10 +240,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     g_app = nullptr;
     app.app->applicationWillTerminate();
-  }
-  if (g_xvfb > 0) {
-    kill(g_xvfb, SIGTERM);
-    waitpid(g_xvfb, nullptr, 0);
   }
   return 0;
 }
