@@ -104,7 +104,7 @@ class AppAssembly {
   // Configured by the class initialisation that follows.
   tarvo::InstalledService<SoundSharingClient> soundSharing_{std::make_unique<SoundSharingClient>()};
   bool initialized_ = initializeClasses();
-  // The services the Parts reach through instance(): made here, in the order
+  // The services every layer reaches through instance(): made here, in the order
   // they need each other, and found there for as long as the assembly lives.
   tarvo::InstalledService<EffectController> effects_{std::make_unique<EffectController>()};
   tarvo::InstalledService<MKitManager> kits_{std::make_unique<MKitManager>()};

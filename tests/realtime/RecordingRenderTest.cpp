@@ -53,7 +53,7 @@ TEST_F(RecordingRender, ALiveRecordingNeitherAllocatesNorLocksOnTheRenderThread)
 
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   rc::renderAllocations = 0;
   rc::renderFrees = 0;
   rc::renderLocks = 0;
@@ -74,7 +74,7 @@ TEST_F(RecordingRender, ALiveRecordingNeitherAllocatesNorLocksOnTheRenderThread)
   EXPECT_EQ(rc::renderAllocations.load(), 0);
   EXPECT_EQ(rc::renderFrees.load(), 0);
   EXPECT_EQ(rc::renderLocks.load(), 0);
-  live.requestEnd();
+  live.stop();
   std::vector<float> l(512), r(512);
   backend.pull(l.data(), r.data(), 512);
   wiring->exportChannel().drainEvents();

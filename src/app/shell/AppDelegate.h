@@ -13,6 +13,7 @@
 
 #include "app/services/CloudStorageSession.h"
 #include "app/shell/ViewController.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Window.h"
 
 namespace tarvo {
@@ -50,6 +51,14 @@ class AppDelegate {
   void applicationWillEnterForeground();
   void applicationWillResignActive() {}
   void applicationDidBecomeActive() {}
+  // The delegate side of an inter-app routing service: starting it, updating
+  // its play trigger, exporting and importing its state. A JACK host reaches
+  // the engine by connecting to its ports, so nothing calls these here; the
+  // export has no state to give.
+  void interAppRoutingStart() {}
+  void interAppPlayTriggerUpdate() {}
+  tarvo::Value interAppStateExport() const { return tarvo::Value(); }
+  void interAppStateImport(const tarvo::Value&) {}
   // The window closes: the open song is saved and the components that save
   // at termination are told.
   void applicationWillTerminate();

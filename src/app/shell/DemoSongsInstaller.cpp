@@ -3,8 +3,6 @@
 // the installed names are "0000".. whatever resource each came from.
 #include "app/shell/DemoSongsInstaller.h"
 
-#include <cairo.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -53,15 +51,8 @@ bool copyKeeping(const std::string& name, const std::string& type, const std::st
 bool writeSmallScreenshot(const std::string& from, const std::string& to) {
   auto big = Image::fromFile(from);
   if (!big) return false;
-  auto small = Image::blank(470, 353);
+  auto small = big->resized(470, 353);
   if (!small) return false;
-  cairo_t* cr = cairo_create(small->surface());
-  cairo_scale(cr, 470.0 / big->pixelWidth(), 353.0 / big->pixelHeight());
-  cairo_set_source_surface(cr, big->surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(small->surface());
   return small->writeJPEG(to, 90);
 }
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/shell/IncompleteSongAlert.h"
 #include "app/shell/MountView.h"
 #include "app/shell/ShapeImageCacheLoader.h"
+#include "app/shell/ShapeImagePresizer.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/StageHostView.h"
@@ -31,6 +32,7 @@
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -523,6 +525,14 @@ void ViewController::alertView_clickedButtonAtIndex(int index) {
 
 void ViewController::didReceiveMemoryWarning() {
   TLOG("didReceiveMemoryWarning");
+}
+
+void ViewController::imgreziseinstall() {
+  ShapeImagePresizer::installAll(tarvo::AppPaths::documents() + "/.data/images");
+}
+
+bool ViewController::imgresizeintallwith(const std::string& name, int size) {
+  return ShapeImagePresizer::resize(name, size, tarvo::AppPaths::documents() + "/.data/images");
 }
 
 // --- touches ---

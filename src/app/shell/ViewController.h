@@ -122,6 +122,17 @@ class ViewController {
   void alertView_clickedButtonAtIndex(int index);
   void didReceiveMemoryWarning();
 
+  // The shape pictures scaled ahead into Documents/.data/images (see
+  // ShapeImagePresizer); the launch does not run it, the bundle has every size.
+  void imgreziseinstall();
+  bool imgresizeintallwith(const std::string& name, int size);
+
+  // Kept for the debug build's home menu: nothing calls them.
+  void home_show_debug() {}
+  void home_delete() {}
+  // Tilt smoothing is done by the accelerometer itself: the point as given.
+  static tarvo::Point accelerometer_smooth(tarvo::Point p) { return p; }
+
   static std::string formatimgname(int n);
   static bool addSkipBackupAttributeToItemAtURL(const std::string& path);
 

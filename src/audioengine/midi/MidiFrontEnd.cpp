@@ -101,6 +101,14 @@ void MidiFrontEnd::setUp() {
 
 // --- endpoints ---
 
+void MidiFrontEnd::reset() {
+  if (clientOpen_) backend_->close();
+  clientOpen_ = backend_->open(kClientName, this);
+  if (!clientOpen_) TLOG("MIDI: the sequencer does not answer; no MIDI in or out");
+  updateSources();
+  updateDestinations();
+}
+
 void MidiFrontEnd::updateSources() {
   MidiSession& session = controller_.session();
   sources_.clear();

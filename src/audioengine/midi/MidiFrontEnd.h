@@ -52,6 +52,11 @@ class MidiFrontEnd : public tarvo::MidiBackend::Listener {
 
   void setUp();
 
+  // Closes the sequencer client, opens it again and scans both lists anew
+  // (the marks stay in the settings). A client that no longer opens leaves
+  // both lists empty.
+  void reset();
+
   // Endpoint scans (main thread).
   void updateSources();
   void updateDestinations();

@@ -63,6 +63,9 @@ class MidiMap : public tarvo::Archivable {
 
   // Every slot empty, marked as changed, "UPDATE_MIDI_MAPPING" posted on the main queue.
   void reset();
+  // Kept for the learn screen's set-up; the map's slots come from reset and
+  // the stored record, so there is nothing to do here.
+  void initMappings() {}
 
   // Learning.
   void setLearningOn();

@@ -108,6 +108,32 @@ void MidiSession::saveSession() {
                                             tarvo::Value(tarvo::KeyedArchiver::archivedData(*this)));
 }
 
+namespace {
+
+std::string joinedNames(const tarvo::Value::ArrayType& list) {
+  std::string names;
+  for (const tarvo::Value& entry : list) {
+    if (!entry[kName].isString()) continue;
+    names += (names.empty() ? "" : ", ") + entry[kName].asString();
+  }
+  return names;
+}
+
+}  // namespace
+
+void MidiSession::print() const {
+  TLOG("----------------------------------");
+  TLOG("channel=%d", static_cast<int>(channel_));
+  TLOG("isRunning=%d", isRunning_ ? 1 : 0);
+  TLOG("hasOmniOn=%d", hasOmniOn_ ? 1 : 0);
+  TLOG("hasThruOn=%d", hasThruOn_ ? 1 : 0);
+  TLOG("virtualInputID=%lld", static_cast<long long>(virtualInputID_));
+  TLOG("virtualOutputID=%lld", static_cast<long long>(virtualOutputID_));
+  TLOG("sources=%s", joinedNames(savedSources_).c_str());
+  TLOG("destinations=%s", joinedNames(savedDestinations_).c_str());
+  TLOG("----------------------------------");
+}
+
 void MidiSession::addConnection(const MidiConnection& c) {
   tarvo::Value::ArrayType* list = c.isDestination ? &savedDestinations_
                                   : c.isSource    ? &savedSources_

@@ -57,6 +57,11 @@ class MidiSession : public tarvo::Archivable {
   void setMidiDestinationWithClocks(const MidiConnection& c, bool on);
   void setConnection(const MidiConnection& c, bool on, const std::string& key, tarvo::Value::ArrayType& list);
 
+  // Writes the channel, the switches, the virtual port identifiers and the
+  // names of the saved sources and destinations to the developers' trace
+  // (TARVO_VERBOSE), between two rule lines.
+  void print() const;
+
   const tarvo::Value::ArrayType& savedSources() const { return savedSources_; }
   const tarvo::Value::ArrayType& savedDestinations() const { return savedDestinations_; }
   int32_t channel() const { return channel_; }

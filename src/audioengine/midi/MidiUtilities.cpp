@@ -1,6 +1,8 @@
 // MIDI endpoint texts: see MidiUtilities.h.
 #include "audioengine/midi/MidiUtilities.h"
 
+#include <algorithm>
+
 namespace {
 
 // Up to `count` characters of `s` from `from`, clamped to the text.
@@ -30,6 +32,14 @@ std::string MidiUtilities::getEndPointMaxReceiveChannels(const tarvo::MidiEndpoi
 
 std::string MidiUtilities::getEndPointMaxTransmitChannels(const tarvo::MidiEndpoint& e) {
   return channelCount(e.readable, e.midiChannels);
+}
+
+uint64_t MidiUtilities::getEndPointAdvanceScheduleTime(const tarvo::MidiEndpoint&) { return 0; }
+
+std::string MidiUtilities::getEndPointReceiveChannels(const tarvo::MidiEndpoint& e) {
+  if (!e.writable || e.midiChannels <= 0) return kUnknown;
+  const int channels = std::min(e.midiChannels, 16);
+  return std::to_string((1u << channels) - 1);
 }
 
 std::vector<std::string> MidiUtilities::parseRTPInfoFromEntity(const tarvo::MidiEndpoint& e) {

@@ -57,9 +57,13 @@ class MidiUtilities {
   // Connection", its ID text and "Virtual ID <uniqueID>".
   static std::vector<std::string> getInfoFromMIDIEndpointRef(const tarvo::MidiEndpoint& e);
 
-  // The sequencer has nothing to answer two readers of endpoint properties,
-  // left out here: the advance schedule time (events are scheduled on queues,
-  // a port keeps no advance of its own; the reader would answer 0) and the
-  // mask of channels a port receives on (a port gives a channel count only;
-  // the reader would answer "unknown").
+  // How far ahead of its time the port wants events, in microseconds. The
+  // sequencer schedules events on queues and a port keeps no advance of its
+  // own, so this is always 0.
+  static uint64_t getEndPointAdvanceScheduleTime(const tarvo::MidiEndpoint& e);
+  // The channels the port receives on, as the decimal text of a bit mask
+  // (bit 0 channel 1): a destination takes the first of the channels it
+  // says it handles, so 16 channels give "65535"; "unknown" for a port that
+  // is no destination or does not say.
+  static std::string getEndPointReceiveChannels(const tarvo::MidiEndpoint& e);
 };

@@ -66,7 +66,7 @@ bool LiveRecController::receiverServesRequests() const {
   return !engineIsRunning || engineIsRunning();
 }
 
-bool LiveRecController::startRecording() {
+bool LiveRecController::start() {
   if (isBusy()) return false;
   isUp = true;
   resetFlags();
@@ -90,11 +90,15 @@ bool LiveRecController::startRecording() {
   return true;
 }
 
-void LiveRecController::requestEnd() {
+void LiveRecController::stop() {
   isCounting = false;
   if (!isRecording) return;
   isEnding = true;
   if (!receiverServesRequests()) endFromCallback();
+}
+
+void LiveRecController::cancel() {
+  cancelFromUI();
 }
 
 void LiveRecController::endFromCallback() {

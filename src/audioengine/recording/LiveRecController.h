@@ -27,11 +27,14 @@ class LiveRecController : public RecController {
   // Main thread: removes the previous "session.wav" and begins a new one.
   // Answers whether the recording began; when it did not, the recorder is left
   // idle (isUp clear) and the user is told.
-  bool startRecording();
+  bool start();
   // Main thread: the user ends the recording; the receiver then asks for
-  // endFromCallback. While the engine is not running no buffer comes: the end
-  // then runs at once. (cancelFromUI() abandons it the same way.)
-  void requestEnd();
+  // endFromCallback, which finishes the file. While the engine is not running
+  // no buffer comes: the end then runs at once.
+  void stop() override;
+  // Main thread: the recording is abandoned the same way, its file deleted
+  // once the writer has finished it.
+  void cancel();
   // The output receiver sees buffers only while the engine runs (set by the
   // engine wiring; unset: always).
   std::function<bool()> engineIsRunning;
@@ -44,7 +47,7 @@ class LiveRecController : public RecController {
   void willTerminate();
   void deleteTempFile();
   // The user does not keep the take that ended: its file is removed. A take
-  // still being recorded is left alone (cancelFromUI() drops it).
+  // still being recorded is left alone (cancel() drops it).
   void cancelSaving();
   // The current (or last) take's length in whole seconds, rounded.
   int64_t getLengthInSec() const;

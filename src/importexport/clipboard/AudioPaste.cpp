@@ -89,12 +89,42 @@ bool AudioPaste::receive(const ClipboardPaste& pasted) {
 
 void AudioPaste::dismiss() {
   TLOG("dismissAudioPasteUI");
-  if (!isNonEmptyRegularFile(pasteFile())) return;
+  uint64_t packets = pasteAudioFileMonoLengthInPackets();
+  if (packets == 0) packets = pasteAudioFileStereoLengthInPackets();
+  if (packets > 0) NotificationCenter::defaultCenter().post(ImportExportNotifications::kMenuImportShow);
+}
+
+uint64_t AudioPaste::pasteAudioFileMonoLengthInPackets() const {
+  TLOG("pasteAudioFileMonoLengthInPackets");
+  return pasteAudioFileStereoLengthInPackets();
+}
+
+uint64_t AudioPaste::pasteAudioFileStereoLengthInPackets() const {
+  if (!isNonEmptyRegularFile(pasteFile())) return 0;
   SF_INFO info{};
   SNDFILE* f = sf_open(pasteFile().c_str(), SFM_READ, &info);
-  if (!f) return;
+  if (!f) {
+    TLOG("Error opening Audio file at path %s", pasteFile().c_str());
+    return 0;
+  }
   sf_close(f);
-  if (info.frames > 0) NotificationCenter::defaultCenter().post(ImportExportNotifications::kMenuImportShow);
+  return info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+}
+
+bool AudioPaste::createPasteAudioFile(int channels) const {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  std::error_code ec;
+  std::filesystem::remove(pasteFile(), ec);
+  SNDFILE* f = sf_open(pasteFile().c_str(), SFM_WRITE, &info);
+  if (!f) {
+    TLOG("failed to create file");
+    return false;
+  }
+  sf_close(f);
+  return true;
 }
 
 }  // namespace tarvo

@@ -36,11 +36,21 @@ class AudioPaste {
   // still holds audio frames (the import popup has usually taken it by then).
   void dismiss();
 
+  // The audio frames of "pasteaudio.wav" (one frame a packet in PCM), 0 when
+  // it is missing or not audio. The two differ only in the mono one's trace.
+  uint64_t pasteAudioFileMonoLengthInPackets() const;
+  uint64_t pasteAudioFileStereoLengthInPackets() const;
+  // An empty "pasteaudio.wav" in the temporary folder, replacing what was
+  // there: 16-bit PCM WAVE at 44,100 Hz, one or two channels.
+  bool createPasteAudioFileMono() const { return createPasteAudioFile(1); }
+  bool createPasteAudioFileStereo() const { return createPasteAudioFile(2); }
+
   std::string pasteFolder() const { return temporaryFolder_ + "paste/"; }
   std::string pasteFile() const { return temporaryFolder_ + kPasteFileName; }
 
  private:
   bool fail(const std::string& why);
+  bool createPasteAudioFile(int channels) const;
 
   AudioClipboard& clipboard_;
   std::string temporaryFolder_;

@@ -1,7 +1,11 @@
 // The video exporter: see MFrames.h.
 #include "importexport/video/MFrames.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "app/shell/UIController.h"
@@ -186,6 +190,17 @@ void MFrames::encoding_done(bool movie) {
 
 void MFrames::videoplayer_setview(const std::shared_ptr<tarvo::View>& view) {
   movieplayerview_ = view;
+}
+
+bool MFrames::writeimage(const tarvo::Image& image) {
+  const std::string path = getdocumentpath() + "/image.jpg";
+  const std::string scratch = getdocumentpath() + "/.image.jpg.part";
+  if (!image.writeJPEG(scratch, 90)) return false;
+  // link() never replaces: a user's own "image.jpg" stays.
+  const bool written = ::link(scratch.c_str(), path.c_str()) == 0;
+  if (!written) TLOG("writeimage: %s not written (%s)", path.c_str(), std::strerror(errno));
+  ::unlink(scratch.c_str());
+  return written;
 }
 
 void MFrames::videoplayer_load() {

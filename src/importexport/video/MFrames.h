@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 #include "stage/render/StageFrameRecorder.h"
 
@@ -45,6 +46,11 @@ class MFrames : public StageFrameRecorder {
   void recording_close();
 
   void videoplayer_setview(const std::shared_ptr<tarvo::View>& view);
+  // The movie view's end: nothing to do, the poster stays until closed.
+  void videoplayer_finished() {}
+  // A JPEG (quality 90) of the picture as "image.jpg" in Documents. A file of
+  // that name already there is the user's and is left as it is (false).
+  static bool writeimage(const tarvo::Image& image);
 
   static std::string getdocumentpath();
   static std::string snapshotfolder();

@@ -120,6 +120,19 @@ std::shared_ptr<Image> Image::blank(int pixelWidth, int pixelHeight, double scal
   return fromSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), scale);
 }
 
+std::shared_ptr<Image> Image::resized(int pixelWidth, int pixelHeight) const {
+  std::shared_ptr<Image> copy = blank(pixelWidth, pixelHeight);
+  if (!copy || this->pixelWidth() <= 0 || this->pixelHeight() <= 0) return nullptr;
+  cairo_t* cr = cairo_create(copy->surface());
+  cairo_scale(cr, double(pixelWidth) / this->pixelWidth(), double(pixelHeight) / this->pixelHeight());
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(copy->surface());
+  return copy;
+}
+
 std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(bytes, png, 8) == 0) {

@@ -43,6 +43,9 @@ class Image {
   // Reads one pixel, un-premultiplied: 0xAARRGGBB.
   uint32_t pixel(int x, int y) const;
 
+  // A copy drawn into the given pixel size with the best filter, at scale 1.
+  std::shared_ptr<Image> resized(int pixelWidth, int pixelHeight) const;
+
   bool writePNG(const std::string& path) const;
   // Opaque JPEG (transparent areas become black), quality 1..100.
   bool writeJPEG(const std::string& path, int quality = 90) const;

@@ -321,6 +321,10 @@ void StageToolsKitsView::deletekit(int family, int index) {
 
 // ---- SAVE ---------------------------------------------------------------------
 
+void StageToolsKitsView::navplay() {
+  tarvo::NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupPlaypause);
+}
+
 void StageToolsKitsView::savecurrentset() {
   const int editing = editmodesetindex_;
   if (editing == -1) {

@@ -50,6 +50,9 @@ class StageToolsKitsView : public StageToolsPopup {
   // Asks to confirm, then deletes the user kit.
   void deletekit(int family, int index);
   void savecurrentset();
+  // Plays or pauses the stage as the command bar's play button does (no
+  // control of the popup sends it).
+  void navplay();
   // The kit-set table index of the user set being edited, -1 for a new set.
   int editmodesetindex() const { return editmodesetindex_; }
 

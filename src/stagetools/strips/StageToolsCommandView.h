@@ -31,6 +31,9 @@ class StageToolsCommandView : public StageToolsStrip {
   void hide() override;
   // The play/pause picture from the stage's paused flag.
   void playpauseupdate();
+  // The play/pause picture fully shown again (no caller: an inter-app host
+  // that drives the transport would dim it while it is away).
+  void playpauseconnectionupdate() { playpausebutton_->updateimgalpha(1); }
 
   // Button actions (the buttons' touch-up notifications lead here).
   void playpause();

@@ -25,7 +25,7 @@ StageToolsRecording::~StageToolsRecording() {
 bool StageToolsRecording::start() {
   if (recording_) return false;
   if (UIController::instance().diskspaceneeded(kSpaceNeededMiB)) return false;
-  if (!LiveRecController::instance().startRecording()) {
+  if (!LiveRecController::instance().start()) {
     TLOG("The live recording could not start");
     return false;
   }
@@ -40,7 +40,7 @@ bool StageToolsRecording::start() {
 
 bool StageToolsRecording::end() {
   if (!recording_) return false;
-  LiveRecController::instance().requestEnd();
+  LiveRecController::instance().stop();
   toidle();
   return true;
 }

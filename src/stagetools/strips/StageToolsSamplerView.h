@@ -28,6 +28,8 @@ class StageToolsSamplerView : public StageToolsStrip {
   void add();
   void clear();
   void buttonsaction(int index);
+  // Marks one slot button selected (no caller: updatebuttons sets them all).
+  void buttonselect(int index) { slotbutton(index)->setSelected(true); }
 
   bool addmode() const { return addmode_; }
   MButton* addbutton() const { return addbutton_.get(); }

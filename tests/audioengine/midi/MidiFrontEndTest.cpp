@@ -48,6 +48,32 @@ TEST_F(MidiFrontEndTest, OwnPortsAreNeverListedAndEndpointsComeAndGo) {
   EXPECT_EQ(fe.getDestinationDisplayName(-1), "unknown connection");
 }
 
+TEST_F(MidiFrontEndTest, ResetReopensTheClientAndScansAgain) {
+  MidiFrontEnd& fe = start({kKeys}, {kSynth});
+  fe.setMidiSourceWithNotes(kKeys.reference, true);
+  // An endpoint that came while no news reached us is found by the new scan.
+  backend->sourceList.push_back(kPads);
+  const int postsBefore = viewPosts;
+  fe.reset();
+  EXPECT_EQ(backend->closes, 1);
+  EXPECT_EQ(backend->opens, 2);
+  EXPECT_TRUE(backend->isOpen());
+  ASSERT_EQ(fe.getSourcesCount(), 2u);
+  EXPECT_TRUE(fe.sources()[0].hasNotes);  // the mark came back from the settings
+  EXPECT_EQ(fe.sources()[1].name, "Pads");
+  EXPECT_EQ(fe.getDestinationCount(), 1u);
+  EXPECT_EQ(viewPosts, postsBefore + 2);
+  EXPECT_TRUE(state().receivesNotes);
+
+  // A sequencer that stops answering leaves both lists empty.
+  backend->answers = false;
+  fe.reset();
+  EXPECT_FALSE(backend->isOpen());
+  EXPECT_EQ(fe.getSourcesCount(), 0u);
+  EXPECT_EQ(fe.getDestinationCount(), 0u);
+  EXPECT_FALSE(state().receivesNotes);
+}
+
 TEST_F(MidiFrontEndTest, MarksAreKeptByNameOverARestart) {
   MidiFrontEnd& fe = start({kKeys, kPads}, {kSynth, kDrums});
   fe.setMidiSourceWithNotes(kKeys.reference, true);

@@ -7,6 +7,7 @@
 
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/midi/MidiFixture.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -202,6 +203,33 @@ TEST_F(MidiTest, AddsAndSetsThatChangeNothing) {
   s.setMidiSourceWithClocks(source(0x1400, "Keys"), true);
   EXPECT_EQ(s.savedSources()[0], entry(0x1400, "Keys", false, true));
   EXPECT_FALSE(s.doSave());
+}
+
+TEST_F(MidiTest, PrintTracesTheSettingsOnlyWhenVerbose) {
+  MidiSession session;
+  session.setChannel(3);
+  session.addConnection(source(0x1400, "Keys"));
+  session.addConnection(source(0x1500, "Pads"));
+  session.addConnection(MidiConnection::initAsDestination({0x1800, "Synth", "Module"}));
+
+  tarvo::Log::setVerbose(false);
+  testing::internal::CaptureStderr();
+  session.print();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  tarvo::Log::setVerbose(true);
+  testing::internal::CaptureStderr();
+  session.print();
+  const std::string out = testing::internal::GetCapturedStderr();
+  tarvo::Log::setVerbose(false);
+  for (const char* line : {"channel=3", "isRunning=0", "hasOmniOn=0", "hasThruOn=1",
+                           "virtualInputID=7813781309", "virtualOutputID=7813781310",
+                           "sources=Keys, Pads\n", "destinations=Synth\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+  // One rule line first and one last.
+  const std::string rule = "----------------------------------\n";
+  EXPECT_LT(out.find(rule), out.find("channel=")) << out;
+  EXPECT_EQ(out.rfind(rule), out.size() - rule.size()) << out;
 }
 
 TEST_F(MidiTest, RoundTripKeepsEveryStoredValue) {

@@ -66,13 +66,14 @@ TEST(MidiUtilities, ReadersOfListedEndpoints) {
     const char* displayName;
     const char* receive;
     const char* transmit;
+    const char* receiveMask;
   };
   const Case cases[] = {
-      {0x1800, "Keystation:Keystation MIDI 1", "16", "16"},
-      {0x8100, "FLUID Synth:Synth input port", "16", "unknown"},
-      {0x8200, "Bare:in", "unknown", "unknown"},
-      {0x8000, "Tarvo:Tarvo", "unknown", "16"},
-      {0x8001, "Tarvo:Tarvo", "16", "unknown"},
+      {0x1800, "Keystation:Keystation MIDI 1", "16", "16", "65535"},
+      {0x8100, "FLUID Synth:Synth input port", "16", "unknown", "65535"},
+      {0x8200, "Bare:in", "unknown", "unknown", "unknown"},
+      {0x8000, "Tarvo:Tarvo", "unknown", "16", "unknown"},
+      {0x8001, "Tarvo:Tarvo", "16", "unknown", "65535"},
   };
   std::vector<tarvo::MidiEndpoint> listed = backend.sources();
   for (const tarvo::MidiEndpoint& e : backend.destinations()) listed.push_back(e);
@@ -85,8 +86,13 @@ TEST(MidiUtilities, ReadersOfListedEndpoints) {
     EXPECT_EQ(MidiUtilities::getEndPointDisplayName(e), c->displayName);
     EXPECT_EQ(MidiUtilities::getEndPointMaxReceiveChannels(e), c->receive) << c->displayName;
     EXPECT_EQ(MidiUtilities::getEndPointMaxTransmitChannels(e), c->transmit) << c->displayName;
+    EXPECT_EQ(MidiUtilities::getEndPointReceiveChannels(e), c->receiveMask) << c->displayName;
+    EXPECT_EQ(MidiUtilities::getEndPointAdvanceScheduleTime(e), 0u) << c->displayName;
     EXPECT_FALSE(MidiConnection::initWithEndpoint(e).isNetworkSession) << c->displayName;
   }
+
+  // A port with fewer channels receives on the first of them.
+  EXPECT_EQ(MidiUtilities::getEndPointReceiveChannels({0x8300, "in", "Four", false, true, 4, false}), "15");
 
   // A device is described by its client's name: no network session, so no
   // four-part form.

@@ -57,9 +57,9 @@ TEST_F(RecorderBase, AnOfflineRenderOfNoBufferEndsOnTheFirst) {
 TEST_F(RecorderBase, ABufferWhileTheSequencerStartsWritesAndServesNothing) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   cycle();
-  live.requestEnd();
+  live.stop();
   seq.play();  // starting
   cycle();
   EXPECT_TRUE(live.isRecording) << "the pending end waits";
@@ -72,9 +72,9 @@ TEST_F(RecorderBase, ABufferWhileTheSequencerStartsWritesAndServesNothing) {
 TEST_F(RecorderBase, FiftyBuffersStopThreeMoreMakeFiftyBuffersAndOneFinish) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 50; ++i) cycle();
-  live.requestEnd();
+  live.stop();
   for (int i = 0; i < 3; ++i) render();  // three end hooks queued
   drain();
   EXPECT_EQ(live.filesFinished(), 1u);
@@ -92,9 +92,9 @@ TEST_F(RecorderBase, SamplesBeyondFullScaleClip) {
   ramp->amplitude = 1.5f;
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 4; ++i) cycle();
-  live.requestEnd();
+  live.stop();
   cycle();
   SF_INFO info{};
   SNDFILE* f = sf_open(live.temporaryFilePath().c_str(), SFM_READ, &info);
@@ -111,15 +111,44 @@ TEST_F(RecorderBase, SamplesBeyondFullScaleClip) {
 TEST_F(RecorderBase, CancelLeavesNoFileAndPostsOnce) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 5; ++i) cycle();
-  live.cancelFromUI();
+  live.cancel();
   for (int i = 0; i < 3; ++i) render();
   drain();
   cycle();
   EXPECT_FALSE(std::filesystem::exists(live.temporaryFilePath()));
   EXPECT_EQ(posted, std::vector<std::string>{EngineNotifications::kLiveRecCancelled});
   EXPECT_FALSE(live.isUp);
+}
+
+// However the recorder is told to stop, as itself or as a recorder, with the
+// engine rendering or not, the take ends with a whole file and an idle recorder.
+TEST_F(RecorderBase, EveryStopFinishesTheTake) {
+  struct Case {
+    const char* name;
+    bool throughBase;
+    bool engineRuns;
+  };
+  LiveRecController& live = LiveRecController::instance();
+  plentyOfSpace(live);
+  for (const Case& c : {Case{"live stop", false, true}, {"recorder stop", true, true},
+                        {"live stop, engine stopped", false, false}, {"recorder stop, engine stopped", true, false}}) {
+    live.engineIsRunning = [&c] { return c.engineRuns; };
+    const uint64_t finished = live.filesFinished();
+    ASSERT_TRUE(live.start()) << c.name;
+    for (int i = 0; i < 4; ++i) cycle();
+    RecController& recorder = live;
+    c.throughBase ? recorder.stop() : live.stop();
+    if (c.engineRuns) cycle();
+    EXPECT_FALSE(live.isRecording) << c.name;
+    EXPECT_FALSE(live.isUp) << c.name;
+    EXPECT_EQ(live.filesFinished(), finished + 1) << c.name;
+    sf_count_t frames = 0;
+    EXPECT_TRUE(isWholeWave(live.temporaryFilePath(), &frames)) << c.name;
+    EXPECT_EQ(frames, 4 * sf_count_t(bufferFrames)) << c.name;
+  }
+  live.engineIsRunning = nullptr;
 }
 
 TEST_F(RecorderBase, AStartRemovesTheOldFileAlsoWhenTheWriterCannotBegin) {
@@ -134,12 +163,12 @@ TEST_F(RecorderBase, AStartRemovesTheOldFileAlsoWhenTheWriterCannotBegin) {
       return c.begins ? RecController::StreamFormat{44100, 2} : RecController::StreamFormat{};
     };
     alerts.startFailures = 0;
-    EXPECT_EQ(live.startRecording(), c.begins);
+    EXPECT_EQ(live.start(), c.begins);
     EXPECT_EQ(live.isUp.load(), c.begins) << "a start that failed leaves the recorder idle";
     EXPECT_EQ(live.isRecording.load(), c.begins);
     EXPECT_EQ(alerts.startFailures, c.begins ? 0 : 1);
     if (c.begins) {
-      live.requestEnd();
+      live.stop();
       cycle();
       EXPECT_TRUE(isWholeWave(path)) << "the new take replaced the old file";
     } else {
@@ -153,7 +182,7 @@ TEST_F(RecorderBase, AFailedAppendAtBufferKKeepsTheBuffersBeforeItWithOneAlert) 
   plentyOfSpace(live);
   for (uint64_t k : {1u, 2u, 37u}) {
     alerts.stoppedWrite = 0;
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     live.refuseAppendsFromForTests(k);
     for (int i = 0; i < 40; ++i) cycle();
     EXPECT_FALSE(live.isRecording);
@@ -169,7 +198,7 @@ TEST_F(RecorderBase, TheRecordingEndsAndIsKeptAtTheFrameLimit) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
   live.frameLimit = 10 * bufferFrames + 100;
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 20; ++i) cycle();
   EXPECT_FALSE(live.isRecording);
   EXPECT_EQ(alerts.stoppedSize, 1);
@@ -189,7 +218,7 @@ TEST_F(RecorderBase, ExactlyOneHundredMiBFreeAsksOnceInTenBuffers) {
     ++checks;
     return RecController::kLowDiskSpaceBytes;
   };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 10; ++i) {
     cycle();
     live.checkLiveRecDiskSpace();  // as if every buffer were checked
@@ -202,7 +231,7 @@ TEST_F(RecorderBase, ExactlyOneHundredMiBFreeAsksOnceInTenBuffers) {
   EXPECT_FALSE(live.isRecording);
   EXPECT_TRUE(isWholeWave(live.temporaryFilePath()));
   // The next recording may ask again.
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   cycle();
   live.checkLiveRecDiskSpace();
   EXPECT_EQ(alerts.questions.size(), 2u);
@@ -218,10 +247,10 @@ TEST_F(RecorderBase, AStopWhileTheEngineIsStoppedFinishesAtOnce) {
   plentyOfSpace(live);
   bool running = true;
   live.engineIsRunning = [&] { return running; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   cycle();
   running = false;
-  live.requestEnd();
+  live.stop();
   EXPECT_FALSE(live.isRecording) << "no buffer will come to serve the end";
   EXPECT_TRUE(isWholeWave(live.temporaryFilePath()));
 }
@@ -240,7 +269,7 @@ TEST_F(RecorderBase, TheDiskAlertAnsweredWhileRenderingFlatOutLeavesValidFiles) 
   int answers = 0, kept = 0, whole = 0;
   for (int i = 0; i < 100; ++i) {
     alerts.questions.clear();
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     // The disk check comes with a written buffer; a recording the ring's
     // overflow ended first is kept too.
     while (live.isRecording && alerts.questions.empty()) {
@@ -251,7 +280,7 @@ TEST_F(RecorderBase, TheDiskAlertAnsweredWhileRenderingFlatOutLeavesValidFiles) 
     for (auto& answer : alerts.questions)
       for (int k = 0; k < 10; ++k, ++answers) answer(keep);
     receiver->drainEvents();
-    if (live.isRecording) live.requestEnd();
+    if (live.isRecording) live.stop();
     while (live.isRecording) receiver->drainEvents();
     if (std::filesystem::exists(live.temporaryFilePath())) {
       ++kept;

@@ -122,9 +122,9 @@ TEST_F(RecorderControls, ACancelFromTheInterfaceDropsTheTakeInProgressOnly) {
                         {"ended", true, false, true}}) {
     posted.clear();
     running = true;
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     for (int i = 0; i < 5; ++i) cycle();
-    if (c.ended || c.endPending) live.requestEnd();
+    if (c.ended || c.endPending) live.stop();
     if (c.ended) cycle();
     running = c.engineRunning;
     live.cancelFromUI();
@@ -154,7 +154,7 @@ TEST_F(RecorderControls, TheDiskAlertsAnswerActsOnlyWhileItsAlertIsOpen) {
                         {"button 1, no alert", false, 1, true, true},
                         {"button 0, no alert", false, 0, true, true}}) {
     free = uint64_t{1} << 40;
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     cycle();
     EXPECT_EQ(live.alertType, RecController::kNoAlert) << c.name;
     if (c.alertOpen) {
@@ -166,7 +166,7 @@ TEST_F(RecorderControls, TheDiskAlertsAnswerActsOnlyWhileItsAlertIsOpen) {
     EXPECT_EQ(live.alertType, RecController::kNoAlert) << c.name;
     EXPECT_EQ(live.isRecording.load(), c.recording) << c.name;
     if (live.isRecording) {
-      live.requestEnd();
+      live.stop();
       cycle();
     }
     EXPECT_EQ(fs::exists(live.temporaryFilePath()), c.kept) << c.name;
@@ -176,12 +176,12 @@ TEST_F(RecorderControls, TheDiskAlertsAnswerActsOnlyWhileItsAlertIsOpen) {
 TEST_F(RecorderControls, CancelSavingDropsATakeThatEndedAndLeavesOneBeingRecorded) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   cycle();
   live.cancelSaving();
   EXPECT_TRUE(live.isRecording);
   EXPECT_TRUE(fs::exists(live.temporaryFilePath())) << "a take being recorded stays";
-  live.requestEnd();
+  live.stop();
   cycle();
   live.cancelSaving();
   EXPECT_FALSE(fs::exists(live.temporaryFilePath()));
@@ -195,11 +195,11 @@ TEST_F(RecorderControls, ATakesLengthIsItsFramesInWholeSecondsFromItsStart) {
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
   for (const Case& c : {Case{0, 0}, {43, 0}, {44, 1}, {259, 3}}) {
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     EXPECT_EQ(live.getLengthInSec(), 0) << "a new take counts from 0";
     for (int i = 0; i < c.buffers; ++i) cycle();
     EXPECT_EQ(live.getLengthInSec(), c.seconds) << c.buffers << " buffers, recording";
-    live.requestEnd();
+    live.stop();
     cycle();
     EXPECT_EQ(live.getLengthInSec(), c.seconds) << c.buffers << " buffers, ended";
   }

@@ -128,7 +128,7 @@ TEST_F(EngineWiringTest, LiveRecordingOfTheEngineOutputHoldsTheFramesRendered) {
   engine.audioController()->addChannel(engine.audioController()->rootGroup(), std::make_shared<Tone>());
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   const std::string path = live.temporaryFilePath();
   std::vector<float> rendered;
   std::vector<float> l(512), r(512);
@@ -138,7 +138,7 @@ TEST_F(EngineWiringTest, LiveRecordingOfTheEngineOutputHoldsTheFramesRendered) {
     rendered.insert(rendered.end(), l.begin(), l.end());
     tarvo::RunLoop::main().advance(0);
   }
-  live.requestEnd();
+  live.stop();
   backend().pull(l.data(), r.data(), 512);
   tarvo::RunLoop::main().advance(0);
   ASSERT_FALSE(live.isRecording);

@@ -36,7 +36,7 @@ TEST_F(OutputReceiverTest, NothingArmedLeavesTheOutputAlone) {
 TEST_F(OutputReceiverTest, LiveRecordingIsAValidWavOfTheRenderedFrames) {
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   const std::string path = live.temporaryFilePath();
   seq.play();  // a starting sequencer's cycle is not recorded
   cycle();
@@ -45,7 +45,7 @@ TEST_F(OutputReceiverTest, LiveRecordingIsAValidWavOfTheRenderedFrames) {
   for (int i = 0; i < buffers; ++i) cycle();
   EXPECT_FLOAT_EQ(left[7], static_cast<float>((512 * 100 + 7) % 1000) / 2000.0f)
       << "the user hears what is recorded";
-  live.requestEnd();
+  live.stop();
   cycle();
   EXPECT_FALSE(live.isRecording);
   EXPECT_FALSE(live.isUp);
@@ -71,7 +71,7 @@ TEST_F(OutputReceiverTest, LiveRecordingIsAValidWavOfTheRenderedFrames) {
 TEST_F(OutputReceiverTest, WriteFailureEndsAndKeepsTheFile) {
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   const std::string path = live.temporaryFilePath();
   cycle();
   live.failWritesForTests();
@@ -94,7 +94,7 @@ TEST_F(OutputReceiverTest, WriteFailureEndsAndKeepsTheFile) {
 TEST_F(OutputReceiverTest, CancelDeletesTheFile) {
   LiveRecController& live = LiveRecController::instance();
   live.freeSpace = [] { return uint64_t{1} << 40; };
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 5; ++i) cycle();
   live.cancelFromUI();
   cycle();
@@ -119,11 +119,11 @@ TEST_F(OutputReceiverTest, DiskSpaceCheckIsThrottledWithTheSameThreshold) {
       return c.free;
     };
     posted.clear();
-    ASSERT_TRUE(live.startRecording());
+    ASSERT_TRUE(live.start());
     for (int i = 0; i < 200; ++i) cycle();  // 102,400 frames: checks at 0, 44,544 and 89,088
     EXPECT_EQ(checks, 3);
     EXPECT_EQ(posted.size(), c.alerts) << c.free << " " << (posted.empty() ? "" : posted[0]);
-    live.requestEnd();
+    live.stop();
     cycle();
   }
 }

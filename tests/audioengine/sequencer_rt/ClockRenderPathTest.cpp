@@ -130,7 +130,7 @@ TEST(ClockRenderPath, NeitherAllocatesNorFreesNorLocks) {
   live.freeSpace = [] { return uint64_t{1} << 40; };
   ExportRecController exportRec;
   AEExport receiver(host, seq, exportRec, live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   seq.play();
 
   std::vector<float> l(512, 0.25f), r(512, -0.25f);
@@ -160,7 +160,7 @@ TEST(ClockRenderPath, NeitherAllocatesNorFreesNorLocks) {
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(frees.load(), 0);
   EXPECT_EQ(locks.load(), 0);
-  live.requestEnd();
+  live.stop();
   receiver.receive(hostTime, l.data(), r.data(), 512);
   receiver.drainEvents();
   EXPECT_EQ(live.lastFramesWritten(), 480u * 512u);

@@ -144,6 +144,37 @@ TEST_F(AudioPasteTest, ClosingWithoutPastingPostsNothing) {
   EXPECT_EQ(menus, 1);
 }
 
+TEST_F(AudioPasteTest, PacketCountsAndEmptyPasteFiles) {
+  EXPECT_EQ(paste->pasteAudioFileMonoLengthInPackets(), 0u) << "no file";
+  ASSERT_TRUE(
+      testaudio::write(paste->pasteFile(), kWave16, 44100, 2, 250, [](int64_t, int) { return 0.1; }));
+  EXPECT_EQ(paste->pasteAudioFileMonoLengthInPackets(), 250u);
+  EXPECT_EQ(paste->pasteAudioFileStereoLengthInPackets(), 250u);
+  testing::writeBytes(paste->pasteFile(), {'X', 'X', 'X', 'X', 0, 0, 0, 0});
+  EXPECT_EQ(paste->pasteAudioFileStereoLengthInPackets(), 0u) << "not audio";
+
+  // An empty file of each kind replaces what was there, and holds no packets.
+  for (int channels : {1, 2}) {
+    ASSERT_TRUE(channels == 1 ? paste->createPasteAudioFileMono() : paste->createPasteAudioFileStereo());
+    SF_INFO info{};
+    SNDFILE* f = sf_open(paste->pasteFile().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << channels;
+    sf_close(f);
+    EXPECT_EQ(info.channels, channels);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, kWave16);
+    EXPECT_EQ(info.frames, 0);
+    EXPECT_EQ(paste->pasteAudioFileMonoLengthInPackets(), 0u);
+  }
+  paste->dismiss();
+  EXPECT_EQ(menus, 0) << "an empty paste file is no paste";
+  expectOthersUntouched();
+
+  // A temporary folder that is gone: nothing is created.
+  AudioPaste nowhere(clipboard, tmp + "gone/");
+  EXPECT_FALSE(nowhere.createPasteAudioFileMono());
+}
+
 TEST_F(AudioPasteTest, CopyRefusesAllButSixteenBitAt44100) {
   AudioCopy copy(clipboard);
   ASSERT_TRUE(testaudio::write(dir.file("48k.wav"), kWave16, 48000, 2, 100,

@@ -55,7 +55,7 @@ TEST_F(Recovery, AQuitDuringARecordingKeepsAWholeWaveRecoveredAtTheNextStart) {
   RecController::setAlerts(&alerts);
   LiveRecController& live = LiveRecController::instance();
   plentyOfSpace(live);
-  ASSERT_TRUE(live.startRecording());
+  ASSERT_TRUE(live.start());
   for (int i = 0; i < 30; ++i) cycle();
   const std::string oldFolder = tarvo::AppPaths::temporary();
   tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kAppWillTerminate);
@@ -86,10 +86,10 @@ TEST_F(Recovery, ACleanQuitLeavesNoRunFolderAndOnlyAnInterruptedTakeComesBackOnc
     LiveRecController& live = LiveRecController::instance();
     plentyOfSpace(live);
     if (c.buffers > 0) {
-      ASSERT_TRUE(live.startRecording());
+      ASSERT_TRUE(live.start());
       for (int i = 0; i < c.buffers; ++i) cycle();
       if (c.ended) {
-        live.requestEnd();
+        live.stop();
         cycle();
       }
     }
@@ -146,7 +146,7 @@ TEST_F(Recovery, AChildKilledMidRecordingLeavesATakeRecoveredWithEveryFrameItWro
   const taketest::KilledRun run = taketest::recordInAChildAndKillIt(
       [&] {
         plentyOfSpace(live);
-        return live.startRecording();
+        return live.start();
       },
       [&] { cycle(); }, 3);
   ASSERT_EQ(run.refreshes, 3) << "the child did not record";

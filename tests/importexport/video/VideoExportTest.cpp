@@ -314,3 +314,33 @@ TEST(MovieOpenerTest, RefusesMissingAndRelativePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoExport, WriteImagePutsAJpegInDocumentsAndNeverReplacesTheUsers) {
+  const std::string path = MFrames::getdocumentpath() + "/image.jpg";
+  fs::create_directories(MFrames::getdocumentpath());
+  fs::remove(path);
+  const tarvo::ImageRef picture = tarvo::Image::blank(40, 30);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(MFrames::writeimage(*picture));
+  const tarvo::ImageRef read = tarvo::Image::fromFile(path);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->pixelWidth(), 40);
+  EXPECT_EQ(read->pixelHeight(), 30);
+
+  // A file of that name is the user's: it stays as it was.
+  {
+    std::ofstream mine(path, std::ios::trunc);
+    mine << "my notes";
+  }
+  EXPECT_FALSE(MFrames::writeimage(*picture));
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "my notes");
+  for (const auto& entry : fs::directory_iterator(MFrames::getdocumentpath()))
+    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  fs::remove(path);
+}
+
+}  // namespace

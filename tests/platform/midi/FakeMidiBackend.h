@@ -26,18 +26,26 @@ class FakeMidiBackend : public tarvo::MidiBackend {
   std::vector<tarvo::MidiEndpoint> sourceList, destinationList;
   std::vector<uint32_t> connected;
   int drops = 0;
+  int opens = 0, closes = 0;
 
   bool open(const std::string& name, Listener* listener) override {
     if (!answers) return false;
     listener_ = listener;
     open_ = true;
+    ++opens;
     // The client's own virtual ports are listed like any other, described as
     // the sequencer describes an application's ports.
     sourceList.push_back({0x8000, name, name, true, false, 16, false});
     destinationList.push_back({0x8001, name, name, false, true, 16, false});
     return true;
   }
-  void close() override { open_ = false; }
+  // Closing takes the client's own ports away, as the sequencer does.
+  void close() override {
+    open_ = false;
+    ++closes;
+    std::erase_if(sourceList, [](const tarvo::MidiEndpoint& e) { return e.reference == 0x8000; });
+    std::erase_if(destinationList, [](const tarvo::MidiEndpoint& e) { return e.reference == 0x8001; });
+  }
   bool isOpen() const override { return open_; }
   std::vector<tarvo::MidiEndpoint> sources() const override { return sourceList; }
   std::vector<tarvo::MidiEndpoint> destinations() const override { return destinationList; }

@@ -61,6 +61,13 @@ TEST_F(KitsViewTest, TheChoosersNewOpensItOnTheCurrentKitsWithoutASecondDim) {
   EXPECT_EQ(kitspopup->rows(0).front()->tag(), 99);
 }
 
+TEST_F(KitsViewTest, NavPlayPressesThePlayButtonsNotification) {
+  NoteRecorder rec({StageToolsNotifications::kMbuttonTouchupPlaypause});
+  opennewset();
+  kitspopup->navplay();
+  EXPECT_EQ(rec.names(), std::vector<std::string>{StageToolsNotifications::kMbuttonTouchupPlaypause});
+}
+
 TEST_F(KitsViewTest, The22FactorySetsGive22RowsPerStripInSetOrderAndUserKitsAfterThem) {
   const int user = adduserkit("20260102030405", "my square", 1);
   opennewset();

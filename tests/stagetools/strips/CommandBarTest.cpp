@@ -48,6 +48,11 @@ TEST_F(CommandBarFixture, PlayPauseTogglesTheStageAndItsPicture) {
   stage->paused = false;
   post(EngineNotifications::kStagetoolsPlaypauseUpdate);
   EXPECT_TRUE(shows(bar->playpausebutton(), "pause"));
+
+  // A dimmed picture is shown whole again.
+  bar->playpausebutton()->updateimgalpha(0.3);
+  bar->playpauseconnectionupdate();
+  EXPECT_DOUBLE_EQ(bar->playpausebutton()->getimgview()->alpha(), 1);
 }
 
 // ---- REC -----------------------------------------------------------------------

@@ -42,6 +42,13 @@ TEST_F(SamplerViewTest, ShowEnablesAndSelectsExactlyTheFilledSlots) {
   expectSlots({1, 4});
 }
 
+TEST_F(SamplerViewTest, ButtonSelectMarksOnlyThatSlot) {
+  strip->show();
+  strip->buttonselect(3);
+  for (int i = 0; i < StageToolsSamplerView::kSlots; ++i)
+    EXPECT_EQ(strip->slotbutton(i)->isselected(), i == 3) << i;
+}
+
 TEST_F(SamplerViewTest, SlotsLoadedWithASongShowAsFilled) {
   sampler().sample(0);
   tarvo::Value::ArrayType saved(10, tarvo::Value(-1));
