@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
+
+#include "importexport/files/ImportFormats.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +69,7 @@ TEST(Guides, BothOpenWithTheirPagesAndTitles) {
     const Opened o = openGuide(fs::path(TARVO_BUILD_RESOURCES) / c.file);
     EXPECT_EQ(o.title, c.title);
     EXPECT_GE(o.pages, 20) << "a title page with the contents, then the sections with their pictures";
-    EXPECT_EQ(o.internalLinks, 29) << "the contents link to the 29 sections";
+    EXPECT_EQ(o.internalLinks, 30) << "the contents link to the 30 sections";
     EXPECT_EQ(o.otherLinks, 0) << "no outside links";
   }
 }
@@ -87,4 +91,60 @@ TEST(Guides, TwoRunsGiveTheSameBytes) {
   EXPECT_EQ(a, readAll(fs::path(TARVO_BUILD_RESOURCES) / "UserGuide_FR.pdf"))
       << "the bundle's guide is this text's";
   fs::remove_all(dir);
+}
+
+namespace {
+
+// Every text the app can show: the strings table's texts and the string
+// literals of its sources (button titles written in the code).
+std::vector<std::string> appTexts() {
+  std::vector<std::string> texts;
+  const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
+  auto collect = [&](const std::string& content) {
+    for (std::sregex_iterator it(content.begin(), content.end(), literal), end; it != end; ++it)
+      texts.push_back((*it)[1].str());
+  };
+  collect(readAll(fs::path(TARVO_TESTS_DIR) / ".." / "resources" / "Localizable.strings"));
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TARVO_TESTS_DIR) / ".." / "src"))
+    if (e.path().extension() == ".cpp") collect(readAll(e.path()));
+  return texts;
+}
+
+}  // namespace
+
+// A guide names a button or label the way the app shows it: each run of
+// capitals (SUBMIT, START THE TUTORIAL) is a text the app has, as is each
+// quoted name; file formats and abbreviations are no labels.
+TEST(Guides, EveryLabelTheGuidesQuoteIsOneTheAppShows) {
+  const std::vector<std::string> texts = appTexts();
+  const std::set<std::string> texts_set(texts.begin(), texts.end());
+  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF", "ALAC", "AAC", "M4A", "MP3",
+                                           "MP4", "FLAC", "OGG", "OPUS", "XY", "LFO", "XXXXXX"};
+  const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
+  const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
+  for (const char* guide : {"UserGuide_EN.txt", "UserGuide_FR.txt"}) {
+    SCOPED_TRACE(guide);
+    const std::string text = readAll(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+    int labels = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), capitals), end; it != end; ++it) {
+      const std::string label = it->str();
+      if (notLabels.count(label) || label.rfind("TARVO_", 0) == 0 || label.rfind("XDG_", 0) == 0) continue;
+      ++labels;
+      EXPECT_TRUE(texts_set.count(label)) << label << " is no text of the app";
+    }
+    EXPECT_GE(labels, 10) << "the guide quotes the app's buttons";
+    for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
+      const std::string name = (*it)[1].str();
+      const bool found = std::any_of(texts.begin(), texts.end(),
+                                     [&](const std::string& t) { return t.find(name) != std::string::npos; });
+      EXPECT_TRUE(found) << "\"" << name << "\" is in no text of the app";
+    }
+    // The guide names the import's formats from the import's own list.
+    EXPECT_NE(text.find("{formats}"), std::string::npos);
+  }
+  std::ifstream formats(fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots" / "formats.txt");
+  std::string line;
+  ASSERT_TRUE(std::getline(formats, line));
+  EXPECT_EQ(line, tarvo::ImportFormats::names());
+  EXPECT_EQ(line, "WAV, AIFF, CAF, MP3, M4A, AAC, MP4, FLAC, OGG, OPUS");
 }

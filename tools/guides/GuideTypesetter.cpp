@@ -9,7 +9,9 @@
 // folder, centred), "@gesture name text" (a gesture's drawing from
 // the shots folder with its text beside it), "(N) text" (the text of the mark
 // numbered N on the picture before it), "- item" (a bullet), other lines
-// (paragraphs, a blank line between them). Both dates of the document are
+// (paragraphs, a blank line between them). "{formats}" in any text becomes the
+// sound formats the import takes, as the shots folder's "formats.txt" names
+// them. Both dates of the document are
 // fixed, so the output depends on its inputs only.
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -383,7 +385,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "guides: cannot read %s\n", argv[1]);
     return 1;
   }
-  const Guide g = parse(in);
+  Guide g = parse(in);
+  std::ifstream formatsFile(std::string(argv[3]) + "/formats.txt");
+  std::string formats;
+  if (!std::getline(formatsFile, formats) || formats.empty()) {
+    std::fprintf(stderr, "guides: no formats.txt in %s\n", argv[3]);
+    return 1;
+  }
+  for (Block& b : g.blocks)
+    for (size_t at = b.text.find("{formats}"); at != std::string::npos; at = b.text.find("{formats}", at))
+      b.text.replace(at, 9, formats);
   const std::string tmp = std::string(argv[4]) + ".part";
   bool ok = false, failed = false;
   {

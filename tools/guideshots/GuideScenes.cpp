@@ -179,6 +179,20 @@ std::vector<GuideScene> makeScenes() {
     require(tile != nullptr, "no song tile shows whole on the home page");
     s.shoot(n, {s.rectOf(*tile), s.rectOf(*home.newbutton()), s.rectOf(*home.helpbutton())});
   });
+  add("home_menu", [](ShotSession& s, const std::string& n) {
+    HomeView& home = *s.controller().homeview();
+    HomeSongView* tile = nullptr;
+    for (HomeSongView* t : home.tiles())
+      if (const tarvo::Rect r = s.rectOf(*t); !tile && r.minX() >= 0 && r.maxX() <= 1024) tile = t;
+    require(tile != nullptr, "no song tile shows whole on the home page");
+    s.press(*tile->getplusbutton());
+    s.advance(0.3);
+    tarvo::AlertView* menu = tarvo::AlertView::current();
+    require(menu != nullptr, "the tile's + opened no menu");
+    s.shootCloseUp(n, alertBox(s, *menu), {});
+    menu->dismiss(menu->cancelButtonIndex());
+    s.advance(0.3);
+  });
   add("tutorial", [](ShotSession& s, const std::string& n) {
     s.controller().home_new();
     s.advance(3.0);
@@ -200,10 +214,23 @@ std::vector<GuideScene> makeScenes() {
   });
   add("palette", [](ShotSession& s, const std::string& n) {
     auto& palette = static_cast<StageToolsShapesView&>(*s.tools().strips().shapes);
+    // Each page: the eraser, the seven buttons the column shows, the arrow.
+    auto shootPage = [&](const std::string& name) {
+      const tarvo::Rect shown = s.rectOf(*palette.shapesscrollview());
+      Marks marks = {s.rectOf(*palette.eraserbutton())};
+      for (const auto& b : palette.shapesbuttons()) {
+        const tarvo::Rect r = s.rectOf(*b);
+        if (r.minY() >= shown.minY() - 1 && r.maxY() <= shown.maxY() + 1) marks.push_back(r);
+      }
+      require(marks.size() == 8, "palette page " + name + " shows " + std::to_string(marks.size() - 1) +
+                                     " shape buttons, not 7");
+      marks.push_back(s.rectOf(*palette.morebutton()));
+      s.shootCloseUp(name, s.rectOf(palette), marks);
+    };
+    shootPage(n);
     s.press(*palette.morebutton());
     s.advance(0.5);
-    s.shoot(n, {s.rectOf(*palette.shapesscrollview()), s.rectOf(*palette.morebutton()),
-                s.rectOf(*palette.eraserbutton())});
+    shootPage("palette_more");
     s.press(*palette.morebutton());
     s.advance(0.5);
   });

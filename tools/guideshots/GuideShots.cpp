@@ -3,8 +3,9 @@
 // drawings of the mouse-and-keyboard gestures.
 //   tarvo_guideshots [--through <scene>] <output folder>
 // Needs TARVO_RESOURCES (the bundle without the guides). Writes "<scene>.png"
-// for each picture, "gesture_<name>.png" for each gesture and "shots.txt",
-// the scenes' names in order. With --through it stops after that scene (a
+// for each picture, "gesture_<name>.png" for each gesture, "formats.txt" (the
+// names of the sound formats the import takes, for the guides' text) and
+// "shots.txt", the scenes' names in order. With --through it stops after that scene (a
 // quicker run for checks). Ends with status 1 when a scene cannot be set up
 // or drawn, so that the build stops.
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include "GestureDrawing.h"
 #include "GuideScenes.h"
 #include "ShotSession.h"
+#include "importexport/files/ImportFormats.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(home, ec);
   if (status != 0) return status;
+  std::ofstream formats(out / "formats.txt");
+  formats << tarvo::ImportFormats::names() << "\n";
+  if (!formats.good()) return 1;
   std::ofstream list(out / "shots.txt");
   for (const std::string& s : shots) list << s << "\n";
   return list.good() ? 0 : 1;

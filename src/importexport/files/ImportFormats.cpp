@@ -7,14 +7,20 @@ namespace tarvo {
 
 namespace {
 
-constexpr const char* kImportExtensions[] = {"wav", "aif", "aiff", "caf", "mp3", "m4a",
-                                             "aac", "mp4", "flac", "ogg", "opus"};
+struct Format {
+  const char* extension;
+  const char* name;
+};
+
+constexpr Format kImportFormats[] = {{"wav", "WAV"},   {"aif", "AIFF"}, {"aiff", "AIFF"}, {"caf", "CAF"},
+                                     {"mp3", "MP3"},   {"m4a", "M4A"},  {"aac", "AAC"},   {"mp4", "MP4"},
+                                     {"flac", "FLAC"}, {"ogg", "OGG"},  {"opus", "OPUS"}};
 
 }  // namespace
 
 bool ImportFormats::takesExtension(const std::string& extension) {
-  return std::any_of(std::begin(kImportExtensions), std::end(kImportExtensions),
-                     [&](const char* e) { return extension == e; });
+  return std::any_of(std::begin(kImportFormats), std::end(kImportFormats),
+                     [&](const Format& f) { return extension == f.extension; });
 }
 
 bool ImportFormats::takesName(const std::string& name) {
@@ -24,6 +30,17 @@ bool ImportFormats::takesName(const std::string& name) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   return takesExtension(extension);
+}
+
+std::string ImportFormats::names() {
+  std::string list;
+  const char* last = "";
+  for (const Format& f : kImportFormats) {
+    if (std::string(f.name) == last) continue;
+    list += (list.empty() ? "" : ", ") + std::string(f.name);
+    last = f.name;
+  }
+  return list;
 }
 
 }  // namespace tarvo

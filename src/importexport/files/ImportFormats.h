@@ -15,6 +15,9 @@ class ImportFormats {
   static bool takesExtension(const std::string& extension);
   // A name ending, in any case, in a dot and an extension of the list.
   static bool takesName(const std::string& name);
+  // The formats' names for people, each once, in the list's order
+  // ("WAV, AIFF, CAF, ...": "aif" and "aiff" are both AIFF).
+  static std::string names();
 };
 
 }  // namespace tarvo
