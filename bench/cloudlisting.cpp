@@ -1,0 +1,118 @@
+// A big cloud folder in the cloud import popup: one listing page of 100,000
+// file names (half of them audio) from a loopback server in this process,
+// through the cloud-storage wrapper's worker and the main loop, into the
+// popup's list, and the popup's first frame after it, at scale 1 in a
+// headless window.
+// Counters:
+//   rss_growth_MB          resident memory after the list is shown minus before
+//   longest_main_step_ms   the longest single pass of the main loop meanwhile
+//                          (the frame's render included)
+//   memory_ratio           rss_growth_MB / 100 (goal: below 1)
+//   stall_ratio            longest_main_step_ms / 50 (goal: below 1)
+// The names arrive as one block of text with their ends, parsed as a stream on
+// the worker; the list holds buttons only for the rows on screen.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "LoopbackServer.h"
+#include "app/shell/UIController.h"
+#include "app/shell/ViewController.h"
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/cloud/DropBox.h"
+#include "importexport/cloud/ImportDropBoxView.h"
+#include "importexport/cloud/TokenStore.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr int kNames = 100000;
+
+struct Loopback : LoopbackServer {
+  std::string page;
+  Loopback() {
+    page = R"({"entries":[)";
+    for (int i = 0; i < kNames; ++i) {
+      if (i) page += ',';
+      page += R"({".tag":"file","name":"Recording )" + std::to_string(i) + (i % 2 ? ".txt" : ".wav") +
+              R"(","id":"id:a4ayc_80_OEAAAAAAAAAXw","size":1048576,"rev":"a1c10ce0dd78"})";
+    }
+    page += R"(],"cursor":"C","has_more":false})";
+    server.Post("/2/files/list_folder", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page, "application/json");
+    });
+    start();
+  }
+};
+
+struct Setup {
+  Loopback loopback;
+  std::unique_ptr<tarvo::Window> window;
+  std::unique_ptr<ViewController> vc;
+  std::shared_ptr<DropBox> dropbox;
+  std::shared_ptr<ImportDropBoxView> popup;
+  Setup() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char pattern[] = "/tmp/tarvo-listbench-XXXXXX";
+    if (const char* home = mkdtemp(pattern)) setenv("TARVO_HOME", home, 1);
+    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+    tarvo::AppPaths::resetForTests();
+    DropBox::Settings s;
+    s.clientId = "KEY";
+    s.apiBase = s.contentBase = s.webBase = loopback.base();
+    TokenStore(tarvo::AppPaths::config() + "/cloudstorage.tokens").save({"A", "R"});
+    dropbox = std::make_shared<DropBox>(s);
+    window = std::make_unique<tarvo::Window>(tarvo::Window::Options{});
+    vc = std::make_unique<ViewController>(*window, ViewController::Services{});
+    vc->setdropbox(dropbox);
+    UIController::instance().controller = vc.get();
+    popup = std::make_shared<ImportDropBoxView>();
+    popup->setup();
+    window->rootView().addSubview(popup);
+    window->render();
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_CloudListing100kNames(benchmark::State& state) {
+  Setup& s = setup();
+  double longest = 0;
+  long growth = 0;
+  auto& center = tarvo::NotificationCenter::defaultCenter();
+  for (auto _ : state) {
+    const long before = residentKB();
+    center.post(ImportExportNotifications::kPopupImportdropboxDisplay, tarvo::Value(0));
+    auto step = [&](auto&& work) {
+      const auto start = std::chrono::steady_clock::now();
+      work();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    while (s.popup->state() == ImportDropBoxView::State::Listing)
+      step([] { tarvo::RunLoop::main().runOnce(0.001); });
+    step([&] { s.window->render(); });
+    growth = std::max(growth, residentKB() - before);
+    if (s.popup->rowcount() != size_t(kNames / 2)) state.SkipWithError("the list is not the folder's");
+    center.post(ImportExportNotifications::kPopupImportdropboxDisplay);
+    for (int i = 0; i < 50; ++i) tarvo::RunLoop::main().runOnce(0.005);
+  }
+  state.counters["rss_growth_MB"] = double(growth) / 1024.0;
+  state.counters["longest_main_step_ms"] = longest;
+  state.counters["memory_ratio"] = double(growth) / 1024.0 / 100.0;
+  state.counters["stall_ratio"] = longest / 50.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CloudListing100kNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
