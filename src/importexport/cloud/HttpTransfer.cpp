@@ -15,6 +15,8 @@
 namespace {
 
 std::atomic<long> stallSeconds{60};
+std::mutex testHookMutex;
+std::function<void(const HttpRequest&)> beforeTransfer;
 // The slowest rate a large body is given time for (256 kbit/s).
 constexpr double kSlowestBytesPerSecond = 32 << 10;
 
@@ -129,6 +131,11 @@ void HttpTransfer::setStallSecondsForTests(long seconds) {
   stallSeconds = seconds;
 }
 
+void HttpTransfer::setBeforeTransferForTests(std::function<void(const HttpRequest&)> hook) {
+  std::lock_guard<std::mutex> lock(testHookMutex);
+  beforeTransfer = std::move(hook);
+}
+
 bool HttpTransfer::allowedUrl(const std::string& url) {
   return allowedAddress(url) != nullptr;
 }
@@ -150,6 +157,12 @@ std::string HttpTransfer::formEncode(const std::string& text) {
 
 HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   HttpResponse response;
+  std::function<void(const HttpRequest&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(testHookMutex);
+    hook = beforeTransfer;
+  }
+  if (hook) hook(request);
   globalInit();
   const Url url = allowedAddress(request.url);
   if (!url) {

@@ -63,4 +63,7 @@ class HttpTransfer {
   static std::string formEncode(const std::string& text);
   // A stalled transfer (no byte for this long) fails; tests shorten it.
   static void setStallSecondsForTests(long seconds);
+  // Called on the transfer's thread before anything is sent, so that a test
+  // can hold a transfer where no cancel reaches it; empty for none.
+  static void setBeforeTransferForTests(std::function<void(const HttpRequest&)> hook);
 };

@@ -17,7 +17,8 @@
 namespace {
 
 // From accept to the answer, however the bytes trickle in.
-constexpr std::chrono::seconds kConnectionDeadline{5};
+constexpr std::chrono::milliseconds kConnectionDeadline{5000};
+std::atomic<std::chrono::milliseconds::rep> connectionDeadline{kConnectionDeadline.count()};
 // Connections open at once; a new one beyond it closes the oldest.
 constexpr size_t kMaxConnections = 16;
 constexpr size_t kMaxRequestLine = 8192;
@@ -55,6 +56,10 @@ void reply(int client, int status, const std::string& text) {
 }
 
 }  // namespace
+
+void LoopbackRedirectListener::setConnectionDeadlineForTests(std::chrono::milliseconds deadline) {
+  connectionDeadline = deadline.count() > 0 ? deadline.count() : kConnectionDeadline.count();
+}
 
 LoopbackRedirectListener::~LoopbackRedirectListener() {
   stop();
@@ -157,7 +162,7 @@ void LoopbackRedirectListener::acceptWaiting(std::vector<Connection>& open) cons
       ::close(open.front().fd);
       open.erase(open.begin());
     }
-    open.push_back({client, {}, std::chrono::steady_clock::now() + kConnectionDeadline});
+    open.push_back({client, {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(connectionDeadline.load())});
   }
 }
 

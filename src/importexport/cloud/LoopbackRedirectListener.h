@@ -32,6 +32,10 @@ class LoopbackRedirectListener {
   // "http://127.0.0.1:<port>/"
   std::string redirectUri() const;
 
+  // How long a connection may take from accept to its whole request line;
+  // zero puts back the normal deadline.
+  static void setConnectionDeadlineForTests(std::chrono::milliseconds deadline);
+
   // "a=1&b=%20" -> {a:1, b:" "}
   static std::map<std::string, std::string> parseQuery(const std::string& query);
 
