@@ -3,7 +3,8 @@
 // tests' servers). Request bodies stream from memory or from a slice of a
 // file; answers go into memory (bounded) or stream into a file (bounded). A
 // cancel flag, checked at least once a second, ends the transfer, and so does
-// its deadline. Nothing is logged here: headers carry tokens.
+// its deadline. Loopback requests never go through a proxy (one named in the
+// environment included). Nothing is logged here: headers carry tokens.
 #pragma once
 
 #include <atomic>
