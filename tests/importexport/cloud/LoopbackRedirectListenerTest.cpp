@@ -193,6 +193,7 @@ TEST(LoopbackRedirectListenerTest, OfTwoRedirectsAtOnceOneIsTakenAndBothAreAnswe
   second.redirect("code=TWO&state=STATE");
   const int a = first.status(), b = second.status();
   EXPECT_TRUE((a == 200 && b == 410) || (a == 410 && b == 200)) << a << " " << b;
+  listener.stop();  // the handler has run
   const auto codes = received.all();
   ASSERT_EQ(codes.size(), 1u);
   EXPECT_EQ(codes[0], a == 200 ? "ONE" : "TWO");
@@ -218,8 +219,8 @@ TEST(LoopbackRedirectListenerTest, AFloodOfLocalConnectionsNeverClosesTheBrowser
   }
   browser.redirect("code=THE-CODE&state=STATE");
   EXPECT_EQ(browser.status(), 200);
+  listener.stop();  // the handler has run
   EXPECT_EQ(received.all(), std::vector<std::string>{"THE-CODE"});
-  listener.stop();
 }
 
 }  // namespace
