@@ -1,5 +1,6 @@
-// A big cloud folder in the cloud import popup: one listing page of 100,000
-// file names (half of them audio) from a loopback server in this process,
+// A big cloud folder in the cloud import popup: a listing of 100,000 file
+// names (half of them audio), in the service's pages of 2,000 entries with
+// their metadata, from a loopback server in this process,
 // through the cloud-storage wrapper's worker and the main loop, into the
 // popup's list, and the popup's first frame after it, at scale 1 in a
 // headless window.
@@ -7,6 +8,7 @@
 //   rss_growth_MB          resident memory after the list is shown minus before
 //   longest_main_step_ms   the longest single pass of the main loop meanwhile
 //                          (the frame's render included)
+//   first_frame_ms         the render of the popup's frame with its list
 //   memory_ratio           rss_growth_MB / 100 (goal: below 1)
 //   stall_ratio            longest_main_step_ms / 50 (goal: below 1)
 // The names arrive as one block of text with their ends, parsed as a stream on
@@ -14,10 +16,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LoopbackServer.h"
 #include "app/shell/UIController.h"
@@ -35,18 +41,33 @@ namespace {
 
 constexpr int kNames = 100000;
 
+// The service answers a listing in pages of 2,000 entries at most, each
+// entry with its metadata.
 struct Loopback : LoopbackServer {
-  std::string page;
+  static constexpr int kPage = 2000;
+  std::vector<std::string> pages;
   Loopback() {
-    page = R"({"entries":[)";
-    for (int i = 0; i < kNames; ++i) {
-      if (i) page += ',';
-      page += R"({".tag":"file","name":"Recording )" + std::to_string(i) + (i % 2 ? ".txt" : ".wav") +
-              R"(","id":"id:a4ayc_80_OEAAAAAAAAAXw","size":1048576,"rev":"a1c10ce0dd78"})";
+    for (int first = 0; first < kNames; first += kPage) {
+      std::string page = R"({"entries":[)";
+      for (int i = first; i < first + kPage; ++i) {
+        if (i > first) page += ',';
+        const std::string name = "Recording " + std::to_string(i) + (i % 2 ? ".txt" : ".wav");
+        page += R"({".tag":"file","name":")" + name + R"(","path_lower":"/)" + name + R"(","path_display":"/)" +
+                name + R"(","id":"id:a4ayc_80_OEAAAAAAAAAXw","client_modified":"2015-05-12T15:50:38Z",)" +
+                R"("server_modified":"2015-05-12T15:50:38Z","rev":"a1c10ce0dd78","size":1048576,)" +
+                R"("is_downloadable":true,"content_hash":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"})";
+      }
+      const bool more = first + kPage < kNames;
+      page += R"(],"cursor":")" + std::to_string(first / kPage + 1) + R"(","has_more":)" + (more ? "true" : "false") + "}";
+      pages.push_back(std::move(page));
     }
-    page += R"(],"cursor":"C","has_more":false})";
     server.Post("/2/files/list_folder", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page, "application/json");
+      res.set_content(pages[0], "application/json");
+    });
+    server.Post("/2/files/list_folder/continue", [this](const httplib::Request& req, httplib::Response& res) {
+      const size_t at = req.body.find("\"cursor\":\"");
+      const size_t next = at == std::string::npos ? 0 : std::strtoul(req.body.c_str() + at + 10, nullptr, 10);
+      res.set_content(pages[std::min(next, pages.size() - 1)], "application/json");
     });
     start();
   }
@@ -87,7 +108,7 @@ Setup& setup() {
 
 void BM_CloudListing100kNames(benchmark::State& state) {
   Setup& s = setup();
-  double longest = 0;
+  double longest = 0, frame = 0;
   long growth = 0;
   auto& center = tarvo::NotificationCenter::defaultCenter();
   for (auto _ : state) {
@@ -96,18 +117,24 @@ void BM_CloudListing100kNames(benchmark::State& state) {
     auto step = [&](auto&& work) {
       const auto start = std::chrono::steady_clock::now();
       work();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longest = std::max(longest, ms);
+      return ms;
     };
     while (s.popup->state() == ImportDropBoxView::State::Listing)
       step([] { tarvo::RunLoop::main().runOnce(0.001); });
-    step([&] { s.window->render(); });
+    frame = std::max(frame, step([&] { s.window->render(); }));
     growth = std::max(growth, residentKB() - before);
-    if (s.popup->rowcount() != size_t(kNames / 2)) state.SkipWithError("the list is not the folder's");
+    if (s.popup->rowcount() != size_t(kNames / 2)) {
+      state.SkipWithError("the list is not the folder's");
+      break;
+    }
     center.post(ImportExportNotifications::kPopupImportdropboxDisplay);
     for (int i = 0; i < 50; ++i) tarvo::RunLoop::main().runOnce(0.005);
   }
   state.counters["rss_growth_MB"] = double(growth) / 1024.0;
   state.counters["longest_main_step_ms"] = longest;
+  state.counters["first_frame_ms"] = frame;
   state.counters["memory_ratio"] = double(growth) / 1024.0 / 100.0;
   state.counters["stall_ratio"] = longest / 50.0;
 }
