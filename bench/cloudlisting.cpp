@@ -26,9 +26,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
-
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,13 +61,15 @@ struct Loopback : LoopbackServer {
       for (int i = first; i < first + kPage; ++i) {
         if (i > first) page += ',';
         const std::string name = "Recording " + std::to_string(i) + (i % 2 ? ".txt" : ".wav");
-        page += R"({".tag":"file","name":")" + name + R"(","path_lower":"/)" + name + R"(","path_display":"/)" +
-                name + R"(","id":"id:a4ayc_80_OEAAAAAAAAAXw","client_modified":"2015-05-12T15:50:38Z",)" +
-                R"("server_modified":"2015-05-12T15:50:38Z","rev":"a1c10ce0dd78","size":1048576,)" +
-                R"("is_downloadable":true,"content_hash":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"})";
+        page +=
+            R"({".tag":"file","name":")" + name + R"(","path_lower":"/)" + name + R"(","path_display":"/)" +
+            name + R"(","id":"id:a4ayc_80_OEAAAAAAAAAXw","client_modified":"2015-05-12T15:50:38Z",)" +
+            R"("server_modified":"2015-05-12T15:50:38Z","rev":"a1c10ce0dd78","size":1048576,)" +
+            R"("is_downloadable":true,"content_hash":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"})";
       }
       const bool more = first + kPage < kNames;
-      page += R"(],"cursor":")" + std::to_string(first / kPage + 1) + R"(","has_more":)" + (more ? "true" : "false") + "}";
+      page += R"(],"cursor":")" + std::to_string(first / kPage + 1) + R"(","has_more":)" +
+              (more ? "true" : "false") + "}";
       pages.push_back(std::move(page));
     }
     server.Post("/2/files/list_folder", [this](const httplib::Request&, httplib::Response& res) {
@@ -139,7 +140,8 @@ void BM_CloudListing100kNames(benchmark::State& state) {
   auto timed = [&](const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     longest = std::max(longest, ms);
     return ms;
   };

@@ -2,12 +2,13 @@
 // listings, token replies, upload-session starts, error texts and the query
 // of a sign-in redirect. Nothing may throw or crash; what is read must hold
 // the readers' promises, and argument headers stay plain ASCII.
+#include "importexport/cloud/CloudResponses.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "importexport/cloud/CloudFileNames.h"
-#include "importexport/cloud/CloudResponses.h"
 #include "importexport/cloud/LoopbackRedirectListener.h"
 
 namespace {

@@ -74,7 +74,8 @@ void BrowserSignIn::received(const std::map<std::string, std::string>& query, ui
   cancelExchange_ = std::make_shared<std::atomic<bool>>(false);
   auto cancelFlag = cancelExchange_;
   std::weak_ptr<bool> alive = alive_;
-  exchanges_.start("oauth-exchange", [this, alive, run, code, cancelFlag, verifier = verifier_, redirect = redirect_] {
+  exchanges_.start("oauth-exchange", [this, alive, run, code, cancelFlag, verifier = verifier_,
+                                      redirect = redirect_] {
     const bool ok = client_.exchangeCode(code, verifier, redirect, cancelFlag.get());
     RunLoop::main().performOnMain([this, alive, run, ok, cancelFlag] {
       if (!alive.lock() || !*alive.lock() || cancelFlag->load() || run != run_ || !completion_) return;

@@ -83,7 +83,9 @@ class ListReader : public nlohmann::json_sax<json> {
     if (depth_ == 3) entryKey_ = k;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
 
   bool complete() const { return rootObject_ && sawEntries_ && !(page.hasMore && page.cursor.empty()); }
   ListPage page;

@@ -192,9 +192,8 @@ void DropBox::listWork(Task& task, uint64_t generation) {
     cursor = parsed->cursor;
   }
   if (names->cut()) TLOG("Listing cut at %zu names", names->size());
-  deliver(kList, generation, [this, names] {
-    post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(names)));
-  });
+  deliver(kList, generation,
+          [this, names] { post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(names))); });
 }
 
 void DropBox::downloadfile(const std::string& name, const std::string& path) {

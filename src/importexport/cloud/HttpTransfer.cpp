@@ -120,7 +120,8 @@ Url allowedAddress(const std::string& text, bool* loopback = nullptr) {
   const std::string host = urlPart(url.get(), CURLUPART_HOST);
   if (host.empty()) return nullptr;
   bool local = false;
-  for (const char* name : {"127.0.0.1", "[::1]", "localhost"}) local = local || strcasecmp(host.c_str(), name) == 0;
+  for (const char* name : {"127.0.0.1", "[::1]", "localhost"})
+    local = local || strcasecmp(host.c_str(), name) == 0;
   if (loopback) *loopback = local;
   if (scheme == "https") return url;
   if (scheme == "http" && local) return url;

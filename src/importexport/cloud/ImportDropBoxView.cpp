@@ -46,7 +46,8 @@ namespace {
 bool listedName(std::string_view name) {
   if (name.size() < 4) return false;
   char ext[4];
-  for (size_t i = 0; i < 4; ++i) ext[i] = char(std::tolower(static_cast<unsigned char>(name[name.size() - 4 + i])));
+  for (size_t i = 0; i < 4; ++i)
+    ext[i] = char(std::tolower(static_cast<unsigned char>(name[name.size() - 4 + i])));
   const std::string_view e(ext, 4);
   return e == ".wav" || e == ".aif" || e == ".m4a" || e == ".mp3";
 }

@@ -176,7 +176,8 @@ void LoopbackRedirectListener::run() {
 }
 
 void LoopbackRedirectListener::acceptWaiting(std::vector<Connection>& open) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectionDeadline.load());
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(connectionDeadline.load());
   while (open.size() < kMaxConnections) {
     const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {

@@ -28,7 +28,8 @@ std::vector<std::string> names(const Value& v) {
 std::string fileEntries(int from, int count) {
   std::string out;
   for (int i = from; i < from + count; ++i)
-    out += std::string(out.empty() ? "" : ",") + R"({".tag":"file","name":"f)" + std::to_string(i) + R"(.wav"})";
+    out +=
+        std::string(out.empty() ? "" : ",") + R"({".tag":"file","name":"f)" + std::to_string(i) + R"(.wav"})";
   return out;
 }
 
@@ -137,7 +138,8 @@ TEST_F(DropBoxTest, AListingStopsAtItsCapAndSaysItWasCut) {
   DropBox::Limits limits;
   limits.maxListNames = 5;
   dropbox->setLimits(limits);
-  for (const Case& c : {Case{2, 2, 4, false}, Case{2, 3, 5, false}, Case{3, 3, 5, true}, Case{7, 1, 5, true}}) {
+  for (const Case& c :
+       {Case{2, 2, 4, false}, Case{2, 3, 5, false}, Case{3, 3, 5, true}, Case{7, 1, 5, true}}) {
     SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.second));
     log.posts.clear();
     server.json("/2/files/list_folder",

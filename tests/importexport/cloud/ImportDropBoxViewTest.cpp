@@ -1,13 +1,12 @@
 // The cloud import popup's rules with a recording fake of the service:
 // sign-in first, the list filter and fillers, the progress text, the
 // hand-over to the import popup and what closing and late results do.
-#include "importexport/cloud/ImportDropBoxView.h"
-
 #include "app/shell/ShellFakes.h"
 #include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/FakeCloudStorage.h"
+#include "importexport/cloud/ImportDropBoxView.h"
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/ui/AlertView.h"
 #include "stagetools/strips/SnapshotSupport.h"
@@ -104,7 +103,8 @@ TEST_F(ImportDropBoxViewTest, OnlyAudioNamesBecomeRowsWithFillersUpToEight) {
 TEST_F(ImportDropBoxViewTest, TheListMakesRowsOnlyForWhatIsOnScreen) {
   const double u = UIController::instance().uiratio;
   auto many = std::make_shared<CloudFileNames>();
-  for (int i = 0; i < 20000; ++i) many->add((i % 2 ? "note" : "take ") + std::to_string(i) + (i % 2 ? ".txt" : ".wav"));
+  for (int i = 0; i < 20000; ++i)
+    many->add((i % 2 ? "note" : "take ") + std::to_string(i) + (i % 2 ? ".txt" : ".wav"));
   open(5);
   post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(many)));
   EXPECT_EQ(popup->rowcount(), 10000u);
@@ -252,7 +252,8 @@ TEST_F(ImportDropBoxViewTest, SnapshotsOfTheListAndTheDialogs) {
   tarvo::Window twice(tarvo::Window::Options{{1024, 768}, 2, true, "snap"});
   open(0);
   auto listed = std::make_shared<CloudFileNames>(4);
-  for (const char* n : {"Kick 808.wav", "Snare.WAV", "Vocal take 3.m4a", "notes.txt", "more.wav"}) listed->add(n);
+  for (const char* n : {"Kick 808.wav", "Snare.WAV", "Vocal take 3.m4a", "notes.txt", "more.wav"})
+    listed->add(n);
   post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(listed)));
   advance(1);
   tarvo::Animator::shared().advance(1);

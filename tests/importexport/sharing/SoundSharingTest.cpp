@@ -151,12 +151,13 @@ TEST_F(SoundSharingTest, ReplacingAStalledShareNeverWaitsForIt) {
   Gate& release = server.gate();
   auto calls = std::make_shared<std::atomic<int>>(0);
   auto firstEnded = std::make_shared<std::atomic<bool>>(false);
-  HttpTransfer::setBeforeTransferForTests([held = &held, release = &release, calls, firstEnded](const HttpRequest& r) {
-    if (r.url.find("/tracks") == std::string::npos || (*calls)++ > 0) return;
-    held->open();
-    release->wait();
-    *firstEnded = true;
-  });
+  HttpTransfer::setBeforeTransferForTests(
+      [held = &held, release = &release, calls, firstEnded](const HttpRequest& r) {
+        if (r.url.find("/tracks") == std::string::npos || (*calls)++ > 0) return;
+        held->open();
+        release->wait();
+        *firstEnded = true;
+      });
   share();
   ASSERT_TRUE(held.wait());
   share();
