@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackServer.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/cloud/DropBox.h"
 #include "importexport/cloud/TokenStore.h"
@@ -26,10 +27,7 @@ namespace {
 
 constexpr size_t kBytes = 50u << 20;
 
-struct Loopback {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
+struct Loopback : LoopbackServer {
   std::string chunk = std::string(1 << 16, 'z');
   Loopback() {
     auto download = [this](const httplib::Request&, httplib::Response& res) {
@@ -51,15 +49,8 @@ struct Loopback {
     };
     server.Post("/2/files/upload", upload);
     server.Post("/plainup", upload);
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    start();
   }
-  ~Loopback() {
-    server.stop();
-    thread.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
 struct Setup {
@@ -85,14 +76,6 @@ struct Setup {
 Setup& setup() {
   static Setup s;
   return s;
-}
-
-long rssKB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
 }
 
 size_t discard(char*, size_t size, size_t n, void*) {
@@ -150,9 +133,9 @@ void run(benchmark::State& state, bool up) {
   long growth = 0;
   for (auto _ : state) {
     reference += plainSeconds(up);
-    const long before = rssKB();
+    const long before = residentKB();
     ours += wrapperSeconds(up);
-    growth = std::max(growth, rssKB() - before);
+    growth = std::max(growth, residentKB() - before);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
   state.counters["ratio"] = reference / ours;

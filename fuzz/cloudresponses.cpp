@@ -2,11 +2,13 @@
 // listings, token replies, upload-session starts, error texts and the query
 // of a sign-in redirect. Nothing may throw or crash; what is read must hold
 // the readers' promises, and argument headers stay plain ASCII.
+#include "importexport/cloud/CloudResponses.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "importexport/cloud/CloudResponses.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/LoopbackRedirectListener.h"
 
 namespace {
@@ -25,10 +27,12 @@ bool ascii(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (auto page = CloudResponses::parseListPage(text)) {
-    for (const std::string& n : page->names) check(!n.empty());
+  CloudFileNames names(1000, 1 << 16);
+  if (auto page = CloudResponses::parseListPage(text, names)) {
+    for (size_t i = 0; i < names.size(); ++i) check(!names.at(i).empty());
     check(!page->hasMore || !page->cursor.empty());
   }
+  check(names.size() <= 1000);
   if (auto token = CloudResponses::parseTokenReply(text)) check(!token->accessToken.empty());
   if (auto id = CloudResponses::parseSessionStart(text)) check(!id->empty());
   check(CloudResponses::errorSummary(text).size() <= 200);

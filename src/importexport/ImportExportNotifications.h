@@ -133,7 +133,8 @@ inline constexpr const char* kMbuttonTouchupVideoExportDestination =
 
 // Cloud storage, sound sharing and mail.
 // The cloud-storage wrapper's results.
-inline constexpr const char* kDropboxImportGetfilesUpdate = "DROPBOX_IMPORT_GETFILES_UPDATE";  // array of names
+inline constexpr const char* kDropboxImportGetfilesUpdate =
+    "DROPBOX_IMPORT_GETFILES_UPDATE";  // CloudFileNames
 inline constexpr const char* kDropboxImportGetfilesError = "DROPBOX_IMPORT_GETFILES_ERROR";
 inline constexpr const char* kDropboxImportFileProgress = "DROPBOX_IMPORT_FILE_PROGRESS";  // fraction
 inline constexpr const char* kDropboxImportFileDownloaded = "DROPBOX_IMPORT_FILE_DOWNLOADED";  // the name

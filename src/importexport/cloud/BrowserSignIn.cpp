@@ -6,7 +6,6 @@
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
 #include "platform/ui/URLOpener.h"
 
@@ -18,13 +17,13 @@ BrowserSignIn::~BrowserSignIn() {
   *alive_ = false;
   completion_ = nullptr;
   stopWork();
+  exchanges_.joinAll();
   if (dialog_) dialog_->dismiss();
 }
 
 void BrowserSignIn::stopWork() {
   listener_.stop();
   if (cancelExchange_) *cancelExchange_ = true;
-  if (exchange_.joinable()) exchange_.join();
 }
 
 bool BrowserSignIn::start(Completion completion, tarvo::View* host) {
@@ -75,15 +74,14 @@ void BrowserSignIn::received(const std::map<std::string, std::string>& query, ui
   cancelExchange_ = std::make_shared<std::atomic<bool>>(false);
   auto cancelFlag = cancelExchange_;
   std::weak_ptr<bool> alive = alive_;
-  if (exchange_.joinable()) exchange_.join();
-  exchange_ = std::thread([this, alive, run, code, cancelFlag, verifier = verifier_, redirect = redirect_] {
+  exchanges_.start("oauth-exchange", [this, alive, run, code, cancelFlag, verifier = verifier_,
+                                      redirect = redirect_] {
     const bool ok = client_.exchangeCode(code, verifier, redirect, cancelFlag.get());
     RunLoop::main().performOnMain([this, alive, run, ok, cancelFlag] {
       if (!alive.lock() || !*alive.lock() || cancelFlag->load() || run != run_ || !completion_) return;
       finish(ok ? Result::Success : Result::Error);
     });
   });
-  tarvo::ThreadName::set(exchange_, "oauth-exchange");
 }
 
 void BrowserSignIn::finish(Result result) {

@@ -3,7 +3,8 @@
 // a one-shot loopback listener while a dialog offers Cancel, then trades the
 // code for tokens on a worker. The completion runs once on the main thread:
 // Success, Cancel (the user's Cancel, or the service's "access_denied") or
-// Error (anything else). Destroying it cancels quietly.
+// Error (anything else). Destroying it cancels quietly. Nothing here waits on
+// the network on the main thread.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "importexport/cloud/LoopbackRedirectListener.h"
+#include "importexport/cloud/WorkerThreads.h"
 
 class OAuthClient;
 class ServiceDialog;
@@ -51,8 +53,8 @@ class BrowserSignIn {
   std::shared_ptr<ServiceDialog> dialog_;
   Completion completion_;
   std::string verifier_, state_, address_, redirect_;
-  std::thread exchange_;
   std::shared_ptr<std::atomic<bool>> cancelExchange_;
   uint64_t run_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  WorkerThreads exchanges_;  // a cancelled exchange ends on its own
 };

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "importexport/cloud/CloudFileNames.h"
+
 using nlohmann::json;
 
 namespace CloudResponses {
@@ -30,22 +32,95 @@ std::string dumpAscii(const json& j) {
 
 }  // namespace
 
-std::optional<ListPage> parseListPage(const std::string& body) {
-  auto j = parse(body);
-  if (!j || !j->is_object()) return std::nullopt;
-  auto entries = j->find("entries");
-  if (entries == j->end() || !entries->is_array()) return std::nullopt;
-  ListPage page;
-  for (const json& e : *entries) {
-    if (!e.is_object() || stringAt(e, ".tag") != "file") continue;
-    const std::string name = stringAt(e, "name");
-    if (!name.empty()) page.names.push_back(name);
+namespace {
+
+// The listing's events: the top object's "entries" (an array of objects
+// whose ".tag" and "name" count), "cursor" and "has_more"; everything else is
+// skipped as it goes by.
+class ListReader : public nlohmann::json_sax<json> {
+ public:
+  explicit ListReader(CloudFileNames& names) : names_(names) {}
+
+  bool null() override { return value(); }
+  bool boolean(bool b) override {
+    if (depth_ == 1 && key_ == "has_more") page.hasMore = b;
+    return value();
   }
-  page.cursor = stringAt(*j, "cursor");
-  auto more = j->find("has_more");
-  page.hasMore = more != j->end() && more->is_boolean() && more->get<bool>();
-  if (page.hasMore && page.cursor.empty()) return std::nullopt;
-  return page;
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool string(string_t& s) override {
+    if (depth_ == 1 && key_ == "cursor") page.cursor = s;
+    if (depth_ == 3 && inEntries_ && entryKey_ == ".tag") tag_ = s;
+    if (depth_ == 3 && inEntries_ && entryKey_ == "name") name_ = s;
+    return value();
+  }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) rootObject_ = true;
+    if (depth_ == 1 && key_ == "entries") return false;  // entries that are no array
+    if (depth_ == 2 && inEntries_) {
+      tag_.clear();
+      name_.clear();
+      entryKey_.clear();
+    }
+    return enter();
+  }
+  bool end_object() override {
+    if (depth_ == 3 && inEntries_ && tag_ == "file" && !name_.empty()) names_.add(name_);
+    return leave();
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 1 && key_ == "entries") inEntries_ = sawEntries_ = true;
+    return enter();
+  }
+  bool end_array() override {
+    if (depth_ == 2) inEntries_ = false;
+    return leave();
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) key_ = k;
+    if (depth_ == 3) entryKey_ = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  bool complete() const { return rootObject_ && sawEntries_ && !(page.hasMore && page.cursor.empty()); }
+  ListPage page;
+
+ private:
+  // A plain value where the entries should be is no listing.
+  bool value() { return !(depth_ == 1 && key_ == "entries"); }
+  bool enter() { return ++depth_ <= kMaxDepth && (depth_ > 1 || rootObject_); }
+  bool leave() {
+    --depth_;
+    if (depth_ == 1) key_.clear();
+    return true;
+  }
+
+  // A listing's entries nest a few levels (their sharing and property
+  // groups); an answer deeper than this is no listing.
+  static constexpr int kMaxDepth = 32;
+  CloudFileNames& names_;
+  int depth_ = 0;
+  bool rootObject_ = false, sawEntries_ = false, inEntries_ = false;
+  std::string key_, entryKey_, tag_, name_;
+};
+
+}  // namespace
+
+std::optional<ListPage> parseListPage(const std::string& body, CloudFileNames& names) {
+  ListReader reader(names);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(body, &reader);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok || !reader.complete()) return std::nullopt;
+  return reader.page;
 }
 
 std::optional<TokenReply> parseTokenReply(const std::string& body) {

@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+class CloudFileNames;
+
 namespace CloudResponses {
 
-// One page of a folder listing: the names of its file entries, in order.
+// One page of a folder listing, read as a stream (its entries are never held
+// whole): the names of its file entries go into `names`, in order, as far as
+// its cap allows. Nothing (and the names of the page to be dropped) for an
+// answer that is no listing, nested deeper than a listing is.
 struct ListPage {
-  std::vector<std::string> names;
   std::string cursor;
   bool hasMore = false;
 };
-std::optional<ListPage> parseListPage(const std::string& body);
+std::optional<ListPage> parseListPage(const std::string& body, CloudFileNames& names);
 
 struct TokenReply {
   std::string accessToken;

@@ -14,6 +14,7 @@
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/CloudResponses.h"
 #include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
@@ -171,9 +172,9 @@ void DropBox::getfilelist() {
 }
 
 void DropBox::listWork(Task& task, uint64_t generation) {
-  std::vector<std::string> names;
+  auto names = std::make_shared<CloudFileNames>(limits_.maxListNames, limits_.maxListBytes);
   std::string cursor;
-  for (int page = 0; page < limits_.maxListPages; ++page) {
+  for (int page = 0; page < limits_.maxListPages && !names->cut(); ++page) {
     HttpRequest r;
     r.url = settings_.apiBase + (page == 0 ? "/2/files/list_folder" : "/2/files/list_folder/continue");
     r.headers = {"Content-Type: application/json"};
@@ -181,21 +182,18 @@ void DropBox::listWork(Task& task, uint64_t generation) {
     r.cancel = &task.cancel;
     const HttpResponse answer = oauth_.perform(r);
     if (answer.cancelled || task.cancel) return;
-    auto parsed = answer.ok() ? CloudResponses::parseListPage(answer.body) : std::nullopt;
+    auto parsed = answer.ok() ? CloudResponses::parseListPage(answer.body, *names) : std::nullopt;
     if (!parsed) {
       logFailure(answer);
       deliver(kList, generation, [this] { post(N::kDropboxImportGetfilesError); });
       return;
     }
-    names.insert(names.end(), parsed->names.begin(), parsed->names.end());
     if (!parsed->hasMore) break;
     cursor = parsed->cursor;
   }
-  deliver(kList, generation, [this, names] {
-    Value::ArrayType array;
-    for (const std::string& n : names) array.push_back(Value(n));
-    post(N::kDropboxImportGetfilesUpdate, Value(std::move(array)));
-  });
+  if (names->cut()) TLOG("Listing cut at %zu names", names->size());
+  deliver(kList, generation,
+          [this, names] { post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(names))); });
 }
 
 void DropBox::downloadfile(const std::string& name, const std::string& path) {

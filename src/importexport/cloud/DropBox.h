@@ -1,5 +1,6 @@
 // The cloud-storage wrapper: signs in through the browser, lists the root of
-// the app's folder (following the listing's cursor), downloads one file,
+// the app's folder (following the listing's cursor, up to a cap on the names
+// kept, posted as a CloudFileNames), downloads one file,
 // uploads one file (in an upload session when large), cancels and signs out,
 // over the service's HTTP API. Each transfer runs on a worker thread of its
 // own; its results come back to the main loop in order and are posted as
@@ -24,6 +25,7 @@
 
 #include "app/services/CloudStorage.h"
 #include "importexport/cloud/BrowserSignIn.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/OAuthClient.h"
 #include "importexport/cloud/ServiceSettings.h"
 #include "platform/foundation/Value.h"
@@ -38,6 +40,8 @@ class DropBox : public CloudStorage {
     int64_t sessionThreshold = 150ll << 20;  // larger uploads go through a session
     int64_t sessionChunk = 64ll << 20;
     int maxListPages = 100;
+    size_t maxListNames = CloudFileNames::kMaxNames;  // a listing beyond these is cut
+    size_t maxListBytes = CloudFileNames::kMaxBytes;
   };
 
   // From the user defaults; the app key empty means the service is off.

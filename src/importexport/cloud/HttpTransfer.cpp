@@ -15,6 +15,8 @@
 namespace {
 
 std::atomic<long> stallSeconds{60};
+std::mutex testHookMutex;
+std::function<void(const HttpRequest&)> beforeTransfer;
 // The slowest rate a large body is given time for (256 kbit/s).
 constexpr double kSlowestBytesPerSecond = 32 << 10;
 
@@ -109,17 +111,20 @@ std::string urlPart(CURLU* url, CURLUPart part) {
 }
 
 // The address parsed by libcurl's own parser, so that the host checked is the
-// one it connects to; null when we do not talk to it.
-Url allowedAddress(const std::string& text) {
+// one it connects to; null when we do not talk to it. `loopback` tells
+// whether it is this machine's loopback address.
+Url allowedAddress(const std::string& text, bool* loopback = nullptr) {
   Url url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
   const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME);
   const std::string host = urlPart(url.get(), CURLUPART_HOST);
   if (host.empty()) return nullptr;
+  bool local = false;
+  for (const char* name : {"127.0.0.1", "[::1]", "localhost"})
+    local = local || strcasecmp(host.c_str(), name) == 0;
+  if (loopback) *loopback = local;
   if (scheme == "https") return url;
-  if (scheme != "http") return nullptr;
-  for (const char* loopback : {"127.0.0.1", "[::1]", "localhost"})
-    if (strcasecmp(host.c_str(), loopback) == 0) return url;
+  if (scheme == "http" && local) return url;
   return nullptr;
 }
 
@@ -127,6 +132,11 @@ Url allowedAddress(const std::string& text) {
 
 void HttpTransfer::setStallSecondsForTests(long seconds) {
   stallSeconds = seconds;
+}
+
+void HttpTransfer::setBeforeTransferForTests(std::function<void(const HttpRequest&)> hook) {
+  std::lock_guard<std::mutex> lock(testHookMutex);
+  beforeTransfer = std::move(hook);
 }
 
 bool HttpTransfer::allowedUrl(const std::string& url) {
@@ -150,8 +160,15 @@ std::string HttpTransfer::formEncode(const std::string& text) {
 
 HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   HttpResponse response;
+  std::function<void(const HttpRequest&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(testHookMutex);
+    hook = beforeTransfer;
+  }
+  if (hook) hook(request);
   globalInit();
-  const Url url = allowedAddress(request.url);
+  bool loopback = false;
+  const Url url = allowedAddress(request.url, &loopback);
   if (!url) {
     response.refused = true;
     return response;
@@ -170,6 +187,10 @@ HttpResponse HttpTransfer::perform(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy named in the environment would read a loopback request whole,
+  // tokens and all: this machine is always reached directly. Everything
+  // else goes the user's way.
+  if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -3,7 +3,8 @@
 // tests' servers). Request bodies stream from memory or from a slice of a
 // file; answers go into memory (bounded) or stream into a file (bounded). A
 // cancel flag, checked at least once a second, ends the transfer, and so does
-// its deadline. Nothing is logged here: headers carry tokens.
+// its deadline. Loopback requests never go through a proxy (one named in the
+// environment included). Nothing is logged here: headers carry tokens.
 #pragma once
 
 #include <atomic>
@@ -63,4 +64,7 @@ class HttpTransfer {
   static std::string formEncode(const std::string& text);
   // A stalled transfer (no byte for this long) fails; tests shorten it.
   static void setStallSecondsForTests(long seconds);
+  // Called on the transfer's thread before anything is sent, so that a test
+  // can hold a transfer where no cancel reaches it; empty for none.
+  static void setBeforeTransferForTests(std::function<void(const HttpRequest&)> hook);
 };

@@ -12,6 +12,7 @@
 #include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
@@ -40,11 +41,21 @@ void post(const char* name, Value object = {}) {
 
 ImportDropBoxView::ImportDropBoxView() = default;
 
-bool ImportDropBoxView::islisted(const std::string& name) {
+namespace {
+
+bool listedName(std::string_view name) {
   if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wav" || ext == ".aif" || ext == ".m4a" || ext == ".mp3";
+  char ext[4];
+  for (size_t i = 0; i < 4; ++i)
+    ext[i] = char(std::tolower(static_cast<unsigned char>(name[name.size() - 4 + i])));
+  const std::string_view e(ext, 4);
+  return e == ".wav" || e == ".aif" || e == ".m4a" || e == ".mp3";
+}
+
+}  // namespace
+
+bool ImportDropBoxView::islisted(const std::string& name) {
+  return listedName(name);
 }
 
 std::string ImportDropBoxView::sourcepath(int trackindex) {
@@ -120,6 +131,14 @@ void ImportDropBoxView::setup() {
   activitylabel_->setAlpha(0);
   activitylabel_->setUserInteractionEnabled(false);
   addSubview(activitylabel_);
+  cutlabel_ = std::make_shared<Label>(Rect{20 * u, (kListTop + kListHeight) * u, (kWidth - 40) * u, 20 * u});
+  cutlabel_->setFont(Font("DINCond-Regular", 16 * u));
+  cutlabel_->setTextColor(kText);
+  cutlabel_->setBackgroundColor(Color::clear());
+  cutlabel_->setTextAlignment(TextAlignment::Center);
+  cutlabel_->setUserInteractionEnabled(false);
+  addSubview(cutlabel_);
+  scrollview_->onDidScroll = [this](ScrollView&) { layoutrows(); };
 
   closebutton_ = std::make_shared<Button>(Rect{(kWidth - 44) * u, 400 * u - k, 36 * u, 36 * u});
   closebutton_->setTitle("×");
@@ -189,6 +208,11 @@ void ImportDropBoxView::hide() {
 void ImportDropBoxView::displayclean() {
   shadowimgview_->setImage(nullptr);
   for (auto& v : std::vector<std::shared_ptr<View>>(contentview_->subviews())) v->removeFromSuperview();
+  rowbuttons_.clear();
+  names_.reset();
+  listed_.clear();
+  listed_.shrink_to_fit();
+  cutlabel_->setText("");
   activityhide();
 }
 
@@ -220,37 +244,64 @@ void ImportDropBoxView::dropboxlogincancel() {
   if (state_ == State::SigningIn) onbgtouch();
 }
 
+size_t ImportDropBoxView::rowcount() const {
+  return std::max<size_t>(listed_.size(), 8);
+}
+
 void ImportDropBoxView::dropboxgetfilesupdate(const Value& names) {
   if (state_ != State::Listing) return;
   state_ = State::Choosing;
   activityhide();
+  names_ = CloudFileNames::from(names);
+  listed_.clear();
+  for (size_t i = 0; i < names_->size(); ++i)
+    if (listedName(names_->at(i))) listed_.push_back(uint32_t(i));
+  listed_.shrink_to_fit();
+  if (names_->cut()) {
+    char text[256];
+    std::snprintf(text, sizeof text, Strings::localized("Userkit - Dropbox list cut").c_str(),
+                  int(names_->size()));
+    cutlabel_->setText(text);
+  }
   const double u = UIController::instance().uiratio;
   const double width = contentview_->bounds().size.width;
-  int row = 0;
-  for (const Value& v : names.asArray()) {
-    const std::string name = v.asString();
-    if (!islisted(name)) continue;
-    auto button = std::make_shared<Button>(Rect{0, 50 * u * row, width, 50 * u - 1});
-    button->setBackgroundColor(kRow);
-    button->setTitle(name);
+  const double height = 50 * u * double(rowcount());
+  contentview_->setFrame({0, 0, width, height});
+  scrollview_->setContentSize({width, height});
+  scrollview_->setContentOffset({0, 0});
+  // Enough buttons for the rows that can show at once, a partly shown one at
+  // each end included.
+  const size_t onscreen = size_t(std::ceil(scrollview_->bounds().size.height / (50 * u))) + 1;
+  for (size_t i = 0; i < std::min(onscreen, rowcount()); ++i) {
+    auto button = std::make_shared<Button>(Rect{0, 0, width, 50 * u - 1});
     button->setTitleColor(kText);
     button->titleLabel().setFont(Font("DINCond-Medium", 22 * u));
-    button->setTag(trackindex_);
     Button* raw = button.get();
     button->addTarget(ControlEvent::TouchUpInside, [this, raw](Control&) { selectfile(*raw); });
     contentview_->addSubview(button);
-    ++row;
+    rowbuttons_.push_back(button);
   }
-  const int rows = row;
-  for (; row < 8; ++row) {
-    auto filler = std::make_shared<Button>(Rect{0, 50 * u * row, width, 50 * u - 1});
-    filler->setBackgroundColor(kFiller);
-    filler->setUserInteractionEnabled(false);
-    contentview_->addSubview(filler);
+  layoutrows();
+}
+
+void ImportDropBoxView::layoutrows() {
+  if (rowbuttons_.empty()) return;
+  const double pitch = 50 * UIController::instance().uiratio;
+  const double width = contentview_->bounds().size.width;
+  const size_t rows = rowcount();
+  const double top = std::max(0.0, scrollview_->contentOffset().y);
+  const size_t first = std::min(size_t(top / pitch), rows - std::min(rows, rowbuttons_.size()));
+  for (size_t k = 0; k < rowbuttons_.size(); ++k) {
+    Button& button = *rowbuttons_[k];
+    const size_t row = first + k;
+    button.setHidden(row >= rows);
+    button.setFrame({0, pitch * double(row), width, pitch - 1});
+    const bool named = row < listed_.size();
+    button.setBackgroundColor(named ? kRow : kFiller);
+    button.setTitle(named ? std::string(names_->at(listed_[row])) : std::string());
+    button.setTag(named ? trackindex_ : 0);
+    button.setUserInteractionEnabled(named);
   }
-  const double height = 50 * u * std::max(rows, 8);
-  contentview_->setFrame({0, 0, width, height});
-  scrollview_->setContentSize({width, height});
 }
 
 void ImportDropBoxView::selectfile(Button& button) {

@@ -5,7 +5,8 @@
 // download's percentage. Results count only while the popup shows and only
 // for what it is waiting for; the track's previous source stays when a
 // download fails or is cancelled (the wrapper writes beside it and renames).
-// Main thread only.
+// The list holds buttons only for the rows on screen, given other names as
+// it scrolls; a listing that was cut says so under the list. Main thread only.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/ui/View.h"
 
 class CloudStorage;
+class CloudFileNames;
 
 class ImportDropBoxView : public tarvo::View {
  public:
@@ -46,6 +48,10 @@ class ImportDropBoxView : public tarvo::View {
   tarvo::View& contentview() const { return *contentview_; }
   tarvo::ScrollView& scrollview() const { return *scrollview_; }
   tarvo::Label& activitylabel() const { return *activitylabel_; }
+  // The line under the list that says the listing was cut (empty when not).
+  tarvo::Label& cutlabel() const { return *cutlabel_; }
+  // The rows of the list: its names' first, then empty ones up to eight.
+  size_t rowcount() const;
   tarvo::Button& closebutton() const { return *closebutton_; }
 
  private:
@@ -58,6 +64,8 @@ class ImportDropBoxView : public tarvo::View {
   void dropboxgetfiles();
   void dropboxlogincancel();
   void dropboxgetfilesupdate(const tarvo::Value& names);
+  // Gives the row buttons the rows that the scroll offset shows.
+  void layoutrows();
   void dropboxfileprogress(double fraction);
   void dropboxfiledownloaded(const std::string& name);
   void dropboxerror();
@@ -66,12 +74,15 @@ class ImportDropBoxView : public tarvo::View {
   std::shared_ptr<tarvo::View> dropboxcontentview_, contentview_, activityview_;
   std::shared_ptr<tarvo::ImageView> shadowimgview_;
   std::shared_ptr<tarvo::ScrollView> scrollview_;
-  std::shared_ptr<tarvo::Label> activitylabel_;
+  std::shared_ptr<tarvo::Label> activitylabel_, cutlabel_;
   std::shared_ptr<tarvo::Button> closebutton_;
   std::vector<std::shared_ptr<tarvo::Label>> hints_;
   int trackindex_ = 0;
   bool visible_ = false;
   State state_ = State::Hidden;
   std::string downloadname_;
+  std::shared_ptr<const CloudFileNames> names_;
+  std::vector<uint32_t> listed_;  // indexes of the names offered, in order
+  std::vector<std::shared_ptr<tarvo::Button>> rowbuttons_;
   std::vector<tarvo::ObserverToken> observers_;
 };

@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,10 +19,13 @@
 namespace {
 
 // From accept to the answer, however the bytes trickle in.
-constexpr std::chrono::seconds kConnectionDeadline{5};
-// Connections open at once; a new one beyond it closes the oldest.
-constexpr size_t kMaxConnections = 16;
+constexpr std::chrono::milliseconds kConnectionDeadline{5000};
+std::atomic<std::chrono::milliseconds::rep> connectionDeadline{kConnectionDeadline.count()};
+// Connections open at once; beyond it new ones wait in the system's queue
+// until one is done with.
+constexpr size_t kMaxConnections = 256;
 constexpr size_t kMaxRequestLine = 8192;
+const char* const kLate = "This sign-in is already over. You can close this window.";
 
 std::string decode(const std::string& s) {
   std::string out;
@@ -54,7 +59,20 @@ void reply(int client, int status, const std::string& text) {
   }
 }
 
+// Closing with the request's headers unread would reset the connection and
+// could lose the page: read what is already there first.
+void closeAnswered(int client) {
+  char buffer[1024];
+  for (int i = 0; i < 16 && ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
+  }
+  ::close(client);
+}
+
 }  // namespace
+
+void LoopbackRedirectListener::setConnectionDeadlineForTests(std::chrono::milliseconds deadline) {
+  connectionDeadline = deadline.count() > 0 ? deadline.count() : kConnectionDeadline.count();
+}
 
 LoopbackRedirectListener::~LoopbackRedirectListener() {
   stop();
@@ -86,22 +104,24 @@ std::string LoopbackRedirectListener::redirectUri() const {
 bool LoopbackRedirectListener::start(const std::string& expectedState, Handler handler) {
   stop();
   socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (socket_ < 0) return false;
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(socket_, int(kMaxConnections)) != 0 ||
+  if (socket_ < 0 || wake_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(socket_, SOMAXCONN) != 0 ||
       ::getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(socket_);
-    socket_ = -1;
+    if (socket_ >= 0) ::close(socket_);
+    if (wake_ >= 0) ::close(wake_);
+    socket_ = wake_ = -1;
     return false;
   }
   port_ = ntohs(addr.sin_port);
   state_ = expectedState;
   handler_ = std::move(handler);
+  taken_ = false;
   stop_ = false;
   thread_ = std::thread([this] { run(); });
   tarvo::ThreadName::set(thread_, "oauth-redirect");
@@ -110,58 +130,82 @@ bool LoopbackRedirectListener::start(const std::string& expectedState, Handler h
 
 void LoopbackRedirectListener::stop() {
   stop_ = true;
+  if (wake_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(wake_, &one, sizeof one);
+  }
   if (thread_.joinable()) thread_.join();
   if (socket_ >= 0) ::close(socket_);
-  socket_ = -1;
+  if (wake_ >= 0) ::close(wake_);
+  socket_ = wake_ = -1;
 }
 
 void LoopbackRedirectListener::run() {
   std::vector<Connection> open;
-  bool ended = false;
-  while (!stop_ && !ended) {
-    std::vector<pollfd> polled{{socket_, POLLIN, 0}};
+  while (!stop_) {
+    std::vector<pollfd> polled{{wake_, POLLIN, 0},
+                               {socket_, short(open.size() < kMaxConnections ? POLLIN : 0), 0}};
     for (const Connection& c : open) polled.push_back({c.fd, POLLIN, 0});
-    if (::poll(polled.data(), polled.size(), 100) < 0 && errno != EINTR) break;
-    // From the end, so that closing one leaves the indexes still to visit alone.
-    for (size_t i = open.size(); i-- > 0 && !ended;) {
-      if (polled[i + 1].revents == 0) continue;
-      if (readFrom(open[i], ended)) {
-        ::close(open[i].fd);
-        open.erase(open.begin() + long(i));
-      }
-    }
-    if (ended) break;
+    int timeout = -1;
     const auto now = std::chrono::steady_clock::now();
-    for (auto it = open.begin(); it != open.end();) {
-      if (now < it->deadline) {
-        ++it;
+    for (const Connection& c : open) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+      timeout = int(std::clamp<long long>(left, 0, timeout < 0 ? 60000 : timeout));
+    }
+    if (::poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR) break;
+    if (stop_ || (polled[0].revents & POLLIN)) break;
+    // In the order they came, so that of two redirects at once the first is taken.
+    std::vector<bool> done(open.size(), false);
+    for (size_t i = 0; i < open.size(); ++i)
+      if (polled[i + 2].revents != 0) done[i] = readFrom(open[i]);
+    const auto later = std::chrono::steady_clock::now();
+    size_t kept = 0;
+    for (size_t i = 0; i < open.size(); ++i) {
+      if (done[i]) continue;
+      if (later >= open[i].deadline) {
+        reply(open[i].fd, 408, "Request timeout.");
+        closeAnswered(open[i].fd);
         continue;
       }
-      reply(it->fd, 408, "Request timeout.");
-      ::close(it->fd);
-      it = open.erase(it);
+      open[kept++] = std::move(open[i]);
     }
-    if (polled[0].revents & POLLIN) acceptWaiting(open);
+    open.resize(kept);
+    if (polled[1].revents & POLLIN) acceptWaiting(open);
   }
-  for (const Connection& c : open) ::close(c.fd);
+  answerTheRest(open);
 }
 
 void LoopbackRedirectListener::acceptWaiting(std::vector<Connection>& open) const {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(connectionDeadline.load());
+  while (open.size() < kMaxConnections) {
+    const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    open.push_back({client, {}, deadline});
+  }
+}
+
+void LoopbackRedirectListener::answerTheRest(std::vector<Connection>& open) const {
+  for (const Connection& c : open) {
+    reply(c.fd, 410, kLate);
+    closeAnswered(c.fd);
+  }
+  open.clear();
   for (;;) {
     const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    if (open.size() >= kMaxConnections) {
-      ::close(open.front().fd);
-      open.erase(open.begin());
-    }
-    open.push_back({client, {}, std::chrono::steady_clock::now() + kConnectionDeadline});
+    reply(client, 410, kLate);
+    closeAnswered(client);
   }
 }
 
-bool LoopbackRedirectListener::readFrom(Connection& connection, bool& ended) {
+bool LoopbackRedirectListener::readFrom(Connection& connection) {
   std::string& request = connection.request;
   char buffer[1024];
   while (request.find("\r\n") == std::string::npos && request.size() < kMaxRequestLine) {
@@ -173,22 +217,20 @@ bool LoopbackRedirectListener::readFrom(Connection& connection, bool& ended) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       return false;  // more to come
     } else {
-      return true;  // closed or failed before a whole line
+      ::close(connection.fd);
+      return true;  // closed or failed before a whole line: no one to answer
     }
   }
-  ended = answer(connection.fd, request);
-  // Closing with the headers unread would reset the connection and could
-  // lose the page: read what is already there.
-  for (int i = 0; i < 16 && ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
-  }
+  answer(connection.fd, request);
+  closeAnswered(connection.fd);
   return true;
 }
 
-bool LoopbackRedirectListener::answer(int client, const std::string& request) {
+void LoopbackRedirectListener::answer(int client, const std::string& request) {
   const size_t lineEnd = request.find("\r\n");
   if (lineEnd == std::string::npos || request.compare(0, 4, "GET ") != 0) {
     reply(client, 400, "Bad request.");
-    return false;
+    return;
   }
   const std::string line = request.substr(0, lineEnd);
   const size_t targetEnd = line.find(' ', 4);
@@ -196,17 +238,20 @@ bool LoopbackRedirectListener::answer(int client, const std::string& request) {
       line.substr(4, targetEnd == std::string::npos ? std::string::npos : targetEnd - 4);
   const size_t q = target.find('?');
   const auto query = parseQuery(q == std::string::npos ? std::string() : target.substr(q + 1));
-  const bool answer = query.count("code") || query.count("error");
-  if (!answer) {
+  if (!query.count("code") && !query.count("error")) {
     reply(client, 404, "Not found.");
-    return false;
+    return;
   }
   auto state = query.find("state");
   if (state == query.end() || state->second != state_) {
     reply(client, 400, "This sign-in was not started by Tarvo.");
-    return false;
+    return;
   }
+  if (taken_) {
+    reply(client, 410, kLate);
+    return;
+  }
+  taken_ = true;
   reply(client, 200, "Tarvo has your answer. You can close this window.");
   if (handler_) handler_(query);
-  return true;
 }

@@ -1,10 +1,13 @@
-// The one-shot receiver of a browser sign-in's redirect: listens on
-// 127.0.0.1 at a port the system picks, answers every request the browser
-// makes with a short page, and reports the first one that carries the
-// expected state with a code or an error. A request with another state is
-// refused (400) and listening goes on. Stops after that one answer, on stop()
-// or when destroyed. Connections are served side by side, each within a
-// total deadline, so that idle or slow local ones never hold up the browser.
+// The receiver of a browser sign-in's redirect: listens on 127.0.0.1 at a
+// port the system picks and reports the first request that carries the
+// expected state with a code or an error. Every connection gets an answer: a
+// short page for the redirect taken, for a wrong or late one (a reload, a
+// second tab), for one still waiting when listening stops, and for one that
+// outlives its deadline. Connections are served side by side in the order
+// they came, each within a total deadline; a flood of other local
+// connections never closes one already taken in (beyond a cap, new ones wait
+// in the system's queue). Listens until stop() or destruction, which never
+// wait on a peer.
 #pragma once
 
 #include <atomic>
@@ -32,6 +35,10 @@ class LoopbackRedirectListener {
   // "http://127.0.0.1:<port>/"
   std::string redirectUri() const;
 
+  // How long a connection may take from accept to its whole request line;
+  // zero puts back the normal deadline.
+  static void setConnectionDeadlineForTests(std::chrono::milliseconds deadline);
+
   // "a=1&b=%20" -> {a:1, b:" "}
   static std::map<std::string, std::string> parseQuery(const std::string& query);
 
@@ -43,18 +50,22 @@ class LoopbackRedirectListener {
   };
 
   void run();
-  // Takes every waiting connection, closing the oldest ones beyond the cap.
+  // Takes waiting connections while fewer than the cap are open.
   void acceptWaiting(std::vector<Connection>& open) const;
-  // Reads what arrived; true when the connection is done with (answered or
-  // gone). `ended` says that its answer ended the listening.
-  bool readFrom(Connection& connection, bool& ended);
-  // Answers a request; true when it ended the listening.
-  bool answer(int client, const std::string& request);
+  // Reads what arrived; true when the connection is done with (answered or gone).
+  bool readFrom(Connection& connection);
+  // Answers a whole request line.
+  void answer(int client, const std::string& request);
+  // Answers every connection still open or queued with the page for a late
+  // one, and closes them.
+  void answerTheRest(std::vector<Connection>& open) const;
 
   int socket_ = -1;
+  int wake_ = -1;  // an eventfd that stop() signals
   int port_ = 0;
   std::string state_;
   Handler handler_;
+  bool taken_ = false;  // the listener thread's: the redirect was reported
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -9,7 +9,6 @@
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
 
 using namespace tarvo;
@@ -45,7 +44,7 @@ SoundSharing::~SoundSharing() {
 }
 
 void SoundSharing::waitForWorker() {
-  if (worker_.joinable()) worker_.join();
+  workers_.joinAll();
 }
 
 void SoundSharing::signout() {
@@ -97,7 +96,7 @@ void SoundSharing::upload() {
     return;
   }
   std::fclose(probe);
-  waitForWorker();
+  // A replaced share's transfer was cancelled: it ends on its own.
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   auto cancel = cancel_;
   const uint64_t run = run_;
@@ -108,7 +107,7 @@ void SoundSharing::upload() {
              {"track[asset_data]", "", filepath_, fileName(filepath_), "audio/wav"}};
   r.uploadProgress = true;
   r.cancel = cancel.get();
-  worker_ = std::thread([this, alive, run, cancel, r]() mutable {
+  workers_.start("sharing-upload", [this, alive, run, cancel, r]() mutable {
     r.progress = [this, alive, run](int64_t done, int64_t expected) {
       const double f = expected > 0 ? double(done) / double(expected) : 0;
       RunLoop::main().performOnMain([this, alive, run, f] {
@@ -124,7 +123,6 @@ void SoundSharing::upload() {
       finish(ok ? 0 : kFailedCode);
     });
   });
-  tarvo::ThreadName::set(worker_, "sharing-upload");
 }
 
 void SoundSharing::finish(int error) {

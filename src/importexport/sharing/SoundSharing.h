@@ -3,8 +3,8 @@
 // a dialog: title, public, progress and Cancel. The track goes up in one
 // streamed multipart POST to the service's track route. The completion gets
 // 0 on success, kCancelledCode when the dialog's own Cancel (or the sign-in's,
-// or a sign-out) ended it, and another code for any failure. Main thread, one
-// worker.
+// or a sign-out) ended it, and another code for any failure. Main thread; the
+// upload's worker, and those of replaced shares until they end on their own.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "importexport/cloud/BrowserSignIn.h"
 #include "importexport/cloud/OAuthClient.h"
 #include "importexport/cloud/ServiceSettings.h"
+#include "importexport/cloud/WorkerThreads.h"
 
 class ServiceDialog;
 namespace tarvo {
@@ -48,6 +49,7 @@ class SoundSharing {
              Completion completion);
   ServiceDialog* dialog() const { return dialog_.get(); }
   BrowserSignIn& signin() { return signin_; }
+  // Waits for every upload worker (tests and shutdown).
   void waitForWorker();
 
  private:
@@ -62,8 +64,8 @@ class SoundSharing {
   std::string filepath_, title_;
   bool private_ = false;
   tarvo::View* host_ = nullptr;
-  std::thread worker_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   uint64_t run_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  WorkerThreads workers_;  // last: they end before the rest goes
 };

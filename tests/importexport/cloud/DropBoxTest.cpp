@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "importexport/ImportExportSettingsKeys.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/TokenStore.h"
 #include "importexport/sharing/SoundSharing.h"
@@ -21,8 +22,14 @@ const char* kFiveEntries = R"({"entries":[
   {".tag":"folder","name":"dir2"},{".tag":"file","name":"c.txt"}],"cursor":"C1","has_more":false})";
 
 std::vector<std::string> names(const Value& v) {
-  std::vector<std::string> out;
-  for (const Value& e : v.asArray()) out.push_back(e.asString());
+  return CloudFileNames::from(v)->all();
+}
+
+std::string fileEntries(int from, int count) {
+  std::string out;
+  for (int i = from; i < from + count; ++i)
+    out +=
+        std::string(out.empty() ? "" : ",") + R"({".tag":"file","name":"f)" + std::to_string(i) + R"(.wav"})";
   return out;
 }
 
@@ -94,10 +101,22 @@ TEST_F(DropBoxTest, ListingFollowsItsCursorAndAnEmptyRootGivesAnEmptyArray) {
 
 TEST_F(DropBoxTest, FailedListingsPostTheError) {
   const std::string huge = R"({"entries":[],"has_more":false,"pad":")" + std::string(9 << 20, 'p') + "\"}";
+  // Many good entries, then the answer breaks off; and a nesting far deeper
+  // than any listing's.
+  const std::string brokenOff = R"({"entries":[)" + fileEntries(0, 200000) + R"(,{".tag":"file","na)";
+  const std::string deep = R"({"entries":[{".tag":"file","name":"a.wav","x":)" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}]}";
   const std::vector<std::pair<std::string, int>> cases = {{R"({"error_summary":"path/not_found/"})", 409},
                                                           {"oops", 500},
                                                           {"{not json", 200},
                                                           {"[1,2]", 200},
+                                                          {"5", 200},
+                                                          {R"({"entries":5})", 200},
+                                                          {R"({"entries":{}})", 200},
+                                                          {R"({"cursor":"C"})", 200},
+                                                          {R"({"entries":[],"has_more":true})", 200},
+                                                          {brokenOff, 200},
+                                                          {deep, 200},
                                                           {huge, 200}};
   for (const auto& [body, status] : cases) {
     log.posts.clear();
@@ -105,6 +124,39 @@ TEST_F(DropBoxTest, FailedListingsPostTheError) {
     dropbox->getfilelist();
     ASSERT_TRUE(pumpUntil([&] { return log.count(N::kDropboxImportGetfilesError) == 1; })) << body;
     EXPECT_EQ(log.count(N::kDropboxImportGetfilesUpdate), 0u);
+  }
+}
+
+// A listing keeps names up to its cap and asks for no page beyond it; the
+// names say whether some were left out.
+TEST_F(DropBoxTest, AListingStopsAtItsCapAndSaysItWasCut) {
+  struct Case {
+    int first, second;  // file entries on the two pages
+    size_t kept;
+    bool cut;
+  };
+  DropBox::Limits limits;
+  limits.maxListNames = 5;
+  dropbox->setLimits(limits);
+  for (const Case& c :
+       {Case{2, 2, 4, false}, Case{2, 3, 5, false}, Case{3, 3, 5, true}, Case{7, 1, 5, true}}) {
+    SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.second));
+    log.posts.clear();
+    server.json("/2/files/list_folder",
+                R"({"entries":[)" + fileEntries(0, c.first) + R"(],"cursor":"P2","has_more":true})");
+    server.json("/2/files/list_folder/continue",
+                R"({"entries":[)" + fileEntries(c.first, c.second) + R"(],"cursor":"P3","has_more":false})");
+    const size_t before = server.requestsTo("/2/files/list_folder/continue").size();
+    dropbox->getfilelist();
+    ASSERT_TRUE(pumpUntil([&] { return log.count(N::kDropboxImportGetfilesUpdate) == 1; }));
+    auto list = CloudFileNames::from(*log.last(N::kDropboxImportGetfilesUpdate));
+    ASSERT_EQ(list->size(), c.kept);
+    EXPECT_EQ(list->at(0), "f0.wav");
+    EXPECT_EQ(list->at(c.kept - 1), "f" + std::to_string(c.kept - 1) + ".wav");
+    EXPECT_EQ(list->cut(), c.cut);
+    // Past the first page only while names can still be kept.
+    const size_t asked = server.requestsTo("/2/files/list_folder/continue").size() - before;
+    EXPECT_EQ(asked, c.first > 5 ? 0u : 1u);
   }
 }
 

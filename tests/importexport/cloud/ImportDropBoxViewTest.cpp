@@ -1,12 +1,12 @@
 // The cloud import popup's rules with a recording fake of the service:
 // sign-in first, the list filter and fillers, the progress text, the
 // hand-over to the import popup and what closing and late results do.
-#include "importexport/cloud/ImportDropBoxView.h"
-
 #include "app/shell/ShellFakes.h"
+#include "importexport/cloud/CloudFileNames.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/FakeCloudStorage.h"
+#include "importexport/cloud/ImportDropBoxView.h"
 #include "importexport/cloud/ServiceDialog.h"
 #include "platform/ui/AlertView.h"
 #include "stagetools/strips/SnapshotSupport.h"
@@ -96,6 +96,63 @@ TEST_F(ImportDropBoxViewTest, OnlyAudioNamesBecomeRowsWithFillersUpToEight) {
   EXPECT_EQ(popup->contentview().frame().size.height, 400 * u);
   EXPECT_EQ(popup->state(), ImportDropBoxView::State::Choosing);
   EXPECT_EQ(popup->activitylabel().alpha(), 0);
+}
+
+// A folder of many audio names: buttons only for the rows on screen, given
+// the names of the rows the list scrolls to; a tap downloads the name shown.
+TEST_F(ImportDropBoxViewTest, TheListMakesRowsOnlyForWhatIsOnScreen) {
+  const double u = UIController::instance().uiratio;
+  auto many = std::make_shared<CloudFileNames>();
+  for (int i = 0; i < 20000; ++i)
+    many->add((i % 2 ? "note" : "take ") + std::to_string(i) + (i % 2 ? ".txt" : ".wav"));
+  open(5);
+  post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(many)));
+  EXPECT_EQ(popup->rowcount(), 10000u);
+  EXPECT_EQ(popup->contentview().frame().size.height, 50 * u * 10000);
+  const double onscreen = popup->scrollview().bounds().size.height / (50 * u);
+  EXPECT_LE(double(rows().size()), onscreen + 2);
+  EXPECT_GE(double(rows().size()), onscreen);
+  EXPECT_EQ(rows()[0]->title(), "take 0.wav");
+  EXPECT_EQ(rows()[1]->title(), "take 2.wav");
+  for (const double at : {50 * u * 500, 50 * u * 4321.5, popup->scrollview().maxContentOffset().y}) {
+    popup->scrollview().setContentOffset({0, at});
+    const double top = popup->scrollview().contentOffset().y;
+    size_t shown = 0;
+    for (tarvo::Button* row : rows()) {
+      if (row->isHidden()) continue;
+      const double y = row->frame().origin.y;
+      if (y + 50 * u <= top || y >= top + popup->scrollview().bounds().size.height) continue;
+      const int index = int(std::lround(y / (50 * u)));
+      EXPECT_EQ(row->title(), "take " + std::to_string(2 * index) + ".wav") << at;
+      ++shown;
+    }
+    EXPECT_GE(double(shown), onscreen) << at;
+  }
+  tarvo::Button* fourth = nullptr;
+  popup->scrollview().setContentOffset({0, 50 * u * 700});
+  for (tarvo::Button* row : rows())
+    if (std::lround(row->frame().origin.y / (50 * u)) == 703) fourth = row;
+  ASSERT_NE(fourth, nullptr);
+  popup->selectfile(*fourth);
+  EXPECT_EQ(cloud->lastname, "take 1406.wav");
+  EXPECT_TRUE(popup->cutlabel().text().empty());
+}
+
+// A listing cut at its cap says so under the list; the next one that is whole
+// does not.
+TEST_F(ImportDropBoxViewTest, ACutListingIsToldOfUnderTheList) {
+  auto cut = std::make_shared<CloudFileNames>(3);
+  for (const char* n : {"a.wav", "b.wav", "c.wav", "d.wav"}) cut->add(n);
+  ASSERT_TRUE(cut->cut());
+  open(0);
+  post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(cut)));
+  EXPECT_EQ(popup->cutlabel().text(), "Only the first 3 files of your Dropbox folder are looked at.");
+  EXPECT_EQ(rows()[2]->title(), "c.wav");
+  popup->onbgtouch();
+  post(N::kPopupImportdropboxDisplay);
+  open(0);
+  post(N::kDropboxImportGetfilesUpdate, namesValue({"a.wav"}));
+  EXPECT_TRUE(popup->cutlabel().text().empty());
 }
 
 TEST(ImportDropBoxViewNames, Filter) {
@@ -194,7 +251,10 @@ TEST_F(ImportDropBoxViewTest, SnapshotsOfTheListAndTheDialogs) {
   // Scale 1 in the app's window, scale 2 in a second window the views move to.
   tarvo::Window twice(tarvo::Window::Options{{1024, 768}, 2, true, "snap"});
   open(0);
-  post(N::kDropboxImportGetfilesUpdate, namesValue({"Kick 808.wav", "Snare.WAV", "Vocal take 3.m4a", "notes.txt"}));
+  auto listed = std::make_shared<CloudFileNames>(4);
+  for (const char* n : {"Kick 808.wav", "Snare.WAV", "Vocal take 3.m4a", "notes.txt", "more.wav"})
+    listed->add(n);
+  post(N::kDropboxImportGetfilesUpdate, Value(Value::ObjectRef(listed)));
   advance(1);
   tarvo::Animator::shared().advance(1);
   snapshottest::shoot(*window, "cloud_import_list", 1);

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,116 @@ TEST(LoopbackRedirectListenerTest, EachConnectionHasATotalDeadline) {
   ASSERT_EQ(query.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(query.get().at("code"), "LATER");
   listener.stop();
+}
+
+// A connection made at once (the connect returns once the system has queued
+// it for the listener), sending what the test says when it says so.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void send(const std::string& text) const { ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+  void redirect(const std::string& query) const { send("GET /?" + query + " HTTP/1.1\r\nHost: x\r\n\r\n"); }
+  // The status of the answer read within 10 s, or -1 when none came (the
+  // connection was closed without one, or nothing arrived).
+  int status() const {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (got.find("\r\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, size_t(n));
+    }
+    if (got.compare(0, 9, "HTTP/1.1 ") != 0 || got.size() < 12) return -1;
+    return std::atoi(got.substr(9, 3).c_str());
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+struct Received {
+  std::mutex mutex;
+  std::vector<std::string> codes;
+  LoopbackRedirectListener::Handler handler() {
+    return [this](const Query& q) {
+      std::lock_guard<std::mutex> l(mutex);
+      codes.push_back(q.count("code") ? q.at("code") : "");
+    };
+  }
+  std::vector<std::string> all() {
+    std::lock_guard<std::mutex> l(mutex);
+    return codes;
+  }
+};
+
+// The browser's second redirect (a reload, a second tab) and a connection
+// still open when the listener stops each get a short page, never silence.
+TEST(LoopbackRedirectListenerTest, LateRedirectsAndWaitingConnectionsGetAShortPage) {
+  Received received;
+  LoopbackRedirectListener listener;
+  ASSERT_TRUE(listener.start("STATE", received.handler()));
+  EXPECT_EQ(browserReturns(listener.port(), "code=FIRST&state=STATE"), 200);
+  EXPECT_EQ(browserReturns(listener.port(), "code=SECOND&state=STATE"), 410);
+  RawConnection waiting(listener.port());
+  ASSERT_TRUE(waiting.connected());
+  listener.stop();
+  EXPECT_EQ(waiting.status(), 410);
+  EXPECT_EQ(received.all(), std::vector<std::string>{"FIRST"});
+}
+
+// Two redirects that arrive together: one is taken, the other is told it came
+// late; neither is dropped.
+TEST(LoopbackRedirectListenerTest, OfTwoRedirectsAtOnceOneIsTakenAndBothAreAnswered) {
+  Received received;
+  LoopbackRedirectListener listener;
+  ASSERT_TRUE(listener.start("STATE", received.handler()));
+  RawConnection first(listener.port()), second(listener.port());
+  ASSERT_TRUE(first.connected() && second.connected());
+  first.redirect("code=ONE&state=STATE");
+  second.redirect("code=TWO&state=STATE");
+  const int a = first.status(), b = second.status();
+  EXPECT_TRUE((a == 200 && b == 410) || (a == 410 && b == 200)) << a << " " << b;
+  listener.stop();  // the handler has run
+  const auto codes = received.all();
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0], a == 200 ? "ONE" : "TWO");
+}
+
+// The browser connects, then a flood of local connections that never send
+// anything (more than the listener keeps open at once), then the browser
+// sends its redirect: it is served all the same.
+TEST(LoopbackRedirectListenerTest, AFloodOfLocalConnectionsNeverClosesTheBrowsers) {
+  struct LongDeadline {
+    LongDeadline() { LoopbackRedirectListener::setConnectionDeadlineForTests(60s); }
+    ~LongDeadline() { LoopbackRedirectListener::setConnectionDeadlineForTests({}); }
+  } longDeadline;
+  Received received;
+  LoopbackRedirectListener listener;
+  ASSERT_TRUE(listener.start("STATE", received.handler()));
+  RawConnection browser(listener.port());
+  ASSERT_TRUE(browser.connected());
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < 300; ++i) {
+    flood.push_back(std::make_unique<RawConnection>(listener.port()));
+    ASSERT_TRUE(flood.back()->connected()) << i;
+  }
+  browser.redirect("code=THE-CODE&state=STATE");
+  EXPECT_EQ(browser.status(), 200);
+  listener.stop();  // the handler has run
+  EXPECT_EQ(received.all(), std::vector<std::string>{"THE-CODE"});
 }
 
 }  // namespace

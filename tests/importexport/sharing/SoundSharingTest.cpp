@@ -41,6 +41,7 @@ struct SoundSharingTest : ShellFixture {
   }
   void TearDown() override {
     sharing.reset();
+    HttpTransfer::setBeforeTransferForTests({});
     tarvo::URLOpener::shared().setLauncher({});
     ShellFixture::TearDown();
   }
@@ -139,6 +140,33 @@ TEST_F(SoundSharingTest, ASignOutCancelsTheRunningShareAndKeepsNothingItBringsBa
     for (const RecordedRequest& r : server.requestsTo("/tracks"))
       EXPECT_NE(r.header("Authorization"), "OAuth LATE");
   }
+}
+
+// A new share replaces one whose transfer is stuck (held here before it
+// sends, where no cancel reaches it): the main thread goes on at once and
+// the old transfer ends on its own.
+TEST_F(SoundSharingTest, ReplacingAStalledShareNeverWaitsForIt) {
+  server.json("/tracks", R"({"id":2})", 201);
+  Gate& held = server.gate();
+  Gate& release = server.gate();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  auto firstEnded = std::make_shared<std::atomic<bool>>(false);
+  HttpTransfer::setBeforeTransferForTests(
+      [held = &held, release = &release, calls, firstEnded](const HttpRequest& r) {
+        if (r.url.find("/tracks") == std::string::npos || (*calls)++ > 0) return;
+        held->open();
+        release->wait();
+        *firstEnded = true;
+      });
+  share();
+  ASSERT_TRUE(held.wait());
+  share();
+  EXPECT_FALSE(firstEnded->load()) << "the replacing share waited for the stalled transfer";
+  release.open();
+  ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }));
+  EXPECT_EQ(results, std::vector<int>{0});
+  sharing.reset();
+  EXPECT_TRUE(firstEnded->load());
 }
 
 TEST_F(SoundSharingTest, SignedOutSignsInFirstWithTheClientSecret) {
