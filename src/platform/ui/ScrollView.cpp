@@ -73,20 +73,19 @@ double ScrollView::nearestStop(double x) const {
 
 bool ScrollView::scrollWheel(Point p, double dx, double dy) {
   if (!isScrollEnabled()) return View::scrollWheel(p, dx, dy);
-  const Point m = maxContentOffset();
-  // Notches that move the content right (the offset grows) are negative, as on the vertical axis.
-  if (m.y == 0 && m.x > 0) dx += dy, dy = 0;
   if (stopSpacing_ <= 0) {
     scrollBy({-dx * Window::kWheelStep, -dy * Window::kWheelStep});
     return true;
   }
-  // From the stop the content rests on or is on its way to.
-  const double at = motion_ == Motion::Animate ? to_.x : nearestStop(contentOffset().x);
-  if (wheelRest_ * dx < 0) wheelRest_ = 0;  // turned back: what was left over goes
-  wheelRest_ += dx;
+  // A row with stops takes both wheels; toward the user, or to the right, shows the next stop.
+  const double notches = dx + dy;
+  if (wheelRest_ * notches < 0) wheelRest_ = 0;  // turned back: what was left over goes
+  wheelRest_ += notches;
   const double whole = std::trunc(wheelRest_);
   wheelRest_ -= whole;
   if (whole == 0) return true;
+  // From the stop the content rests on or is on its way to.
+  const double at = motion_ == Motion::Animate ? to_.x : nearestStop(contentOffset().x);
   const double target = nearestStop(at - whole * stopSpacing_);
   if (target != contentOffset().x) startMotion({target, contentOffset().y}, 0.3, false);
   return true;

@@ -31,14 +31,12 @@ class ScrollView : public View {
   void setContentOffset(Point p, bool animated = false);
   // Moves the offset by delta at once, kept inside the content.
   void scrollBy(Point delta);
-  // The wheel (Window::kWheelStep points a notch): content that scrolls only
-  // sideways takes the vertical wheel as well (turned toward the user, it
-  // shows what lies to the right); with stops every notch moves one stop.
+  // The wheel: Window::kWheelStep points a notch, or with stops one stop a
+  // notch of either wheel (turned toward the user, it shows the next one).
   bool scrollWheel(Point p, double dx, double dy) override;
   // Stops along x where the content comes to rest: first + k * spacing, kept
   // inside the content; none while spacing is 0. With stops, a release ends
-  // on the stop nearest to where its speed would have carried the content,
-  // and the wheel moves from stop to stop.
+  // on the stop nearest to where its speed would have carried the content.
   void setStops(double first, double spacing);
   // The stop nearest to an offset x (x itself without stops).
   double nearestStop(double x) const;
