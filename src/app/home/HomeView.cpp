@@ -63,6 +63,8 @@ HomeView::HomeView() {
     songsscrollview_->setFrame({0, layout_.strip.minY(), 693, layout_.strip.size.height});
     songsscrollview_->setClipsToBounds(false);
   }
+  // Every scroll and fling comes to rest with a tile where the row shows its last one.
+  songsscrollview_->setStops(10 * ui.homeratio - (ui.isiPhoneX() ? 62.5 : 0), step());
   songscontentview_ = std::make_shared<View>(Rect{0, 0, 0, 0});
   songsscrollview_->addSubview(songscontentview_);
   addSubview(songsscrollview_);

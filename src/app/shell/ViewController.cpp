@@ -40,6 +40,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Strings.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/Window.h"
@@ -60,6 +61,13 @@ class RootView : public View {
   void touchesMoved(const TouchSet& t, const Event&) override { controller_.touchesMoved(t); }
   void touchesEnded(const TouchSet& t, const Event&) override { controller_.touchesEnded(t); }
   void touchesCancelled(const TouchSet& t, const Event&) override { controller_.touchesCancelled(t); }
+  View* otherMouseDown(MouseButton b, Point p) override {
+    return controller_.otherMouseDown(b, p) ? this : nullptr;
+  }
+  void otherMouseDragged(Point p) override { controller_.otherMouseDragged(p); }
+  void otherMouseUp(Point p) override { controller_.otherMouseUp(p); }
+  bool scrollWheel(Point p, double, double dy) override { return controller_.scrollWheel(p, dy); }
+  bool magnify(Point p, double factor) override { return controller_.magnify(p, factor); }
 
  private:
   ViewController& controller_;
@@ -557,6 +565,41 @@ void ViewController::touchesEnded(const TouchSet& touches) {
 // A cancelled touch ends the gesture like a lifted finger.
 void ViewController::touchesCancelled(const TouchSet& touches) {
   if (MTouches* t = stagetouches()) t->touches_ended(touches);
+}
+
+bool ViewController::onopenstage(Point p) const {
+  const ViewRef hit = view_->hitTest(view_->convertPointFrom(p, nullptr));
+  // Controls and views with gestures of their own keep the pointer; the stage lies under the rest.
+  for (View* v = hit.get(); v && v != view_.get(); v = v->superview())
+    if (!v->gestureRecognizers().empty() || dynamic_cast<Control*>(v)) return false;
+  return hit != nullptr;
+}
+
+bool ViewController::otherMouseDown(MouseButton button, Point p) {
+  MTouches* t = stagetouches();
+  return t && onopenstage(p) && t->mouse_pan_start(p, button == MouseButton::Right);
+}
+
+void ViewController::otherMouseDragged(Point p) {
+  if (MTouches* t = stagetouches()) t->mouse_pan_move(p);
+}
+
+void ViewController::otherMouseUp(Point) {
+  if (MTouches* t = stagetouches()) t->mouse_pan_end();
+}
+
+bool ViewController::scrollWheel(Point p, double dy) {
+  MTouches* t = stagetouches();
+  if (!t || dy == 0 || !onopenstage(p)) return false;
+  t->mouse_zoom(p, std::pow(kWheelZoom, dy));
+  return true;
+}
+
+bool ViewController::magnify(Point p, double factor) {
+  MTouches* t = stagetouches();
+  if (!t || !onopenstage(p)) return false;
+  t->mouse_zoom(p, factor);
+  return true;
 }
 
 bool ViewController::shouldAutorotate() {

@@ -112,6 +112,16 @@ class ViewController {
   void touchesMoved(const tarvo::TouchSet& touches);
   void touchesEnded(const tarvo::TouchSet& touches);
   void touchesCancelled(const tarvo::TouchSet& touches);
+  // The desktop pointer over the open stage (not over a control or a popup),
+  // window points: a middle-button drag, or a right-button drag from empty
+  // stage, pans it; the wheel and a touchpad's pinch zoom it about the pointer.
+  bool otherMouseDown(tarvo::MouseButton button, tarvo::Point p);
+  void otherMouseDragged(tarvo::Point p);
+  void otherMouseUp(tarvo::Point p);
+  bool scrollWheel(tarvo::Point p, double dy);
+  bool magnify(tarvo::Point p, double factor);
+  // One wheel notch scales the stage by this.
+  static constexpr double kWheelZoom = 1.25;
 
   // Orientation: the desktop's landscape orientation (setting), recorded here.
   bool shouldAutorotate();
@@ -163,6 +173,8 @@ class ViewController {
   MStage* visiblestage() const;
   // The current stage's touch handler while the stage page shows.
   MTouches* stagetouches() const;
+  // Whether the pointer at p (window points) is over the open stage: no control takes it there.
+  bool onopenstage(tarvo::Point p) const;
 
   tarvo::Window& window_;
   Services services_;

@@ -61,6 +61,12 @@ class ImportTrimView::Playback : public TrimPlayback {
 class ImportTrimView::Strip : public View {
  public:
   Strip(ImportTrimView& owner) : View(Rect{0, 0, 0, 0}), owner_(owner) {}
+  // A handle at either end is taken by the whole of its area, also where that passes the strip's ends.
+  bool pointInside(Point p) const override {
+    const Rect b = bounds();
+    return p.y >= b.minY() && p.y < b.maxY() && p.x >= b.minX() - kHandleWidth / 2 &&
+           p.x <= b.maxX() + kHandleWidth / 2;
+  }
   void touchesBegan(const TouchSet& t, const Event&) override {
     if (t.empty() || !owner_.touches_) return;
     const Point p = t.front()->locationInView(this);
@@ -113,12 +119,12 @@ ImportTrimView::ImportTrimView(std::string temporaryFolder)
   trimview_ = std::make_shared<View>(Rect{0, 0, 0, 300 * a});
   trimview_->setBackgroundColor(Color{219 / 255.0, 202 / 255.0, 181 / 255.0, 0.25});
   trimview_->setUserInteractionEnabled(false);
-  triminimgview_ = std::make_shared<View>(Rect{0, 0, 4, 300 * a});
-  trimoutimgview_ = std::make_shared<View>(Rect{0, 0, 4, 300 * a});
+  triminimgview_ = std::make_shared<TrimHandleView>(300 * a, TrimHandleView::Side::Right);
+  trimoutimgview_ = std::make_shared<TrimHandleView>(300 * a, TrimHandleView::Side::Left);
   cursorview_ = std::make_shared<View>(Rect{0, 0, 2, 300 * a});
-  for (auto& h : {triminimgview_, trimoutimgview_}) h->setBackgroundColor(ControlsLook::winehigh);
   cursorview_->setBackgroundColor(ControlsLook::cream);
-  for (auto& v : {trimview_, triminimgview_, trimoutimgview_, cursorview_}) {
+  for (const std::shared_ptr<View>& v : {trimview_, cursorview_, std::shared_ptr<View>(triminimgview_),
+                                         std::shared_ptr<View>(trimoutimgview_)}) {
     v->setUserInteractionEnabled(false);
     scrollview_->addSubview(v);
   }
@@ -222,7 +228,7 @@ void ImportTrimView::show(int track) {
   AppPaths::makeFolders(waveformFolder());
   geometry_ = TrimGeometry(0, duration);
   touches_.reset();
-  for (auto& v : {triminimgview_, trimoutimgview_, trimview_, cursorview_}) v->setHidden(true);
+  showselection(false);
   progresslabel_->setText(uppercase(Strings::localized("Userkit - Trim analyze")));
   scrollview_->setHidden(true);
   savebutton_->setDisabled(true);
@@ -302,7 +308,7 @@ void ImportTrimView::waveformdisplay() {
   touches_ =
       std::make_unique<TrimTouches>(geometry_, float(kHandleWidth), float(height), RunLoop::main().now());
   touches_->setPlayback(playback_.get());
-  for (auto& v : {triminimgview_, trimoutimgview_, trimview_, cursorview_}) v->setHidden(false);
+  showselection(true);
   placeselection();
   savebutton_->setDisabled(!geometry_.canSave());
 }
@@ -311,6 +317,12 @@ void ImportTrimView::saynosound() {
   if (nosoundsaid_) return;
   nosoundsaid_ = true;
   AppAlert::show("", Strings::localized("Preview - No sound device"));
+}
+
+void ImportTrimView::showselection(bool shown) {
+  for (View* v : {static_cast<View*>(triminimgview_.get()), static_cast<View*>(trimoutimgview_.get()),
+                  trimview_.get(), cursorview_.get()})
+    v->setHidden(!shown);
 }
 
 void ImportTrimView::placeselection() {

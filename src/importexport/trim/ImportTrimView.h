@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "importexport/trim/TrimGeometry.h"
+#include "importexport/trim/TrimHandleView.h"
 #include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
 #include "importexport/trim/WaveformTileLoader.h"
@@ -27,7 +28,7 @@ class PreviewPlayer;
 
 class ImportTrimView : public StageToolsPopup {
  public:
-  static constexpr double kHandleWidth = 30;
+  static constexpr double kHandleWidth = TrimHandleView::kWidth;
 
   // `temporaryFolder` ends with a slash.
   explicit ImportTrimView(std::string temporaryFolder);
@@ -43,6 +44,8 @@ class ImportTrimView : public StageToolsPopup {
   tarvo::Label* progresslabel() const { return progresslabel_.get(); }
   tarvo::ScrollView* scrollview() const { return scrollview_.get(); }
   tarvo::View* contentview() const;
+  const TrimHandleView& triminimgview() const { return *triminimgview_; }
+  const TrimHandleView& trimoutimgview() const { return *trimoutimgview_; }
   std::string waveformFolder() const { return temporaryFolder_ + "waveform"; }
   // Tiles that hold an image now.
   int loadedTiles() const;
@@ -64,6 +67,7 @@ class ImportTrimView : public StageToolsPopup {
   void waveformupdate();
   void waveformerror();
   void placeselection();
+  void showselection(bool shown);
   // Once per showing: its player cannot be heard.
   void saynosound();
   void closed() override;
@@ -72,7 +76,8 @@ class ImportTrimView : public StageToolsPopup {
   std::shared_ptr<tarvo::ImageView> shadowimgview_;
   std::shared_ptr<tarvo::ScrollView> scrollview_;
   std::shared_ptr<Strip> contentview_;
-  std::shared_ptr<tarvo::View> triminimgview_, trimoutimgview_, trimview_, cursorview_;
+  std::shared_ptr<TrimHandleView> triminimgview_, trimoutimgview_;
+  std::shared_ptr<tarvo::View> trimview_, cursorview_;
   std::shared_ptr<tarvo::Label> progresslabel_;
   std::shared_ptr<MButton> tracknamebutton_, hintbutton_, cancelbutton_, savebutton_;
   std::shared_ptr<tarvo::PreviewPlayer> audioplayer_;

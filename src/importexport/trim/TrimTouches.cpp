@@ -1,5 +1,7 @@
 #include "importexport/trim/TrimTouches.h"
 
+#include <cmath>
+
 namespace tarvo {
 
 TrimTouches::TrimTouches(TrimGeometry& geometry, float handleWidth, float bandHeight, double now)
@@ -11,10 +13,13 @@ bool TrimTouches::inHandle(float centerX, float x) const {
 
 void TrimTouches::began(float x, float y) {
   const bool inBandRows = y >= 0 && y <= bandHeight_;
-  if (inBandRows && inHandle(geometry_.in(), x)) {
+  const bool onIn = inBandRows && inHandle(geometry_.in(), x);
+  const bool onOut = inBandRows && inHandle(geometry_.out(), x);
+  // Where the two handles' areas overlap, the nearer line takes the touch.
+  if (onIn && (!onOut || std::fabs(x - geometry_.in()) <= std::fabs(x - geometry_.out()))) {
     scrolling_ = false;
     mode_ = kIn;
-  } else if (inBandRows && inHandle(geometry_.out(), x)) {
+  } else if (onOut) {
     scrolling_ = false;
     mode_ = kOut;
   } else if (inBandRows && x >= geometry_.in() && x <= geometry_.out()) {

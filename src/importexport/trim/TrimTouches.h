@@ -1,7 +1,8 @@
 // The trim strip's touches and its playback rules, apart from any view.
 //
 // A touch that begins on the in handle, the out handle or the band (tested in
-// that order) drags it; one that begins elsewhere lets the scroller scroll.
+// that order; where the handles' areas overlap, the nearer handle) drags it;
+// one that begins elsewhere lets the scroller scroll.
 // Lifting a handle or the band plays the selection, which stops past the out
 // handle; a tap elsewhere moves the cursor there and plays on to the end; two
 // touch ends within 0.3 s place the band at the finger and play it.

@@ -9,7 +9,11 @@ namespace tarvo {
 
 void GestureRecognizer::setEnabled(bool e) {
   enabled_ = e;
-  if (!e && isActive()) setState(State::Cancelled);
+  // Switched off during its touches, it lets them go: what it took ends, what it watched fails.
+  if (!e && isActive())
+    setState(State::Cancelled);
+  else if (!e && !touches_.empty())
+    fail();
 }
 
 Point GestureRecognizer::locationInView(const View* v) const {

@@ -1,11 +1,13 @@
 // Scroll view motion: drags move the offset by the finger's translation,
 // clamped to the content (no bounce); releases either snap to a page (ease-out
-// over 0.3 s) or decelerate exponentially (speed × rate^ms) until under
-// 10 points per second or at an edge.
+// over 0.3 s), ease out onto a stop, or decelerate exponentially
+// (speed × rate^ms) until under 10 points per second or at an edge.
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/ui/Window.h"
 
 namespace tarvo {
 
@@ -56,6 +58,56 @@ void ScrollView::scrollBy(Point delta) {
   setOffsetInternal(clamp({o.x + delta.x, o.y + delta.y}));
 }
 
+void ScrollView::setStops(double first, double spacing) {
+  stopFirst_ = first;
+  stopSpacing_ = std::max(0.0, spacing);
+  wheelRest_ = 0;
+}
+
+double ScrollView::nearestStop(double x) const {
+  const double maxX = maxContentOffset().x;
+  if (stopSpacing_ <= 0) return std::clamp(x, 0.0, maxX);
+  const double k = std::round((std::clamp(x, 0.0, maxX) - stopFirst_) / stopSpacing_);
+  return std::clamp(stopFirst_ + k * stopSpacing_, 0.0, maxX);
+}
+
+bool ScrollView::scrollWheel(Point p, double dx, double dy) {
+  if (!isScrollEnabled()) return View::scrollWheel(p, dx, dy);
+  if (stopSpacing_ <= 0) {
+    scrollBy({-dx * Window::kWheelStep, -dy * Window::kWheelStep});
+    return true;
+  }
+  // A row with stops takes both wheels; toward the user, or to the right, shows the next stop.
+  const double notches = dx + dy;
+  if (wheelRest_ * notches < 0) wheelRest_ = 0;  // turned back: what was left over goes
+  wheelRest_ += notches;
+  const double whole = std::trunc(wheelRest_);
+  wheelRest_ -= whole;
+  if (whole == 0) return true;
+  // From the stop the content rests on or is on its way to.
+  const double at = motion_ == Motion::Animate ? to_.x : nearestStop(contentOffset().x);
+  const double target = nearestStop(at - whole * stopSpacing_);
+  if (target != contentOffset().x) startMotion({target, contentOffset().y}, 0.3, false);
+  return true;
+}
+
+Point ScrollView::restingPoint(Point from, Point velocity) const {
+  // Speed × rate^ms decays over a distance of speed / (−1000 ln rate).
+  const double k = decelerationRate > 0 && decelerationRate < 1 ? -1000 * std::log(decelerationRate) : 0;
+  return k > 0 ? clamp(from + velocity * (1 / k)) : clamp(from);
+}
+
+void ScrollView::releaseToStop(Point velocity) {
+  const Point cur = contentOffset();
+  const Point target{nearestStop(restingPoint(cur, velocity).x), cur.y};
+  const bool moves = !(target == cur);
+  if (onDidEndDragging) onDidEndDragging(*this, moves);
+  if (!moves) return;
+  // As fast as it was let go at first, easing out onto the stop.
+  const double speed = std::fabs(velocity.x), distance = std::fabs(target.x - cur.x);
+  startMotion(target, std::clamp(speed > 0 ? 1.7 * distance / speed : 1.0, 0.3, 1.0), true);
+}
+
 void ScrollView::handlePan(GestureRecognizer& g) {
   auto keep = shared_from_this();
   switch (g.state()) {
@@ -99,6 +151,8 @@ void ScrollView::handlePan(GestureRecognizer& g) {
           startMotion(target, 0.3, true);
         else if (onDidSettleOnPage)
           onDidSettleOnPage(*this);  // let go right on a page: settled there
+      } else if (stopSpacing_ > 0) {
+        releaseToStop(v);
       } else {
         Point m = maxContentOffset();
         if (m.x == 0) v.x = 0;

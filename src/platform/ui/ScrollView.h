@@ -7,7 +7,7 @@
 // comes to rest, never for a release at rest or a set offset),
 // did-settle-on-page (paged only: after every release, once the offset rests
 // on a page, also when let go right on one) and did-end-scrolling-animation
-// (after an animated set).
+// (after an animated set, and after the wheel's move to a stop).
 #pragma once
 
 #include <functional>
@@ -29,8 +29,17 @@ class ScrollView : public View {
   void setContentSize(Size s) { contentSize_ = s; }
   Point contentOffset() const { return bounds().origin; }
   void setContentOffset(Point p, bool animated = false);
-  // Moves the offset by delta at once, kept inside the content (the mouse wheel).
+  // Moves the offset by delta at once, kept inside the content.
   void scrollBy(Point delta);
+  // The wheel: Window::kWheelStep points a notch, or with stops one stop a
+  // notch of either wheel (turned toward the user, it shows the next one).
+  bool scrollWheel(Point p, double dx, double dy) override;
+  // Stops along x where the content comes to rest: first + k * spacing, kept
+  // inside the content; none while spacing is 0. With stops, a release ends
+  // on the stop nearest to where its speed would have carried the content.
+  void setStops(double first, double spacing);
+  // The stop nearest to an offset x (x itself without stops).
+  double nearestStop(double x) const;
   // Largest offset on each axis (0 when the content fits).
   Point maxContentOffset() const;
 
@@ -77,6 +86,9 @@ class ScrollView : public View {
   void startDeceleration(Point velocity);
   void stopMotion();
   void tick(double dt);
+  // Where a release moving at velocity (points per second) comes to rest.
+  Point restingPoint(Point from, Point velocity) const;
+  void releaseToStop(Point velocity);
 
   std::shared_ptr<PanRecognizer> pan_;
   Size contentSize_;
@@ -88,6 +100,8 @@ class ScrollView : public View {
   Point from_, to_, velocity_;
   double elapsed_ = 0, duration_ = 0;
   Animator::TickerId ticker_ = 0;
+  double stopFirst_ = 0, stopSpacing_ = 0;
+  double wheelRest_ = 0;  // wheel notches not yet turned into a stop
 };
 
 }  // namespace tarvo

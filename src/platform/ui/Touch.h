@@ -15,6 +15,8 @@ class View;
 class Window;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+// The desktop mouse's buttons.
+enum class MouseButton { Left, Middle, Right };
 
 struct Touch {
   long id = 0;

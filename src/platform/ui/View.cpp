@@ -184,6 +184,16 @@ void View::touchesCancelled(const TouchSet& t, const Event& e) {
   if (super_) super_->touchesCancelled(t, e);
 }
 
+View* View::otherMouseDown(MouseButton button, Point p) {
+  return super_ ? super_->otherMouseDown(button, p) : nullptr;
+}
+bool View::scrollWheel(Point p, double dx, double dy) {
+  return super_ && super_->scrollWheel(p, dx, dy);
+}
+bool View::magnify(Point p, double factor) {
+  return super_ && super_->magnify(p, factor);
+}
+
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {
   if (!g) return;
   g->attach(this);

@@ -88,6 +88,18 @@ class View : public std::enable_shared_from_this<View> {
   virtual void touchesEnded(const TouchSet& touches, const Event& event);
   virtual void touchesCancelled(const TouchSet& touches, const Event& event);
 
+  // The desktop pointer's own gestures, each passed to the superview until a
+  // view takes it. A drag with the middle or right button: the view that
+  // answers the press with itself gets the drag's moves and its end. The
+  // wheel, in notches (positive dy: turned away from the user), and a
+  // touchpad's pinch (the fingers' distance grew by `factor`): true when taken.
+  // Points are window points.
+  virtual View* otherMouseDown(MouseButton button, Point p);
+  virtual void otherMouseDragged(Point) {}
+  virtual void otherMouseUp(Point) {}
+  virtual bool scrollWheel(Point p, double dx, double dy);
+  virtual bool magnify(Point p, double factor);
+
   // Content-touch delay (scroll views): when a view answers true, a touch that
   // begins on one of its descendants reaches that descendant only after a
   // short delay (or at its end), and only if touchesShouldBegin agrees then.

@@ -21,6 +21,9 @@ namespace tarvo {
 namespace {
 // Device pixels between a dirty rectangle and the clip it is drawn with.
 constexpr int kClipMargin = 8;
+// A touchpad's pinch: the growth of the fingers' distance, as a part of the
+// pad, to the power of e: spreading over the whole pad zooms in about 7 times.
+constexpr double kTouchpadPinch = 2;
 
 std::vector<Window*>& openWindows() {
   static std::vector<Window*> w;
@@ -53,7 +56,8 @@ Window::Window(const Options& options)
                                     int(windowSize.width), int(windowSize.height),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (sdlWindow_) presenter_ = std::make_unique<SurfacePresenter>(sdlWindow_);
-      if (!sdlWindow_ || presenter_->outputSize().width <= 0) TNOTICE("No window can be opened: %s", SDL_GetError());
+      if (!sdlWindow_ || presenter_->outputSize().width <= 0)
+        TNOTICE("No window can be opened: %s", SDL_GetError());
       updateScaleForWindow();
     }
   }
@@ -215,12 +219,58 @@ void Window::cancelTouchInView(long id) {
 
 void Window::sendWheel(Point p, double dx, double dy) {
   inputSinceFrame_ = true;
-  for (ViewRef v = root_->hitTest(p); v; v = v->superview() ? v->superview()->shared_from_this() : nullptr) {
-    auto* scroll = dynamic_cast<ScrollView*>(v.get());
-    if (!scroll || !scroll->isScrollEnabled()) continue;
-    scroll->scrollBy({-dx * kWheelStep, -dy * kWheelStep});
+  if (ViewRef v = root_->hitTest(p)) v->scrollWheel(p, dx, dy);
+}
+
+void Window::sendMagnify(Point p, double factor) {
+  inputSinceFrame_ = true;
+  if (ViewRef v = root_->hitTest(p)) v->magnify(p, factor);
+}
+
+void Window::mouseDown(MouseButton button, Point p, unsigned modifiers) {
+  inputSinceFrame_ = true;
+  if (button == MouseButton::Left) {
+    mouseDown_ = true;
+    fingers_.leftDown(p, modifiers);
     return;
   }
+  // The right button is the second finger while Ctrl holds the first one.
+  if (button == MouseButton::Right && fingers_.pinned()) {
+    fingers_.rightDown(p);
+    return;
+  }
+  if (!otherDragView_.expired()) return;  // one drag at a time
+  ViewRef hit = root_->hitTest(p);
+  View* taker = hit ? hit->otherMouseDown(button, p) : nullptr;
+  if (!taker) return;
+  otherDragView_ = taker->weak_from_this();
+  otherDragButton_ = button;
+}
+
+void Window::mouseMoved(Point p) {
+  inputSinceFrame_ = true;
+  if (mouseDown_) fingers_.motion(p);
+  if (ViewRef v = otherDragView_.lock()) v->otherMouseDragged(p);
+}
+
+void Window::mouseUp(MouseButton button, Point p) {
+  inputSinceFrame_ = true;
+  if (button == MouseButton::Left) {
+    mouseDown_ = false;
+    fingers_.leftUp(p);
+    return;
+  }
+  ViewRef v = otherDragView_.lock();
+  if (v && button == otherDragButton_) {
+    otherDragView_.reset();
+    v->otherMouseUp(p);
+    return;
+  }
+  if (button == MouseButton::Right) fingers_.rightUp(p);
+}
+
+void Window::modifiersChanged(unsigned modifiers) {
+  fingers_.modifiers(modifiers);
 }
 
 void Window::tap(Point p, long id) {
@@ -366,30 +416,30 @@ void Window::handleSdlEvent(const SDL_Event& e) {
   inputSinceFrame_ = true;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      if (e.button.button == SDL_BUTTON_LEFT) {
-        mouseDown_ = true;
-        fingers_.leftDown(windowToLogical({double(e.button.x), double(e.button.y)}), sdlModifiers());
-      } else if (e.button.button == SDL_BUTTON_RIGHT) {
-        fingers_.rightDown(windowToLogical({double(e.button.x), double(e.button.y)}));
-      }
+      const Point p = windowToLogical({double(e.button.x), double(e.button.y)});
+      const MouseButton b = e.button.button == SDL_BUTTON_LEFT     ? MouseButton::Left
+                            : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                                   : MouseButton::Right;
+      if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_MIDDLE &&
+          e.button.button != SDL_BUTTON_RIGHT)
+        break;
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        mouseDown(b, p, sdlModifiers());
+      else
+        mouseUp(b, p);
       break;
+    }
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      fingers_.motion(windowToLogical({double(e.motion.x), double(e.motion.y)}));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      if (e.button.button == SDL_BUTTON_LEFT) {
-        mouseDown_ = false;
-        fingers_.leftUp(windowToLogical({double(e.button.x), double(e.button.y)}));
-      } else if (e.button.button == SDL_BUTTON_RIGHT) {
-        fingers_.rightUp(windowToLogical({double(e.button.x), double(e.button.y)}));
-      }
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      mouseMoved(windowToLogical({double(e.motion.x), double(e.motion.y)}));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
+      // A touchpad's fingers lie on the pad, not on the window: its pinch comes below.
+      if (SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) break;
       int ww = 0, wh = 0;
       SDL_GetWindowSize(sdlWindow_, &ww, &wh);
       Point p = windowToLogical({e.tfinger.x * ww, e.tfinger.y * wh});
@@ -402,15 +452,24 @@ void Window::handleSdlEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      // A touchpad scrolls by parts of a notch.
+      sendWheel(windowToLogical({double(e.wheel.mouseX), double(e.wheel.mouseY)}), flip * e.wheel.preciseX,
+                flip * e.wheel.preciseY);
+      break;
+    }
+    case SDL_MULTIGESTURE: {
+      // A touchscreen's fingers pinch as touches; a touchpad's pinch zooms about the pointer.
+      if (SDL_GetTouchDeviceType(e.mgesture.touchId) == SDL_TOUCH_DEVICE_DIRECT || e.mgesture.numFingers != 2)
+        break;
       int mx = 0, my = 0;
       SDL_GetMouseState(&mx, &my);
-      const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-      sendWheel(windowToLogical({double(mx), double(my)}), flip * e.wheel.x, flip * e.wheel.y);
+      sendMagnify(windowToLogical({double(mx), double(my)}), std::exp(kTouchpadPinch * e.mgesture.dDist));
       break;
     }
     case SDL_TEXTINPUT: sendText(e.text.text); break;
     case SDL_KEYUP:
-      fingers_.modifiers(sdlModifiers());
+      modifiersChanged(sdlModifiers());
       if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false);
       break;
     case SDL_WINDOWEVENT:
@@ -423,7 +482,7 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       needsWholePresent_ = true;
       break;
     case SDL_KEYDOWN:
-      fingers_.modifiers(sdlModifiers());
+      modifiersChanged(sdlModifiers());
       if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true);
       if (e.key.keysym.sym == SDLK_BACKSPACE)
         sendKey(Key::Backspace);

@@ -2,10 +2,11 @@
 // tablet layout), drawn with Cairo into one frame surface at the window's own
 // device scale (starting from a copy of its unchanging underlay when there is
 // one, see UnderlayCache) and shown 1:1 in an SDL2 window, letterboxed, only
-// where it changed (SurfacePresenter), or kept headless for tests. Routes touches (SDL fingers, the mouse as finger 0 with the extra
-// fingers that DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the view
-// hit when each touch began and to the gesture recognizers of that view and
-// its ancestors; routes text input to the focused text field.
+// where it changed (SurfacePresenter), or kept headless for tests. Routes touches (SDL fingers, the mouse as
+// finger 0 with the extra fingers that DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the
+// view hit when each touch began and to the gesture recognizers of that view and its ancestors; the other
+// buttons' drags, the wheel and a touchpad's pinch to the views under the pointer; text input to the focused
+// text field.
 #pragma once
 
 #include <cstdint>
@@ -83,11 +84,23 @@ class Window {
   // Cancels a touch's delivery to its view (a scroll view taking a drag).
   void cancelTouchInView(long id);
 
-  // The mouse wheel over p (window points): the innermost scroll view under the
-  // pointer moves by the notches, kWheelStep points each (positive dy shows
-  // what lies above, as a wheel turned away from the user).
+  // The desktop mouse, in window points, as the SDL events bring it. The left
+  // button is finger 0, with the fingers DesktopFingers adds under Ctrl and
+  // Shift (`modifiers` as DesktopFingers knows them). A drag with the middle
+  // button, or with the right one unless it is the second finger of a held
+  // left button, goes to the view under the pointer that takes it
+  // (View::otherMouseDown), which then gets its moves and its end.
+  void mouseDown(MouseButton button, Point p, unsigned modifiers = 0);
+  void mouseMoved(Point p);
+  void mouseUp(MouseButton button, Point p);
+  void modifiersChanged(unsigned modifiers);
+  // The mouse wheel over p, in notches (positive dy: turned away from the
+  // user), offered to the views under the pointer (View::scrollWheel); a
+  // scroll view moves kWheelStep points a notch.
   void sendWheel(Point p, double dx, double dy);
   static constexpr double kWheelStep = 40;
+  // A touchpad's pinch over p: the fingers' distance grew by `factor`.
+  void sendMagnify(Point p, double factor);
 
   // Text input goes to one handler at a time (the focused field).
   void setTextInputHandler(std::function<void(const std::string&)> text, std::function<void(Key)> key);
@@ -184,6 +197,9 @@ class Window {
   Size outputSize_{};  // the window's pixels the scale was picked for
   bool mouseDown_ = false;
   DesktopFingers fingers_;
+  // The view that took the drag of the middle or right button, and which button.
+  std::weak_ptr<View> otherDragView_;
+  MouseButton otherDragButton_ = MouseButton::Middle;
 };
 
 }  // namespace tarvo

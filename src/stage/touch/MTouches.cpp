@@ -3,6 +3,7 @@
 // checks for it first and is skipped without one.
 #include "stage/touch/MTouches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,6 +73,7 @@ void MTouches::resettouches() {
   tap_time = now();
   touchcount = 0;
   mode = kIdle;
+  mousepan_ = false;
 }
 
 double MTouches::now() const {
@@ -300,6 +302,7 @@ void MTouches::grab(const tarvo::Touch* t, const ObjectPtr& o, const Points& p) 
   tap_time = now();
   tap_localpoint = p.world;
   tap_globalpoint = p.screen;
+  flick_.start(tap_time, p.screen);
   postshow(o);
   stage_->objectselectionview.updateframe();
   stage_->objectselectionview.updatedisplay();
@@ -357,6 +360,7 @@ void MTouches::touches_tap() {
     if (tap_touch.set) {
       const cpVect p = pointsOf(tap_touch).world;
       mode = kHolding;
+      flick_.start(now(), pointsOf(tap_touch).screen);
       setbodyposition(*single, p);
       single->mouse_start(p);
       tap_object = single;
@@ -376,6 +380,7 @@ void MTouches::touches_tap() {
     const cpVect p = pointsOf(tap_touch).world;
     ObjectPtr o = object_create(0, tool, p);
     mode = kHolding;
+    flick_.start(now(), pointsOf(tap_touch).screen);
     if (o) {
       o->mouse_start(p);
       if (ObjectKindTable::isball(tool)) book_->addobjectevent(1, o->object2dict());
@@ -419,8 +424,11 @@ void MTouches::drag(const Points& p) {
   }
   book_->touchesundo_doaddundo();
   tap_object->mouse_update(p.world);
-  tap_velocity = cpv(p.screen.x - tap_globalpoint.x, tap_globalpoint.y - p.screen.y);
+  // The move of one touch event at the pointer's recent speed, whatever the rate events come at.
   tap_movedtime = now();
+  flick_.add(tap_movedtime, p.screen);
+  const cpVect move = flick_.perEvent();
+  tap_velocity = cpv(move.x, -move.y);
   tap_localpoint = p.world;
   tap_globalpoint = p.screen;
   book_->addobjectevent(3, tap_object->object2dict());
@@ -848,6 +856,10 @@ void MTouches::pinch_move() {
     viewposition_ = touches_smooth_move(M);
     applycamera();
   }
+  camera_refresh();
+}
+
+void MTouches::camera_refresh() {
   if (stage_->paused) {
     static const cpCollisionType wheel = StageCollisionTypes::typeFor(ObjectKind::Wheel);
     for (cpShape* s : stage_->physic_get_shapes()) {
@@ -868,6 +880,21 @@ void MTouches::pinch_move() {
 void MTouches::pinch_end(const tarvo::Touch* t) {
   book_->setTouchesundo_add(false);
   book_->touchesundo_finalize();
+  camera_limit();
+  if (tap_touch.is(t))
+    tap_touch.clear();
+  else
+    tap_zoomtouch.clear();
+  mode = kIdle;
+  if (tap_zoominitratio > stage_->zoom_ratio)
+    report(6);
+  else if (tap_zoominitratio < stage_->zoom_ratio)
+    report(7);
+  report(5);
+  save();
+}
+
+void MTouches::camera_limit() {
   // Back to a centred anchor; nothing moves on screen.
   const cpVect V = stage_->physic_view_center;
   anchor_ = cpv(512, 384);
@@ -890,17 +917,61 @@ void MTouches::pinch_end(const tarvo::Touch* t) {
     stage_->objectselectionview.updatecenter();
     slide_.start(V, c);
   }
-  if (tap_touch.is(t))
-    tap_touch.clear();
-  else
-    tap_zoomtouch.clear();
+}
+
+bool MTouches::mouse_pan_start(tarvo::Point window, bool emptyonly) {
+  if (MStage::shell().currentpopup() != 0 || mode != kIdle || mousepan_) return false;
+  const Points p = pointsOf(window);
+  if ((emptyonly && objectat(p.world)) || !allowed(7)) return false;
+  slide_.finish();
+  anchor_ = cpv(512, 384);
+  viewposition_ = stage_->physic_view_center;
+  mousepan_from_ = p.pinch;
+  mousepan_view_ = viewposition_;
+  mousepan_ = true;
+  mode = kZoom;
+  return true;
+}
+
+void MTouches::mouse_pan_move(tarvo::Point window) {
+  // The car, as the camera, keeps it.
+  if (!mousepan_ || mode != kZoom || !stage_->cameraobjectisnil()) return;
+  viewposition_ = cpvadd(mousepan_view_, cpvsub(pointsOf(window).pinch, mousepan_from_));
+  applycamera();
+  camera_refresh();
+}
+
+void MTouches::mouse_pan_end() {
+  if (!mousepan_) return;
+  mousepan_ = false;
+  if (mode != kZoom) return;  // the handler was reset meanwhile
+  camera_limit();
   mode = kIdle;
-  if (tap_zoominitratio > stage_->zoom_ratio)
-    report(6);
-  else if (tap_zoominitratio < stage_->zoom_ratio)
-    report(7);
   report(5);
   save();
+}
+
+void MTouches::mouse_zoom(tarvo::Point window, double factor) {
+  if (MStage::shell().currentpopup() != 0 || mode != kIdle || !(factor > 0) || !allowed(7)) return;
+  const float before = stage_->zoom_ratio;
+  // The limits stop a zoom that reaches them; a song saved beyond them only comes back toward them.
+  const float scaled = static_cast<float>(before * factor);
+  const float after = factor > 1 ? std::min(scaled, std::max(before, kZoomCeiling))
+                                 : std::max(scaled, std::min(before, kZoomFloor));
+  if (after == before) return;
+  slide_.finish();
+  // Scaled about the world point under the pointer, which stays under it.
+  const Points p = pointsOf(window);
+  anchor_ = p.world;
+  viewposition_ = p.pinch;
+  stage_->zoom_ratio = after;
+  stage_->zoomupdate();
+  applycamera();
+  stage_->updategrid();
+  camera_refresh();
+  camera_limit();
+  report(after < before ? 6 : 7);
+  report(5);
 }
 
 void MTouches::speed_start() {

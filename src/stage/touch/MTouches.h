@@ -24,6 +24,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Touch.h"
+#include "stage/touch/FlickSpeed.h"
 #include "stage/touch/StageTouchServices.h"
 #include "stage/touch/TouchObjectKinds.h"
 #include "stage/touch/TouchesBookkeeping.h"
@@ -89,6 +90,19 @@ class MTouches : public StageTouchServices {
   void touches_tapnswipe_longtap();
   cpVect touches_smooth_move(cpVect p);
   float touches_smooth_zoom(float z);
+
+  // The desktop pointer's camera gestures, in window points. A drag pans the
+  // stage by the pointer's travel; a zoom step (the wheel, a touchpad's
+  // pinch) scales it by `factor` about the pointer, within kZoomFloor and
+  // kZoomCeiling. Each is allowed, reported and slid back into reach as a
+  // pinch is, and leaves no undo step. A drag asked to begin on empty stage
+  // refuses an object under the pointer. Both need the handler idle.
+  static constexpr float kZoomFloor = 0.035f, kZoomCeiling = 1.0f;
+  bool mouse_pan_start(tarvo::Point window, bool emptyonly);
+  void mouse_pan_move(tarvo::Point window);
+  void mouse_pan_end();
+  bool mouse_panning() const { return mousepan_; }
+  void mouse_zoom(tarvo::Point window, double factor);
   // Screen point of the first finger, (0, 0) without one.
   tarvo::Point gettouchpos() const;
   int getMode() const { return mode; }
@@ -178,6 +192,11 @@ class MTouches : public StageTouchServices {
   void speed_move(const Points& p);
   void speed_end();
   void applycamera();
+  // After the camera moved: the paused stage's pictures, object images, the
+  // selection frame, the save mark.
+  void camera_refresh();
+  // A camera pushed out of reach slides back (the end of a pinch).
+  void camera_limit();
 
   MStage* stage_;  // not owned; owns this handler
   TouchesBookkeeping stagebook_;
@@ -189,4 +208,9 @@ class MTouches : public StageTouchServices {
   // at; the camera centre follows from them and the zoom.
   cpVect anchor_ = cpv(512, 384);
   cpVect viewposition_ = cpv(512, 384);
+  // The held object's recent moves, for the throw.
+  FlickSpeed flick_{kThrowWindow};
+  // A pointer drag that pans: where it began and the camera then.
+  bool mousepan_ = false;
+  cpVect mousepan_from_ = cpvzero, mousepan_view_ = cpvzero;
 };

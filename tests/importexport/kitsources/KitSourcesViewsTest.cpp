@@ -146,6 +146,75 @@ TEST_F(KitSourcesViewsTest, TrimEditorShowsTheStripAndSavesXTimesDOverW) {
   }
 }
 
+TEST_F(KitSourcesViewsTest, BothTrimHandlesShowAndTheMouseDragsThemAtScale1And2) {
+  using tarvo::MouseButton;
+  using tarvo::Point;
+  struct Case {
+    double scale;
+    int seconds;
+    float outTo, inTo;  // where the out handle, then the in handle, are dragged (strip points)
+  } cases[] = {{1, 2, 150, 40}, {2, 2, 150, 40}, {1, 20, 600, 100}, {2, 20, 600, 100}};
+  for (const Case& c : cases) {
+    // A user who answered the rate prompt: no alert over the editor at the fifth launch.
+    tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 6);
+    openWithSources(c.scale);
+    ASSERT_TRUE(
+        testaudio::write(source(0), kWave16, 44100, 1, c.seconds * 44100, testaudio::sine(440, 44100)));
+    NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, 0);
+    ASSERT_TRUE(waitForStrip());
+    advance(0.5);
+    ImportTrimView& trim = *sources->trim;
+    tarvo::Window& window = *app->window();
+    const tarvo::View& strip = *trim.contentview();
+    const std::string name = "kitsources_trim_" + std::to_string(c.seconds) + "s";
+    snapshottest::shoot(window, name, c.scale);
+    // Both handles show, each where its end of the selection is.
+    for (const TrimHandleView* h : {&trim.triminimgview(), &trim.trimoutimgview()}) {
+      EXPECT_FALSE(h->isHidden());
+      EXPECT_GT(h->alpha(), 0.5);
+    }
+    EXPECT_FLOAT_EQ(float(trim.triminimgview().center().x), trim.geometry().in());
+    EXPECT_FLOAT_EQ(float(trim.trimoutimgview().center().x), trim.geometry().out());
+    // A drag with the mouse: taken anywhere within a finger's width of the line (here near the
+    // area's edge, beyond the strip's end for an out handle there), it ends where the pointer is.
+    auto dragHandle = [&](float from, float grabAt, float to) {
+      const double y = strip.bounds().midY();
+      const Point a = strip.convertPointTo({from + grabAt, y}, nullptr);
+      const Point b = strip.convertPointTo({to, y}, nullptr);
+      window.mouseDown(MouseButton::Left, a);
+      for (int i = 1; i <= 12; ++i) {
+        advance(1.0 / 60);
+        window.mouseMoved(a + (b - a) * (i / 12.0));
+      }
+      advance(1.0 / 60);
+      window.mouseUp(MouseButton::Left, b);
+      advance(0.5);  // longer than a double tap
+    };
+    const double offset = trim.scrollview()->contentOffset().x;
+    dragHandle(trim.geometry().out(), float(TrimHandleView::kWidth / 2 - 4), c.outTo);
+    EXPECT_FLOAT_EQ(trim.geometry().out(), c.outTo) << c.seconds << " s at " << c.scale;
+    dragHandle(trim.geometry().in(), float(TrimHandleView::kWidth / 2 - 4), c.inTo);
+    EXPECT_FLOAT_EQ(trim.geometry().in(), c.inTo) << c.seconds << " s at " << c.scale;
+    EXPECT_EQ(trim.scrollview()->contentOffset().x, offset) << "the handles' drags scroll nothing";
+    EXPECT_FLOAT_EQ(float(trim.triminimgview().center().x), trim.geometry().in());
+    EXPECT_FLOAT_EQ(float(trim.trimoutimgview().center().x), trim.geometry().out());
+    snapshottest::shoot(window, name + "_dragged", c.scale);
+
+    // SUBMIT hands on the range the handles show.
+    const float W = trim.geometry().width(), D = trim.geometry().duration();
+    const float start = float(trim.triminimgview().center().x) * D / W;
+    const float end = float(trim.trimoutimgview().center().x) * D / W;
+    listen({N::kPopupImporttrimProcess});
+    press(*trim.savebutton());
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_FLOAT_EQ(float(objects[0].realFor("starttime")), start);
+    EXPECT_FLOAT_EQ(float(objects[0].realFor("endtime")), end);
+    tokens.clear();
+    posted.clear();
+    objects.clear();
+  }
+}
+
 TEST_F(KitSourcesViewsTest, TrimEditorWhoseDeviceCannotOpenSaysSoOnceAndStaysStill) {
   openWithSources(1);
   // The editor's own player, on a desktop whose only output is taken.

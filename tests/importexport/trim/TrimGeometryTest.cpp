@@ -161,8 +161,17 @@ TEST_F(TouchFixture, HandlesAreTestedBeforeTheBand) {
   touches.ended(700, 3.0);
   EXPECT_EQ(touches.touchmode(), TrimTouches::kNone);
   EXPECT_FLOAT_EQ(geometry.out(), 701);
-  touches.began(geometry.out() + 3, 10);
-  EXPECT_EQ(touches.touchmode(), TrimTouches::kIn) << "the in handle's area wins where both overlap";
+  // Where both handles' areas overlap, the nearer line takes the touch; the in handle at equal distance.
+  const struct {
+    float x;
+    int mode;
+  } cases[] = {{703.5f, TrimTouches::kOut}, {698, TrimTouches::kIn}, {700.5f, TrimTouches::kIn}};
+  double now = 10;
+  for (const auto& c : cases) {
+    touches.began(c.x, 10);
+    EXPECT_EQ(touches.touchmode(), c.mode) << c.x;
+    touches.ended(c.x, now += 1);
+  }
 }
 
 }  // namespace

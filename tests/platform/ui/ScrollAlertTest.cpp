@@ -127,6 +127,76 @@ TEST_F(ScrollFixture, DisabledScrollingLeavesTouchesToTheContent) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(ScrollFixture, ScrollingSwitchedOffByTheContentsOwnTouchLeavesItTheDrag) {
+  // The content takes the touch as it begins and switches scrolling off for it.
+  struct Handle : View {
+    using View::View;
+    ScrollView* scroll = nullptr;
+    int moves = 0;
+    bool cancelled = false;
+    void touchesBegan(const TouchSet&, const Event&) override { scroll->setScrollEnabled(false); }
+    void touchesMoved(const TouchSet&, const Event&) override { ++moves; }
+    void touchesCancelled(const TouchSet&, const Event&) override { cancelled = true; }
+  };
+  auto handle = std::make_shared<Handle>(Rect{0, 0, 100, 100});
+  handle->scroll = scroll.get();
+  scroll->setDelaysContentTouches(false);
+  scroll->addSubview(handle);
+  drag({80, 50}, {20, 50}, 4, 0.05);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+  EXPECT_EQ(handle->moves, 4);
+  EXPECT_FALSE(handle->cancelled);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ScrollFixture, StopsTakeEveryReleaseAndEveryWheelNotch) {
+  // Stops at 10, 90, 170, 250, 330 and the end (400).
+  scroll->setStops(10, 80);
+  struct Case {
+    double start;
+    double dx;        // finger movement, 6 moves
+    double stepTime;  // seconds between the moves
+    double hold;      // still before the lift
+    double expected;
+  } cases[] = {
+      {10, -30, 0.1, 0.2, 10},    // held still, under half a stop on: back
+      {10, -50, 0.1, 0.2, 90},    // held still, past half: the next stop
+      {10, -24, 0.01, 0, 250},    // a fling: carried on, onto a stop
+      {330, 60, 0.005, 0, 10},    // flung back to the first
+      {250, -100, 0.01, 0, 400},  // into the end
+  };
+  for (const auto& c : cases) {
+    scroll->setContentOffset({c.start, 0});
+    drag({80, 50}, {80 + c.dx, 50}, 6, c.stepTime, c.hold);
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.expected) << c.start << " " << c.dx << " " << c.stepTime;
+  }
+  // The wheel, both axes, whole notches and a touchpad's fractions.
+  struct Turn {
+    double dx, dy;
+    double expected;
+  } turns[] = {
+      {0, -1, 90},     // toward the user: the next stop to the right
+      {0, -2, 250},    // two at once
+      {1, 0, 170},     // sideways, back one
+      {0, -0.4, 170},  // part of a notch: stays
+      {0, -0.7, 250},  // with the part before, a whole one
+      {0, 9, 10},      // never past the first
+  };
+  scroll->setContentOffset({10, 0});
+  for (const auto& t : turns) {
+    EXPECT_TRUE(scroll->scrollWheel({50, 50}, t.dx, t.dy));
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, t.expected) << t.dx << " " << t.dy;
+  }
+  // Turns that come faster than the move count from where it is going.
+  scroll->scrollWheel({50, 50}, 0, -1);
+  window.advance(0.05);
+  scroll->scrollWheel({50, 50}, 0, -1);
+  settle();
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 170);
+}
+
 TEST_F(ScrollFixture, AlertButtonIndicesTable) {
   struct Case {
     std::string cancel;

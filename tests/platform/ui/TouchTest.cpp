@@ -2,6 +2,7 @@
 // cancellation of a view's touch when a recognizer takes it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,4 +171,102 @@ TEST_F(TouchFixture, PanReportsTranslationInAScaledView) {
   EXPECT_NEAR(last.y, 10, 1e-9);
   window.touchEnded(1, {160, 120});
   EXPECT_EQ(pan->state(), GestureRecognizer::State::Possible);
+}
+
+TEST_F(TouchFixture, MouseButtonsWheelAndPinchReachTheViewsThatTakeThem) {
+  // A view that takes the drags of one button, the wheel and the pinch, under a plain one.
+  struct Taker : Recorder {
+    using Recorder::Recorder;
+    MouseButton takes = MouseButton::Middle;
+    View* otherMouseDown(MouseButton b, Point p) override {
+      log.push_back("down " + std::to_string(int(p.x)));
+      return b == takes ? this : nullptr;
+    }
+    void otherMouseDragged(Point p) override { log.push_back("dragged " + std::to_string(int(p.x))); }
+    void otherMouseUp(Point p) override { log.push_back("up " + std::to_string(int(p.x))); }
+    bool scrollWheel(Point, double dx, double dy) override {
+      log.push_back("wheel " + std::to_string(int(dx)) + "," + std::to_string(int(dy)));
+      return true;
+    }
+    bool magnify(Point, double factor) override {
+      log.push_back("magnify " + std::to_string(int(factor * 10)));
+      return true;
+    }
+  };
+  auto taker = std::make_shared<Taker>(Rect{0, 0, 200, 200});
+  auto inside = std::make_shared<Recorder>(Rect{50, 50, 50, 50});
+  taker->addSubview(inside);
+  window.rootView().addSubview(taker);
+  struct Case {
+    const char* name;
+    MouseButton takes;
+    std::function<void()> run;
+    std::vector<std::string> taker, inside;
+  } cases[] = {
+      {"a middle drag over the inner view goes up to the taker",
+       MouseButton::Middle,
+       [&] {
+         window.mouseDown(MouseButton::Middle, {60, 60});
+         window.mouseMoved({70, 60});
+         window.mouseUp(MouseButton::Middle, {80, 60});
+       },
+       {"down 60", "dragged 70", "up 80"},
+       {}},
+      {"a button nobody takes: no drag",
+       MouseButton::Middle,
+       [&] {
+         window.mouseDown(MouseButton::Right, {60, 60});
+         window.mouseMoved({70, 60});
+         window.mouseUp(MouseButton::Right, {80, 60});
+       },
+       {"down 60"},
+       {}},
+      {"the right button taken",
+       MouseButton::Right,
+       [&] {
+         window.mouseDown(MouseButton::Right, {20, 20});
+         window.mouseMoved({30, 20});
+         window.mouseUp(MouseButton::Middle, {40, 20});  // not the button that began
+         window.mouseUp(MouseButton::Right, {50, 20});
+       },
+       {"down 20", "dragged 30", "up 50"},
+       {}},
+      {"the left button is a finger; its moves are no other drag",
+       MouseButton::Middle,
+       [&] {
+         window.mouseDown(MouseButton::Left, {60, 60});
+         window.mouseMoved({70, 60});
+         window.mouseUp(MouseButton::Left, {80, 60});
+       },
+       {},
+       {"began 10,10", "moved 20,10", "ended 30,10"}},
+      {"with Ctrl held after the left button, the right one is a second finger",
+       MouseButton::Right,
+       [&] {
+         window.mouseDown(MouseButton::Left, {60, 60});
+         window.modifiersChanged(DesktopFingers::kCtrl);
+         window.mouseDown(MouseButton::Right, {20, 20});
+         window.mouseUp(MouseButton::Right, {20, 20});
+         window.modifiersChanged(0);
+         window.mouseUp(MouseButton::Left, {60, 60});
+       },
+       {"began 20,20", "ended 20,20"},
+       {"began 10,10", "ended 10,10"}},
+      {"the wheel and the pinch",
+       MouseButton::Middle,
+       [&] {
+         window.sendWheel({60, 60}, 1, -2);
+         window.sendMagnify({60, 60}, 1.5);
+       },
+       {"wheel 1,-2", "magnify 15"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    taker->log.clear();
+    inside->log.clear();
+    taker->takes = c.takes;
+    c.run();
+    EXPECT_EQ(taker->log, c.taker) << c.name;
+    EXPECT_EQ(inside->log, c.inside) << c.name;
+  }
 }

@@ -141,7 +141,7 @@ TEST_F(RealTouchTest, ThrownScaleObjectRecordsAScaledImpulse) {
   ASSERT_TRUE(scale);
   scale->vellimit = 5000;
   down(1, 500, 400);
-  advance(0.05);
+  advance(1.0 / 60);  // one touch event on a 60 Hz screen
   move(1, 510, 395);
   up(1);
   EXPECT_NEAR(rec.last["impulse.x"].asReal(), 50 * 0.25, 1e-3);

@@ -88,17 +88,20 @@ TEST_F(TouchTest, LineToolAndEraserTapsPlaceNothing) {
 struct ThrowCase {
   const char* name;
   float zoom;
-  double still;  // seconds between the last move and the lift
+  double interval;  // seconds between the touch-down and the move
+  double still;     // seconds between the last move and the lift
   bool paused;
   cpVect impulse;
 };
 
-TEST_F(TouchTest, ReleaseThrowsWithTheLastMoveUnlessStillOrPaused) {
+// A throw is the move of one 60 Hz touch event at the finger's recent speed.
+TEST_F(TouchTest, ReleaseThrowsAtTheRecentSpeedUnlessStillOrPaused) {
   const ThrowCase cases[] = {
-      {"fresh move", 1.0f, 0.02, false, cpv(50, 25)},
-      {"zoomed out", 0.5f, 0.02, false, cpv(100, 50)},
-      {"held still", 1.0f, 0.12, false, cpv(0, 0)},
-      {"paused", 1.0f, 0.02, true, cpv(0, 0)},
+      {"fresh move", 1.0f, 1.0 / 60, 0.02, false, cpv(50, 25)},
+      {"zoomed out", 0.5f, 1.0 / 60, 0.02, false, cpv(100, 50)},
+      {"the same move in three times as long", 1.0f, 3.0 / 60, 0.02, false, cpv(50.0 / 3, 25.0 / 3)},
+      {"held still", 1.0f, 1.0 / 60, 0.12, false, cpv(0, 0)},
+      {"paused", 1.0f, 1.0 / 60, 0.02, true, cpv(0, 0)},
   };
   for (const ThrowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +114,7 @@ TEST_F(TouchTest, ReleaseThrowsWithTheLastMoveUnlessStillOrPaused) {
     auto b = ball(*stage, 0, 0, w.x, w.y);
     down(1, 500, 400);
     ASSERT_EQ(touches->tap_object, b);
-    advance(0.05);
+    advance(c.interval);
     move(1, 510, 395);  // screen delta (10, 5) with y upward
     advance(c.still);
     up(1);

@@ -302,6 +302,31 @@ TEST_F(TutorialAppTest, DesktopPanOfStepOneSix) {
   expectAt(0, 6);
 }
 
+TEST_F(TutorialAppTest, MouseOnlyPanAndZoomOfStepsOneSixToOneEight) {
+  launchTutorialApp();
+  newsong();
+  manager().gotosubstep(5);
+  settle();
+  // 1.6: a drag with the middle button pans the stage.
+  window().mouseDown(tarvo::MouseButton::Middle, {450, 450});
+  for (int i = 1; i <= 10; ++i) {
+    advance(1.0 / 60);
+    window().mouseMoved({450 + 20.0 * i, 450 - 8.0 * i});
+  }
+  window().mouseUp(tarvo::MouseButton::Middle, {650, 370});
+  advance(0.1);
+  expectAt(0, 6);
+  settle();
+  // 1.7 zoom out, 1.8 zoom in: the wheel toward the user, then away.
+  window().sendWheel({512, 384}, 0, -1);
+  advance(0.1);
+  expectAt(0, 7);
+  settle();
+  window().sendWheel({512, 384}, 0, 1);
+  advance(0.1);
+  expectAt(0, 8);
+}
+
 TEST_F(TutorialAppTest, WalkAllFourSteps) {
   launchTutorialApp();
   newsong();
