@@ -35,7 +35,7 @@ double keyCap(cairo_t* cr, double x, double y, const std::string& label) {
   return w;
 }
 
-void mouse(cairo_t* cr, double x, double y, bool left, bool right) {
+void mouse(cairo_t* cr, double x, double y, bool left, bool right, bool middle) {
   const double w = 46, h = 70;
   // The pressed buttons, lit.
   cairo_save(cr);
@@ -53,6 +53,18 @@ void mouse(cairo_t* cr, double x, double y, bool left, bool right) {
   cairo_line_to(cr, x + w, y + 28);
   cairo_move_to(cr, x + w / 2, y);
   cairo_line_to(cr, x + w / 2, y + 28);
+  cairo_stroke(cr);
+  // The wheel between the two buttons, lit when it is pressed or turned.
+  roundedRect(cr, x + w / 2 - 5, y + 6, 10, 16, 5);
+  if (middle) {
+    markbadge::setColor(cr);
+    cairo_fill_preserve(cr);
+  } else {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+  }
+  ink(cr);
+  cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
 }
 
@@ -103,6 +115,9 @@ void drawMotion(cairo_t* cr, double cx, double cy, GestureDrawing::Motion m) {
     case M::Sideways:
       arrow(cr, cx - 26, cy, cx + 26, cy, true);
       break;
+    case M::UpDown:
+      arrow(cr, cx, cy - 24, cx, cy + 24, true);
+      break;
   }
 }
 
@@ -115,11 +130,15 @@ const std::vector<GestureDrawing>& GestureDrawing::all() {
       {"drag", {}, true, false, M::Drag},
       {"pinch", {"Ctrl"}, true, false, M::Pinch},
       {"speed", {"Ctrl", "Shift"}, true, false, M::Sideways},
-      {"pan", {"Ctrl"}, true, true, M::Drag},
+      {"pan", {}, false, false, M::Drag, true},
+      {"panright", {}, false, true, M::Drag},
+      {"zoom", {}, false, false, M::UpDown, true},
       {"edit", {"Ctrl"}, true, true, M::Hold},
       {"third", {"Ctrl", "Shift"}, true, true, M::Still},
       {"escape", {"Esc"}, false, false, M::None},
-      {"tilt", {"←", "→", "↑", "↓"}, false, false, M::None},
+      {"return", {"Return"}, false, false, M::None},
+      {"undo", {"Ctrl", "Z"}, false, false, M::None},
+      {"tilt", {"←", "→", "↑", "↓"}, false, false, M::None, false, true},
   };
   return gestures;
 }
@@ -131,9 +150,9 @@ bool GestureDrawing::write(const std::string& dir) const {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   double x = 8;
-  const bool mouseShown = left || right;
+  const bool mouseShown = left || right || middle;
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && mouseShown) {
+    if (i > 0 && !apart) {
       ink(cr);
       cairo_move_to(cr, x - 1, kHeight / 2 + 5);
       PangoLayout* l = pango_cairo_create_layout(cr);
@@ -146,7 +165,7 @@ bool GestureDrawing::write(const std::string& dir) const {
   }
   if (mouseShown) {
     if (!keys.empty()) x += 6;
-    mouse(cr, x, kHeight / 2 - 35, left, right);
+    mouse(cr, x, kHeight / 2 - 35, left, right, middle);
     x += 46 + 14;
   }
   drawMotion(cr, x + 30, kHeight / 2, motion);
