@@ -3,15 +3,22 @@
 //   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
+// One copy runs per home folder: a second start says so and ends (status 1)
+// before it reads or writes anything there.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/shell/UIController.h"
 #include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/HomeFolderLock.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
+#include "platform/ui/StartupMessage.h"
+#include "platform/ui/Strings.h"
 
 namespace {
 
@@ -47,6 +54,25 @@ int main(int argc, char** argv) {
           "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]\n");
       return 2;
     }
+  }
+  // Two copies on one home folder would each save their own stage over the other's.
+  std::unique_ptr<tarvo::HomeFolderLock> homeLock;
+  long holder = 0;
+  std::string lockError;
+  switch (tarvo::HomeFolderLock::take(tarvo::AppPaths::config(), homeLock, &holder, &lockError)) {
+    case tarvo::HomeFolderLock::Outcome::Held: break;
+    case tarvo::HomeFolderLock::Outcome::InUse: {
+      const std::string who = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+      std::fprintf(stderr,
+                   "Tarvo is already running on this home folder%s, whose settings are in %s.\n"
+                   "This copy ends without changing anything.\n",
+                   who.c_str(), tarvo::AppPaths::config().c_str());
+      if (!headless) tarvo::StartupMessage::show("Tarvo", tarvo::Strings::localized("Launch - Already running"));
+      return 1;
+    }
+    case tarvo::HomeFolderLock::Outcome::Unlocked:
+      TNOTICE("Could not lock the home folder, another copy of Tarvo may use it too: %s", lockError.c_str());
+      break;
   }
   tarvo::MemoryPolicy::keepFreedMemory();
   std::printf("Tarvo %s\nDocuments: %s\nConfig:    %s\nBundle:    %s\n", TARVO_VERSION,

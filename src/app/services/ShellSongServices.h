@@ -27,4 +27,6 @@ class ShellSongServices {
   virtual void song_autosave_stop() = 0;
   // "" when the current song has never been saved.
   virtual std::string currentsongfilename() const = 0;
+  // What the system said of the last save that failed ("No space left on device").
+  virtual std::string lastsavefailure() const { return {}; }
 };

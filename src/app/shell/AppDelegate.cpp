@@ -38,6 +38,7 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
   if (window_) {
+    window_->setCloseRequestHandler({});
     window_->setKeyObserver({});
     window_->setVisibilityObserver({});
   }
@@ -67,6 +68,7 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   accelerometer_ = std::make_unique<Accelerometer>(options.useSensor);
   accelerometer_->attachToRunLoop(RunLoop::main());
   window_->setKeyObserver([this](const std::string& name, bool down) { onKey(name, down); });
+  window_->setCloseRequestHandler([this] { return !viewController_ || viewController_->shouldclose(); });
   window_->setVisibilityObserver([this](bool minimized) {
     if (minimized)
       applicationDidEnterBackground();

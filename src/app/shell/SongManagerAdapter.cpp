@@ -39,3 +39,6 @@ void SongManagerAdapter::song_autosave_stop() {
 std::string SongManagerAdapter::currentsongfilename() const {
   return songs().currentsongfilename();
 }
+std::string SongManagerAdapter::lastsavefailure() const {
+  return songs().lastsavefailure();
+}

@@ -13,4 +13,5 @@ class SongManagerAdapter : public ShellSongServices {
   void song_autosave_start() override;
   void song_autosave_stop() override;
   std::string currentsongfilename() const override;
+  std::string lastsavefailure() const override;
 };

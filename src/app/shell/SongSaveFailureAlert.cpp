@@ -6,7 +6,7 @@
 #include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"
 
-SongSaveFailureAlert::SongSaveFailureAlert() {
+SongSaveFailureAlert::SongSaveFailureAlert(std::function<std::string()> cause) : cause_(std::move(cause)) {
   auto& nc = tarvo::NotificationCenter::defaultCenter();
   observers_.push_back(
       nc.addObserver(StageNotifications::kSongSaveFailed, [this](const tarvo::Notification&) { failed(); }));
@@ -17,5 +17,9 @@ SongSaveFailureAlert::SongSaveFailureAlert() {
 void SongSaveFailureAlert::failed() {
   if (depth_ > 0 || streak_) return;
   streak_ = true;
-  AppAlert::showError(tarvo::Strings::localized("Stage - Save failed"));
+  AppAlert::showError(message("Stage - Save failed", cause_ ? cause_() : std::string()));
+}
+
+std::string SongSaveFailureAlert::message(const std::string& key, const std::string& cause) {
+  return AppAlert::format(key, cause.empty() ? tarvo::Strings::localized("Stage - Unknown cause") : cause);
 }

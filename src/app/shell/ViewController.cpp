@@ -44,6 +44,8 @@
 #include "platform/ui/Strings.h"
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/RunLoop.h"
+#include "stage/StageNotifications.h"
 #include "stage/touch/MTouches.h"
 #include "stage/world/MStage.h"
 
@@ -239,7 +241,14 @@ void ViewController::registerobservers() {
      [this](const Notification& n) { accelerometer_switch(n.object.asBool()); });
   on(AppNotifications::kHomeAddhomesong, [this](const Notification&) { home_addhomesong(); });
   on(AppNotifications::kIaaUpdateState, [this](const Notification&) { updateIAAHostIcon(); });
-  savefailurealert_ = std::make_unique<SongSaveFailureAlert>();
+  savefailurealert_ = std::make_unique<SongSaveFailureAlert>(
+      [this] { return services_.songs ? services_.songs->lastsavefailure() : std::string(); });
+  on(StageNotifications::kSongSavedAsNew, [this](const Notification& n) {
+    AppAlert::show("", Strings::localized("Stage - Saved as new"));
+    // The stage goes on as the new song: it gets its tile.
+    if (services_.songs && n.object["newfilename"].asString() == services_.songs->currentsongfilename())
+      home_addhomesong();
+  });
   incompletealert_ = std::make_unique<IncompleteSongAlert>();
   on(EngineNotifications::kNoSoundOutput,
      [](const Notification&) { AppAlert::show("", Strings::localized("Home - No sound output")); });
@@ -376,6 +385,7 @@ void ViewController::home_show() {
   auto& ui = UIController::instance();
   if (!ui.stage) return;
   MStage& stage = *ui.stage;
+  const bool playing = !stage.paused;
   stage.pause();
   AudioEngine::instance().pause();
   ui.currentpage = 0;
@@ -383,7 +393,15 @@ void ViewController::home_show() {
     stage.releaseprepare();
   } else {
     services_.songs->song_autosave_stop();
-    services_.songs->song_save(stage);
+    bool saved = false;
+    {
+      SongSaveFailureAlert::Quiet quiet;  // reported here, with what happens to the edits
+      saved = services_.songs->song_save(stage);
+    }
+    if (!saved) {
+      staywithunsavedsong(playing);
+      return;
+    }
     services_.songs->song_screenshot(stage, services_.songs->currentsongfilename(), true);
   }
   releasestage();
@@ -397,6 +415,46 @@ void ViewController::home_show() {
   auto stageview = stageview_;
   Animator::shared().animate(AnimationOptions::easeOut(0.2, "stage"),
                              [stageview] { stageview->setAlpha(0); });
+}
+
+void ViewController::staywithunsavedsong(bool playing) {
+  // Leaving would drop the only copy of the edits: the stage stays, and so does its autosave.
+  auto& ui = UIController::instance();
+  ui.currentpage = 1;
+  services_.songs->song_autosave_start();
+  post(AppNotifications::kStagetoolsShow);
+  AudioEngine::instance().resume();
+  if (playing) ui.stage->play();
+  AppAlert::showError(
+      SongSaveFailureAlert::message("Stage - Home save failed", services_.songs->lastsavefailure()));
+}
+
+bool ViewController::shouldclose() {
+  auto& ui = UIController::instance();
+  if (quitconfirmed_ || ui.currentpage != 1 || !ui.stage || ui.stage->locked || !services_.songs) return true;
+  if (quitasking_) return false;
+  bool saved = false;
+  {
+    SongSaveFailureAlert::Quiet quiet;  // reported below, with the choice it leaves
+    saved = services_.songs->song_save(*ui.stage);
+  }
+  if (saved) return true;
+  quitasking_ = true;
+  auto alert = std::make_shared<AlertView>(
+      Strings::localized("Common - Error"),
+      SongSaveFailureAlert::message("Stage - Quit unsaved", services_.songs->lastsavefailure()),
+      Strings::localized("Stage - Stay"), std::vector<std::string>{Strings::localized("Stage - Quit anyway")},
+      [this](AlertView&, int index) {
+        quitasking_ = false;
+        if (index != 1) return;
+        quitconfirmed_ = true;
+        window_.requestClose();
+      });
+  if (View* alerts = mount(RootMount::Alerts))
+    alert->show(*alerts);
+  else
+    alert->show(window_);
+  return false;
 }
 
 void ViewController::home_addhomesong() {

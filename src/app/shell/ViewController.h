@@ -148,6 +148,10 @@ class ViewController {
 
   // The window is closing: an open unlocked song is saved with its screenshot.
   void savebeforequit();
+  // The user closes the window: true when it may close now. An open unlocked
+  // song is saved first; when that fails, an alert names the reason and offers
+  // to stay or to quit without the edits, and the answer is false.
+  bool shouldclose();
 
   // Home stage.
   void inithomestage();
@@ -166,6 +170,9 @@ class ViewController {
   // A song could not be opened or created: the stage made for it goes and the home page shows again.
   void staybackhome();
   void startstage();
+  // The song could not be saved on the way home: the stage page stays, with
+  // its autosave, and an alert says why.
+  void staywithunsavedsong(bool playing);
   void tutorialstart(int frompage, const std::string& filename);
   void ratecount();
   void showrateprompt();
@@ -190,6 +197,7 @@ class ViewController {
   int currentorientation_ = 0;
   bool updatesongslistscrolloffset_ = false;
   bool rateprompthasstore_ = false;
+  bool quitasking_ = false, quitconfirmed_ = false;
   std::vector<tarvo::ObserverToken> observers_;
   std::unique_ptr<SongSaveFailureAlert> savefailurealert_;
   std::unique_ptr<IncompleteSongAlert> incompletealert_;

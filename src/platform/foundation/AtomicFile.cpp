@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/FileIdentity.h"
 
 namespace tarvo {
 namespace {
@@ -36,7 +37,8 @@ void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::strin
   hook() = std::move(h);
 }
 
-bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error) {
+bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error,
+                       FileIdentity* written) {
   auto slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -67,6 +69,9 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
     ::unlink(temp.c_str());
     return false;
   }
+  // A rename keeps the file's inode, size and modification time.
+  struct stat st {};
+  if (written && fstat(fd, &st) == 0) *written = FileIdentity::of(st);
   if (::close(fd) != 0) {
     failErrno(error, "cannot close " + temp);
     ::unlink(temp.c_str());
@@ -74,8 +79,15 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
   }
   {
     std::lock_guard<std::mutex> lock(hookMutex());
+    errno = 0;
     if (hook() && !hook()(temp)) {
-      if (error) *error = "interrupted before rename";
+      if (errno == 0) {
+        if (error) *error = "interrupted before rename";
+        return false;
+      }
+      // A write that failed as the system would have failed it.
+      failErrno(error, "cannot write " + temp);
+      ::unlink(temp.c_str());
       return false;
     }
   }

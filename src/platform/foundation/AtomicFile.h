@@ -15,12 +15,17 @@
 
 namespace tarvo {
 
+struct FileIdentity;
+
 class AtomicFile {
  public:
-  static bool write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error = nullptr);
-  static bool write(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* error = nullptr) {
-    return write(path, bytes.data(), bytes.size(), error);
+  // `written` (optional) receives the identity of the file written, as the
+  // destination has it after the rename.
+  static bool write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error = nullptr,
+                    FileIdentity* written = nullptr);
+  static bool write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr,
+                    FileIdentity* written = nullptr) {
+    return write(path, bytes.data(), bytes.size(), error, written);
   }
   // False when the file cannot be opened or read, is not a regular file or
   // holds more than kMaxReadBytes (see BoundedFile); errnoOut (optional) tells why.
@@ -30,7 +35,9 @@ class AtomicFile {
 
   // Tests simulate a crash: called with the temporary's path after it is
   // written and synced; answering false stops the write there (the temporary
-  // stays behind, the destination is untouched, write() answers false).
+  // stays behind, the destination is untouched, write() answers false). A
+  // hook that sets errno before answering false simulates a failed write
+  // instead (a full disk: ENOSPC): the error names it and the temporary goes.
   static void setBeforeRenameHookForTests(std::function<bool(const std::string& tempPath)> hook);
 };
 

@@ -46,6 +46,9 @@ Window::Window(const Options& options)
   root_->setRootWindow(this);
   scale_ = options.scale > 0 ? options.scale : 1;
   if (!options.headless) {
+    // Closing the window asks first (requestClose); SDL's quit event then
+    // comes only from a signal, which quits at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       TNOTICE("No window can be opened: %s", SDL_GetError());
     } else {
@@ -478,6 +481,7 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
         sendVisibility(false);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScaleForWindow();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
       // The window's pixels may be gone: show the whole frame again.
       needsWholePresent_ = true;
       break;
@@ -551,7 +555,13 @@ bool Window::processEvents() {
     else
       handleSdlEvent(e);
   }
-  return running;
+  return running && !closed_;
+}
+
+void Window::requestClose() {
+  if (closeRequest_ && !closeRequest_()) return;
+  closed_ = true;
+  if (loop_) loop_->stop();
 }
 
 void Window::resizeWindow(Size size) {

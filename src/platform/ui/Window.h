@@ -140,6 +140,14 @@ class Window {
   void attachToRunLoop(RunLoop& loop);
   void detachFromRunLoop();
 
+  // The user closes the window: the handler (when set) answers whether it
+  // closes now; if so the loop driving the window stops. A handler that keeps
+  // it open stops the loop itself later, when it is done.
+  void setCloseRequestHandler(std::function<bool()> fn) { closeRequest_ = std::move(fn); }
+  void requestClose();
+  // A close request was let through.
+  bool closing() const { return closed_; }
+
   // SDL only: pumps events (false after a quit request) and shows the frame.
   bool processEvents();
   // SDL only: asks for a window of this size (SDL window units, pixels on
@@ -182,6 +190,8 @@ class Window {
   DirtyMargins margins_;
   FrameStats stats_;
   std::uint64_t drawnChanges_ = 0;  // Layer::changeCount() at the last frame drawn
+  std::function<bool()> closeRequest_;
+  bool closed_ = false;
   bool inputSinceFrame_ = false;
   bool needsWholePresent_ = true;
   std::function<void(const std::string&)> textHandler_;

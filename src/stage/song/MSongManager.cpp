@@ -22,6 +22,7 @@
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -198,6 +199,8 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   waitforwrites();
   const std::string path =
       filename == kHomeStage ? tarvo::AppPaths::bundlePath(kHomeStage, "") : getFilePath(filename);
+  // Taken before reading: a change made while it is read shows at the next save.
+  const std::optional<tarvo::FileIdentity> opened = tarvo::FileIdentity::at(path);
   std::string error;
   auto song = readsong(path, &error);
   if (!song) {
@@ -205,6 +208,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
     post(StageNotifications::kSongLoadFailed, Value(filename));
     return false;
   }
+  if (filename != kHomeStage) writer().expect(path, opened);
   issaveneeded_ = false;
   currentsongfilename_ = filename;
   currentsongname_ = song->name;
@@ -597,6 +601,10 @@ SongWriter& MSongManager::writer() {
 }
 
 void MSongManager::finishsave(const SongWriter::Result& r) {
+  if (r.replaced) {
+    saveasnew(r);
+    return;
+  }
   if (r.ok) {
     // Written once per song: the settings file is not rewritten on every save.
     tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
@@ -608,9 +616,27 @@ void MSongManager::finishsave(const SongWriter::Result& r) {
     post(StageNotifications::kSongSaved, Value(r.name));
   } else {
     TNOTICE("Could not save the song %s: %s", r.name.c_str(), r.error.c_str());
+    // The system's own words come last ("cannot write <file>: No space left on device").
+    const size_t colon = r.error.rfind(": ");
+    lastsavefailure_ = colon == std::string::npos ? r.error : r.error.substr(colon + 2);
     issaveneeded_ = true;  // the next autosave tries again
     post(StageNotifications::kSongSaveFailed, Value(r.name));
   }
+}
+
+void MSongManager::saveasnew(const SongWriter::Result& r) {
+  const std::string fresh = freshfilename();
+  TNOTICE("The song %s was not written over: %s. The stage is saved as the new song %s.", r.name.c_str(),
+          r.error.c_str(), fresh.c_str());
+  // The open stage goes on as the new song; a save of an earlier song only gets a file of its own.
+  if (r.name == currentsongfilename_) currentsongfilename_ = fresh;
+  const std::string path = getFilePath(fresh);
+  writer().expect(path, std::nullopt);
+  writer().write(r.snapshot, fresh, path);
+  Value note = Value::dictionary();
+  note.set("filename", Value(r.name));
+  note.set("newfilename", Value(fresh));
+  post(StageNotifications::kSongSavedAsNew, std::move(note));
 }
 
 void MSongManager::waitforwrites() {
@@ -774,10 +800,12 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   }
   song->locked = locked;
   song->keepdefaultscale = true;
-  if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error)) {
+  tarvo::FileIdentity written;
+  if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error, &written)) {
     TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
     return false;
   }
+  if (writer_) writer_->expect(path, written);  // our own write: still the file we know
   return true;
 }
 
@@ -788,13 +816,18 @@ std::string MSongManager::getInstantDateFileName() const {
   return dateName(now_());
 }
 
-void MSongManager::setnewcurrentsongfilename() {
+std::string MSongManager::freshfilename() const {
   // Two songs made in the same second get the next free second.
   std::time_t t = now_();
   std::string name = dateName(t);
   for (int tries = 0; tries < 100000 && (exists(getFilePath(name)) || name == currentsongfilename_); ++tries)
     name = dateName(++t);
-  currentsongfilename_ = name;
+  return name;
+}
+
+void MSongManager::setnewcurrentsongfilename() {
+  currentsongfilename_ = freshfilename();
+  writer().expect(getFilePath(currentsongfilename_), std::nullopt);  // a new file: none may be there
   tarvo::UserDefaults& defaults = tarvo::UserDefaults::standard();
   const int64_t n = defaults.objectForKey(StageSettingsKeys::kSongNumberInc).asInt(0);
   currentsongname_ = "#" + std::to_string(n + 1);

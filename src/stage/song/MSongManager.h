@@ -13,7 +13,12 @@
 // the refused file is never written. A file that opens with parts left out
 // (objects or ropes that cannot be rebuilt or lie past the limit, sampler
 // slots or scales that cannot be read) opens locked and is never written
-// either, for this run: written back, it would lose them. Main thread only.
+// either, for this run: written back, it would lose them.
+//
+// A song file is written over only while it is the file the manager opened or
+// last wrote itself. When another program has renamed another file over it,
+// removed it or changed it, the stage is saved beside it as a new song, which
+// the open stage goes on as, and "SONG_SAVED_AS_NEW" tells. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -143,6 +148,9 @@ class MSongManager {
   // The body of the first object shape (space order) whose body sits exactly at p.
   static cpBody* bodyatpos(cpVect p, MStage& stage);
 
+  // What the system said of the last save that failed ("No space left on device").
+  const std::string& lastsavefailure() const { return lastsavefailure_; }
+
   // Tests, in a child process made by fork(): the parent's writer thread does
   // not exist there; its queue is left alone and a new one made on demand.
   void abandonWriterAfterForkForTests();
@@ -156,11 +164,15 @@ class MSongManager {
   void arm();
   void songAutosaveBlock();
   void storelocks();
+  // A song file name of now (or of the next free second) that no file has.
+  std::string freshfilename() const;
+  // The stage was not written over a file another program replaced: it goes to a new file.
+  void saveasnew(const SongWriter::Result& r);
   // Neither locked, the home stage's song nor opened with parts left out: its
   // file and picture may be written.
   bool writable(const std::string& filename) const;
 
-  std::string currentsongfilename_, currentsongname_;
+  std::string currentsongfilename_, currentsongname_, lastsavefailure_;
   std::shared_ptr<Session> currentSession_;
   bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();

@@ -1,6 +1,8 @@
 // SongWriter: jobs on a serial queue, results back through the main loop.
 #include "stage/song/SongWriter.h"
 
+#include <cerrno>
+
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "stage/song/SongSnapshot.h"
@@ -29,6 +31,10 @@ void SongWriter::write(std::shared_ptr<const SongSnapshot> snapshot, const std::
   queue_.async([this, job] { run(job); });
 }
 
+void SongWriter::expect(const std::string& path, std::optional<tarvo::FileIdentity> file) {
+  queue_.async([this, path, file] { expected_[path] = file; });
+}
+
 void SongWriter::run(const std::shared_ptr<Job>& job) {
   std::shared_ptr<const SongSnapshot> snapshot;
   Result r;
@@ -38,7 +44,23 @@ void SongWriter::run(const std::shared_ptr<Job>& job) {
     snapshot = std::move(job->snapshot);
     r.name = job->name;
   }
-  r.ok = tarvo::AtomicFile::write(job->path, snapshot->archive(), &r.error);
+  const std::vector<uint8_t> bytes = snapshot->archive();
+  // Checked as late as can be, once the bytes are ready. A folder that cannot
+  // be looked into says nothing of the file: the write itself then fails or not.
+  const auto expected = expected_.find(job->path);
+  int lookup = 0;
+  const std::optional<tarvo::FileIdentity> now =
+      expected != expected_.end() ? tarvo::FileIdentity::at(job->path, &lookup) : std::nullopt;
+  if (expected != expected_.end() && (lookup == 0 || lookup == ENOENT) && now != expected->second) {
+    r.replaced = true;
+    r.error = expected->second ? "the file was replaced or removed by another program"
+                               : "another file took the name";
+    r.snapshot = std::move(snapshot);
+  } else {
+    tarvo::FileIdentity written;
+    r.ok = tarvo::AtomicFile::write(job->path, bytes, &r.error, &written);
+    if (r.ok && expected != expected_.end()) expected->second = written;
+  }
   snapshot.reset();  // freed here, not on the main thread
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,6 +85,8 @@ void SongWriter::applyresults() {
 }
 
 void SongWriter::wait() {
-  queue_.waitIdle();
-  applyresults();
+  do {
+    queue_.waitIdle();
+    applyresults();
+  } while (pending_ > 0);
 }

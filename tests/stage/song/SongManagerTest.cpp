@@ -331,6 +331,103 @@ TEST_F(SongManagerTest, ARefusedFileIsNeverOverwrittenAndTheStageStays) {
   EXPECT_TRUE(readBytes(path("20200101000000")) == broken);
 }
 
+// Another program replaces, removes or rewrites the open song's file: the
+// next save leaves whatever is there alone and saves the stage beside it as a
+// new song, which the stage goes on as; the manager's own saves (autosaves
+// included) never count as such a change.
+TEST_F(SongManagerTest, ASongFileChangedByAnotherProgramIsNotWrittenOverButSavedBesideIt) {
+  enum class Opened { Loaded, Made };
+  struct Case {
+    const char* what;
+    Opened opened;
+    bool autosavedFirst;
+    // What the other program does to the song file; nullptr: nothing.
+    void (*change)(const std::string& path, const std::string& other);
+  };
+  auto renameOver = [](const std::string& path, const std::string& other) {
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  };
+  auto remove = [](const std::string& path, const std::string&) { ASSERT_TRUE(fs::remove(path)); };
+  auto rewrite = [](const std::string& path, const std::string&) {
+    std::vector<uint8_t> bytes = readBytes(path);
+    bytes.push_back('\n');
+    writeBytes(path, bytes);  // in place: same inode
+  };
+  const Case cases[] = {
+      {"nothing happens", Opened::Loaded, true, nullptr},
+      {"renamed over once opened", Opened::Loaded, false, renameOver},
+      {"removed once opened", Opened::Loaded, false, remove},
+      {"rewritten in place once opened", Opened::Loaded, false, rewrite},
+      {"renamed over after an autosave", Opened::Loaded, true, renameOver},
+      {"removed after an autosave", Opened::Loaded, true, remove},
+      {"renamed over after a new song's first save", Opened::Made, false, renameOver},
+      {"removed after a new song's first save", Opened::Made, true, remove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = newSongStage();
+    ASSERT_TRUE(songs().song_save(made.get()));
+    songs().waitforwrites();
+    const std::string name = songs().currentsongfilename();
+    std::unique_ptr<MStage> loaded;
+    MStage* s = made.get();
+    if (c.opened == Opened::Loaded) {
+      loaded = makeStage(0);
+      ASSERT_TRUE(songs().song_load(*loaded, name));
+      songshell.stage = s = loaded.get();
+    }
+    if (c.autosavedFirst) {
+      ball(*s, 1, 0, 300, 300);
+      songs().saveneeded();
+      songs().song_autosave_start();
+      advance(10);
+      songs().song_autosave_stop();
+      ASSERT_EQ(songs().currentsongfilename(), name);
+      ASSERT_EQ(MSongManager::readsong(path(name))->mobjects.size(), s->objects().size());
+    }
+    // The other program's file, ready beside the song.
+    const std::string other = MSongManager::songsfolder() + "/.other";
+    writeBytes(other, {'t', 'h', 'e', 'i', 'r', 's'});
+    std::vector<Value> told;
+    auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+        StageNotifications::kSongSavedAsNew, [&](const tarvo::Notification& n) { told.push_back(n.object); });
+    if (c.change) c.change(path(name), other);
+    const bool existed = fs::exists(path(name));
+    const std::vector<uint8_t> theirs = existed ? readBytes(path(name)) : std::vector<uint8_t>{};
+
+    ball(*s, 3, 0, 400, 300);
+    ASSERT_TRUE(songs().song_save(s));
+    songs().waitforwrites();
+    const std::string now = songs().currentsongfilename();
+    if (!c.change) {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(now, name);
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0]["filename"].asString(), name);
+      EXPECT_EQ(told[0]["newfilename"].asString(), now);
+      EXPECT_NE(now, name);
+      EXPECT_EQ(fs::exists(path(name)), existed);
+      if (existed) EXPECT_TRUE(readBytes(path(name)) == theirs) << "their file was written over";
+      EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(now));
+      // Later saves go to the new song, with nothing more to say.
+      ball(*s, 0, 0, 600, 300);
+      ASSERT_TRUE(songs().song_save(s));
+      songs().waitforwrites();
+      EXPECT_EQ(songs().currentsongfilename(), now);
+      EXPECT_EQ(told.size(), 1u);
+      if (existed) EXPECT_TRUE(readBytes(path(name)) == theirs);
+    }
+    auto saved = MSongManager::readsong(path(now));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->mobjects.size(), s->objects().size());
+    fs::remove(other);
+    if (loaded) loaded->releaseprepare();
+    made->releaseprepare();
+    songshell.stage = nullptr;
+  }
+}
+
 TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithTheSong) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
