@@ -1,5 +1,5 @@
 // Tarvo's entry point: parses the options, builds the app and runs it until
-// the window closes.
+// the window closes or SIGTERM, SIGINT or SIGHUP asks it to quit.
 //   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
@@ -12,6 +12,8 @@
 #include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/MemoryPolicy.h"
+#include "platform/foundation/QuitSignals.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Before the window claims them; it lives longer than the app it quits.
+  const tarvo::QuitSignals quitSignals([] { tarvo::RunLoop::main().stop(); });
   tarvo::MemoryPolicy::keepFreedMemory();
   std::printf("Tarvo %s\nDocuments: %s\nConfig:    %s\nBundle:    %s\n", TARVO_VERSION,
               tarvo::AppPaths::documents().c_str(), tarvo::AppPaths::config().c_str(),

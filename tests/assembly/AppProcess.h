@@ -1,0 +1,124 @@
+// The real `tarvo` program started from a test: its output goes to files in a
+// folder of the test's, its environment is this process's with the test's
+// variables added (TARVO_VERBOSE dropped), and every wait has a deadline after
+// which the program is killed.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class AppProcess {
+ public:
+  static constexpr auto kDeadline = std::chrono::minutes(2);
+
+  AppProcess(const std::string& dir, const std::vector<std::string>& args,
+             const std::vector<std::string>& env)
+      : dir_(dir) {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("TARVO_VERBOSE=", 0) != 0) vars.push_back(v);
+    }
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {TARVO_APP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~AppProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  // A home of its own under `dir` (settings, documents, run folders), SDL's
+  // dummy drivers and a JACK server name nobody runs: the normal desktop
+  // without JACK.
+  static std::vector<std::string> environmentIn(const std::string& dir) {
+    return {"TARVO_HOME=" + dir + "/home",    "XDG_CONFIG_HOME=" + dir + "/config",
+            "XDG_DATA_HOME=" + dir + "/data", "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid()),
+            "SDL_AUDIODRIVER=dummy",          "SDL_VIDEODRIVER=dummy"};
+  }
+
+  bool started() const { return pid_ > 0; }
+  bool signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
+
+  // Waits until the program's output holds `text`; false when it ended or the deadline passed first.
+  bool waitForOutput(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      if (out().find(text) != std::string::npos) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out().find(text) != std::string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The exit status; -1 when a signal ended the program or it had to be killed at the deadline.
+  int waitForExit() {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        status_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+
+  std::string out() const { return readAll(dir_ + "/out"); }
+  std::string err() const { return readAll(dir_ + "/err"); }
+
+ private:
+  static std::string readAll(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
