@@ -1,6 +1,6 @@
 // The real `tarvo` program started from a test: its output goes to files in a
 // folder of the test's, its environment is this process's with the test's
-// variables added (TARVO_VERBOSE dropped), and every wait has a deadline after
+// variables set over it (TARVO_VERBOSE dropped), and every wait has a deadline after
 // which the program is killed.
 #pragma once
 
@@ -26,10 +26,15 @@ class AppProcess {
   AppProcess(const std::string& dir, const std::vector<std::string>& args,
              const std::vector<std::string>& env)
       : dir_(dir) {
+    // The test's own variables replace inherited ones of the same name (a
+    // test of this process may have set TARVO_HOME for itself).
+    auto nameOf = [](const std::string& v) { return v.substr(0, v.find('=')); };
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
-      if (v.rfind("TARVO_VERBOSE=", 0) != 0) vars.push_back(v);
+      bool replaced = nameOf(v) == "TARVO_VERBOSE";
+      for (const std::string& mine : env) replaced = replaced || nameOf(mine) == nameOf(v);
+      if (!replaced) vars.push_back(v);
     }
     vars.insert(vars.end(), env.begin(), env.end());
     std::vector<char*> envp;
