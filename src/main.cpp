@@ -1,5 +1,5 @@
 // Tarvo's entry point: parses the options, builds the app and runs it until
-// the window closes.
+// the window closes or SIGTERM, SIGINT or SIGHUP asks it to quit.
 //   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
@@ -19,6 +19,8 @@
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/ui/StartupMessage.h"
 #include "platform/ui/Strings.h"
+#include "platform/foundation/QuitSignals.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
       TNOTICE("Could not lock the home folder, another copy of Tarvo may use it too: %s", lockError.c_str());
       break;
   }
+  // Before the window claims them; it lives longer than the app it quits.
+  const tarvo::QuitSignals quitSignals([] { tarvo::RunLoop::main().stop(); });
   tarvo::MemoryPolicy::keepFreedMemory();
   std::printf("Tarvo %s\nDocuments: %s\nConfig:    %s\nBundle:    %s\n", TARVO_VERSION,
               tarvo::AppPaths::documents().c_str(), tarvo::AppPaths::config().c_str(),

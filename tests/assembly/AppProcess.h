@@ -1,6 +1,7 @@
-// The `tarvo` program run by a test: started with variables added to this
-// process's environment (TARVO_VERBOSE left out, the variables given replacing its own), its output in files of a
-// folder, ended by the test or killed when it overstays.
+// The real `tarvo` program started from a test: its output goes to files in a
+// folder of the test's, its environment is this process's with the test's
+// variables set over it (TARVO_VERBOSE dropped), and every wait has a deadline after
+// which the program is killed.
 #pragma once
 
 #include <fcntl.h>
@@ -18,90 +19,112 @@
 
 extern char** environ;
 
-namespace apptest {
+class AppProcess {
+ public:
+  static constexpr auto kDeadline = std::chrono::minutes(2);
 
-struct AppRun {
-  int status = -1;  // exit status, -1 when it had to be killed
-  std::string out, err;
-};
-
-inline std::string readAll(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// The environment of a start on a fresh desktop: home, config and data in
-// `dir`, SDL's dummy drivers and no JACK server.
-inline std::vector<std::string> freshDesktop(const std::string& dir) {
-  return {"TARVO_HOME=" + dir + "/home", "XDG_CONFIG_HOME=" + dir + "/config", "XDG_DATA_HOME=" + dir + "/data",
-          // A server name nobody runs: the normal desktop without JACK.
-          "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid()), "SDL_AUDIODRIVER=dummy",
-          "SDL_VIDEODRIVER=dummy"};
-}
-
-// Starts the app with `args`; its output goes to `<dir>/<tag>out` and `<dir>/<tag>err`.
-inline pid_t startApp(const std::string& dir, const std::vector<std::string>& env, std::vector<std::string> args,
-                      const std::string& tag = "") {
-  // A variable given in `env` replaces this process's own (another test may have set TARVO_HOME).
-  auto given = [&env](const std::string& v) {
-    const std::string name = v.substr(0, v.find('=') + 1);
-    for (const std::string& e : env)
-      if (e.rfind(name, 0) == 0) return true;
-    return name == "TARVO_VERBOSE=";
-  };
-  std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (!given(v)) vars.push_back(v);
-  }
-  vars.insert(vars.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  args.insert(args.begin(), TARVO_APP_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/" + tag + "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/" + tag + "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
-}
-
-// Waits for the app to end, killing it when it has not ended within two minutes.
-inline AppRun waitApp(pid_t pid, const std::string& dir, const std::string& tag = "") {
-  AppRun run;
-  if (pid <= 0) return run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      status = -1;
-      break;
+  AppProcess(const std::string& dir, const std::vector<std::string>& args,
+             const std::vector<std::string>& env)
+      : dir_(dir) {
+    // The test's own variables replace inherited ones of the same name (a
+    // test of this process may have set TARVO_HOME for itself).
+    auto nameOf = [](const std::string& v) { return v.substr(0, v.find('=')); };
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      bool replaced = nameOf(v) == "TARVO_VERBOSE";
+      for (const std::string& mine : env) replaced = replaced || nameOf(mine) == nameOf(v);
+      if (!replaced) vars.push_back(v);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {TARVO_APP_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
-  run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readAll(dir + "/" + tag + "out");
-  run.err = readAll(dir + "/" + tag + "err");
-  return run;
-}
+  ~AppProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
 
-// Runs the app headless, quitting a second after its first frame.
-inline AppRun runApp(const std::string& dir, const std::vector<std::string>& env) {
-  return waitApp(startApp(dir, env, {"--headless", "--quit-after", "1"}), dir);
-}
+  // A home of its own under `dir` (settings, documents, run folders), SDL's
+  // dummy drivers and a JACK server name nobody runs: the normal desktop
+  // without JACK.
+  static std::vector<std::string> environmentIn(const std::string& dir) {
+    return {"TARVO_HOME=" + dir + "/home",    "XDG_CONFIG_HOME=" + dir + "/config",
+            "XDG_DATA_HOME=" + dir + "/data", "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid()),
+            "SDL_AUDIODRIVER=dummy",          "SDL_VIDEODRIVER=dummy"};
+  }
 
-}  // namespace apptest
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
+
+  // Waits until the program's output holds `text`; false when it ended or the deadline passed first.
+  bool waitForOutput(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      if (out().find(text) != std::string::npos) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out().find(text) != std::string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The exit status; -1 when a signal ended the program or it had to be killed at the deadline.
+  int waitForExit() {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        status_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+
+  std::string out() const { return readAll(dir_ + "/out"); }
+  std::string err() const { return readAll(dir_ + "/err"); }
+
+ private:
+  static std::string readAll(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};

@@ -10,13 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
+#include "assembly/AppProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::AppRun;
-using apptest::runApp;
+
+struct AppRun {
+  int status = -1;  // exit status, -1 when it had to be killed
+  std::string out, err;
+};
+
+// Runs the app headless for a second after its first frame.
+AppRun runApp(const std::string& dir, const std::vector<std::string>& env) {
+  AppProcess app(dir, {"--headless", "--quit-after", "1"}, env);
+  AppRun run;
+  if (!app.started()) return run;
+  run.status = app.waitForExit();
+  run.out = app.out();
+  run.err = app.err();
+  return run;
+}
 
 class QuietStart : public ::testing::Test {
  protected:
@@ -27,7 +41,7 @@ class QuietStart : public ::testing::Test {
     dir = mkdtemp(tmpl);
     fs::create_directories(dir + "/home");
     fs::create_directories(dir + "/config");
-    env = apptest::freshDesktop(dir);
+    env = AppProcess::environmentIn(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
 };

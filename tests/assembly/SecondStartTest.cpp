@@ -10,16 +10,16 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 
-#include "AppProcess.h"
+#include "assembly/AppProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::AppRun;
 
 // Every entry under `root`: its kind, size, modification time and inode.
 using Tree = std::map<std::string, std::tuple<int, long long, long long, long long>>;
@@ -38,57 +38,43 @@ Tree treeOf(const fs::path& root) {
 }
 
 struct SecondStart : ::testing::Test {
-  std::string dir, logs;
+  std::string dir;
   std::vector<std::string> env;
-  pid_t first = -1;
   void SetUp() override {
     char tmpl[] = "/tmp/tarvo_second_XXXXXX";
     dir = mkdtemp(tmpl);
-    logs = dir + "/logs";
-    fs::create_directories(logs);
-    env = apptest::freshDesktop(dir + "/desktop");
+    for (const char* run : {"prime", "first", "second", "third"}) fs::create_directories(dir + "/" + run);
+    env = AppProcess::environmentIn(dir + "/desktop");
   }
-  void TearDown() override {
-    if (first > 0) {
-      kill(first, SIGKILL);
-      waitpid(first, nullptr, 0);
-    }
-    fs::remove_all(dir);
-  }
-  // Waits (at most two minutes) until the first start has shown its first frame.
-  bool firstIsUp() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (apptest::readAll(logs + "/first-out").find("first frame presented") != std::string::npos) return true;
-      if (waitpid(first, nullptr, WNOHANG) != 0) {
-        first = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+  void TearDown() override { fs::remove_all(dir); }
+  // One headless start that quits a second after its first frame; its exit status.
+  int runOnce(const char* run, std::string* out, std::string* err) {
+    AppProcess app(dir + "/" + run, {"--headless", "--quit-after", "1"}, env);
+    const int status = app.waitForExit();
+    *out = app.out();
+    *err = app.err();
+    return status;
   }
 };
 
 TEST_F(SecondStart, RefusesWhileTheFirstRunsAndStartsOnceItWasKilled) {
+  std::string out, err;
   // A run before, so that the first start below has no first-launch work
   // still being written in the background while the home folder is compared.
-  const AppRun before0 =
-      apptest::waitApp(apptest::startApp(logs, env, {"--headless", "--quit-after", "1"}, "prime-"), logs, "prime-");
-  ASSERT_EQ(before0.status, 0) << before0.err;
-  first = apptest::startApp(logs, env, {"--headless", "--quit-after", "600"}, "first-");
-  ASSERT_GT(first, 0);
-  ASSERT_TRUE(firstIsUp()) << apptest::readAll(logs + "/first-err");
+  ASSERT_EQ(runOnce("prime", &out, &err), 0) << err;
+  auto first = std::make_unique<AppProcess>(dir + "/first", std::vector<std::string>{"--headless", "--quit-after", "600"},
+                                            env);
+  ASSERT_TRUE(first->started());
+  const pid_t firstPid = first->pid();
+  ASSERT_TRUE(first->waitForOutput("first frame presented")) << first->err();
   const Tree before = treeOf(dir + "/desktop");
   ASSERT_FALSE(before.empty());
 
-  const AppRun second =
-      apptest::waitApp(apptest::startApp(logs, env, {"--headless", "--quit-after", "1"}, "second-"), logs, "second-");
-  EXPECT_EQ(second.status, 1) << second.out << second.err;
-  EXPECT_EQ(second.out, "");
-  EXPECT_NE(second.err.find("already running on this home folder (process " + std::to_string(first) + ")"),
+  EXPECT_EQ(runOnce("second", &out, &err), 1) << out << err;
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("already running on this home folder (process " + std::to_string(firstPid) + ")"),
             std::string::npos)
-      << second.err;
+      << err;
   const Tree after = treeOf(dir + "/desktop");
   for (const auto& [path, entry] : after) {
     auto was = before.find(path);
@@ -96,13 +82,10 @@ TEST_F(SecondStart, RefusesWhileTheFirstRunsAndStartsOnceItWasKilled) {
   }
   for (const auto& [path, entry] : before) EXPECT_TRUE(after.count(path)) << "removed by the refused start: " << path;
 
-  kill(first, SIGKILL);
-  waitpid(first, nullptr, 0);
-  first = -1;
-  const AppRun third =
-      apptest::waitApp(apptest::startApp(logs, env, {"--headless", "--quit-after", "1"}, "third-"), logs, "third-");
-  EXPECT_EQ(third.status, 0) << third.out << third.err;
-  EXPECT_NE(third.out.find("first frame presented"), std::string::npos) << third.out;
+  // Killed with no chance to clean up (the destructor kills it).
+  first.reset();
+  EXPECT_EQ(runOnce("third", &out, &err), 0) << out << err;
+  EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
 }
 
 }  // namespace

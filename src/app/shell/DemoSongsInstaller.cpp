@@ -86,6 +86,13 @@ const std::vector<std::string>& DemoSongsInstaller::installlist(bool lightrender
 bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff) {
   ratecountinit();
   if (!installneeded()) return false;
+  // Settings that were there and are lost do not make a first launch: the
+  // songs the user kept or deleted stay as they are, in this run and the next.
+  if (UserDefaults::standard().lostStoredSettings()) {
+    TLOG("Settings unreadable: the demo songs are not installed again");
+    markinstalled();
+    return false;
+  }
   TLOG("First launch - install");
   // The flag is stored only once every song is in place: a failed install is tried again next launch.
   if (!demosongsinstall(lightrender)) {

@@ -20,6 +20,8 @@ class DemoSongsInstaller {
   // demo songs, sets it and turns background audio off (`backgroundOff`).
   // True when this launch installed. An install that fails says so (an
   // alert), leaves the flag unset and is tried again at the next launch.
+  // Settings that were there but could not be read are not a first launch:
+  // nothing is installed and the flag is set.
   static bool firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff);
 
   // The four-digit name of demo song n: "0007", "0012", "0123", "1234".

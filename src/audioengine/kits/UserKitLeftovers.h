@@ -6,7 +6,9 @@
 // new kit whose record was never written. Only what a save makes is touched:
 // a folder that no record names goes only when it holds the mark of an
 // unfinished new kit or nothing at all, and a kit whose record names a folder
-// that is missing keeps its files. Main thread only.
+// that is missing (or is a link) keeps its files. Links are never followed nor
+// removed, and nothing is removed that holds a sample a record names, wherever
+// the record's folder leads. Main thread only.
 #pragma once
 
 class UserKitLeftovers {

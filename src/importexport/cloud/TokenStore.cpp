@@ -34,20 +34,31 @@ std::string folderOf(const std::string& path) {
 
 constexpr size_t kMaxFileBytes = 64 << 10;
 
+// Tightens the mode of the file itself, never of what a link leads to: the
+// file is opened without following a link and changed through that descriptor.
 void makePrivate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
-  if (::chmod(path.c_str(), 0600) == 0)
-    TNOTICE("%s could be read by others (mode %o): only you may read it now", path.c_str(),
-            st.st_mode & 0777);
-  else
-    TNOTICE("%s can be read by others (mode %o) and could not be made private", path.c_str(),
-            st.st_mode & 0777);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+    if (::fchmod(fd, 0600) == 0)
+      TNOTICE("%s could be read by others (mode %o): only you may read it now", path.c_str(),
+              st.st_mode & 0777);
+    else
+      TNOTICE("%s can be read by others (mode %o) and could not be made private", path.c_str(),
+              st.st_mode & 0777);
+  }
+  ::close(fd);
 }
 
 }  // namespace
 
 std::optional<TokenStore::Tokens> TokenStore::load() const {
+  struct stat link {};
+  if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    TNOTICE("The stored sign-in is not read: %s is a symbolic link", path_.c_str());
+    return std::nullopt;
+  }
   std::vector<uint8_t> bytes;
   std::string why;
   int error = 0;
@@ -59,8 +70,10 @@ std::optional<TokenStore::Tokens> TokenStore::load() const {
   const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
   if (!j.is_object()) return std::nullopt;
   Tokens t;
-  if (auto it = j.find("access_token"); it != j.end() && it->is_string()) t.accessToken = it->get<std::string>();
-  if (auto it = j.find("refresh_token"); it != j.end() && it->is_string()) t.refreshToken = it->get<std::string>();
+  if (auto it = j.find("access_token"); it != j.end() && it->is_string())
+    t.accessToken = it->get<std::string>();
+  if (auto it = j.find("refresh_token"); it != j.end() && it->is_string())
+    t.refreshToken = it->get<std::string>();
   if (t.accessToken.empty() && t.refreshToken.empty()) return std::nullopt;
   return t;
 }

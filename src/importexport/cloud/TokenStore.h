@@ -2,7 +2,9 @@
 // folder that only the user may read (0600), replaced atomically: a crash
 // leaves the old file or the new one. It is read like every file the app
 // reads (a regular file, bounded, never waiting on a FIFO), and one found
-// readable by others is made private. The tokens never reach the log.
+// readable by others is made private. A token file that is a symbolic link is
+// refused (and said so), and the mode is only ever changed on the file itself,
+// never through a link. The tokens never reach the log.
 #pragma once
 
 #include <optional>

@@ -35,6 +35,18 @@ constexpr int kIoBufferBytes = 64 * 1024;
 constexpr int kMaxFruitlessPackets = 2000;
 constexpr int kMaxChannels = 64;
 
+// The containers of the sound files the app takes. Whatever else the probe
+// names was picked from bytes that only look like it (a few zeros pass for
+// several raw codecs) and would decode as noise or silence.
+constexpr const char* kContainers[] = {"wav", "w64",  "aiff", "caf", "mp3", "mov,mp4,m4a,3gp,3g2,mj2",
+                                       "aac", "flac", "ogg"};
+
+bool isSoundContainer(const char* name) {
+  for (const char* c : kContainers)
+    if (std::strcmp(name, c) == 0) return true;
+  return false;
+}
+
 int readPacket(void* opaque, uint8_t* buf, int size) {
   const int fd = *static_cast<int*>(opaque);
   for (;;) {
@@ -191,6 +203,11 @@ bool AudioDecoder::open(const std::string& path, int rate, int channels, std::st
   if (r < 0) {
     format_ = nullptr;  // freed by avformat_open_input
     setError(error, "not an audio file: " + avMessage(r));
+    close();
+    return false;
+  }
+  if (!isSoundContainer(format_->iformat->name)) {
+    setError(error, "not an audio file: no sound format known here");
     close();
     return false;
   }

@@ -1,9 +1,10 @@
 // Decodes audio files with libavformat, libavcodec and libswresample: CAF
-// (ALAC too), WAVE, AIFF, MPEG-4 audio and bare MPEG audio, told apart by
-// their content, never by the file name. The output is interleaved float at a
-// chosen rate (or the file's own) with one channel (the mean of the file's
-// channels), two, or the file's own count; values are finite and clipped to
-// [-1, 1] (NaN and infinities in the file are silence).
+// (ALAC too), WAVE, AIFF, MPEG-4 audio, bare MPEG audio, ADTS AAC, FLAC and
+// Ogg, told apart by their content, never by the file name; bytes the probe
+// takes for any other container are refused as not audio. The output is
+// interleaved float at a chosen rate (or the file's own) with one channel (the
+// mean of the file's channels), two, or the file's own count; values are
+// finite and clipped to [-1, 1] (NaN and infinities in the file are silence).
 //
 // A time range is decoded by seeking to its start and dropping samples up to
 // the exact start frame; reading stops at the range's end. Only regular files

@@ -39,6 +39,7 @@ void UserDefaults::removeStaleTemporaries() {
 void UserDefaults::loadLocked() const {
   if (loaded_) return;
   loaded_ = true;
+  lost_ = false;
   values_ = Value::dictionary();
   const std::string file = path();
   removeStaleTemporaries();
@@ -48,6 +49,7 @@ void UserDefaults::loadLocked() const {
   if (!BoundedFile::readAll(file, kMaxFileBytes, bytes, &error, &err)) {
     if (err != ENOENT) {
       writable_ = false;
+      lost_ = true;
       TNOTICE("Cannot read the settings %s (%s); they will not be saved in this run", file.c_str(),
               error.c_str());
     }
@@ -59,6 +61,7 @@ void UserDefaults::loadLocked() const {
     return;
   }
   if (parsed) error = "top object is not a dictionary";
+  lost_ = true;
   // Keep the damaged file for inspection instead of overwriting it on the next save.
   char stamp[32];
   std::time_t now = std::time(nullptr);
@@ -104,6 +107,12 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
   setObject(key, Value());
 }
 
+bool UserDefaults::lostStoredSettings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  return lost_;
+}
+
 void UserDefaults::registerDefaults(const Value::DictionaryType& defaults) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& [k, v] : defaults) registered_.set(k, v);
@@ -135,6 +144,7 @@ void UserDefaults::resetForTests() {
   std::lock_guard<std::mutex> lock(d.mutex_);
   d.loaded_ = false;
   d.writable_ = true;
+  d.lost_ = false;
   d.dirty_ = false;
   d.values_ = Value::dictionary();
   d.registered_ = Value::dictionary();

@@ -59,6 +59,11 @@ class UserDefaults {
   // Fallback values for keys that hold nothing; not written to disk.
   void registerDefaults(const Value::DictionaryType& defaults);
 
+  // True when a settings file was there at load but could not be read or was
+  // damaged: what the user had set is unknown in this run (which therefore is
+  // not a first launch).
+  bool lostStoredSettings() const;
+
   // Writes the dictionary now when it changed; false (and logged) when the write failed.
   bool synchronize();
 
@@ -77,6 +82,7 @@ class UserDefaults {
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
   mutable bool writable_ = true;  // false when an unreadable file must not be written over
+  mutable bool lost_ = false;     // a file was there and gave nothing
   mutable Value values_ = Value::dictionary();
   Value registered_ = Value::dictionary();
   bool dirty_ = false;

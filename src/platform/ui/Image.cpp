@@ -38,6 +38,23 @@ cairo_status_t readMem(void* closure, unsigned char* data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
+bool withinBound(uint32_t width, uint32_t height) {
+  const auto most = static_cast<uint32_t>(Image::kMaxPixelsPerSide);
+  return width >= 1 && height >= 1 && width <= most && height <= most;
+}
+
+// A PNG's size from its header chunk, which must come first; false for a
+// file without one.
+bool pngSize(const uint8_t* bytes, size_t size, uint32_t& width, uint32_t& height) {
+  if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  width = be32(bytes + 16);
+  height = be32(bytes + 20);
+  return true;
+}
+
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
@@ -66,6 +83,7 @@ cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
+  if (!withinBound(cinfo.image_width, cinfo.image_height)) longjmp(err.jump, 1);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
@@ -136,6 +154,8 @@ std::shared_ptr<Image> Image::resized(int pixelWidth, int pixelHeight) const {
 std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(bytes, png, 8) == 0) {
+    uint32_t width = 0, height = 0;
+    if (!pngSize(bytes, size, width, height) || !withinBound(width, height)) return nullptr;
     MemReader r{bytes, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readMem, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

@@ -25,6 +25,10 @@ class Image {
   static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1);
   // A transparent image of the given size in pixels.
   static std::shared_ptr<Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
+  // Pictures larger than this on a side are taken for damaged ones: they are
+  // refused from their header, before anything is allocated for them.
+  static constexpr int kMaxPixelsPerSide = 16384;
+
   // PNG or JPEG; nullptr (and a log line) when the file is missing or corrupt.
   static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
   static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale = 1);

@@ -2,7 +2,9 @@
 // screenshots by screen scale, and a second launch that changes nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "app/AppSettingsKeys.h"
 #include "app/shell/ShellFakes.h"
@@ -128,4 +130,49 @@ TEST_F(InstallTest, FirstLaunchOnceThenNothing) {
   EXPECT_FALSE(fs::exists(songsDir() + "/0005"));
   EXPECT_EQ(UserDefaults::standard().integerForKey(StageSettingsKeys::kSongNumberInc), 31);
   EXPECT_TRUE(songs.locked.empty());
+}
+
+// Only a start without any settings file is a first launch: settings that are
+// there but cannot be read (too large, not a file, damaged) leave the user's
+// songs as they are, in this run and the next.
+TEST_F(InstallTest, OnlyAStartWithoutSettingsInstallsTheDemos) {
+  const std::string file = UserDefaults::path();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool installs;
+  };
+  const std::vector<Case> cases = {
+      {"no settings file", [] {}, true},
+      {"a settings file too large to read",
+       [&] {
+         std::ofstream(file) << "x";
+         fs::resize_file(file, UserDefaults::kMaxFileBytes + 1);
+       },
+       false},
+      {"a folder where the settings file would be", [&] { fs::create_directories(file + "/inside"); }, false},
+      {"a damaged settings file", [&] { std::ofstream(file) << "bplist00 damaged"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tarvo::AppPaths::config());
+    fs::create_directories(tarvo::AppPaths::config());
+    fs::remove_all(songsDir());
+    DemoSongsInstaller::createfolders();
+    c.make();
+    for (int launch = 1; launch <= 2; ++launch) {
+      SCOPED_TRACE(launch);
+      UserDefaults::resetForTests();
+      int offs = 0;
+      const bool installs = c.installs && launch == 1;
+      EXPECT_EQ(DemoSongsInstaller::firstlaunchcheck(false, [&] { ++offs; }), installs);
+      tarvo::DispatchQueue::global().waitIdle();
+      EXPECT_EQ(offs, installs ? 1 : 0);
+      size_t count = 0;
+      for (const auto& e : fs::directory_iterator(songsDir())) (void)e, ++count;
+      EXPECT_EQ(count, c.installs ? (launch == 1 ? 20u : 19u) : 0u);
+      // The user deletes a demo after the first launch.
+      fs::remove(songsDir() + "/0005");
+    }
+  }
 }

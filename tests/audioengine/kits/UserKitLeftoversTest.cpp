@@ -2,7 +2,10 @@
 // file a record still needs, and anything it cannot be sure a save made.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "KitTestSupport.h"
 #include "audioengine/EngineSettingsKeys.h"
@@ -31,7 +34,7 @@ class UserKitLeftoversTest : public KitFixture {
   std::set<std::string> left() const {
     std::set<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(kits()))
-      if (!e.is_directory()) files.insert(fs::relative(e.path(), kits()).string());
+      if (e.is_symlink() || !e.is_directory()) files.insert(e.path().lexically_relative(kits()).string());
     return files;
   }
   std::set<std::string> samplesIn(const std::string& folder) const {
@@ -49,6 +52,22 @@ class UserKitLeftoversTest : public KitFixture {
     tarvo::Value list = tarvo::Value::array();
     list.append(r);
     tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, list);
+  }
+  // One record per ref, naming the given samples folder.
+  void records(const std::vector<std::pair<std::string, std::string>>& refAndFolder) {
+    tarvo::Value list = tarvo::Value::array();
+    for (const auto& [ref, folder] : refAndFolder) {
+      tarvo::Value r = tarvo::Value::dictionary();
+      r.set("ref", ref);
+      r.set("name", "kit");
+      r.set(UserKitFolder::kSamplesFolderKey, folder);
+      list.append(r);
+    }
+    tarvo::UserDefaults::standard().setObject(EngineSettingsKeys::kUserKits, list);
+  }
+  void link(const std::string& relative, const std::string& target) {
+    fs::create_directories((fs::path(kits()) / relative).parent_path());
+    fs::create_symlink(target, fs::path(kits()) / relative);
   }
 };
 
@@ -132,6 +151,76 @@ TEST_F(UserKitLeftoversTest, StoppedSavesAreRemovedAndWhatARecordNeedsStays) {
   fs::create_directories(fs::path(kits()) / kit);
   UserKitLeftovers::remove();
   EXPECT_FALSE(fs::exists(fs::path(kits()) / kit));
+}
+
+// A link in the kits' folders is never followed nor removed, and what a
+// record reaches through one is never taken for what a stopped save left.
+TEST_F(UserKitLeftoversTest, LinksAreNeitherFollowedNorRemoved) {
+  const std::string kit = kRef;
+  const std::string other = "20250102030406";
+  auto otherSamplesIn = [&](const std::string& folder) {
+    std::set<std::string> files;
+    for (int n = 1; n <= 6; ++n) files.insert(folder + "/" + UserKitFolder::sampleName(other, n));
+    return files;
+  };
+  auto with = [](std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> records;
+    std::function<void()> make;
+    std::function<std::set<std::string>()> kept;
+  };
+  const std::vector<Case> cases = {
+      {"a record naming a link to the kit's own folder, beside a numbered folder",
+       {{kit, "1"}},
+       [&] {
+         putSamples("");
+         putSamples("2");
+         link(kit + "/1", ".");
+       },
+       [&] { return with(with(samplesIn(""), samplesIn("2")), {kit + "/1"}); }},
+      {"a record naming a link to a folder of another kit that no record of its own names",
+       {{kit, "3"}, {other, "1"}},
+       [&] {
+         putSamples("3");
+         for (const std::string& f : otherSamplesIn(kit + "/2")) put(f);
+         link(other + "/1", "../" + kit + "/2");
+       },
+       [&] { return with(with(samplesIn("3"), otherSamplesIn(kit + "/2")), {other + "/1"}); }},
+      {"links where a sample, a folder being written and a numbered folder would be",
+       {{kit, "1"}},
+       [&] {
+         putSamples("1");
+         put("elsewhere/x.caf");
+         link(kit + "/" + UserKitFolder::sampleName(kRef, 1), "../elsewhere/x.caf");
+         link(kit + "/2.part", "../elsewhere");
+         link(kit + "/3", "../elsewhere");
+       },
+       [&] {
+         return with(samplesIn("1"), {kit + "/" + UserKitFolder::sampleName(kRef, 1), kit + "/2.part",
+                                      kit + "/3", "elsewhere/x.caf"});
+       }},
+      {"a kit folder that is a link to a folder holding a new kit's mark",
+       {},
+       [&] {
+         put(std::string("elsewhere/") + UserKitFolder::kUnsavedMark);
+         link(kit, "elsewhere");
+       },
+       [&] {
+         return std::set<std::string>{kit, std::string("elsewhere/") + UserKitFolder::kUnsavedMark};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(kits());
+    records(c.records);
+    c.make();
+    UserKitLeftovers::remove();
+    EXPECT_EQ(left(), c.kept());
+  }
 }
 
 }  // namespace

@@ -73,4 +73,28 @@ TEST_F(TokenStoreTest, OnlyABoundedRegularFileIsReadAndItIsMadePrivate) {
   }
 }
 
+// A token file that is a symbolic link is refused and said so; neither the
+// link nor the file it leads to is changed.
+TEST_F(TokenStoreTest, ALinkIsRefusedAndWhatItLeadsToKeepsItsMode) {
+  const std::string target = folder + "/notes.json";
+  for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove_all(path);
+    writeTokens(target, mode);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    testing::internal::CaptureStderr();
+    const std::optional<TokenStore::Tokens> tokens = TokenStore(path).load();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(tokens.has_value());
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(log.find(path), std::string::npos) << log;
+    EXPECT_NE(log.find("link"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+  }
+}
+
 }  // namespace

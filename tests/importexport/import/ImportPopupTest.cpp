@@ -263,6 +263,7 @@ TEST_F(ImportPopupTest, AFileThatCannotBeImportedIsNamedInTheAlertWithTheReason)
       {"empty.wav", ""},
       {"tag only.mp3", tagOnly},
       {"notes.xyz", "Notes for the session, not a sound."},
+      {"zeros.wav", "XXXX" + std::string(5000, '\0')},
   };
   openImport(0);
   for (const Case& c : cases) {

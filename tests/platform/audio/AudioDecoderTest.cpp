@@ -47,6 +47,8 @@ TEST(AudioDecoderTest, ContainersAreToldByContentNotName) {
       {"caf 16", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
       {"caf alac", SF_FORMAT_CAF | SF_FORMAT_ALAC_16},
       {"mpeg audio", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+      {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"ogg vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,9 +121,10 @@ TEST(AudioDecoderTest, RefusesWhatIsNotAudio) {
   tarvo::testing::TempFolder tmp;
   testaudio::put(tmp.file("empty.wav"), std::string());
   testaudio::put(tmp.file("text.wav"), std::string("this is not a sound\n"));
+  testaudio::put(tmp.file("zeros.wav"), "XXXX" + std::string(5000, '\0'));
   ASSERT_EQ(mkfifo(tmp.file("fifo.wav").c_str(), 0600), 0);
   std::filesystem::create_directory(tmp.file("dir.wav"));
-  for (const char* name : {"empty.wav", "text.wav", "fifo.wav", "dir.wav", "missing.wav"}) {
+  for (const char* name : {"empty.wav", "text.wav", "zeros.wav", "fifo.wav", "dir.wav", "missing.wav"}) {
     SCOPED_TRACE(name);
     AudioDecoder d;
     std::string error;

@@ -68,6 +68,31 @@ TEST_F(RenderFixture, CorruptAndMissingFilesGiveNoImage) {
   EXPECT_EQ(Image::blank(0, 10), nullptr);
 }
 
+// A picture larger than the bound on a side is damaged, whatever it holds: a
+// header claiming a huge size must not make the decoder allocate for it.
+TEST_F(RenderFixture, PicturesLargerThanTheBoundAreRefused) {
+  const int most = Image::kMaxPixelsPerSide;
+  EXPECT_GE(most, 16384);
+  struct Case {
+    int width, height;
+    bool decodes;
+  };
+  const Case cases[] = {{most, 1, true}, {1, most, true}, {most + 1, 1, false}, {1, most + 1, false}};
+  for (const Case& c : cases) {
+    for (const char* type : {"png", "jpg"}) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "." + type);
+      const std::string path = tempPath(std::string("big.") + type);
+      auto img = Image::blank(c.width, c.height);
+      ASSERT_NE(img, nullptr);
+      ASSERT_TRUE(std::string(type) == "png" ? img->writePNG(path) : img->writeJPEG(path));
+      auto back = Image::fromFile(path);
+      EXPECT_EQ(back != nullptr, c.decodes);
+      if (back) EXPECT_EQ(back->pixelWidth(), c.width);
+      std::remove(path.c_str());
+    }
+  }
+}
+
 TEST_F(RenderFixture, SnapshotOfASmallScene) {
   Window window(Window::Options{{200, 100}, 1, true, ""});
   window.rootView().setBackgroundColor(Color::white());
