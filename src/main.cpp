@@ -1,6 +1,6 @@
 // Tarvo's entry point: parses the options, builds the app and runs it until
-// the window closes or SIGTERM, SIGINT or SIGHUP asks it to quit.
-//   tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]
+// the window closes or SIGTERM, SIGINT or SIGHUP asks it to quit. `tarvo --help`
+// lists the options.
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
 // One copy runs per home folder: a second start says so and ends (status 1)
@@ -17,10 +17,10 @@
 #include "platform/foundation/HomeFolderLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
-#include "platform/ui/StartupMessage.h"
-#include "platform/ui/Strings.h"
 #include "platform/foundation/QuitSignals.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/StartupMessage.h"
+#include "platform/ui/Strings.h"
 
 namespace {
 
@@ -30,6 +30,16 @@ tarvo::Size logicalSize() {
   if (d.plateform != 1) return {1024, 768};
   return d.screenBounds.width == 812 ? tarvo::Size{812, 375} : tarvo::Size{568, 320};
 }
+
+// One line per option: what to type, then what it does.
+constexpr const char* kUsage =
+    "usage: tarvo [OPTION]...\n"
+    "  --headless             run without a window\n"
+    "  --quit-after SECONDS   quit SECONDS after the first frame is shown\n"
+    "  --snapshot FILE.png    with --quit-after, write the last frame to FILE.png first\n"
+    "  --window-size WxH      open the window W by H pixels large\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n";
 
 }  // namespace
 
@@ -41,6 +51,14 @@ int main(int argc, char** argv) {
   tarvo::Size windowSize;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("Tarvo %s\n", TARVO_VERSION);
+      return 0;
+    }
     if (a == "--headless")
       headless = true;
     else if (a == "--quit-after" && i + 1 < argc)
@@ -51,9 +69,7 @@ int main(int argc, char** argv) {
              std::sscanf(argv[i + 1], "%lfx%lf", &windowSize.width, &windowSize.height) == 2)
       ++i;
     else {
-      std::fprintf(
-          stderr,
-          "usage: tarvo [--headless] [--quit-after SECONDS] [--snapshot FILE.png] [--window-size WxH]\n");
+      std::fprintf(stderr, "tarvo: unknown option or missing value: %s\n%s", a.c_str(), kUsage);
       return 2;
     }
   }

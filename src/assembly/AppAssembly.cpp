@@ -3,25 +3,32 @@
 #include <cstdio>
 
 #include "app/shell/AppServices.h"
+#include "app/shell/KeyCommands.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/sequencer/Sequencer.h"
+#include "importexport/ImportExportNotifications.h"
+#include "importexport/clipboard/AudioCopyView.h"
+#include "importexport/clipboard/ImportAudioPasteView.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/destinations/ExportDestinationsHandler.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/import/ImportInstaller.h"
 #include "importexport/kitsources/KitSourcesInstaller.h"
+#include "importexport/medialibrary/MediaLibraryPickerView.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/video/VideoExportInstaller.h"
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StageToolsInstaller.h"
 #include "stagetools/strips/StageToolsView.h"
 #include "tutorial/help/HelpInstaller.h"
@@ -100,6 +107,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
     exportDestinations_ = ExportDestinationsInstaller::install(vc);
     kitSources_ = &KitSourcesInstaller::install(vc);
     help_ = HelpInstaller::install(vc);
+    installKeys();
     logStep("stage tools installed");
   };
   TutorialInstaller::install(options);
@@ -117,6 +125,39 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
       engine_.willEnterForeground();
   };
   return options;
+}
+
+void AppAssembly::installKeys() {
+  // The popups whose close control is a panel button: the key posts what the button posts.
+  namespace IE = ImportExportNotifications;
+  const auto press = [](const char* name) {
+    return [name] { tarvo::NotificationCenter::defaultCenter().post(name); };
+  };
+  for (const auto& [popup, name] : std::initializer_list<std::pair<int, const char*>>{
+           {POPUP_KITS, StageToolsNotifications::kMbuttonTouchupKitsCancel},
+           {POPUP_DOCUMENTS_IMPORT, IE::kMbuttonTouchupImportitunesClose},
+           {POPUP_TRIM, IE::kMbuttonTouchupImporttrimCancel},
+           {POPUP_MICROPHONE, IE::kMbuttonTouchupImportmicrophoneCancel},
+           {POPUP_PROCESSING, IE::kMbuttonTouchupProcessingCancel}})
+    KeyCommands::setPopupClose(popup, press(name));
+  // The import and export popups open dialogs of their own over them: those close first.
+  KeyCommands::setPopupClose(POPUP_IMPORT, [this, press] {
+    const KitSources* s = kitSources_;
+    press(s && s->paste->shown()    ? IE::kMbuttonTouchupImportaudiopasteCancel
+          : s && s->picker->shown() ? IE::kMbuttonTouchupImportipodCancel
+                                    : IE::kMbuttonTouchupImportCancel)();
+  });
+  KeyCommands::setPopupClose(POPUP_EXPORT, [this, press] {
+    const KitSources* s = kitSources_;
+    press(s && s->copy->shown() ? IE::kMbuttonTouchupAudiocopyDone : IE::kMbuttonTouchupExportClose)();
+  });
+  if (help_) {
+    std::weak_ptr<HelpView> help = help_;
+    KeyCommands::setPopupClose(POPUP_HELP, [help] {
+      if (auto h = help.lock()) h->hide();
+    });
+  }
+  KeyCommands::setUndo(press(StageToolsNotifications::kMbuttonTouchupUndo));
 }
 
 bool AppAssembly::launch() {
@@ -170,6 +211,7 @@ AppAssembly::~AppAssembly() {
   RecordingInstaller::uninstall();
   songServices_.uninstall();
   AppServices::shutdown();
+  KeyCommands::reset();
   MSongManager::shutdown();
   MStage::setShellServices(nullptr);
   engine_.setAppShellServices(nullptr);

@@ -95,12 +95,15 @@ class AppAssembly {
  private:
   static bool initializeClasses();
   AppDelegate::LaunchOptions launchOptions();
+  // What Escape and Ctrl+Z press: the popups' close controls, the stage's undo button.
+  void installKeys();
   double msSinceStart() const;
   // With TARVO_VERBOSE, when each step of the launch ended.
   void logStep(const char* step) const;
 
   Options options_;
-  std::chrono::steady_clock::time_point started_ = options_.started.value_or(std::chrono::steady_clock::now());
+  std::chrono::steady_clock::time_point started_ =
+      options_.started.value_or(std::chrono::steady_clock::now());
   // Configured by the class initialisation that follows.
   tarvo::InstalledService<SoundSharingClient> soundSharing_{std::make_unique<SoundSharingClient>()};
   bool initialized_ = initializeClasses();

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -85,16 +86,19 @@ StageToolsPopup& openPopup(ShotSession& s, const std::string& scene) {
   throw std::runtime_error("scene " + scene + ": no stage popup is open");
 }
 
-// An alert's box: the largest of its views that is not the whole window.
+// An alert's boxes (a menu's Cancel has one of its own): all its views that
+// are not the whole window, together.
 tarvo::Rect alertBox(ShotSession& s, tarvo::AlertView& alert) {
   const tarvo::Rect window = s.root().bounds();
-  tarvo::Rect box{};
+  double x0 = window.maxX(), y0 = window.maxY(), x1 = window.minX(), y1 = window.minY();
   for (const auto& v : alert.subviews()) {
     const tarvo::Rect r = s.rectOf(*v);
-    if (r.size.width < window.size.width && r.size.width * r.size.height > box.size.width * box.size.height) box = r;
+    if (r.size.width >= window.size.width || r.isEmpty()) continue;
+    x0 = std::min(x0, r.minX()), y0 = std::min(y0, r.minY());
+    x1 = std::max(x1, r.maxX()), y1 = std::max(y1, r.maxY());
   }
-  require(box.size.width > 0, "the alert shows no box");
-  return box;
+  require(x1 > x0 && y1 > y0, "the alert shows no box");
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // A click on the dim layer beside the popups closes the one open.

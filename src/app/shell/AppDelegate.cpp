@@ -9,7 +9,7 @@
 #include "app/services/ControlsTutorialServices.h"
 #include "app/services/SoundSharingClient.h"
 #include "app/shell/AppAlert.h"
-#include "app/shell/AppServices.h"
+#include "app/shell/KeyCommands.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/UIController.h"
 #include "audioengine/EngineNotifications.h"
@@ -67,7 +67,8 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   window_ = std::make_unique<Window>(options.window);
   accelerometer_ = std::make_unique<Accelerometer>(options.useSensor);
   accelerometer_->attachToRunLoop(RunLoop::main());
-  window_->setKeyObserver([this](const std::string& name, bool down) { onKey(name, down); });
+  window_->setKeyObserver(
+      [this](const std::string& name, bool down, unsigned modifiers) { onKey(name, down, modifiers); });
   window_->setCloseRequestHandler([this] { return !viewController_ || viewController_->shouldclose(); });
   window_->setVisibilityObserver([this](bool minimized) {
     if (minimized)
@@ -90,18 +91,13 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   return true;
 }
 
-void AppDelegate::onKey(const std::string& name, bool down) {
+void AppDelegate::onKey(const std::string& name, bool down, unsigned modifiers) {
   using Arrow = Accelerometer::Arrow;
   if (name == "Left") accelerometer_->setArrow(Arrow::Left, down);
   if (name == "Right") accelerometer_->setArrow(Arrow::Right, down);
   if (name == "Up") accelerometer_->setArrow(Arrow::Up, down);
   if (name == "Down") accelerometer_->setArrow(Arrow::Down, down);
-  // Escape presses the stage page's back button, while that button is there
-  // to press: no popup over the stage, no tutorial (which hides it).
-  const UIController& ui = UIController::instance();
-  if (name == "Escape" && down && ui.currentpage == 1 && ui.currentpopup == 0 &&
-      !(AppServices::tutorial() && AppServices::tutorial()->active()))
-    post(AppNotifications::kMbuttonTouchupStageBack);
+  if (down) KeyCommands::keydown(name, modifiers);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

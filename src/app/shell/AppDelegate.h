@@ -2,9 +2,10 @@
 // settings, refuses a placeholder URL scheme, builds the window and the root
 // view controller (whose viewDidLoad prepares the disk and the home page),
 // then starts the sound engine. While running it answers the window's
-// minimise and restore (background and foreground), routes the cloud-storage
-// login redirect to the popup waiting for it, and saves the open song when the
-// window closes. Main thread only.
+// minimise and restore (background and foreground), the arrow keys (tilt)
+// and the keys of KeyCommands, routes the cloud-storage login redirect to the
+// popup waiting for it, and saves the open song when the window closes. Main
+// thread only.
 #pragma once
 
 #include <functional>
@@ -79,7 +80,7 @@ class AppDelegate {
  private:
   // The login result goes to the cloud import (popup 9) or the export popup (15).
   static void routelogin(bool success);
-  void onKey(const std::string& name, bool down);
+  void onKey(const std::string& name, bool down, unsigned modifiers);
 
   std::unique_ptr<tarvo::Window> window_;
   std::unique_ptr<tarvo::Accelerometer> accelerometer_;

@@ -22,6 +22,7 @@
 #include "app/shell/BackupExclusion.h"
 #include "app/shell/DemoSongsInstaller.h"
 #include "app/shell/IncompleteSongAlert.h"
+#include "app/shell/KeyCommands.h"
 #include "app/shell/MountView.h"
 #include "app/shell/ShapeImageCacheLoader.h"
 #include "app/shell/ShapeImagePresizer.h"
@@ -132,8 +133,17 @@ void ViewController::viewDidLoad() {
     view_->addSubview(v);
   };
   addmount(RootMount::StageTools);
-  view_->addSubview(std::make_shared<HomeOptionsView>());
-  view_->addSubview(std::make_shared<HomeAboutView>());
+  const auto homeoptions = std::make_shared<HomeOptionsView>();
+  const auto homeabout = std::make_shared<HomeAboutView>();
+  view_->addSubview(homeoptions);
+  view_->addSubview(homeabout);
+  // Escape over them: their close buttons.
+  KeyCommands::setPopupClose(POPUP_HOME_OPTIONS, [weak = std::weak_ptr<HomeOptionsView>(homeoptions)] {
+    if (auto v = weak.lock()) v->hide();
+  });
+  KeyCommands::setPopupClose(POPUP_ABOUT, [weak = std::weak_ptr<HomeAboutView>(homeabout)] {
+    if (auto v = weak.lock()) v->hide();
+  });
   addmount(RootMount::Dim);
   popupbgview_ = std::make_shared<PopupBgView>();
   mounts_[size_t(RootMount::Dim)]->addSubview(popupbgview_);

@@ -1,7 +1,8 @@
 // The look the clipboard's two dialogs share: a dark panel with a title, a
 // hint of several lines, and two buttons side by side along its bottom (the
-// one that closes on the left, the one that acts on the right). Hidden until
-// shown, then centred on the screen over the other popups.
+// one that closes on the left, the one that acts on the right), the panel as
+// tall as its hint needs. Hidden until shown, then centred on the screen over
+// the other popups.
 #pragma once
 
 #include <memory>
@@ -30,9 +31,12 @@ class ClipboardDialogView : public tarvo::View {
   MButton* actbutton() const { return act_.get(); }
 
  protected:
+  // Ends the panel below the hint's text, then shows it in the middle of the screen.
   void showcentred();
 
  private:
+  void fitcontent();
+
   std::shared_ptr<tarvo::Label> titlelabel_, hintlabel_;
   std::shared_ptr<MButton> close_, act_;
 };

@@ -12,7 +12,7 @@ using namespace tarvo;
 namespace N = ImportExportNotifications;
 
 ImportAudioPasteView::ImportAudioPasteView(std::unique_ptr<AudioPaste> paste)
-    : ClipboardDialogView(Size{500, 700},
+    : ClipboardDialogView(Size{500, 330},
                           {N::kRoleImportaudiopasteCancel, Strings::localized("Common - Cancel Capital")},
                           {N::kRoleImportaudiopastePaste, Strings::localized("Userkit - Paste Capital")}),
       paste_(std::move(paste)) {

@@ -1,6 +1,8 @@
 // One wrapper per root view controller.
 #include "importexport/cloud/CloudServicesInstaller.h"
 
+#include "app/shell/KeyCommands.h"
+#include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
 #include "importexport/cloud/CloudSourceButton.h"
 #include "importexport/cloud/DropBox.h"
@@ -23,5 +25,9 @@ void CloudServicesInstaller::install(ViewController& vc) {
     auto popup = std::make_shared<ImportDropBoxView>();
     popups->addSubview(popup);
     popup->setup();
+    // Escape over it: its close button.
+    KeyCommands::setPopupClose(POPUP_CLOUD_IMPORT, [weak = std::weak_ptr<ImportDropBoxView>(popup)] {
+      if (auto v = weak.lock()) v->onbgtouch();
+    });
   }
 }

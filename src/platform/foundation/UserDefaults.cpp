@@ -13,6 +13,7 @@
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/XmlPlist.h"
 
 namespace tarvo {
 
@@ -55,9 +56,12 @@ void UserDefaults::loadLocked() const {
     }
     return;
   }
-  std::optional<Value> parsed = BinaryPlist::read(bytes, &error);
+  // Settings written by hand may be the XML form: read, then saved back in binary.
+  const bool xml = XmlPlist::looksLikeXml(bytes);
+  std::optional<Value> parsed = xml ? XmlPlist::read(bytes, &error) : BinaryPlist::read(bytes, &error);
   if (parsed && parsed->isDictionary()) {
     values_ = std::move(*parsed);
+    dirty_ = xml;
     return;
   }
   if (parsed) error = "top object is not a dictionary";

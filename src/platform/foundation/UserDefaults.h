@@ -1,8 +1,10 @@
 // The standard user defaults: one dictionary of values kept as a binary
 // property list at <config folder>/defaults.plist.
 //
-// The file is read on first use. synchronize() writes the whole dictionary
-// atomically (AtomicFile), so a crash leaves the previous file intact. A file
+// The file is read on first use, in the binary form or the XML form (a file
+// set up by hand, which the next synchronize() writes back in binary).
+// synchronize() writes the whole dictionary atomically (AtomicFile), so a
+// crash leaves the previous file intact. A file
 // that exists but does not parse is renamed aside to
 // "defaults.plist.corrupt-<yyyyMMdd-HHmmss>" and reported in the log, then
 // the defaults start empty. Temporaries left by an interrupted write are
@@ -85,7 +87,7 @@ class UserDefaults {
   mutable bool lost_ = false;     // a file was there and gave nothing
   mutable Value values_ = Value::dictionary();
   Value registered_ = Value::dictionary();
-  bool dirty_ = false;
+  mutable bool dirty_ = false;  // set on load too: an XML file is due to be written in binary
 };
 
 }  // namespace tarvo

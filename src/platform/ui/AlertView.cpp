@@ -26,7 +26,7 @@ Queue& queue() {
   return q;
 }
 
-const double kBoxWidth = 280, kPad = 16, kButtonH = 44, kFieldH = 30;
+const double kBoxWidth = 280, kPad = 16, kButtonH = 44, kFieldH = 30, kCancelGap = 8;
 
 }  // namespace
 
@@ -69,12 +69,25 @@ AlertView::AlertView(const std::string& title, const std::string& message, const
     box_->addSubview(b);
     buttons_.push_back(b);
   }
+  // A menu of actions: Cancel below them, in a box of its own.
+  if (hasCancel_ && buttons_.size() > 2) {
+    cancelBox_ = std::make_shared<View>();
+    cancelBox_->setBackgroundColor(box_->backgroundColor());
+    cancelBox_->layer().setCornerRadius(12);
+    cancelBox_->layer().setMasksToBounds(true);
+    cancelBox_->addSubview(buttons_[0]);
+    addSubview(cancelBox_);
+  }
 }
 
 void AlertView::setTextInput(bool on) {
   if (on && !field_) {
     field_ = std::make_shared<TextField>();
     field_->setFont(Font("DINCond-Regular", 15));
+    field_->onReturn = [this](TextField&) {
+      const int submit = hasCancel_ ? 1 : 0;
+      if (submit < numberOfButtons()) dismiss(submit);
+    };
     box_->addSubview(field_);
   } else if (!on && field_) {
     field_->removeFromSuperview();
@@ -151,6 +164,13 @@ void AlertView::dismiss(int buttonIndex) {
   }
 }
 
+bool AlertView::cancel() {
+  // Either way the button is the first.
+  if (!visible_ || !(hasCancel_ || buttons_.size() == 1)) return false;
+  dismiss(0);
+  return true;
+}
+
 AlertView* AlertView::current() {
   return queue().current.get();
 }
@@ -166,36 +186,46 @@ void AlertView::resetForTests() {
 }
 
 void AlertView::layoutSubviews() {
-  double w = kBoxWidth - 2 * kPad;
-  double y = kPad + 4;
-  if (!title_.empty()) {
-    double h = titleLabel_->textSize(w).height;
-    titleLabel_->setFrame({kPad, y, w, h});
-    y += h + 6;
+  const double w = kBoxWidth - 2 * kPad;
+  double y = 0;
+  // The title strip, only when there is something to show in it.
+  if (!title_.empty() || !message_.empty() || field_) {
+    y = kPad + 4;
+    if (!title_.empty()) {
+      const double h = titleLabel_->textSize(w).height;
+      titleLabel_->setFrame({kPad, y, w, h});
+      y += h + 6;
+    }
+    if (!message_.empty()) {
+      const double h = messageLabel_->textSize(w).height;
+      messageLabel_->setFrame({kPad, y, w, h});
+      y += h + 6;
+    }
+    if (field_) {
+      y += 4;
+      field_->setFrame({kPad, y, w, kFieldH});
+      y += kFieldH + 4;
+    }
+    y += kPad - 6;
   }
-  if (!message_.empty()) {
-    double h = messageLabel_->textSize(w).height;
-    messageLabel_->setFrame({kPad, y, w, h});
-    y += h + 6;
-  }
-  if (field_) {
-    y += 4;
-    field_->setFrame({kPad, y, w, kFieldH});
-    y += kFieldH + 4;
-  }
-  y += kPad - 6;
   if (buttons_.size() == 2) {
     buttons_[0]->setFrame({0, y, kBoxWidth / 2, kButtonH});
     buttons_[1]->setFrame({kBoxWidth / 2, y, kBoxWidth / 2, kButtonH});
     y += kButtonH;
   } else {
-    for (auto& b : buttons_) {
-      b->setFrame({0, y, kBoxWidth, kButtonH});
+    for (size_t i = cancelBox_ ? 1 : 0; i < buttons_.size(); ++i) {
+      buttons_[i]->setFrame({0, y, kBoxWidth, kButtonH});
       y += kButtonH;
     }
   }
-  Rect b = bounds();
-  box_->setFrame({b.midX() - kBoxWidth / 2, b.midY() - y / 2, kBoxWidth, y});
+  const Rect b = bounds();
+  const double below = cancelBox_ ? kCancelGap + kButtonH : 0;
+  const double top = b.midY() - (y + below) / 2;
+  box_->setFrame({b.midX() - kBoxWidth / 2, top, kBoxWidth, y});
+  if (cancelBox_) {
+    cancelBox_->setFrame({b.midX() - kBoxWidth / 2, top + y + kCancelGap, kBoxWidth, kButtonH});
+    buttons_[0]->setFrame({0, 0, kBoxWidth, kButtonH});
+  }
 }
 
 }  // namespace tarvo

@@ -1,9 +1,12 @@
 // A modal alert inside the window: a dimmed full-window layer that swallows
 // touches, a box with a title, a message, an optional one-line text field and
-// its buttons. Button indices: with a cancel button it is 0 and the others
-// follow from 1; without one the others count from 0. A tap on a button
-// closes the alert and then calls the completion with the index. Alerts shown
-// while another is up wait in a queue and appear in order.
+// its buttons (two side by side, more stacked; a cancel button with more than
+// one other is set apart below them, as a menu's Cancel). Button indices:
+// with a cancel button it is 0 and the others follow from 1; without one the
+// others count from 0. A tap on a button closes the alert and then calls the
+// completion with the index; Return in the text field taps the first button
+// after the cancel button. Alerts shown while another is up wait in a queue
+// and appear in order.
 #pragma once
 
 #include <functional>
@@ -43,6 +46,9 @@ class AlertView : public View {
   void show(View& host);
   // Closes with the given index (as a tap on that button would).
   void dismiss(int buttonIndex);
+  // Escape: closes with the cancel button, or with the only button when it
+  // has no cancel button; false (and still open) when neither is there.
+  bool cancel();
   bool isVisible() const { return visible_; }
 
   // The alert on screen, if any, and the number waiting.
@@ -60,6 +66,7 @@ class AlertView : public View {
   bool hasCancel_;
   Completion completion_;
   std::shared_ptr<View> box_;
+  std::shared_ptr<View> cancelBox_;  // a menu's Cancel, apart below its actions
   std::shared_ptr<Label> titleLabel_, messageLabel_;
   std::shared_ptr<TextField> field_;
   std::vector<std::shared_ptr<Button>> buttons_;

@@ -301,8 +301,23 @@ void Window::sendKey(Key k) {
   if (auto h = keyHandler_) h(k);
 }
 
-void Window::sendKeyEvent(const std::string& name, bool down) {
-  if (auto h = keyObserver_) h(name, down);
+void Window::sendKeyEvent(const std::string& name, bool down, unsigned modifiers) {
+  if (auto h = keyObserver_) h(name, down, modifiers);
+}
+
+void Window::keyDown(const std::string& name, unsigned modifiers, bool repeat) {
+  if (!repeat) sendKeyEvent(name, true, modifiers);
+  if (name == "Backspace")
+    sendKey(Key::Backspace);
+  else if (name == "Return" || name == "Keypad Enter")
+    sendKey(Key::Return);
+  else if (name == "Escape")
+    sendKey(Key::Escape);
+}
+
+void Window::pressKey(const std::string& name, unsigned modifiers) {
+  keyDown(name, modifiers, false);
+  sendKeyEvent(name, false, modifiers);
 }
 
 void Window::sendVisibility(bool minimized) {
@@ -473,7 +488,7 @@ void Window::handleSdlEvent(const SDL_Event& e) {
     case SDL_TEXTINPUT: sendText(e.text.text); break;
     case SDL_KEYUP:
       modifiersChanged(sdlModifiers());
-      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false);
+      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, sdlModifiers());
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
@@ -487,13 +502,7 @@ void Window::handleSdlEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       modifiersChanged(sdlModifiers());
-      if (!e.key.repeat) sendKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true);
-      if (e.key.keysym.sym == SDLK_BACKSPACE)
-        sendKey(Key::Backspace);
-      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-        sendKey(Key::Return);
-      else if (e.key.keysym.sym == SDLK_ESCAPE)
-        sendKey(Key::Escape);
+      keyDown(SDL_GetKeyName(e.key.keysym.sym), sdlModifiers(), e.key.repeat != 0);
       break;
     default: break;
   }

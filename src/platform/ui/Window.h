@@ -108,11 +108,16 @@ class Window {
   void sendText(const std::string& text);
   void sendKey(Key k);
 
-  // Every key press and release, by SDL's key name ("Left", "Escape", "F1" ...),
-  // whoever has the text focus.
-  using KeyObserver = std::function<void(const std::string& name, bool down)>;
+  // Every key press and release, by SDL's key name ("Left", "Escape", "Z" ...)
+  // with the modifier keys held (kCtrl, kShift), whoever has the text focus.
+  static constexpr unsigned kCtrl = DesktopFingers::kCtrl, kShift = DesktopFingers::kShift;
+  using KeyObserver = std::function<void(const std::string& name, bool down, unsigned modifiers)>;
   void setKeyObserver(KeyObserver fn) { keyObserver_ = std::move(fn); }
-  void sendKeyEvent(const std::string& name, bool down);
+  void sendKeyEvent(const std::string& name, bool down, unsigned modifiers = 0);
+  // A key pressed and released as the keyboard sends it: the observer hears it
+  // go down, the focused field then gets Backspace, Return or Escape, and the
+  // observer hears it come up.
+  void pressKey(const std::string& name, unsigned modifiers = 0);
   // The window was minimised (true) or restored (false).
   using VisibilityObserver = std::function<void(bool minimized)>;
   void setVisibilityObserver(VisibilityObserver fn) { visibilityObserver_ = std::move(fn); }
@@ -176,6 +181,8 @@ class Window {
   void dispatch(TouchRecord& rec, TouchPhase phase);
   void arbitrate();
   void handleSdlEvent(const SDL_Event& e);
+  // A key went down (repeat: held down, which the observer does not hear again).
+  void keyDown(const std::string& name, unsigned modifiers, bool repeat);
   ImageRef renderFrame(bool whole);
   // Draws at the scale that fills the window's pixels, letterboxed.
   void updateScaleForWindow();

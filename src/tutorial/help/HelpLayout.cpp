@@ -11,6 +11,7 @@ HelpLayout HelpLayout::make(double u, tarvo::Size screen, bool iPhoneX) {
   l.center = {w / 2, h / 2};
   l.button = {200 * u, 50 * u};
   l.fontsize = 26 * u;
+  l.titlemargin = 16 * u;
   l.morehelpcenter = {l.shift + w / 2 - 100 * u, h / 2};
   l.tutorialcenter = {l.shift + w / 2 + 100 * u, h / 2};
   // The nib's parts, in the popup's own space (before the iPhone X shift).

@@ -18,6 +18,8 @@ struct HelpLayout {
   tarvo::Size button;         // each button's size
   tarvo::Point morehelpcenter, tutorialcenter;
   double fontsize = 26;
+  // Between a button's edges and its title.
+  double titlemargin = 16;
   double shift = 0;  // the iPhone X shift
 
   // u: the interface ratio; screen: the screen size in points.

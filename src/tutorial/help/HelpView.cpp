@@ -1,5 +1,6 @@
 #include "tutorial/help/HelpView.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/controls/ControlsLook.h"
@@ -85,6 +86,15 @@ void HelpView::buildlayout() {
                            darkhigh, layout_.morehelpcenter);
   tutorialbutton_ = button(TutorialNotifications::kRoleHelpTutorial, "Help - Start tutorial", slate,
                            slatedark, layout_.tutorialcenter);
+  // The titles keep a margin inside their buttons, both at one size: the
+  // size at which the longer one fits.
+  double fitted = layout_.fontsize;
+  for (MButton* b : {morehelpbutton_.get(), tutorialbutton_.get()}) {
+    Label* title = b->getlabel();
+    title->setFrame(title->frame().insetBy(layout_.titlemargin, 0));
+    fitted = std::min(fitted, title->effectiveFontSize());
+  }
+  for (MButton* b : {morehelpbutton_.get(), tutorialbutton_.get()}) b->updatefont(Font(fontMedium, fitted));
 }
 
 std::string HelpView::guidename(const std::string& language) {

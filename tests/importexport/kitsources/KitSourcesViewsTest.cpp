@@ -280,6 +280,12 @@ TEST_F(KitSourcesViewsTest, PasteDialogSnapshotsAndClosingPostsNothing) {
     advance(0.3);
     EXPECT_TRUE(sources->paste->shown());
     EXPECT_EQ(mountedpopup<ImportView>()->audiopastetrackindex(), 4);
+    // The panel ends with its buttons a little below the hint's last line.
+    const ImportAudioPasteView& paste = *sources->paste;
+    EXPECT_NEAR(paste.hintlabel()->frame().size.height,
+                paste.hintlabel()->textSize(paste.hintlabel()->frame().size.width).height, 1);
+    EXPECT_EQ(paste.cancelbutton()->frame().minY() - paste.hintlabel()->frame().maxY(), 30);
+    EXPECT_EQ(paste.cancelbutton()->frame().maxY(), paste.bounds().size.height);
     snapshottest::shoot(*app->window(), "kitsources_paste", scale);
     listen({N::kPopupImportAudiopasteSucceed, N::kMenuImportShow});
     press(*sources->paste->cancelbutton());

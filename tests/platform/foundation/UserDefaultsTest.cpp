@@ -126,6 +126,84 @@ TEST_F(UserDefaultsTest, ACorruptFileIsKeptAsideAndNeverSilentlyReplaced) {
   EXPECT_EQ(d.integerForKey("songnumberinc"), 8);
 }
 
+// Settings set up by hand in the XML form: read and kept, then saved back in
+// the binary form, every kind as its binary twin reads.
+TEST_F(UserDefaultsTest, AnXmlFileIsReadAndKeptInBinary) {
+  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n<dict>\n"
+      "  <key>cloudstorageappkey</key><string>abc123 é</string>\n"
+      "  <key>orientation</key><integer>3</integer>\n"
+      "  <key>offset</key><integer>-2</integer>\n"
+      "  <key>volume</key><real>0.5</real>\n"
+      "  <key>on</key><true/>\n"
+      "  <key>blob</key><data>AQI=</data>\n"
+      "  <key>list</key><array><string>a</string><dict><key>n</key><integer>1</integer></dict></array>\n"
+      "</dict>\n</plist>\n";
+  tarvo::testing::writeBytes(UserDefaults::path(), std::vector<uint8_t>(xml.begin(), xml.end()));
+  auto& d = UserDefaults::standard();
+  const auto check = [&] {
+    EXPECT_EQ(d.stringForKey("cloudstorageappkey"), "abc123 é");
+    EXPECT_EQ(d.integerForKey("orientation"), 3);
+    EXPECT_EQ(d.integerForKey("offset"), -2);
+    EXPECT_EQ(d.doubleForKey("volume"), 0.5);
+    EXPECT_TRUE(d.boolForKey("on"));
+    EXPECT_EQ(d.dataForKey("blob"), (std::vector<uint8_t>{1, 2}));
+    ASSERT_EQ(d.arrayForKey("list").size(), 2u);
+    EXPECT_EQ(d.arrayForKey("list").at(1).intFor("n"), 1);
+  };
+  check();
+  EXPECT_EQ(filesInConfig(), std::vector<std::string>{"defaults.plist"});  // nothing moved aside
+  ASSERT_TRUE(d.synchronize());
+  std::vector<uint8_t> saved;
+  ASSERT_TRUE(AtomicFile::readAll(UserDefaults::path(), saved));
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "bplist00");
+  relaunch();
+  check();
+}
+
+// The README's command that sets one key, on a settings file the app wrote
+// and on none at all: the app reads the key, and the others stay.
+TEST_F(UserDefaultsTest, TheReadmeCommandSetsAKey) {
+  if (!tarvo::testing::havePython()) GTEST_SKIP() << "python3 not available";
+  const auto set = [](const std::string& key, const std::string& value) {
+    const std::string command =
+        "python3 -c 'import os,sys,plistlib as p;f,k,v=sys.argv[1:];"
+        "d=p.load(open(f,\"rb\")) if os.path.exists(f) else {};d[k]=v;"
+        "os.makedirs(os.path.dirname(f),exist_ok=True);p.dump(d,open(f,\"wb\"),fmt=p.FMT_BINARY)' ";
+    return std::system((command + "'" + UserDefaults::path() + "' " + key + " " + value).c_str());
+  };
+  auto& d = UserDefaults::standard();
+  ASSERT_EQ(set("urlscheme", "db-abc123"), 0);
+  EXPECT_EQ(d.stringForKey("urlscheme"), "db-abc123");
+  d.setInteger("songnumberinc", 4);
+  ASSERT_TRUE(d.synchronize());
+  ASSERT_EQ(set("cloudstorageappkey", "abc123"), 0);
+  relaunch();
+  EXPECT_EQ(d.stringForKey("cloudstorageappkey"), "abc123");
+  EXPECT_EQ(d.stringForKey("urlscheme"), "db-abc123");
+  EXPECT_EQ(d.integerForKey("songnumberinc"), 4);
+}
+
+// A file nested deeper than any settings file, which would take libplist's
+// parser past the end of the stack: refused and kept aside, as damage.
+TEST_F(UserDefaultsTest, AnXmlFileNestedTooDeeplyIsKeptAside) {
+  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+  std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+  for (int i = 0; i < 300000; ++i) xml += "<array>";
+  for (int i = 0; i < 300000; ++i) xml += "</array>";
+  xml += "</dict></plist>";
+  tarvo::testing::writeBytes(UserDefaults::path(), std::vector<uint8_t>(xml.begin(), xml.end()));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(UserDefaults::standard().objectForKey("a").isNull());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("nested too deeply"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(UserDefaults::path()));
+}
+
 TEST_F(UserDefaultsTest, AFileWhoseTopIsNotADictionaryIsKeptAside) {
   ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
   tarvo::testing::writeBytes(UserDefaults::path(), tarvo::BinaryPlist::write(Value::array().append(1)));

@@ -272,6 +272,65 @@ TEST_F(ScrollFixture, AlertTextField) {
   window.sendText("x");  // no field listens any more
 }
 
+// Return in the field taps the first button after Cancel, as the keyboard gives it.
+TEST_F(ScrollFixture, ReturnInTheFieldSubmits) {
+  int got = -5;
+  std::string entered;
+  auto alert = std::make_shared<AlertView>("Name", "", "Cancel", std::vector<std::string>{"Submit"},
+                                           [&](AlertView& a, int i) {
+                                             got = i;
+                                             entered = a.textField()->text();
+                                           });
+  alert->setTextInput(true);
+  alert->show(window);
+  window.sendText("Drums");
+  window.pressKey("Return");
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(entered, "Drums");
+  EXPECT_EQ(AlertView::current(), nullptr);
+}
+
+// Escape's answer: the cancel button, else the only button; an alert of
+// several buttons and no cancel stays up.
+TEST_F(ScrollFixture, CancelTable) {
+  struct Case {
+    std::string cancel;
+    std::vector<std::string> others;
+    bool closes;
+  } cases[] = {{"Cancel", {"Submit"}, true}, {"", {"OK"}, true}, {"No", {}, true}, {"", {"A", "B"}, false}};
+  for (const auto& c : cases) {
+    int got = -5;
+    auto alert =
+        std::make_shared<AlertView>("T", "", c.cancel, c.others, [&](AlertView&, int i) { got = i; });
+    alert->show(window);
+    EXPECT_EQ(alert->cancel(), c.closes) << c.cancel;
+    EXPECT_EQ(got, c.closes ? 0 : -5);
+    EXPECT_EQ(alert->isVisible(), !c.closes);
+    AlertView::resetForTests();
+  }
+}
+
+// A menu (no title, no message): no strip above the actions, and Cancel below
+// them in a box of its own; an alert keeps its text above, Cancel at the left.
+TEST_F(ScrollFixture, MenuLayout) {
+  auto menu = std::make_shared<AlertView>("", "", "Cancel", std::vector<std::string>{"Lock", "Duplicate"});
+  menu->show(window);
+  const auto top = [&](int i) { return menu->buttonAt(i)->convertPointTo({0, 0}, nullptr).y; };
+  const auto box = [&](int i) { return menu->buttonAt(i)->superview(); };
+  EXPECT_EQ(menu->buttonAt(1)->frame().minY(), 0);
+  EXPECT_EQ(top(2), top(1) + menu->buttonAt(1)->frame().size.height);
+  EXPECT_GT(top(0), top(2) + menu->buttonAt(2)->frame().size.height);
+  EXPECT_NE(box(0), box(1));
+  EXPECT_EQ(box(1), box(2));
+  AlertView::resetForTests();
+  auto alert = std::make_shared<AlertView>("Name", "", "Cancel", std::vector<std::string>{"Submit"});
+  alert->show(window);
+  EXPECT_GT(alert->buttonAt(0)->frame().minY(), 0);
+  EXPECT_EQ(alert->buttonAt(0)->frame().minY(), alert->buttonAt(1)->frame().minY());
+  EXPECT_LT(alert->buttonAt(0)->frame().minX(), alert->buttonAt(1)->frame().minX());
+  EXPECT_EQ(alert->buttonAt(0)->superview(), alert->buttonAt(1)->superview());
+}
+
 TEST_F(ScrollFixture, ContentTouchesWaitForTheDelay) {
   auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
   scroll->addSubview(button);

@@ -24,10 +24,10 @@ struct FileMenuDuplicateTest : StageToolsAppFixture {
     if (AlertView::current()) AlertView::current()->dismiss(0);
     advance(0.1);
   }
-  // As the stage's back button does (Escape works in full screen too).
+  // What the stage's back button posts (the button itself hides in full
+  // screen; Escape would first clear a selection).
   void goHome() {
-    app->window()->sendKeyEvent("Escape", true);
-    app->window()->sendKeyEvent("Escape", false);
+    NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
     advance(1.0);
     ASSERT_EQ(UIController::instance().currentpage, 0);
   }

@@ -228,6 +228,14 @@ TEST_F(HelpViewTest, Pictures) {
     ASSERT_NO_FATAL_FAILURE(launchWithHelp(scale));
     const std::string at = scale == 1 ? "" : "@2x";
     openHelp();
+    // Both titles keep a margin inside their buttons, at one size.
+    for (MButton* b : {help->morehelpbutton(), help->tutorialbutton()}) {
+      const tarvo::Label& title = *b->getlabel();
+      EXPECT_GE(title.frame().minX(), 16) << title.text();
+      EXPECT_LE(title.frame().maxX(), b->bounds().size.width - 16) << title.text();
+      EXPECT_LE(title.textSize().width, title.frame().size.width + 0.5) << "drawn at its size, not shrunk";
+      EXPECT_EQ(title.font().pointSize(), help->tutorialbutton()->getlabel()->font().pointSize());
+    }
     snapshot("help_home" + at + ".png");
     openGuide(2.5);
     ASSERT_TRUE(help->webview()->isPageDrawn(0));
@@ -251,9 +259,9 @@ TEST_F(HelpViewTest, QuittingATutorialStartedFromHelpBringsEveryStripBack) {
   ASSERT_NO_FATAL_FAILURE(openNewSongWithHelp());
   const StageToolsView::Strips& strips = bar->strips();
   const std::vector<std::pair<std::string, tarvo::View*>> named = {{"command bar", strips.command.get()},
-                                                                    {"palette", strips.shapes.get()},
-                                                                    {"timeline", strips.timeline.get()},
-                                                                    {"sampler bar", strips.sampler.get()}};
+                                                                   {"palette", strips.shapes.get()},
+                                                                   {"timeline", strips.timeline.get()},
+                                                                   {"sampler bar", strips.sampler.get()}};
   auto onscreen = [&](tarvo::View& v) {
     for (tarvo::View* p = &v; p; p = p->superview())
       if (p->isHidden() || p->alpha() < 0.01) return false;
