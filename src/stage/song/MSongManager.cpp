@@ -81,6 +81,11 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
+void forgetlfostartvalues(MStage& stage) {
+  for (const auto& o : stage.objects())
+    if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) lfo->forgetparaminitvalue();
+}
+
 }  // namespace
 
 MSongManager& MSongManager::instance() {
@@ -235,6 +240,8 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   stage.physic_shape_type = 0;
   stage.physic_source_shape_type = 0;
   stage.physic_gravity_update();
+  // The LFOs going away leave the speed, gravity and tempo as this song sets them.
+  forgetlfostartvalues(stage);
   stage.removeallobjects();
   stage.eraser = false;
   stage.currentID = 0;
@@ -446,7 +453,9 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
         lfo->lfofrequency = rec->real(LfoKeys::lfofrequency);
         lfo->lfomin = rec->real(LfoKeys::lfomin);
         lfo->lfomax = rec->real(LfoKeys::lfomax);
-        lfo->currentparaminitvalue = rec->real(LfoKeys::currentparaminitvalue);
+        // Missing, it stays the value its parameter has now (taken as it was built).
+        if (auto start = rec->given(LfoKeys::currentparaminitvalue))
+          lfo->setparaminitvalue(static_cast<float>(*start));
         lfo->direction = rec->real(LfoKeys::direction);
         lfo->curvevalue = rec->real(LfoKeys::curvevalue);
         lfo->sineparam = rec->real(LfoKeys::sineparam);
