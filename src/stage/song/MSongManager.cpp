@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/effects/EffectController.h"
@@ -308,14 +309,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
     stage.fxtracks().updatefxtracks(m);
   }
 
-  // Objects and ropes past the limit are left out, like those that cannot be rebuilt.
-  const size_t objects = std::min(song->mobjects.size(), MStage::kMaxObjects);
-  size_t leftout = song->mobjects.size() - objects;
-  {
-    // Static shapes are indexed once, after the last object, not once per object.
-    MStage::StaticBatch batch(stage);
-    for (size_t i = 0; i < objects; ++i) leftout += dict2object(song->mobjects[i], stage) ? 0 : 1;
-  }
+  size_t leftout = song->mobjects.size() - rebuildobjects(*song, stage).size();
   // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
   for (size_t i = 0; i < stage.objects().size(); ++i) {
@@ -330,12 +324,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   }
   if (highest >= 0) stage.currentID = highest + 1;
   if (!recording) cpSpaceReindexStatic(stage.space());
-  if (!song->mjoints.empty()) {
-    const BodyPositions bodies = bodypositions(stage);
-    const size_t ropes = std::min(song->mjoints.size(), MStage::kMaxJoints);
-    leftout += song->mjoints.size() - ropes;
-    for (size_t i = 0; i < ropes; ++i) leftout += dict2joint(song->mjoints[i], stage, &bodies) ? 0 : 1;
-  }
+  leftout += song->mjoints.size() - rebuildjoints(*song, stage).size();
   if (stage.physic_planetexists) stage.physic_planet_updateobjects();
   stage.physic_gravity_update();
   if (MStage* current = sh.currentstage()) current->mixermuteupdatobjects();
@@ -379,6 +368,37 @@ void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song
 
 // ---------------------------------------------------------------------------
 // Rebuilders
+
+// Objects and ropes past the limit are left out, like those that cannot be rebuilt.
+std::vector<size_t> MSongManager::rebuildobjects(const MSong& song, MStage& stage) {
+  const size_t count = std::min(song.mobjects.size(), MStage::kMaxObjects);
+  std::vector<std::pair<size_t, std::weak_ptr<MObject>>> built;
+  {
+    // Static shapes are indexed once, after the last object, not once per object.
+    MStage::StaticBatch batch(stage);
+    for (size_t i = 0; i < count; ++i)
+      if (auto o = dict2object(song.mobjects[i], stage)) built.emplace_back(i, o);
+  }
+  // Balls past the stage's ball count were dropped as they came, oldest first.
+  std::unordered_set<const MObject*> standing;
+  for (const auto& o : stage.objects()) standing.insert(o.get());
+  std::vector<size_t> kept;
+  for (const auto& [i, weak] : built) {
+    const std::shared_ptr<MObject> o = weak.lock();
+    if (o && standing.count(o.get())) kept.push_back(i);
+  }
+  return kept;
+}
+
+std::vector<size_t> MSongManager::rebuildjoints(const MSong& song, MStage& stage) {
+  std::vector<size_t> kept;
+  if (song.mjoints.empty()) return kept;
+  const BodyPositions bodies = bodypositions(stage);
+  const size_t count = std::min(song.mjoints.size(), MStage::kMaxJoints);
+  for (size_t i = 0; i < count; ++i)
+    if (dict2joint(song.mjoints[i], stage, &bodies)) kept.push_back(i);
+  return kept;
+}
 
 std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& stage) {
   std::string why;

@@ -11,9 +11,10 @@
 // A file that cannot be read as a song is refused before anything changes:
 // the stage, the current file name and display name stay as they were, and
 // the refused file is never written. A file that opens with parts left out
-// (objects or ropes that cannot be rebuilt or lie past the limit, sampler
-// slots or scales that cannot be read) opens locked and is never written
-// either, for this run: written back, it would lose them. Main thread only.
+// (objects or ropes that cannot be rebuilt or lie past the limit, balls past
+// the stage's ball count, sampler slots or scales that cannot be read) opens
+// locked and is never written either, for this run: written back, it would
+// lose them. Main thread only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -142,6 +144,13 @@ class MSongManager {
                                      const BodyPositions* bodies = nullptr);
   // The body of the first object shape (space order) whose body sits exactly at p.
   static cpBody* bodyatpos(cpVect p, MStage& stage);
+  // Rebuilds the song's objects on `stage`, which holds none, and answers
+  // the indices in `mobjects` of those it holds afterwards: not those that
+  // cannot be rebuilt, lie past the limit or were balls past the stage's
+  // ball count (dropped oldest first, as placing drops them).
+  std::vector<size_t> rebuildobjects(const MSong& song, MStage& stage);
+  // The same for the song's ropes, once its objects stand.
+  std::vector<size_t> rebuildjoints(const MSong& song, MStage& stage);
 
   // Tests, in a child process made by fork(): the parent's writer thread does
   // not exist there; its queue is left alone and a new one made on demand.
