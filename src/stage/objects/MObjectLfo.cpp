@@ -327,7 +327,8 @@ void MObjectLfo::dropobject() {
 void MObjectLfo::lfodetachobject(const tarvo::Notification& n) {
   if (!object_) return;
   auto leaving = n.object.asObjectOf<MObject>();
-  if (!leaving || leaving->ID != object_->ID) return;
+  // Another stage's object of the same ID is another object.
+  if (!leaving || leaving->stage() != stage_ || leaving->ID != object_->ID) return;
   resetparaminitvalue();
   dropobject();
   updatelfoparam(kSpeed, false);

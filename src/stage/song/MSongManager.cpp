@@ -87,6 +87,13 @@ void forgetlfostartvalues(MStage& stage) {
     if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) lfo->forgetparaminitvalue();
 }
 
+tarvo::Value::ArrayType pick(const tarvo::Value::ArrayType& from, const std::vector<size_t>& indices) {
+  tarvo::Value::ArrayType out;
+  out.reserve(indices.size());
+  for (size_t i : indices) out.push_back(from[i]);
+  return out;
+}
+
 }  // namespace
 
 MSongManager& MSongManager::instance() {
@@ -805,6 +812,34 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   song->keepdefaultscale = true;
   if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error)) {
     TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MSongManager::song_duplicate(const std::string& from, const std::string& to) {
+  waitforwrites();
+  std::string error;
+  auto song = readsong(from, &error);
+  if (!song) {
+    TNOTICE("Could not read the song %s: %s", from.c_str(), error.c_str());
+    return false;
+  }
+  // Reading left out the slots and scales a load leaves out; the objects and
+  // ropes that come back are known once rebuilt, here on a stage of its own.
+  {
+    MStage scratch(2);
+    const std::vector<size_t> objects = rebuildobjects(*song, scratch);
+    const std::vector<size_t> joints = rebuildjoints(*song, scratch);
+    forgetlfostartvalues(scratch);
+    scratch.releaseprepare();
+    song->mobjects = pick(song->mobjects, objects);
+    song->mjoints = pick(song->mjoints, joints);
+  }
+  song->locked = false;
+  song->keepdefaultscale = true;
+  if (!tarvo::AtomicFile::write(to, tarvo::KeyedArchiver::archivedData(*song), &error)) {
+    TNOTICE("Could not write the song %s: %s", to.c_str(), error.c_str());
     return false;
   }
   return true;

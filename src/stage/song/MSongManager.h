@@ -107,6 +107,10 @@ class MSongManager {
   // Sets the lock flag stored inside a song file (the rest of the file kept as
   // read). False, and nothing written, for a song with parts left out.
   bool song_setlocked(const std::string& path, bool locked);
+  // Writes at `to` an unlocked copy of the song at `from` as it opens: only
+  // the objects, ropes, sampler slots and scales a load brings back. False,
+  // and nothing written, when it cannot be read or written.
+  bool song_duplicate(const std::string& from, const std::string& to);
 
   // --- names and paths ---
   void setnewcurrentsongfilename();
