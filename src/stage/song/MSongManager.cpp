@@ -82,6 +82,23 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
+// A song file read to be written again; nullptr (logged) when it cannot be read.
+std::shared_ptr<MSong> readstoredsong(const std::string& path) {
+  std::string error;
+  auto song = MSongManager::readsong(path, &error);
+  if (!song) TNOTICE("Could not read the song %s: %s", path.c_str(), error.c_str());
+  return song;
+}
+
+// Written with the default scale it holds, not the scale manager's.
+bool writestoredsong(const std::string& path, MSong& song) {
+  song.keepdefaultscale = true;
+  std::string error;
+  if (tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(song), &error)) return true;
+  TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
+  return false;
+}
+
 void forgetlfostartvalues(MStage& stage) {
   for (const auto& o : stage.objects())
     if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) lfo->forgetparaminitvalue();
@@ -796,12 +813,8 @@ bool MSongManager::writable(const std::string& filename) const {
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   waitforwrites();  // never two writers of one file
-  std::string error;
-  auto song = readsong(path, &error);
-  if (!song) {
-    TNOTICE("Could not read the song %s: %s", path.c_str(), error.c_str());
-    return false;
-  }
+  auto song = readstoredsong(path);
+  if (!song) return false;
   const bool opened = std::any_of(unread_.begin(), unread_.end(),
                                   [&path](const auto& u) { return getFilePath(u.first) == path; });
   if (song->unread > 0 || opened) {
@@ -809,22 +822,13 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
     return false;
   }
   song->locked = locked;
-  song->keepdefaultscale = true;
-  if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error)) {
-    TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
+  return writestoredsong(path, *song);
 }
 
 bool MSongManager::song_duplicate(const std::string& from, const std::string& to) {
   waitforwrites();
-  std::string error;
-  auto song = readsong(from, &error);
-  if (!song) {
-    TNOTICE("Could not read the song %s: %s", from.c_str(), error.c_str());
-    return false;
-  }
+  auto song = readstoredsong(from);
+  if (!song) return false;
   // Reading left out the slots and scales a load leaves out; the objects and
   // ropes that come back are known once rebuilt, here on a stage of its own.
   {
@@ -837,12 +841,7 @@ bool MSongManager::song_duplicate(const std::string& from, const std::string& to
     song->mjoints = pick(song->mjoints, joints);
   }
   song->locked = false;
-  song->keepdefaultscale = true;
-  if (!tarvo::AtomicFile::write(to, tarvo::KeyedArchiver::archivedData(*song), &error)) {
-    TNOTICE("Could not write the song %s: %s", to.c_str(), error.c_str());
-    return false;
-  }
-  return true;
+  return writestoredsong(to, *song);
 }
 
 // ---------------------------------------------------------------------------
