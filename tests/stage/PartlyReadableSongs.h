@@ -103,14 +103,14 @@ inline const std::vector<PartDamage>& partdamages() {
          const Value rope = s.mjoints.at(0);
          while (s.mjoints.size() < MStage::kMaxJoints + 3) s.mjoints.push_back(rope);
        }},
-      // 101 balls and 22 other objects on a stage that holds 45 balls: the 56
-      // oldest balls are dropped, the two the rope ties among them, so the
-      // rope goes too.
-      {"balls past the stage's ball count", 101 - 45 + 1,
+      // 101 balls and 22 other objects on a stage that holds 45 balls: 56
+      // balls are dropped, the oldest of those that die after some hits first
+      // (here all 98 added), as placing drops them.
+      {"balls past the stage's ball count", 101 - 45,
        [](MSong& s) {
          const Value ball = firstOfKind(s, ObjectKind::Triangle), line = firstOfKind(s, ObjectKind::Line);
          for (int i = 0; i < 98; ++i) {
-           Value b = with(ball, "pos.x", Value(20.0 + 10 * i));
+           Value b = with(with(ball, "pos.x", Value(20.0 + 10 * i)), "collcountbeforedie", Value(5));
            s.mobjects.push_back(with(b, "ID", Value(1000 + i)));
          }
          for (int i = 0; i < 21; ++i) s.mobjects.push_back(with(line, "ID", Value(2000 + i)));
