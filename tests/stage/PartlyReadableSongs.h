@@ -103,6 +103,18 @@ inline const std::vector<PartDamage>& partdamages() {
          const Value rope = s.mjoints.at(0);
          while (s.mjoints.size() < MStage::kMaxJoints + 3) s.mjoints.push_back(rope);
        }},
+      // 101 balls and 22 other objects on a stage that holds 45 balls: 56
+      // balls are dropped, the oldest of those that die after some hits first
+      // (here all 98 added), as placing drops them.
+      {"balls past the stage's ball count", 101 - 45,
+       [](MSong& s) {
+         const Value ball = firstOfKind(s, ObjectKind::Triangle), line = firstOfKind(s, ObjectKind::Line);
+         for (int i = 0; i < 98; ++i) {
+           Value b = with(with(ball, "pos.x", Value(20.0 + 10 * i)), "collcountbeforedie", Value(5));
+           s.mobjects.push_back(with(b, "ID", Value(1000 + i)));
+         }
+         for (int i = 0; i < 21; ++i) s.mobjects.push_back(with(line, "ID", Value(2000 + i)));
+       }},
       {"two objects and a rope", 3,
        [](MSong& s) {
          s.mobjects.push_back(Value("not an object"));

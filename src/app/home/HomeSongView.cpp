@@ -217,13 +217,14 @@ void HomeSongView::duplicatesong() {
   const std::string from = songs->getFilePath(filename_), to = songs->getFilePath(name);
   const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()),
                     shotTo = screenshotPath(name, screenshotSuffix());
-  std::error_code ec;
-  bool ok = fs::copy_file(from, to, ec) && !ec;
+  // The copy holds what opens of the song, unlocked: not the file's bytes,
+  // which may hold parts that do not open.
+  bool ok = songs->song_duplicate(from, to);
   if (ok && exists(shotFrom)) {
+    std::error_code ec;
     fs::copy_file(shotFrom, shotTo, ec);
     ok = !ec;
   }
-  ok = ok && songs->song_setlocked(to, false);
   if (!ok) {
     TNOTICE("Could not duplicate the song %s", from.c_str());
     removeFile(to);

@@ -24,6 +24,9 @@ class SongServices {
   // atomically. False (and nothing written) when the file cannot be read or
   // written.
   virtual bool song_setlocked(const std::string& path, bool locked) = 0;
+  // Writes at `to` an unlocked copy of the song at `from` holding what opens
+  // of it. False (and nothing written) when it cannot be read or written.
+  virtual bool song_duplicate(const std::string& from, const std::string& to) = 0;
 
   // Marks the current song as changed, for the next autosave.
   virtual void saveneeded() = 0;

@@ -43,6 +43,10 @@ bool SongManagerServices::song_setlocked(const std::string& path, bool locked) {
   return MSongManager::instance().song_setlocked(path, locked);
 }
 
+bool SongManagerServices::song_duplicate(const std::string& from, const std::string& to) {
+  return MSongManager::instance().song_duplicate(from, to);
+}
+
 void SongManagerServices::saveneeded() {
   MSongManager::instance().saveneeded();
 }

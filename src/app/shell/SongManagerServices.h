@@ -22,6 +22,7 @@ class SongManagerServices : public SongServices, public SongShellServices {
   void songslockedupdate(const std::string& filename, bool locked) override;
   void songslockedremove(const std::string& filename) override;
   bool song_setlocked(const std::string& path, bool locked) override;
+  bool song_duplicate(const std::string& from, const std::string& to) override;
   void saveneeded() override;
 
   // SongShellServices

@@ -70,7 +70,7 @@ MObjectLfo::MObjectLfo(MStage* stage, int type, int wave)
 
 MObjectLfo::~MObjectLfo() {
   detachObserver_.reset();
-  if (MStage::shell().currentpage() == 1) resetparaminitvalue();
+  if (putsback_ && MStage::shell().currentpage() == 1) resetparaminitvalue();
 }
 
 void MObjectLfo::build(cpVect center, int param) {
@@ -282,6 +282,17 @@ void MObjectLfo::resetparaminitvalue() {
   if (std::isfinite(v)) setparam(v, false);
 }
 
+void MObjectLfo::setparaminitvalue(float v) {
+  if (!std::isfinite(v)) return;
+  switch (lfoparam) {
+    case kSpeed: v = std::clamp(v, 0.01f, 1.0f); break;   // 0.99 v + 0.01
+    case kGravity: v = std::clamp(v, 0.0f, 2.0f); break;  // 2 v
+    case kTempo: v = std::clamp(v, 0.0f, 1.0f); break;
+    default: break;
+  }
+  currentparaminitvalue = v;
+}
+
 void MObjectLfo::updatelfotype(int wave) {
   if (lfotype != kRamp)
     curvevalue = squareparam;
@@ -316,7 +327,8 @@ void MObjectLfo::dropobject() {
 void MObjectLfo::lfodetachobject(const tarvo::Notification& n) {
   if (!object_) return;
   auto leaving = n.object.asObjectOf<MObject>();
-  if (!leaving || leaving->ID != object_->ID) return;
+  // Another stage's object of the same ID is another object.
+  if (!leaving || leaving->stage() != stage_ || leaving->ID != object_->ID) return;
   resetparaminitvalue();
   dropobject();
   updatelfoparam(kSpeed, false);

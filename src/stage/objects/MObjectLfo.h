@@ -4,7 +4,8 @@
 // setting of the object it is attached to (size, volume, pitch, length, pan,
 // source impulse ratio and angle, spin, mute, effect dry/wet). A target gets
 // back the value it had before the LFO took it over when the LFO changes
-// target, is detached, or goes away while the stage page shows.
+// target, is detached, or goes away while the stage page shows (except when
+// the stage is taking a song: the song's values win).
 #pragma once
 
 #include <memory>
@@ -44,6 +45,13 @@ class MObjectLfo : public MObject {
   // parameter and takes the new target's present value as the initial value.
   void updatelfoparam(int param, bool reset);
   void resetparaminitvalue();
+  // A start value read from a song. The stage's speed, gravity and tempo take
+  // it within the range the LFO itself writes them; the objects' settings as
+  // it is.
+  void setparaminitvalue(float v);
+  // The stage is about to take another song's values: when it goes away, the
+  // LFO leaves its parameter as that song sets it.
+  void forgetparaminitvalue() { putsback_ = false; }
   void updatelfotype(int wave);
   // The step increment 0.25 / n, n = round((1 - frequency) x 295 + 5), 5..300.
   float computelfofrequency() const;
@@ -84,5 +92,6 @@ class MObjectLfo : public MObject {
 
   std::shared_ptr<MObject> object_;
   StageLink link_;
+  bool putsback_ = true;  // going away on the stage page, the target gets its start value back
   tarvo::ObserverToken detachObserver_;
 };

@@ -63,7 +63,8 @@ void MObjectSwitcher::dropobject() {
 void MObjectSwitcher::switcherdetachobject(const tarvo::Notification& n) {
   if (!object_) return;
   auto leaving = n.object.asObjectOf<MObject>();
-  if (leaving && leaving->ID == object_->ID) dropobject();
+  // Another stage's object of the same ID is another object.
+  if (leaving && leaving->stage() == stage_ && leaving->ID == object_->ID) dropobject();
 }
 
 void MObjectSwitcher::relinkattachedobject() {

@@ -87,8 +87,9 @@ class ObjectKindTable {
     static constexpr FileKey lfofrequency{"lfofrequency", Check::Real, 0.8, 0, 1, false};
     static constexpr FileKey lfomin{"lfomin", Check::Real, 0, 0, 1, false};
     static constexpr FileKey lfomax{"lfomax", Check::Real, 1, 0, 1, false};
+    // Missing, the LFO keeps the value its parameter had when it was built.
     static constexpr FileKey currentparaminitvalue{
-        "currentparaminitvalue", Check::Real, 0, -kFar, kFar, false};
+        "currentparaminitvalue", Check::Real, 0, -kFar, kFar, true};
     static constexpr FileKey direction{"direction", Check::Sign, 1, -1, 1, false};
     static constexpr FileKey curvevalue{"curvevalue", Check::Real, 0, -kFar, kFar, false};
     static constexpr FileKey squareparam{"squareparam", Check::Real, 0, -kFar, kFar, false};

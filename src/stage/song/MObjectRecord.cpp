@@ -65,6 +65,11 @@ std::optional<double> MObjectRecord::coordinate(const std::string& key) const {
   return v.asReal();
 }
 
+std::optional<double> MObjectRecord::given(const ObjectKindTable::FileKey& key) const {
+  if (!finiteNumber((*dict_)[key.name])) return std::nullopt;
+  return value(key);
+}
+
 double MObjectRecord::value(const ObjectKindTable::FileKey& key) const {
   using Check = ObjectKindTable::Check;
   auto whole = [&] {

@@ -50,6 +50,9 @@ class MObjectRecord {
   bool boolean(const ObjectKindTable::FileKey& key) const { return value(key) != 0; }
   // The file has the key (for optional keys).
   bool has(const ObjectKindTable::FileKey& key) const { return has(key.name); }
+  // The key read as `value` does when the file holds a finite number under
+  // it; nothing when it is missing or not a number.
+  std::optional<double> given(const ObjectKindTable::FileKey& key) const;
 
   int ID = -1;  // -1: none stored (the object keeps the ID the stage gave it)
   int type = 0;

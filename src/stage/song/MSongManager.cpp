@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/effects/EffectController.h"
@@ -80,6 +81,35 @@ bool exists(const std::string& path) {
 void removeFile(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+// A song file read to be written again; nullptr (logged) when it cannot be read.
+std::shared_ptr<MSong> readstoredsong(const std::string& path) {
+  std::string error;
+  auto song = MSongManager::readsong(path, &error);
+  if (!song) TNOTICE("Could not read the song %s: %s", path.c_str(), error.c_str());
+  return song;
+}
+
+// Written with the default scale it holds, not the scale manager's.
+bool writestoredsong(const std::string& path, MSong& song, tarvo::FileIdentity* written = nullptr) {
+  song.keepdefaultscale = true;
+  std::string error;
+  if (tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(song), &error, written)) return true;
+  TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
+  return false;
+}
+
+void forgetlfostartvalues(MStage& stage) {
+  for (const auto& o : stage.objects())
+    if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) lfo->forgetparaminitvalue();
+}
+
+tarvo::Value::ArrayType pick(const tarvo::Value::ArrayType& from, const std::vector<size_t>& indices) {
+  tarvo::Value::ArrayType out;
+  out.reserve(indices.size());
+  for (size_t i : indices) out.push_back(from[i]);
+  return out;
 }
 
 }  // namespace
@@ -239,6 +269,8 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   stage.physic_shape_type = 0;
   stage.physic_source_shape_type = 0;
   stage.physic_gravity_update();
+  // The LFOs going away leave the speed, gravity and tempo as this song sets them.
+  forgetlfostartvalues(stage);
   stage.removeallobjects();
   stage.eraser = false;
   stage.currentID = 0;
@@ -305,14 +337,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
     stage.fxtracks().updatefxtracks(m);
   }
 
-  // Objects and ropes past the limit are left out, like those that cannot be rebuilt.
-  const size_t objects = std::min(song->mobjects.size(), MStage::kMaxObjects);
-  size_t leftout = song->mobjects.size() - objects;
-  {
-    // Static shapes are indexed once, after the last object, not once per object.
-    MStage::StaticBatch batch(stage);
-    for (size_t i = 0; i < objects; ++i) leftout += dict2object(song->mobjects[i], stage) ? 0 : 1;
-  }
+  size_t leftout = song->mobjects.size() - rebuildobjects(*song, stage).size();
   // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
   for (size_t i = 0; i < stage.objects().size(); ++i) {
@@ -327,12 +352,7 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
   }
   if (highest >= 0) stage.currentID = highest + 1;
   if (!recording) cpSpaceReindexStatic(stage.space());
-  if (!song->mjoints.empty()) {
-    const BodyPositions bodies = bodypositions(stage);
-    const size_t ropes = std::min(song->mjoints.size(), MStage::kMaxJoints);
-    leftout += song->mjoints.size() - ropes;
-    for (size_t i = 0; i < ropes; ++i) leftout += dict2joint(song->mjoints[i], stage, &bodies) ? 0 : 1;
-  }
+  leftout += song->mjoints.size() - rebuildjoints(*song, stage).size();
   if (stage.physic_planetexists) stage.physic_planet_updateobjects();
   stage.physic_gravity_update();
   if (MStage* current = sh.currentstage()) current->mixermuteupdatobjects();
@@ -376,6 +396,37 @@ void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song
 
 // ---------------------------------------------------------------------------
 // Rebuilders
+
+// Objects and ropes past the limit are left out, like those that cannot be rebuilt.
+std::vector<size_t> MSongManager::rebuildobjects(const MSong& song, MStage& stage) {
+  const size_t count = std::min(song.mobjects.size(), MStage::kMaxObjects);
+  std::vector<std::pair<size_t, std::weak_ptr<MObject>>> built;
+  {
+    // Static shapes are indexed once, after the last object, not once per object.
+    MStage::StaticBatch batch(stage);
+    for (size_t i = 0; i < count; ++i)
+      if (auto o = dict2object(song.mobjects[i], stage)) built.emplace_back(i, o);
+  }
+  // Balls past the stage's ball count were dropped as they came, oldest first.
+  std::unordered_set<const MObject*> standing;
+  for (const auto& o : stage.objects()) standing.insert(o.get());
+  std::vector<size_t> kept;
+  for (const auto& [i, weak] : built) {
+    const std::shared_ptr<MObject> o = weak.lock();
+    if (o && standing.count(o.get())) kept.push_back(i);
+  }
+  return kept;
+}
+
+std::vector<size_t> MSongManager::rebuildjoints(const MSong& song, MStage& stage) {
+  std::vector<size_t> kept;
+  if (song.mjoints.empty()) return kept;
+  const BodyPositions bodies = bodypositions(stage);
+  const size_t count = std::min(song.mjoints.size(), MStage::kMaxJoints);
+  for (size_t i = 0; i < count; ++i)
+    if (dict2joint(song.mjoints[i], stage, &bodies)) kept.push_back(i);
+  return kept;
+}
 
 std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& stage) {
   std::string why;
@@ -450,7 +501,9 @@ std::shared_ptr<MObject> MSongManager::dict2object(const Value& dict, MStage& st
         lfo->lfofrequency = rec->real(LfoKeys::lfofrequency);
         lfo->lfomin = rec->real(LfoKeys::lfomin);
         lfo->lfomax = rec->real(LfoKeys::lfomax);
-        lfo->currentparaminitvalue = rec->real(LfoKeys::currentparaminitvalue);
+        // Missing, it stays the value its parameter has now (taken as it was built).
+        if (auto start = rec->given(LfoKeys::currentparaminitvalue))
+          lfo->setparaminitvalue(static_cast<float>(*start));
         lfo->direction = rec->real(LfoKeys::direction);
         lfo->curvevalue = rec->real(LfoKeys::curvevalue);
         lfo->sineparam = rec->real(LfoKeys::sineparam);
@@ -786,12 +839,8 @@ bool MSongManager::writable(const std::string& filename) const {
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
   waitforwrites();  // never two writers of one file
-  std::string error;
-  auto song = readsong(path, &error);
-  if (!song) {
-    TNOTICE("Could not read the song %s: %s", path.c_str(), error.c_str());
-    return false;
-  }
+  auto song = readstoredsong(path);
+  if (!song) return false;
   const bool opened = std::any_of(unread_.begin(), unread_.end(),
                                   [&path](const auto& u) { return getFilePath(u.first) == path; });
   if (song->unread > 0 || opened) {
@@ -799,14 +848,29 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
     return false;
   }
   song->locked = locked;
-  song->keepdefaultscale = true;
   tarvo::FileIdentity written;
-  if (!tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(*song), &error, &written)) {
-    TNOTICE("Could not write the song %s: %s", path.c_str(), error.c_str());
-    return false;
-  }
+  if (!writestoredsong(path, *song, &written)) return false;
   if (writer_) writer_->expect(path, written);  // our own write: still the file we know
   return true;
+}
+
+bool MSongManager::song_duplicate(const std::string& from, const std::string& to) {
+  waitforwrites();
+  auto song = readstoredsong(from);
+  if (!song) return false;
+  // Reading left out the slots and scales a load leaves out; the objects and
+  // ropes that come back are known once rebuilt, here on a stage of its own.
+  {
+    MStage scratch(2);
+    const std::vector<size_t> objects = rebuildobjects(*song, scratch);
+    const std::vector<size_t> joints = rebuildjoints(*song, scratch);
+    forgetlfostartvalues(scratch);
+    scratch.releaseprepare();
+    song->mobjects = pick(song->mobjects, objects);
+    song->mjoints = pick(song->mjoints, joints);
+  }
+  song->locked = false;
+  return writestoredsong(to, *song);
 }
 
 // ---------------------------------------------------------------------------

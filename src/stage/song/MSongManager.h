@@ -11,9 +11,10 @@
 // A file that cannot be read as a song is refused before anything changes:
 // the stage, the current file name and display name stay as they were, and
 // the refused file is never written. A file that opens with parts left out
-// (objects or ropes that cannot be rebuilt or lie past the limit, sampler
-// slots or scales that cannot be read) opens locked and is never written
-// either, for this run: written back, it would lose them.
+// (objects or ropes that cannot be rebuilt or lie past the limit, balls past
+// the stage's ball count, sampler slots or scales that cannot be read) opens
+// locked and is never written either, for this run: written back, it would
+// lose them.
 //
 // A song file is written over only while it is the file the manager opened or
 // last wrote itself. When another program has renamed another file over it,
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -110,6 +112,10 @@ class MSongManager {
   // Sets the lock flag stored inside a song file (the rest of the file kept as
   // read). False, and nothing written, for a song with parts left out.
   bool song_setlocked(const std::string& path, bool locked);
+  // Writes at `to` an unlocked copy of the song at `from` as it opens: only
+  // the objects, ropes, sampler slots and scales a load brings back. False,
+  // and nothing written, when it cannot be read or written.
+  bool song_duplicate(const std::string& from, const std::string& to);
 
   // --- names and paths ---
   void setnewcurrentsongfilename();
@@ -147,6 +153,13 @@ class MSongManager {
                                      const BodyPositions* bodies = nullptr);
   // The body of the first object shape (space order) whose body sits exactly at p.
   static cpBody* bodyatpos(cpVect p, MStage& stage);
+  // Rebuilds the song's objects on `stage`, which holds none, and answers
+  // the indices in `mobjects` of those it holds afterwards: not those that
+  // cannot be rebuilt, lie past the limit or were balls past the stage's
+  // ball count (dropped oldest first, as placing drops them).
+  std::vector<size_t> rebuildobjects(const MSong& song, MStage& stage);
+  // The same for the song's ropes, once its objects stand.
+  std::vector<size_t> rebuildjoints(const MSong& song, MStage& stage);
 
   // What the system said of the last save that failed ("No space left on device").
   const std::string& lastsavefailure() const { return lastsavefailure_; }

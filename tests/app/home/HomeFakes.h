@@ -125,6 +125,15 @@ struct FakeSongs : SongServices {
     archiveLock[path] = l;
     return true;
   }
+  // A copy of the bytes, its lock flag recorded as written unlocked; with
+  // failSetLocked nothing is written.
+  bool song_duplicate(const std::string& from, const std::string& to) override {
+    std::error_code ec;
+    if (failSetLocked || !std::filesystem::is_regular_file(from) || !std::filesystem::copy_file(from, to, ec))
+      return false;
+    archiveLock[to] = false;
+    return true;
+  }
   void saveneeded() override { ++saves; }
 };
 

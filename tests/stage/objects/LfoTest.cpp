@@ -494,6 +494,24 @@ TEST_F(LfoTest, GoingAwayOnTheStagePageRestoresTheTarget) {
   MStage::setShellServices(&shell);
 }
 
+// Another stage's object of the same ID leaving (a song rebuilt on a stage of
+// its own, to copy it) is another object: the LFO stays on its own.
+TEST_F(LfoTest, AnotherStagesObjectOfTheSameIdLeavingChangesNothing) {
+  auto s = makeStage();
+  auto t = makeStage();
+  auto b = ball(*s, 0, 0, 600, 300);
+  auto twin = ball(*t, 0, 0, 600, 300);
+  twin->ID = b->ID;
+  auto l = lfo(*s);
+  l->lfoattachobject(b, true);
+  l->updatelfoparam(MObjectLfo::kVolume, true);
+  t->removeobject(twin);
+  EXPECT_EQ(l->getobject(), b);
+  t->removeallobjects();
+  EXPECT_EQ(l->getobject(), b);
+  EXPECT_EQ(l->lfoparam, MObjectLfo::kVolume);
+}
+
 TEST_F(LfoTest, LinkFollowsBothBodiesAndTheSkin) {
   auto s = makeStage();
   auto b = ball(*s, 0, 0, 600, 300);

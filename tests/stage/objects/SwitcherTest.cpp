@@ -125,6 +125,22 @@ TEST_F(SwitcherTest, RemovingTheAttachedObjectDetaches) {
   EXPECT_EQ(sw->currentcollcount, 0);
 }
 
+// Another stage's object of the same ID leaving (a song rebuilt on a stage of
+// its own, to copy it) is another object.
+TEST_F(SwitcherTest, AnotherStagesObjectOfTheSameIdLeavingChangesNothing) {
+  auto s = makeStage();
+  auto t = makeStage();
+  auto sw = switcher(*s, 1, 500, 500);
+  auto a = ball(*s, 0, 1, 100, 100);
+  auto twin = ball(*t, 0, 1, 100, 100);
+  twin->ID = a->ID;
+  sw->switcherattachobject(a);
+  t->removeobject(twin);
+  EXPECT_EQ(sw->getobject(), a);
+  t->removeallobjects();
+  EXPECT_EQ(sw->getobject(), a);
+}
+
 TEST_F(SwitcherTest, NeverAttachesToItself) {
   auto s = makeStage();
   auto sw = switcher(*s, 1, 500, 500);

@@ -1,7 +1,8 @@
 // FILE → Duplicate in the whole app: a song that opened with parts left out
-// (past the object limit, or damaged) cannot be unlocked but duplicates into
-// an editable copy of what opened, its own file staying byte for byte as it
-// was; the song's tile and its copy's both show the stage as it was.
+// (past the object limit or the ball count, or damaged) cannot be unlocked
+// but duplicates into an editable copy of what opened, its own file staying
+// byte for byte as it was; the song's tile and its copy's both show the stage
+// as it was.
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
@@ -47,7 +48,9 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
   for (size_t i = 0; i < files.size(); ++i) {
     MSongManager& songs = MSongManager::instance();  // this launch's
     const std::string damage = partsongs::partdamages()[i].name;
-    if (damage != "objects past the limit" && damage != "two objects and a rope") continue;
+    if (damage != "objects past the limit" && damage != "two objects and a rope" &&
+        damage != "balls past the stage's ball count")
+      continue;
     SCOPED_TRACE(damage);
     const auto& [name, bytes] = files[i];
     tapTile(name);
