@@ -65,7 +65,7 @@ class ImportTrimView : public StageToolsPopup {
   void waveformerror();
   void placeselection();
   // Once per showing: its player cannot be heard.
-  void saynosound();
+  void saynosound(const std::string& why);
   void closed() override;
 
   std::string temporaryFolder_;
