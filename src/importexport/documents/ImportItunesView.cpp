@@ -55,7 +55,8 @@ ImportItunesView::ImportItunesView()
   for (int i = 0; i < 7; ++i) {
     auto label = std::make_shared<Label>(Rect{(i == 0 ? 20 : 25) * u, hints[i].y, 466 * u, hints[i].h});
     // The folder's line names it: a long path is drawn smaller rather than cut.
-    label->setText(AppAlert::format("Userkit - Itunes text hint " + std::to_string(i + 1), AppPaths::documents()));
+    label->setText(AppAlert::format("Userkit - Itunes text hint " + std::to_string(i + 1),
+                                    AppPaths::forDisplay(AppPaths::documents())));
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.5);
     label->setTextColor(Color::rgb(0xDBCAB5));

@@ -5,6 +5,7 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -56,7 +57,7 @@ MediaLibraryPickerView::~MediaLibraryPickerView() = default;
 
 void MediaLibraryPickerView::ipodlibraryimport(int track, const std::string& musicFolder) {
   library_ = std::make_shared<const MediaLibrary>(MediaLibrary::scan(musicFolder));
-  emptylabel_->setText(AppAlert::format("Userkit - Library empty", musicFolder));
+  emptylabel_->setText(AppAlert::format("Userkit - Library empty", AppPaths::forDisplay(musicFolder)));
   picker_ = std::make_unique<MediaLibraryPicker>(temporaryFolder_, library_);
   picker_->onAlert = [](const std::string& m) { AppAlert::show("", m); };
   if (configurePicker) configurePicker(*picker_);
