@@ -149,6 +149,8 @@ TEST_F(ExportView, APreviewWhoseDeviceCannotOpenSaysSoAndKeepsItsButton) {
   const std::string message = tarvo::AlertView::current()->message();
   EXPECT_NE(message.find(why), std::string::npos) << message;
   EXPECT_EQ(message.find("program"), std::string::npos) << message;
+  advance(0.3);
+  snapshot("export_nodevice.png");
 }
 
 TEST_F(ExportView, TheSixthSlotIsInertAndAMissingFileMakesNoPlayer) {
