@@ -1,7 +1,9 @@
 // The demo songs: 20 songs for the home page and the home page's background.
 //
 // Layout shared by most songs (physics coordinates, y up; the camera at zoom
-// 0.25 shows x -1536..2560, y -1152..1920): the column -1024..0 plays an octave
+// 0.235, the stage's middle shown at (483, 460), keeps x -1500..2500 and
+// y -800..1910 clear of the stage page's controls, whether its tools show or
+// it is in full screen, and shows x -1543..2814, y -927..2341): the column -1024..0 plays an octave
 // down, 0..1024 the middle octave, 1024..2048 an octave up. Key sources hang at
 // one height so every dropped ball takes the same time to reach its line; drums
 // sit in the middle column (rhythmic kits change pitch in the other columns),
@@ -822,6 +824,7 @@ std::vector<DemoSong> makeSongs() {
   v.back().effects = {Formant, Delay};
   v.push_back(song("homestage", "Home", 20, PentMajor, 0, 100, home));
   v.back().zoom = 0.45f;
+  v.back().viewcenter = {512, 384};
   v.back().speed = 0.4f;
   return v;
 }

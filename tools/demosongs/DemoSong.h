@@ -28,8 +28,10 @@ struct DemoSong {
   std::array<float, 4> volume = {0.7f, 0.7f, 0.7f, 0.7f};
   std::array<float, 4> pan = {0.5f, 0.5f, 0.5f, 0.5f};
   std::array<float, 4> length = {1, 1, 1, 1};
-  // Stage settings.
-  float speed = 0.8f, gravity = 1.6f, zoom = 0.25f;
+  // Stage settings. The camera: its zoom, and where the stage's middle
+  // (512, 384 in the world, y down) shows on the screen.
+  float speed = 0.8f, gravity = 1.6f, zoom = 0.235f;
+  std::array<float, 2> viewcenter = {483, 460};
   float scaletimescale = 0.25f;
   // Objects that may fly off the stage in the first seconds on purpose.
   bool leavesstage = false;

@@ -95,6 +95,7 @@ void setUpStage(MStage& stage, const DemoSong& song) {
   stage.physic_speed_ratio = song.speed;
   stage.physic_gravity_ratio = song.gravity;
   stage.zoom_ratio = song.zoom;
+  stage.physic_view_center = cpv(song.viewcenter[0], song.viewcenter[1]);
   stage.scaletimescale = song.scaletimescale;
   stage.physic_gravity_update();
   for (int f = 0; f < 4; ++f) {

@@ -34,6 +34,8 @@ AppAssembly::Options headless() {
 
 ShotSession::ShotSession(const std::string& outdir, const std::string& home) : outdir_(outdir) {
   ::setenv("TARVO_HOME", home.c_str(), 1);
+  // The folders the screens name read the same in every run: "~/Documents".
+  ::setenv("HOME", home.c_str(), 1);
   // One language for every picture: the screens' words are the same in both guides.
   ::setenv("LANG", "C.UTF-8", 1);
   tarvo::AppPaths::resetForTests();

@@ -210,25 +210,28 @@ void HomeSongView::duplicatesong() {
   if (!songs) return;
   // Song names are date stamps: a name already taken moves on to the next free second.
   std::string name = songs->getInstantDateFileName();
-  for (int tries = 0; tries < 100000 && (exists(songs->getFilePath(name)) ||
-                                          exists(screenshotPath(name, screenshotSuffix())));
-       ++tries)
-    name = nextSecondStamp(name);
+  // Both pictures go along: a song's picture may be of either scale.
+  const char* const suffixes[] = {"", "@2x"};
+  auto taken = [&](const std::string& n) {
+    return exists(songs->getFilePath(n)) || exists(screenshotPath(n, "")) || exists(screenshotPath(n, "@2x"));
+  };
+  for (int tries = 0; tries < 100000 && taken(name); ++tries) name = nextSecondStamp(name);
   const std::string from = songs->getFilePath(filename_), to = songs->getFilePath(name);
-  const std::string shotFrom = screenshotPath(filename_, screenshotSuffix()),
-                    shotTo = screenshotPath(name, screenshotSuffix());
   // The copy holds what opens of the song, unlocked: not the file's bytes,
   // which may hold parts that do not open.
   bool ok = songs->song_duplicate(from, to);
-  if (ok && exists(shotFrom)) {
-    std::error_code ec;
-    fs::copy_file(shotFrom, shotTo, ec);
-    ok = !ec;
+  for (const char* suffix : suffixes) {
+    const std::string shotFrom = screenshotPath(filename_, suffix);
+    if (ok && exists(shotFrom)) {
+      std::error_code ec;
+      fs::copy_file(shotFrom, screenshotPath(name, suffix), ec);
+      ok = !ec;
+    }
   }
   if (!ok) {
     TNOTICE("Could not duplicate the song %s", from.c_str());
     removeFile(to);
-    removeFile(shotTo);
+    for (const char* suffix : suffixes) removeFile(screenshotPath(name, suffix));
     failurealert(Strings::localized("Home - Duplicate failed"));
     return;
   }

@@ -48,6 +48,10 @@ bool ExportDestinations::enabled(int index, const CloudStorage* cloud) const {
   }
 }
 
+bool ExportDestinations::signedin(const CloudStorage* cloud) const {
+  return (cloud && cloud->linked()) || (sharing_ && sharing_->linked());
+}
+
 bool ExportDestinations::readable(const std::string& path) {
   return !path.empty() && ::access(path.c_str(), R_OK) == 0;
 }

@@ -35,6 +35,8 @@ class ExportDestinations {
 
   // Whether a destination can be chosen: services without settings are off.
   bool enabled(int index, const CloudStorage* cloud) const;
+  // Whether an account of the cloud storage or of the sharing service is signed in.
+  bool signedin(const CloudStorage* cloud) const;
   static bool readable(const std::string& path);
 
   // 4: the copy's path, or "" after an alert.

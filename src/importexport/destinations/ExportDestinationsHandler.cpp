@@ -7,6 +7,7 @@
 #include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/cloud/NotSetUpMark.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
 #include "platform/foundation/AppPaths.h"
@@ -69,7 +70,14 @@ bool ExportDestinationsHandler::compressed() const {
 
 void ExportDestinationsHandler::updatebuttons() {
   for (int i = 0; i < 5; ++i)
-    if (MButton* b = popup_.destinationbutton(i)) b->setDisabled(!destinations_->enabled(i, vc_.dropbox()));
+    if (MButton* b = popup_.destinationbutton(i)) {
+      const bool enabled = destinations_->enabled(i, vc_.dropbox());
+      b->setDisabled(!enabled);
+      // The services are off only while their settings are missing.
+      if (i == ExportDestinations::kCloud || i == ExportDestinations::kSharing) NotSetUpMark::set(*b, !enabled);
+    }
+  if (MButton* caption = popup_.accountcaption())
+    caption->updatetext(destinations_->signedin(vc_.dropbox()) ? Strings::localized("Export - Logout") : "");
 }
 
 void ExportDestinationsHandler::touches(bool on) {
@@ -132,7 +140,7 @@ void ExportDestinationsHandler::destinationprocess() {
 }
 
 void ExportDestinationsHandler::destinationlongtouchup(int index) {
-  destinations_->longpress(index, vc_.dropbox());
+  if (destinations_->longpress(index, vc_.dropbox())) updatebuttons();
 }
 
 void ExportDestinationsHandler::dropboxprocess() {
@@ -148,6 +156,7 @@ void ExportDestinationsHandler::dropboxprocess() {
 void ExportDestinationsHandler::dropboxconnected() {
   if (currentdestination_ != ExportDestinations::kCloud) return;
   TLOG("dropboxconnected");
+  updatebuttons();
   dropboxprocess();
 }
 

@@ -1,9 +1,11 @@
 #include "importexport/documents/ImportItunesView.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/documents/DocumentsListing.h"
@@ -52,16 +54,27 @@ ImportItunesView::ImportItunesView()
       {490 * u - k, 20 * u, look::fontRegular, 16, 12}};
   for (int i = 0; i < 7; ++i) {
     auto label = std::make_shared<Label>(Rect{(i == 0 ? 20 : 25) * u, hints[i].y, 466 * u, hints[i].h});
-    label->setText(Strings::localized("Userkit - Itunes text hint " + std::to_string(i + 1)));
+    // The folder's line names it: a long path is drawn smaller rather than cut.
+    label->setText(AppAlert::format("Userkit - Itunes text hint " + std::to_string(i + 1),
+                                    AppPaths::forDisplay(AppPaths::documents())));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
     label->setTextColor(Color::rgb(0xDBCAB5));
     label->setFont(Font(hints[i].font, (ui.language == "ja" ? hints[i].ja : hints[i].size) * u));
     itunescontentview_->addSubview(label);
+    hintlabels_.push_back(label);
   }
   scrollview_ = std::make_shared<ScrollView>(Rect{17 * u, 17 * u, 466 * u, 300 * u});
   scrollview_->setClipsToBounds(true);
   contentview_ = std::make_shared<View>(Rect{0, 0, 466 * u, 400 * u});
   scrollview_->addSubview(contentview_);
+  scrollview_->onDidScroll = [this](ScrollView&) { placescrollmark(); };
   addSubview(scrollview_);
+  scrollmark_ = std::make_shared<View>(Rect{488 * u, 17 * u, 6 * u, 0});
+  scrollmark_->setBackgroundColor(Color::white().withAlpha(0.8));
+  scrollmark_->setUserInteractionEnabled(false);
+  scrollmark_->setHidden(true);
+  addSubview(scrollmark_);
   close_ = std::make_shared<MButton>(Rect{0, 530 * u, 500 * u, 70 * u}, names::kRoleImportitunesClose,
                                      Strings::localized("Common - Cancel Capital"), "", Color::rgb(0x62131C),
                                      Color::rgb(0x900F1B));
@@ -83,6 +96,8 @@ void ImportItunesView::display(const Value& object) {
   if (!visible_) {
     trackindex_ = int(object.asInt(0));
     updatelist();
+    scrollview_->setContentOffset({0, 0});
+    placescrollmark();
     previewplaytag_ = -1;
     open(false);
     visible_ = true;
@@ -148,6 +163,22 @@ void ImportItunesView::updatelist() {
   const double height = 50 * u * std::max<size_t>(entries.size(), kMinRows);
   contentview_->setFrame(Rect{0, 0, w, height});
   scrollview_->setContentSize(Size{w, height});
+  filerows_ = int(entries.size());
+  placescrollmark();
+}
+
+void ImportItunesView::placescrollmark() {
+  const Rect list = scrollview_->frame();
+  const double content = scrollview_->contentSize().height;
+  // Shown while some file is out of view; filler rows alone need no mark.
+  const bool scrolls = 50 * ratio() * filerows_ > list.size.height + 0.5 && content > 0;
+  scrollmark_->setHidden(!scrolls);
+  if (!scrolls) return;
+  const double height = list.size.height * list.size.height / content;
+  const double travel = std::max(0.0, content - list.size.height);
+  const double offset = std::clamp(scrollview_->contentOffset().y, 0.0, travel);
+  const double y = list.minY() + (travel > 0 ? offset / travel : 0) * (list.size.height - height);
+  scrollmark_->setFrame(Rect{scrollmark_->frame().minX(), y, scrollmark_->frame().size.width, height});
 }
 
 Button* ImportItunesView::previewbutton(int listingindex) const {

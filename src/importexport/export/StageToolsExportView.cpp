@@ -302,7 +302,7 @@ void StageToolsExportView::playpause() {
     if (preview_.stop) preview_.stop();
   } else if (!preview_.player->deviceError().empty()) {
     // Unheard, it would only look as if it played: say so, and play stays offered.
-    AppAlert::show("", Strings::localized("Preview - No sound device"));
+    AppAlert::show("", AppAlert::format("Preview - No sound device", preview_.player->deviceError()));
   } else {
     playbutton_->updateimgwithfilepath("pause");
     preview_.player->play();

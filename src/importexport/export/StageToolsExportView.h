@@ -68,6 +68,8 @@ class StageToolsExportView : public StageToolsPopup {
   MButton* playbutton() const { return playbutton_.get(); }
   // The area of the buttons that the destinations fade and lock while they work.
   tarvo::View* exportview() const { return exportview_.get(); }
+  // The caption under the quality toggles ("Log out" while signed in to a service).
+  MButton* accountcaption() const { return accountcaption_.get(); }
   SliderBar* sliderbar() const { return audioplayersliderbar_.get(); }
   bool showaudio() const { return showaudio_; }
   bool videoinited() const { return videoinited_; }

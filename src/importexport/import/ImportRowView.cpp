@@ -8,6 +8,7 @@
 #include "app/controls/ControlsLook.h"
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/cloud/NotSetUpMark.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Strings.h"
@@ -88,8 +89,12 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
     addSubview(b);
     sourcebuttons_.push_back(b);
   }
-  // The cloud source waits for the cloud service's handler.
-  if (!cloudHook()) sourcebuttons_[0]->setDisabled(true);
+  // The cloud source waits for the cloud service's handler, which only a
+  // service with its settings gives.
+  if (!cloudHook()) {
+    sourcebuttons_[0]->setDisabled(true);
+    NotSetUpMark::set(*sourcebuttons_[0], true);
+  }
   trackreset();
 
   auto& nc = NotificationCenter::defaultCenter();

@@ -5,6 +5,7 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -22,8 +23,9 @@ MediaLibraryPickerView::MediaLibraryPickerView(std::string temporaryFolder)
   titlelabel_->setText(Strings::localized("Userkit - Library title"));
   titlelabel_->setFont(Font(ControlsLook::fontMedium, 26 * u));
   emptylabel_ = std::make_shared<Label>(Rect{15 * u, 60 * u, 770 * u, 50 * u});
-  emptylabel_->setText(Strings::localized("Userkit - Library empty"));
   emptylabel_->setFont(Font(ControlsLook::fontRegular, 22 * u));
+  emptylabel_->setAdjustsFontSizeToFitWidth(true);
+  emptylabel_->setMinimumScaleFactor(0.5);
   for (auto& l : {titlelabel_, emptylabel_}) {
     l->setTextColor(ControlsLook::cream);
     l->setBackgroundColor(Color::clear());
@@ -55,6 +57,7 @@ MediaLibraryPickerView::~MediaLibraryPickerView() = default;
 
 void MediaLibraryPickerView::ipodlibraryimport(int track, const std::string& musicFolder) {
   library_ = std::make_shared<const MediaLibrary>(MediaLibrary::scan(musicFolder));
+  emptylabel_->setText(AppAlert::format("Userkit - Library empty", AppPaths::forDisplay(musicFolder)));
   picker_ = std::make_unique<MediaLibraryPicker>(temporaryFolder_, library_);
   picker_->onAlert = [](const std::string& m) { AppAlert::show("", m); };
   if (configurePicker) configurePicker(*picker_);

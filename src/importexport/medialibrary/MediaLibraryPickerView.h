@@ -30,6 +30,8 @@ class MediaLibraryPickerView : public tarvo::View {
 
   tarvo::MediaLibraryPicker* picker() const { return picker_.get(); }
   const tarvo::MediaLibrary* library() const { return library_.get(); }
+  // Shown when the folder holds no song; it names the folder looked in.
+  tarvo::Label* emptylabel() const { return emptylabel_.get(); }
   // Wires what a finished pick does (conversion and label).
   std::function<void(tarvo::MediaLibraryPicker&)> configurePicker;
 

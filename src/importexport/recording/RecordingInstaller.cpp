@@ -1,6 +1,7 @@
 // Recording and export installer: see RecordingInstaller.h.
 #include "importexport/recording/RecordingInstaller.h"
 
+#include "app/shell/AppAlert.h"
 #include "app/shell/ViewController.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/recording/LiveRecController.h"
@@ -15,6 +16,7 @@
 struct RecordingInstaller::State {
   RecordingAlerts alerts;
   AacRecordingTrimmer trimmer;
+  std::vector<std::string> recovered;  // said once the window is up
   std::vector<tarvo::ObserverToken> observers;
 };
 
@@ -28,7 +30,7 @@ void RecordingInstaller::install() {
   state() = std::make_unique<State>();
   RecController::setAlerts(&state()->alerts);
   RecController::setTrimmer(&state()->trimmer);
-  RecordingRecovery::sweepEarlierRuns();
+  state()->recovered = RecordingRecovery::sweepEarlierRuns();
   RecordingsLibrary::instance().updateRecordRefs();
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
       EngineNotifications::kAppWillTerminate,
@@ -42,6 +44,12 @@ void RecordingInstaller::installPopups(ViewController& vc) {
   if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
     popups->addSubview(std::make_shared<StageToolsExportView>());
     popups->addSubview(std::make_shared<StageToolsProcessingView>());
+  }
+  if (state() && !state()->recovered.empty()) {
+    std::string files;
+    for (const std::string& f : state()->recovered) files += (files.empty() ? "" : "\n") + f;
+    AppAlert::show("", AppAlert::format("Export - Recovered", files));
+    state()->recovered.clear();
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/ObserverToken.h"
@@ -17,8 +18,9 @@ class ViewController;
 class RecordingInstaller {
  public:
   static void install();
-  // Hangs the export and processing popups on the stage popups mount; runs
-  // once the root view has loaded.
+  // Hangs the export and processing popups on the stage popups mount and says
+  // in one alert which recordings the start-up sweep recovered; runs once the
+  // root view has loaded.
   static void installPopups(ViewController& vc);
   // Tests: undoes install().
   static void uninstall();

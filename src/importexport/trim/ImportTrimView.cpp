@@ -46,7 +46,7 @@ class ImportTrimView::Playback : public TrimPlayback {
     if (p_.deviceError().empty())
       p_.play();
     else
-      owner_.saynosound();
+      owner_.saynosound(p_.deviceError());
   }
   void stop() override { p_.stop(); }
   double currentTime() const override { return p_.currentTime(); }
@@ -313,10 +313,10 @@ void ImportTrimView::waveformdisplay() {
   savebutton_->setDisabled(!geometry_.canSave());
 }
 
-void ImportTrimView::saynosound() {
+void ImportTrimView::saynosound(const std::string& why) {
   if (nosoundsaid_) return;
   nosoundsaid_ = true;
-  AppAlert::show("", Strings::localized("Preview - No sound device"));
+  AppAlert::show("", AppAlert::format("Preview - No sound device", why));
 }
 
 void ImportTrimView::showselection(bool shown) {

@@ -69,7 +69,7 @@ class ImportTrimView : public StageToolsPopup {
   void placeselection();
   void showselection(bool shown);
   // Once per showing: its player cannot be heard.
-  void saynosound();
+  void saynosound(const std::string& why);
   void closed() override;
 
   std::string temporaryFolder_;

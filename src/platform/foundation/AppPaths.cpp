@@ -145,4 +145,15 @@ void AppPaths::resetForTests() {
   resolved() = Resolved{};
 }
 
+std::string AppPaths::forDisplay(const std::string& path) {
+  const char* env = std::getenv("HOME");
+  std::string home = env ? env : "";
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.empty() || home == "/") return path;
+  if (path == home) return "~";
+  if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+    return "~" + path.substr(home.size());
+  return path;
+}
+
 }  // namespace tarvo

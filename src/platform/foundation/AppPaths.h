@@ -23,6 +23,9 @@ class AppPaths {
   // Path of a bundle resource "name.type", or "" when it is not there.
   static std::string bundlePath(const std::string& name, const std::string& type);
 
+  // A path as a person reads it: one inside $HOME starts with "~".
+  static std::string forDisplay(const std::string& path);
+
   // Creates the folder and its parents (0700 for new ones); true when it exists afterwards.
   static bool makeFolders(const std::string& path);
 

@@ -754,8 +754,7 @@ void MSongManager::song_autosave_stop() {
 // Screenshot
 
 std::string MSongManager::screenshotpath(const std::string& filename) {
-  const bool twice = shell().screenscale() == 2;
-  return tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + (twice ? "@2x" : "") + ".jpg";
+  return tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + "@2x.jpg";
 }
 
 bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
@@ -766,8 +765,10 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   }
   screenshotmaking_ = true;
   stage.gridsethidden(true);
-  const double s =
+  // At least at scale 2, whatever the window's: the tile stays sharp on any window.
+  const double screen =
       shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
+  const double s = std::max(kScreenshotMinScale, screen);
   const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
   // The tile shows the song, not what was selected on it.
   auto full = StageRenderer::renderImage(stage, StageRenderer::Selection::leftout);
@@ -799,6 +800,9 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
   if (!ok) {
     TLOG("Error writing screenshot %s", path.c_str());
     removeFile(temp);
+  } else {
+    // A picture an older run left at scale 1 would be shown instead of this one there.
+    removeFile(tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + ".jpg");
   }
   screenshotmaking_ = false;
   post(StageNotifications::kScreenshotCreated, Value(filename));

@@ -95,9 +95,12 @@ class MSongManager {
   void song_autosave_stop();
   bool doautosave() const { return doautosave_; }
 
-  // --- screenshot: JPEG quality 0.9, 470 x 353 points at the screen's scale ---
+  // --- screenshot: JPEG quality 0.9, 470 x 353 points at the screen's scale,
+  // and at least at kScreenshotMinScale, so that a tile is sharp on any window ---
+  static constexpr double kScreenshotMinScale = 2;
   bool song_screenshot(MStage& stage, const std::string& filename, bool cleanstage);
-  // Documents/.data/screenshot/<name>.jpg, or <name>@2x.jpg on screens of scale 2.
+  // Documents/.data/screenshot/<name>@2x.jpg, whatever the screen's scale
+  // (a <name>.jpg an older run left is removed when it is written).
   static std::string screenshotpath(const std::string& filename);
 
   // --- lock flags (user default "songslocked") ---

@@ -137,6 +137,18 @@ TEST_F(TileFixture, DuplicateOfALockedSongIsUnlockedAndAnnouncedLater) {
   EXPECT_EQ(rec.notes[1].object.asString(), "20240101120001");
 }
 
+// A song left on a window of any scale has its picture at scale 2 only: a
+// duplicate made on a window of scale 1 takes it along.
+TEST_F(TileFixture, DuplicateTakesThePictureOfEitherScale) {
+  Screen::setScale(1);
+  makeTile("0000");
+  writeShot("0000", "@2x", 0x00ff00);
+  menu(2);
+  EXPECT_TRUE(exists(songsDir() + "/20240101120000"));
+  EXPECT_TRUE(exists(HomeSongView::screenshotPath("20240101120000", "@2x")));
+  EXPECT_FALSE(exists(HomeSongView::screenshotPath("20240101120000", "")));
+}
+
 TEST_F(TileFixture, FailedDuplicateRemovesThePartialCopy) {
   makeTile("0000");
   writeShot("0000", "", 0x00ff00);

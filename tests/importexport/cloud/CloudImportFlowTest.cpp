@@ -3,6 +3,7 @@
 // service, the tapped file downloads into the track's source, the import
 // popup converts it and the row shows it with the "dropbox" type. With the
 // service off the cloud button stays disabled.
+#include "importexport/cloud/NotSetUpMark.h"
 #include "importexport/cloud/CloudServicesInstaller.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/ImportDropBoxView.h"
@@ -86,6 +87,19 @@ TEST_F(CloudImportFlowTest, TheCloudButtonIsOffWithoutTheService) {
   ASSERT_TRUE(importview->visible());
   EXPECT_TRUE(importview->row(0)->sourcebutton(0)->isdisabled());
   EXPECT_EQ(importview->row(0)->sourcebutton(1)->isdisabled(), false);
+  // It says why, on every row.
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_TRUE(NotSetUpMark::shown(*importview->row(r)->sourcebutton(0))) << r;
+    EXPECT_EQ(NotSetUpMark::of(*importview->row(r)->sourcebutton(0))->text(), "NOT SET UP");
+    EXPECT_FALSE(NotSetUpMark::shown(*importview->row(r)->sourcebutton(1))) << r;
+  }
+}
+
+TEST_F(CloudImportFlowTest, TheCloudButtonOfASetUpServiceHasNoMark) {
+  openWithCloud(true);
+  openImport(-1);
+  ASSERT_TRUE(importview->visible());
+  EXPECT_FALSE(NotSetUpMark::shown(*importview->row(0)->sourcebutton(0)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "importexport/clipboard/FileUri.h"
 #include "importexport/cloud/CloudTestSupport.h"
 #include "importexport/cloud/DropBox.h"
+#include "importexport/cloud/NotSetUpMark.h"
 #include "importexport/cloud/FakeCloudStorage.h"
 #include "importexport/cloud/TokenStore.h"
 #include "importexport/destinations/ExportDestinationsHandler.h"
@@ -248,13 +249,48 @@ TEST_F(ExportDestinationsHandlerTest, MailWithoutAClientAlertsAndNothingStepsAsi
   EXPECT_TRUE(log.posts.empty());
 }
 
-TEST_F(ExportDestinationsHandlerTest, ServicesThatAreOffDisableTheirButtons) {
+TEST_F(ExportDestinationsHandlerTest, ServicesThatAreOffDisableTheirButtonsAndSaySo) {
   EXPECT_FALSE(popup->destinationbutton(0)->isdisabled());
+  EXPECT_FALSE(NotSetUpMark::shown(*popup->destinationbutton(0)));
   EXPECT_TRUE(popup->destinationbutton(1)->isdisabled());  // no sharing identity
+  EXPECT_TRUE(NotSetUpMark::shown(*popup->destinationbutton(1)));
   app->viewController()->setdropbox(nullptr);
   handler->updatebuttons();
   EXPECT_TRUE(popup->destinationbutton(0)->isdisabled());
-  EXPECT_FALSE(popup->destinationbutton(4)->isdisabled());
+  EXPECT_TRUE(NotSetUpMark::shown(*popup->destinationbutton(0)));
+  EXPECT_EQ(NotSetUpMark::of(*popup->destinationbutton(0))->text(), "NOT SET UP");
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_FALSE(popup->destinationbutton(i)->isdisabled()) << i;
+    EXPECT_FALSE(NotSetUpMark::shown(*popup->destinationbutton(i))) << i;
+  }
+  // The title makes room for the mark, and takes its place again once the service is set up.
+  const double marked = popup->destinationbutton(0)->getlabel()->center().y;
+  app->viewController()->setdropbox(cloud);
+  handler->updatebuttons();
+  EXPECT_FALSE(NotSetUpMark::shown(*popup->destinationbutton(0)));
+  EXPECT_GT(popup->destinationbutton(0)->getlabel()->center().y, marked);
+}
+
+// "Log out" shows only while an account is signed in, and goes with a sign-out.
+TEST_F(ExportDestinationsHandlerTest, LogOutShowsOnlyWhileSignedIn) {
+  MButton& caption = *popup->accountcaption();
+  auto reopen = [this] {
+    NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+    advance(0.5);
+    NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+    advance(0.5);
+  };
+  EXPECT_EQ(caption.getlabel()->text(), "Log out") << "signed in to the cloud storage";
+  cloud->signedin = false;
+  reopen();
+  EXPECT_EQ(caption.getlabel()->text(), "") << "nobody is signed in";
+  cloud->signedin = true;
+  reopen();
+  EXPECT_EQ(caption.getlabel()->text(), "Log out");
+  NotificationCenter::defaultCenter().post(N::kMbuttonLongtouchupExportDestination, tarvo::Value(0));
+  advance(0.1);
+  EXPECT_FALSE(cloud->signedin);
+  EXPECT_EQ(caption.getlabel()->text(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The documents popup: which entries are listed, rows and fillers, the hand
-// over to the import popup before the close, vanished files, preview marks.
+// The documents popup: which entries are listed and in what order, rows and
+// fillers, the hand over to the import popup before the close, vanished files,
+// preview marks, the scroll mark and the folder named in the hint.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -45,6 +46,39 @@ TEST(DocumentsListingTest, OnlyRegularAudioFilesByNameAreListed) {
   const auto three = DocumentsListing::select(tmp.path(), {".data", "a.txt", "b.wav"});
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0].listingindex, 2);
+}
+
+// Names in the order a person reads them: letters without regard to case,
+// runs of digits by their value.
+TEST(DocumentsListingTest, NamesAreInOrderWithoutCaseAndWithNumbersByValue) {
+  struct Case {
+    const char *a, *b;
+    bool before;
+  } cases[] = {
+      {"a.wav", "B.wav", true},          {"B.wav", "a.wav", false},       {"b.wav", "B.wav", false},
+      {"B.wav", "b.wav", true},          {"take 2.wav", "take 10.wav", true},
+      {"take 10.wav", "take 2.wav", false}, {"take 02.wav", "take 2.wav", true},
+      {"take 2.wav", "take 02.wav", false}, {"x9y.wav", "x10a.wav", true},
+      {"kick.wav", "kick 1.wav", false},  {"kick.wav", "kick.wav", false},
+      {"99999999999999999999.wav", "100000000000000000000.wav", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DocumentsListing::before(c.a, c.b), c.before) << c.a << " before " << c.b;
+}
+
+TEST(DocumentsListingTest, TheListIsSortedByNameAndKeepsTheListingIndexes) {
+  tarvo::testing::TempFolder tmp;
+  const std::vector<std::string> made = {"track 10.wav", "Bass.wav", "track 2.wav", "apple.mp3",
+                                         "Track 1.wav",  "a.txt",    "zeta.m4a"};
+  for (const auto& n : made) testaudio::put(tmp.file(n), std::string("bytes"));
+  std::vector<std::string> listed;
+  const auto order = DocumentsListing::names(tmp.path());
+  for (const auto& e : DocumentsListing::list(tmp.path())) {
+    listed.push_back(e.name);
+    EXPECT_EQ(order[size_t(e.listingindex)], e.name);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"apple.mp3", "Bass.wav", "Track 1.wav", "track 2.wav",
+                                              "track 10.wav", "zeta.m4a"}));
 }
 
 struct DocumentsPopupTest : ImportAppFixture {
@@ -153,4 +187,46 @@ TEST_F(DocumentsPopupTest, RowsWearTheirColoursAndThePreviewPicture) {
   ASSERT_NE(preview.image(), nullptr);
   EXPECT_EQ(preview.titleLabel().textColor().a, 0.0);
   for (const auto& f : documents->fillers()) EXPECT_EQ(f->backgroundColor(), Color::rgb(0x111516));
+}
+
+// More files than the list shows: a scroll mark beside it says so, and the
+// list opens at its top again after it was scrolled and closed.
+TEST_F(DocumentsPopupTest, ALongListShowsItScrollsAndOpensAtTheTop) {
+  const double u = UIController::instance().uiratio;
+  for (int n = 1; n <= 6; ++n) wav(documentsFile("take " + std::to_string(n) + ".wav"));
+  openDocuments(0);
+  EXPECT_TRUE(documents->scrollmark()->isHidden()) << "six rows fit";
+  documents->onbgtouch();
+  advance(0.5);
+  for (int n = 7; n <= 9; ++n) wav(documentsFile("take " + std::to_string(n) + ".wav"));
+  wav(documentsFile("Take 10.wav"));
+  openDocuments(0);
+  ASSERT_EQ(documents->filebuttons().size(), 10u);
+  EXPECT_EQ(documents->filebuttons()[6]->title(), "take 7.wav");
+  EXPECT_EQ(documents->filebuttons()[9]->title(), "Take 10.wav");
+  ScrollView& list = *documents->scrollview();
+  View& mark = *documents->scrollmark();
+  ASSERT_FALSE(mark.isHidden());
+  EXPECT_GT(mark.alpha(), 0.5);
+  // Beside the list, as long as the share of the rows in view, at the top.
+  const Rect listframe = list.frame();
+  EXPECT_GE(mark.frame().minX(), listframe.maxX());
+  EXPECT_LE(mark.frame().maxX(), documents->bounds().maxX());
+  EXPECT_NEAR(mark.frame().minY(), listframe.minY(), 1e-6);
+  EXPECT_NEAR(mark.frame().size.height, listframe.size.height * 300 / 500, 1e-6);
+  list.scrollBy({0, 1000 * u});
+  EXPECT_NEAR(mark.frame().maxY(), listframe.maxY(), 1e-6) << "at the bottom when scrolled to the end";
+  documents->onbgtouch();
+  advance(0.5);
+  openDocuments(0);
+  EXPECT_EQ(documents->scrollview()->contentOffset().y, 0);
+  EXPECT_NEAR(documents->scrollmark()->frame().minY(), listframe.minY(), 1e-6);
+}
+
+// The hint names the folder to put the files in.
+TEST_F(DocumentsPopupTest, TheHintNamesTheDocumentsFolder) {
+  openDocuments(0);
+  std::string hints;
+  for (const auto& v : documents->hintlabels()) hints += v->text() + "\n";
+  EXPECT_NE(hints.find(AppPaths::documents()), std::string::npos) << hints;
 }

@@ -143,8 +143,14 @@ TEST_F(ExportView, APreviewWhoseDeviceCannotOpenSaysSoAndKeepsItsButton) {
   EXPECT_TRUE(samePicture(popup()->playbutton()->getimgview()->image(), tarvo::Image::named("play")))
       << "the button still offers play";
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
-  EXPECT_FALSE(tarvo::Strings::localized("Preview - No sound device").empty());
-  EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Preview - No sound device"));
+  // The reason the sound layer gave, and no guess at another program.
+  const std::string why = popup()->audioplayer()->deviceError();
+  EXPECT_NE(why.find("already open"), std::string::npos) << why;
+  const std::string message = tarvo::AlertView::current()->message();
+  EXPECT_NE(message.find(why), std::string::npos) << message;
+  EXPECT_EQ(message.find("program"), std::string::npos) << message;
+  advance(0.3);
+  snapshot("export_nodevice.png");
 }
 
 TEST_F(ExportView, TheSixthSlotIsInertAndAMissingFileMakesNoPlayer) {

@@ -1,5 +1,6 @@
 // Pictures of the import popup pre-filled from a built-in kit, of the
-// documents list with its fillers and of the name prompt, at scales 1 and 2.
+// documents list with its fillers and of a longer one with its scroll mark,
+// and of the name prompt, at scales 1 and 2.
 #include <filesystem>
 
 #include "ImportAppFixture.h"
@@ -29,6 +30,19 @@ struct ImportSnapshots : ImportAppFixture {
     snapshot("import_documents" + s + ".png");
     documents->onbgtouch();
     advance(0.5);
+    // More files than the list shows: the scroll mark beside it.
+    for (int n = 1; n <= 9; ++n)
+      testaudio::write(documentsFile("take " + std::to_string(n) + ".wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                       44100, 1, 4410, testaudio::sine(1, 1));
+    post((std::string(AppNotifications::kMbuttonTouchupPrefix) + names::kRoleImportTrackitunesPrefix + "1")
+             .c_str());
+    advance(0.5);
+    ASSERT_TRUE(documents->visible());
+    ASSERT_FALSE(documents->scrollmark()->isHidden());
+    snapshot("import_documents_long" + s + ".png");
+    documents->onbgtouch();
+    advance(0.5);
+    for (int n = 1; n <= 9; ++n) std::filesystem::remove(documentsFile("take " + std::to_string(n) + ".wav"));
 
     post(names::kMbuttonTouchupImportSave);
     advance(0.3);

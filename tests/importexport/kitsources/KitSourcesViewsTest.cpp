@@ -228,8 +228,12 @@ TEST_F(KitSourcesViewsTest, TrimEditorWhoseDeviceCannotOpenSaysSoOnceAndStaysSti
   ASSERT_NE(trim.audioplayer(), nullptr);
   EXPECT_FALSE(trim.audioplayer()->isPlaying()) << "it would play silently";
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
-  EXPECT_FALSE(tarvo::Strings::localized("Preview - No sound device").empty());
-  EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Preview - No sound device"));
+  // The reason the sound layer gave, and no guess at another program.
+  const std::string why = trim.audioplayer()->deviceError();
+  EXPECT_NE(why.find("already open"), std::string::npos) << why;
+  const std::string message = tarvo::AlertView::current()->message();
+  EXPECT_NE(message.find(why), std::string::npos) << message;
+  EXPECT_EQ(message.find("program"), std::string::npos) << message;
   tarvo::AlertView::current()->dismiss(0);
   advance(0.5);
   // A tap on the strip away from the band: the cursor moves, nothing plays, nothing more is said.
@@ -307,6 +311,22 @@ TEST_F(KitSourcesViewsTest, PickerSnapshots) {
     advance(0.3);
     ASSERT_EQ(sources->picker->library()->items().size(), 3u);
     snapshottest::shoot(*app->window(), "kitsources_picker", scale);
+  }
+}
+
+// A music folder without songs: the picker says which folder it looked in.
+TEST_F(KitSourcesViewsTest, EmptyPickerNamesTheFolderItLookedIn) {
+  tarvo::testing::TempFolder music;
+  for (double scale : {1.0, 2.0}) {
+    openWithSources(scale);
+    sources->picker->ipodlibraryimport(0, music.path());
+    advance(0.3);
+    ASSERT_TRUE(sources->picker->library()->items().empty());
+    ASSERT_NE(sources->picker->emptylabel(), nullptr);
+    EXPECT_FALSE(sources->picker->emptylabel()->isHidden());
+    EXPECT_NE(sources->picker->emptylabel()->text().find(music.path()), std::string::npos)
+        << sources->picker->emptylabel()->text();
+    snapshottest::shoot(*app->window(), "kitsources_picker_empty", scale);
   }
 }
 

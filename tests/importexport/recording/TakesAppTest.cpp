@@ -1,8 +1,11 @@
 // Takes across runs of the whole app: a take exported before a clean quit is
 // never brought back and the quit leaves no run folder behind; a run killed
-// mid-take (a forked child) gives its take back once, every frame it wrote.
+// mid-take (a forked child) gives its take back once, every frame it wrote,
+// and the window says where it went.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,12 @@
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/recording/TakeTestSupport.h"
 #include "importexport/sharing/SoundSharing.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/RunFolderLock.h"
+#include "platform/ui/AlertView.h"
 #include "stagetools/StageToolsAppFixture.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 namespace {
 
@@ -26,8 +33,8 @@ struct TakesApp : StageToolsAppFixture {
     startApp();
   }
   // A start of the app as main makes it, on a new song's stage page.
-  void startApp() {
-    ASSERT_NO_FATAL_FAILURE(openNewSong(1));
+  void startApp(double scale = 1) {
+    ASSERT_NO_FATAL_FAILURE(openNewSong(scale));
     StageToolsExportView::setPlayerFactory([](const std::string&) {
       auto p = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{p, [p] { p->playing = false; }};
@@ -41,11 +48,22 @@ struct TakesApp : StageToolsAppFixture {
     app.reset();
   }
   // The next start of the app: a new run folder, a new sweep.
-  void startAgain() {
+  void startAgain(double scale = 1) {
     bar.reset();
     app.reset();
+    tarvo::AlertView::resetForTests();
     tarvo::AppPaths::resetForTests();
-    startApp();
+    startApp(scale);
+  }
+  // What a run that ended mid-take leaves: its folder, unlocked, with the take and its mark.
+  static void leaveARunEndedMidTake() {
+    int lock = -1;
+    const std::string folder = tarvo::RunFolderLock::makeLockedFolder(tarvo::AppPaths::temporaryRoot(), &lock);
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(testaudio::write(folder + "/" + LiveRecController::kTemporaryFileName,
+                                 SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 4410, testaudio::sine(440, 44100)));
+    std::ofstream(folder + "/" + LiveRecController::kTakeInProgressName);
+    tarvo::RunFolderLock::release(lock);
   }
   // REC, `buffers` rendered buffers, REC again (the export popup opens on the finished take).
   void record(int buffers) {
@@ -106,6 +124,28 @@ TEST_F(TakesApp, ARunKilledMidTakeGivesItBackOnceWithEveryFrameItWrote) {
   EXPECT_TRUE(taketest::dataBytes(recovered[0]) == written);
   startAgain();
   EXPECT_EQ(documentsFiles("Recovered recording"), recovered) << "and it comes back once";
+}
+
+// The start that recovers a take says so in the window, once, naming the file.
+TEST_F(TakesApp, ATakeRecoveredAtStartIsSaidInTheWindowNamingItsFile) {
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr) << "nothing recovered, nothing said";
+  for (double scale : {1.0, 2.0}) {
+    ASSERT_NO_FATAL_FAILURE(leaveARunEndedMidTake());
+    startAgain(scale);
+    const std::vector<std::string> recovered = documentsFiles("Recovered recording");
+    ASSERT_EQ(recovered.size(), 1u);
+    tarvo::AlertView* alert = tarvo::AlertView::current();
+    ASSERT_NE(alert, nullptr) << "the window says it";
+    EXPECT_NE(alert->message().find(recovered[0]), std::string::npos) << alert->message();
+    EXPECT_EQ(alert->superview(), app->viewController()->mount(RootMount::Alerts));
+    EXPECT_EQ(tarvo::AlertView::queuedCount(), 0u) << "one alert";
+    advance(0.3);
+    snapshottest::shoot(*app->window(), "recovered_recording_alert", scale);
+    alert->dismiss(0);
+    advance(0.3);
+    EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+    std::filesystem::remove(recovered[0]);
+  }
 }
 
 }  // namespace

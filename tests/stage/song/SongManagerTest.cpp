@@ -428,7 +428,10 @@ TEST_F(SongManagerTest, ASongFileChangedByAnotherProgramIsNotWrittenOverButSaved
   }
 }
 
-TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithTheSong) {
+// Tile pictures are drawn at scale 2 or more, whatever the window's scale, so
+// that a tile stays sharp on any window; the one file replaces a picture left
+// by an older run at scale 1.
+TEST_F(SongManagerTest, ScreenshotsAreJpegsAtLeastAtScaleTwoAndDeletedWithTheSong) {
   auto s = newSongStage();
   ASSERT_TRUE(songs().song_save(s.get()));
   songs().waitforwrites();
@@ -440,23 +443,25 @@ TEST_F(SongManagerTest, ScreenshotsAreJpegsNamedForTheScreenScaleAndDeletedWithT
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + name;
   struct Case {
     double scale;
-    const char* suffix;
     int width, height;
   };
-  for (const Case& c :
-       {Case{1, ".jpg", 470, 353}, Case{2, "@2x.jpg", 940, 706}, Case{3, ".jpg", 1410, 1059}}) {
+  for (const Case& c : {Case{1, 940, 706}, Case{1.25, 940, 706}, Case{2, 940, 706}, Case{2.5, 1175, 883},
+                        Case{3, 1410, 1059}}) {
     songshell.scale = c.scale;
+    writeBytes(shots + ".jpg", {0xFF, 0xD8});  // a picture left at scale 1
     ASSERT_TRUE(songs().song_screenshot(*s, name, false));
-    auto img = tarvo::Image::fromFile(shots + c.suffix);
+    EXPECT_EQ(MSongManager::screenshotpath(name), shots + "@2x.jpg");
+    auto img = tarvo::Image::fromFile(shots + "@2x.jpg");
     ASSERT_TRUE(img) << c.scale;
-    EXPECT_EQ(img->pixelWidth(), c.width);
-    EXPECT_EQ(img->pixelHeight(), c.height);
-    const auto bytes = readBytes(shots + c.suffix);
+    EXPECT_EQ(img->pixelWidth(), c.width) << c.scale;
+    EXPECT_EQ(img->pixelHeight(), c.height) << c.scale;
+    const auto bytes = readBytes(shots + "@2x.jpg");
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_FALSE(fs::exists(shots + ".jpg")) << "no older picture is left to be shown instead";
   }
-  EXPECT_EQ(created, (std::vector<std::string>{name, name, name}));
+  EXPECT_EQ(created, std::vector<std::string>(5, name));
   songs().song_delete();
   EXPECT_FALSE(fs::exists(path(name)));
   EXPECT_FALSE(fs::exists(shots + ".jpg"));
