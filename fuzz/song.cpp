@@ -1,15 +1,14 @@
 // Fuzz target for the song loader: any input is read as a song file and, when
-// it reads, applied to a headless stage (stepped by hand) and stepped a few
-// frames. Nothing may crash or abort (Chipmunk's debug checks included), and
-// every object that reaches the stage sits at finite coordinates with a
-// usable size ratio.
+// it reads, applied to a headless stage of its own (stepped by hand) and
+// stepped a few frames. Nothing may crash or abort (Chipmunk's debug checks
+// included), and every object that reaches the stage sits at finite
+// coordinates with a usable size ratio.
 #include <chipmunk/chipmunk.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,37 +24,42 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-MStage* stage() {
-  static std::unique_ptr<MStage> s;
-  if (!s) {
+// A scratch home for the song manager, made once.
+void usescratchhome() {
+  static const bool made = [] {
     const std::string home = (std::filesystem::temp_directory_path() / "tarvo_fuzz_song").string();
     std::filesystem::create_directories(home + "/Documents");
     setenv("TARVO_HOME", home.c_str(), 1);
     tarvo::AppPaths::resetForTests();
-    s = std::make_unique<MStage>(2);
-    s->resetvalues();
-    s->paused = false;
-  }
-  return s.get();
+    return true;
+  }();
+  (void)made;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MStage* s = stage();
+  usescratchhome();
   std::vector<uint8_t> bytes(data, data + size);
   auto song = MSongManager::songfromdata(bytes);
   if (!song) return 0;
-  MSongManager::instance().song_load(*s, song, false);
-  for (int i = 0; i < 3; ++i) s->physic_loop_step();
-  for (const auto& o : s->objects()) {
+  // A stage for this input alone, taken apart before it returns: one kept
+  // across inputs would outlive, at exit, the animator its pictures tick on,
+  // and each input would start from what the one before it left.
+  MStage s(2);
+  s.resetvalues();
+  s.paused = false;
+  MSongManager::instance().song_load(s, song, false);
+  for (int i = 0; i < 3; ++i) s.physic_loop_step();
+  for (const auto& o : s.objects()) {
     check(o->body != nullptr);
     const cpVect p = cpBodyGetPosition(o->body);
     check(std::isfinite(p.x) && std::isfinite(p.y));
     check(o->transform_ratio > 0 && o->transform_ratio <= 50);
   }
-  check(s->physic_speed_ratio > 0 && s->physic_speed_ratio <= 1);
+  check(s.physic_speed_ratio > 0 && s.physic_speed_ratio <= 1);
   // A song that was read writes itself again.
   check(MSongManager::songfromdata(tarvo::KeyedArchiver::archivedData(*song)) != nullptr);
+  s.releaseprepare();
   return 0;
 }

@@ -557,7 +557,16 @@ void ViewController::tutorial_load() {
   releasestage();
   MStage& stage = newstage();
   const std::string filename = services_.tutorial ? services_.tutorial->getfromsongfilename() : std::string();
-  if (services_.songs && !filename.empty()) services_.songs->song_load(stage, filename);
+  if (services_.songs && !filename.empty() && !services_.songs->song_load(stage, filename)) {
+    // The song can no longer be read: home with the alert its tile gives, and
+    // the empty stage locked so that nothing is saved in its place. The stage
+    // tools leave with it, as after their back button.
+    stage.locked = true;
+    home_show();
+    post(AppNotifications::kMbuttonTouchupStageBack);
+    AppAlert::showError(AppAlert::format("Home - Open failed", filename));
+    return;
+  }
   if (!stage.locked && services_.songs) services_.songs->song_autosave_start();
   stageopened(stage.locked, true);
   stage.physic_loop_step();

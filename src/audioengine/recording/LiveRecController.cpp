@@ -125,6 +125,12 @@ void LiveRecController::failFromCallback(RecorderAlerts::StopReason reason) {
   alerts().recordingStoppedAndKept(reason);
 }
 
+void LiveRecController::alertView_clickedButtonAtIndex(int index) {
+  const bool keeps = alertType == kOutOfDiskSpaceAlert && index == 1 && isRecording;
+  RecController::alertView_clickedButtonAtIndex(index);
+  if (keeps) tarvo::NotificationCenter::defaultCenter().post(EngineNotifications::kLiveRecStopped);
+}
+
 void LiveRecController::willTerminate() {
   if (!isRecording) return;
   TNOTICE("Quitting during a recording: the recording is kept");

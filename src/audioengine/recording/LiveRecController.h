@@ -42,6 +42,10 @@ class LiveRecController : public RecController {
   void endFromCallback() override;
   void cancelFromCallback() override;
   void failFromCallback(RecorderAlerts::StopReason reason) override;
+  // The disk alert's answer is what happens to the take: "Yes" ends it, keeps
+  // it and posts "LIVE_REC_STOPPED" (the take is offered as after REC); "No"
+  // drops it (and "LIVE_REC_CANCELLED" follows).
+  void alertView_clickedButtonAtIndex(int index) override;
   // The app quits: a recording in progress is finished and kept, still marked
   // as in progress (the quit interrupted it).
   void willTerminate();

@@ -74,7 +74,7 @@ class RecController {
   // The answer to a recorder alert: with the out-of-disk-space alert open,
   // button 1 ("Yes") ends the recording and keeps it, button 0 ("No") drops
   // it. Afterwards no alert is open.
-  void alertView_clickedButtonAtIndex(int index);
+  virtual void alertView_clickedButtonAtIndex(int index);
 
   // The countdown preference: sets or clears hasCountdown and stores it in the
   // user default "hasCountdown" (written at once) unless it holds it already.

@@ -6,7 +6,6 @@
 #include "app/shell/UIController.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"
@@ -36,10 +35,6 @@ double undofontsize(const std::string& language) {
   if (language == "ja" || language == "ko") return 14;
   return 24;
 }
-
-constexpr const char* kDiskFullMessage =
-    "The recording has been stopped because there is not enough disk space available. What was recorded "
-    "until then has been kept.";
 
 }  // namespace
 
@@ -109,9 +104,10 @@ void StageToolsCommandView::observe() {
   on(names::kMbuttonTouchupFx, [this] { fx(); });
   on(names::kMbuttonTouchupMixer, [this] { mixer(); });
   on(names::kMbuttonTouchupUndo, [this] { undo(); });
-  on(EngineNotifications::kOutOfDiskSpace, [this] { rec_stopped(); });
-  // A recording that stopped by itself is kept: offered for export as after REC.
-  on(EngineNotifications::kLiveRecStopped, [this] { endrecording(); });
+  // A recording that stopped by itself is kept: offered for export as after
+  // REC. (When the disk fills up the recorder asks the user first; the take
+  // goes on until the answer, so "OUT_OF_DISK_SPACE" asks nothing of the bar.)
+  on(EngineNotifications::kLiveRecStopped, [this] { rec_stopped(); });
   on(AppNotifications::kStageToolsRecStop, [this] { rec_stop(); });
   on(AppNotifications::kStageToolsRecCancel, [this] { rec_cancel(); });
   on(AppNotifications::kTutorialCommandKits, [this] { givecontrol(*kitsstrip_); });
@@ -195,8 +191,6 @@ void StageToolsCommandView::rec_stop() {
 void StageToolsCommandView::rec_stopped() {
   if (!recording_->recording()) return;
   endrecording();
-  auto alert = std::make_shared<AlertView>("", kDiskFullMessage, "", std::vector<std::string>{"Ok"});
-  alert->show();
 }
 
 // Ends a running recording and keeps its file, without the export popup.

@@ -48,7 +48,9 @@ class StageToolsCommandView : public StageToolsStrip {
   void kitsshow();
 
   // Recording ends that bypass the tutorial and act only while recording:
-  // the app going to the background, the disk filling up, leaving the stage.
+  // the app going to the background, the recorder ending the take by itself
+  // and keeping it (the disk alert's "Yes", a failed write, the size limit;
+  // the recorder says why), leaving the stage.
   void rec_stop();
   void rec_stopped();
   void rec_cancel();

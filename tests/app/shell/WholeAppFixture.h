@@ -25,6 +25,7 @@
 #include "app/shell/UIController.h"
 #include "assembly/AppAssembly.h"
 #include "audioengine/engine/AudioEngine.h"
+#include "audioengine/recording/LiveRecController.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -186,12 +187,22 @@ struct WholeAppTest : ::testing::Test {
       }
     FAIL() << "no tile " << name;
   }
+  // The next buffer of engine output. A device pulls a buffer only when the
+  // last one has played, while this thread pulls as fast as it can: a take
+  // being recorded would fall a whole ring behind its writer thread whenever
+  // that thread is not scheduled for a while. So, as the offline pass does,
+  // the pull waits until the take's writer has room for the buffer.
+  static void pullBuffer(float* left, float* right, uint32_t frames) {
+    LiveRecController& live = LiveRecController::instance();
+    for (int wait = 0; wait < 100000 && !live.writerHasRoomFor(frames); ++wait) ::usleep(100);
+    AudioEngine::instance().offlineBackend()->pull(left, right, frames);
+  }
   // The peak of the next second of engine output.
   static float renderPeak() {
     std::vector<float> l(512), r(512);
     float peak = 0;
     for (int i = 0; i < 86; ++i) {
-      AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
+      pullBuffer(l.data(), r.data(), 512);
       for (size_t k = 0; k < l.size(); ++k) peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
     }
     return peak;

@@ -118,28 +118,43 @@ TEST_F(StageTest, StageBoundsRemoveEscapingObjects) {
   EXPECT_EQ(tutorial.boundsRemoves, 2);
 }
 
+// A ball sent at a static bumper from eight sides in turn: each kick doubles
+// the bounced velocity and turns it by (pi/2)/d, d a whole number from 5 to 9
+// of either sign, that is by 10 to 18 degrees one way or the other.
 TEST_F(StageTest, BumperTurnsAndDoublesTheVelocity) {
+  constexpr double kMinTurn = M_PI / 2 / 9, kMaxTurn = M_PI / 2 / 5;
   auto s = makeStage();
   s->physic_gravity_ratio = 0;
   s->physic_gravity_update();
   auto bumper = MObjectBumper::make(s.get(), 23, 1, cpv(500, 400), 0.5f);
   s->objectsadd(bumper);
-  auto b = ball(*s, 0, 0, 300, 400, 0.2f);
-  cpBodySetVelocity(b->body, cpv(500, 0));
+  const cpVect centre = cpBodyGetPosition(bumper->body);
+  auto b = ball(*s, 0, 0, 100, 100, 0.2f);
   cpVect before = cpvzero;
   int contacts = 0;
   s->setContactObserver([&](const MObject*, const MObject*, double) {
     before = cpBodyGetVelocity(b->body);
     ++contacts;
   });
-  for (int i = 0; i < 60 && contacts == 0; ++i) frames(*s, 1);
-  ASSERT_EQ(contacts, 1);
-  EXPECT_GT(bumper->bumperimgview.layer()->presentation().transform.a, 1.0) << "the hit pulse";
-  // After the contact the speed is twice the bounced speed, turned by 10 to 18 degrees.
-  const cpVect after = cpBodyGetVelocity(b->body);
-  const double ratio = cpvlength(after) / cpvlength(before);
-  EXPECT_GT(ratio, 1.5);
-  EXPECT_LT(ratio, 2.5);
+  int turnedleft = 0, turnedright = 0;
+  for (int side = 0; side < 8; ++side) {
+    SCOPED_TRACE(testing::Message() << "from " << side * 45 << " degrees");
+    const cpVect towards = cpvforangle(side * M_PI / 4);
+    cpBodySetPosition(b->body, cpvsub(centre, cpvmult(towards, 200)));
+    cpBodySetVelocity(b->body, cpvmult(towards, 500));
+    const int seen = contacts;
+    for (int i = 0; i < 60 && contacts == seen; ++i) frames(*s, 1);
+    ASSERT_EQ(contacts, seen + 1);
+    EXPECT_GT(bumper->bumperimgview.layer()->presentation().transform.a, 1.0) << "the hit pulse";
+    const cpVect after = cpBodyGetVelocity(b->body);
+    EXPECT_NEAR(cpvlength(after) / cpvlength(before), 2.0, 1e-6);
+    const double turn = std::atan2(cpvcross(before, after), cpvdot(before, after));
+    EXPECT_GE(std::fabs(turn), kMinTurn - 1e-6) << turn * 180 / M_PI << " degrees";
+    EXPECT_LE(std::fabs(turn), kMaxTurn + 1e-6) << turn * 180 / M_PI << " degrees";
+    (turn > 0 ? turnedleft : turnedright)++;
+  }
+  EXPECT_GT(turnedleft, 0) << "the turn takes either sign";
+  EXPECT_GT(turnedright, 0) << "the turn takes either sign";
 }
 
 TEST_F(StageTest, MutedFamilyIsSilentButSolid) {

@@ -10,6 +10,7 @@
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
 #include "audioengine/EngineNotifications.h"
+#include "importexport/recording/RecordingAlerts.h"
 #include "stage/song/MUndoManager.h"
 #include "stagetools/PagedStripDrags.h"
 #include "stagetools/StageToolsActions.h"
@@ -149,11 +150,22 @@ TEST_F(CommandBarFixture, RecBlinksDarkAtOnceThenRedEveryHalfSecond) {
   EXPECT_EQ(colour(), ControlsLook::nearblack) << "the blink stops with the recording";
 }
 
-TEST_F(CommandBarFixture, FullDiskStopsTheRecordingKeepsTheFileAndSaysSo) {
+// The disk fills up during a take: the recorder's one question is asked while
+// the take goes on, and its answer is what happens to the take ("Yes" keeps it
+// and offers it for export, "No" drops it); the bar adds no alert of its own.
+// The tutorial refusing REC meanwhile changes nothing.
+TEST_F(CommandBarFixture, FullDiskAsksOnceAndTheAnswerDecides) {
   struct Case {
+    bool keep;
     bool tutorialrefuses;
   };
-  for (const Case c : {Case{false}, Case{true}}) {
+  struct Installed {
+    RecordingAlerts alerts;
+    Installed() { RecController::setAlerts(&alerts); }
+    ~Installed() { RecController::setAlerts(nullptr); }
+  } installed;
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+    SCOPED_TRACE(testing::Message() << (c.keep ? "Yes" : "No") << (c.tutorialrefuses ? ", refused" : ""));
     makebar();
     AlertView::resetForTests();
     NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
@@ -162,18 +174,31 @@ TEST_F(CommandBarFixture, FullDiskStopsTheRecordingKeepsTheFileAndSaysSo) {
     bar->rec();
     ASSERT_TRUE(bar->recording().recording());
     render(10);
-    // The disk fills up; the tutorial may meanwhile refuse REC.
     bartutorial.on = c.tutorialrefuses;
     bartutorial.allow = !c.tutorialrefuses;
     live.freeSpace = [] { return uint64_t{50} << 20; };
-    for (int i = 0; i < 100 && bar->recording().recording(); ++i) render(1);
-    EXPECT_FALSE(bar->recording().recording()) << c.tutorialrefuses;
+    for (int i = 0; i < 100 && !AlertView::current(); ++i) render(1);
+    ASSERT_NE(AlertView::current(), nullptr);
+    EXPECT_EQ(AlertView::current()->title(), RecordingAlerts::kDiskSpaceTitle);
+    render(5);
+    EXPECT_EQ(AlertView::queuedCount(), 0u) << "one question";
+    EXPECT_TRUE(live.isRecording) << "the take goes on until the answer";
+    EXPECT_TRUE(bar->recording().recording());
+    EXPECT_TRUE(rec.notes.empty());
+
+    AlertView::current()->dismiss(c.keep ? 1 : 0);
     render(2);
     EXPECT_FALSE(live.isRecording);
-    EXPECT_GT(wavframes(live.temporaryFilePath()), 0) << "what was recorded is kept";
-    ASSERT_NE(AlertView::current(), nullptr);
-    EXPECT_NE(AlertView::current()->message().find("has been kept"), std::string::npos);
-    EXPECT_EQ(rec.notes.size(), 1u);
+    EXPECT_FALSE(bar->recording().recording());
+    EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
+    EXPECT_EQ(AlertView::current(), nullptr) << "nothing more to answer";
+    if (c.keep) {
+      EXPECT_GT(wavframes(live.temporaryFilePath()), 0) << "what was recorded is kept";
+      EXPECT_EQ(rec.notes.size(), 1u) << "and offered for export";
+    } else {
+      EXPECT_FALSE(fs::exists(live.temporaryFilePath())) << "the take is dropped";
+      EXPECT_TRUE(rec.notes.empty());
+    }
     bartutorial.on = false, bartutorial.allow = true;
     AlertView::resetForTests();
     bar->removeFromSuperview();

@@ -4,8 +4,11 @@
 // in the physics step move it on.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/AppSettingsKeys.h"
 #include "app/controls/ControlsLook.h"
+#include "app/shell/AppAlert.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/ui/DesktopFingers.h"
@@ -217,6 +220,48 @@ TEST_F(TutorialAppTest, SkipsReturnWhereTheTutorialCameFrom) {
   advance(1.0);
   EXPECT_EQ(UIController::instance().currentpage, 0);
   EXPECT_FALSE(manager().active());
+}
+
+// The song the stage tutorial started from can no longer be read when the
+// tutorial is skipped: home with the alert that opening it from its tile
+// gives, and nothing written in its place, then or later.
+TEST_F(TutorialAppTest, SkipBackToASongThatCannotBeReadGoesHomeWithTheAlert) {
+  launchTutorialApp();
+  newsong();
+  NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
+  advance(1.0);
+  const std::string saved = MSongManager::instance().currentsongfilename();
+  ASSERT_FALSE(saved.empty());
+  NotificationCenter::defaultCenter().post(AppNotifications::kStageTutorial);
+  advance(1.0);
+  ASSERT_TRUE(manager().active());
+  ASSERT_EQ(manager().frompage(), 2);
+  const std::string path = MSongManager::instance().getFilePath(saved);
+  const std::string damaged = read(path).substr(0, read(path).size() / 2);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+  const auto songs = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(songsDir())) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = songs();
+
+  NotificationCenter::defaultCenter().post(StageToolsNotifications::kMbuttonTouchupTutorialSkip);
+  advance(1.0);
+  EXPECT_FALSE(manager().active());
+  EXPECT_EQ(UIController::instance().currentpage, 0);
+  EXPECT_EQ(UIController::instance().stage, nullptr);
+  EXPECT_TRUE(bar->isHidden());
+  tarvo::AlertView* alert = tarvo::AlertView::current();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), AppAlert::format("Home - Open failed", saved));
+  EXPECT_EQ(alert->superview(), vc().mount(RootMount::Alerts));
+  advance(0.3);
+  snapshot("tutorial_skip_song_unreadable.png");  // for a person to look at
+  alert->dismiss(0);
+  advance(12);  // longer than an autosave period
+  EXPECT_EQ(read(path), damaged);
+  EXPECT_EQ(songs(), before) << "no empty song beside it";
 }
 
 // The palette tools on screen that stand out from the dark column, by the
