@@ -11,9 +11,9 @@ struct GestureDrawing {
   std::string name;
   std::vector<std::string> keys;  // key caps held, left to right
   bool left = false, right = false;
+  Motion motion = Motion::None;
   bool middle = false;  // the middle button, which is the wheel
   bool apart = false;   // the keys are pressed one at a time, not held together
-  Motion motion = Motion::None;
 
   // Every gesture the guides show, in the order they explain them.
   static const std::vector<GestureDrawing>& all();
