@@ -47,7 +47,7 @@ TEST_P(ReplacedSongFileTest, GoingHomeSavesTheStageBesideItAndSaysSo) {
   auto saved = MSongManager::readsong(MSongManager::getFilePath(now));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->mobjects.size(), objects);
-  EXPECT_TRUE(fs::exists(shotsDir() + "/" + now + ".jpg")) << "the new song's tile has its picture";
+  EXPECT_TRUE(fs::exists(shotsDir() + "/" + now + "@2x.jpg")) << "the new song's tile has its picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ReplacedSongFileTest, ::testing::Values(true, false));
