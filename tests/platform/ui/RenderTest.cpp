@@ -87,7 +87,9 @@ TEST_F(RenderFixture, PicturesLargerThanTheBoundAreRefused) {
       ASSERT_TRUE(std::string(type) == "png" ? img->writePNG(path) : img->writeJPEG(path));
       auto back = Image::fromFile(path);
       EXPECT_EQ(back != nullptr, c.decodes);
-      if (back) EXPECT_EQ(back->pixelWidth(), c.width);
+      if (back) {
+        EXPECT_EQ(back->pixelWidth(), c.width);
+      }
       std::remove(path.c_str());
     }
   }

@@ -408,7 +408,9 @@ TEST_F(SongManagerTest, ASongFileChangedByAnotherProgramIsNotWrittenOverButSaved
       EXPECT_EQ(told[0]["newfilename"].asString(), now);
       EXPECT_NE(now, name);
       EXPECT_EQ(fs::exists(path(name)), existed);
-      if (existed) EXPECT_TRUE(readBytes(path(name)) == theirs) << "their file was written over";
+      if (existed) {
+        EXPECT_TRUE(readBytes(path(name)) == theirs) << "their file was written over";
+      }
       EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(now));
       // Later saves go to the new song, with nothing more to say.
       ball(*s, 0, 0, 600, 300);
@@ -416,7 +418,9 @@ TEST_F(SongManagerTest, ASongFileChangedByAnotherProgramIsNotWrittenOverButSaved
       songs().waitforwrites();
       EXPECT_EQ(songs().currentsongfilename(), now);
       EXPECT_EQ(told.size(), 1u);
-      if (existed) EXPECT_TRUE(readBytes(path(name)) == theirs);
+      if (existed) {
+        EXPECT_TRUE(readBytes(path(name)) == theirs);
+      }
     }
     auto saved = MSongManager::readsong(path(now));
     ASSERT_TRUE(saved);
