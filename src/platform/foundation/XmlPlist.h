@@ -2,12 +2,14 @@
 // writes them) into a Value tree; we only ever write the binary form
 // (BinaryPlist).
 //
-// libplist parses the text. Its parser recurses once per nested array or
-// dictionary and a deep enough file overflows the stack, so the nesting is
-// counted first and a file deeper than BinaryPlist::maxDepth is refused.
-// Kinds map as BinaryPlist's do: a UID reads as the dictionary {"CF$UID": n},
-// an integer as 64-bit (negative ones too), a date as seconds since
-// 2001-01-01.
+// libxml2's streaming reader parses the text: it keeps no call stack per
+// level, refuses elements nested deeper than its own limit (256) while it
+// parses, never loads a DTD or anything from the network, and reads UTF-8 or
+// UTF-16 (told by the byte-order mark or the declaration). The values are built
+// with an explicit stack of open containers, no deeper than maxDepth, so no
+// document of any shape reaches a recursion. Kinds map as BinaryPlist's do: an
+// integer is 64-bit (negative ones too), a date is seconds since 2001-01-01,
+// and a UID is the dictionary {"CF$UID": n} it is written as.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +24,14 @@ namespace tarvo {
 
 class XmlPlist {
  public:
-  // Whether the bytes begin as an XML document (after a byte-order mark and white space).
+  // Arrays and dictionaries open at once, at most; deeper documents are refused.
+  static constexpr size_t maxDepth = 200;
+
+  // Whether the bytes begin as an XML document: '<' after white space and an
+  // optional byte-order mark (UTF-8, or UTF-16 in either byte order).
   static bool looksLikeXml(const std::vector<uint8_t>& bytes);
   // The value, or nullopt with the reason in *error.
   static std::optional<Value> read(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
-  // How deeply the document's arrays and dictionaries nest (comments, CDATA
-  // sections and declarations skipped).
-  static size_t nesting(const std::vector<uint8_t>& bytes);
 };
 
 }  // namespace tarvo

@@ -188,8 +188,7 @@ TEST_F(UserDefaultsTest, TheReadmeCommandSetsAKey) {
   EXPECT_EQ(d.integerForKey("songnumberinc"), 4);
 }
 
-// A file nested deeper than any settings file, which would take libplist's
-// parser past the end of the stack: refused and kept aside, as damage.
+// A file nested deeper than any settings file: refused and kept aside, as damage.
 TEST_F(UserDefaultsTest, AnXmlFileNestedTooDeeplyIsKeptAside) {
   ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
   std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";

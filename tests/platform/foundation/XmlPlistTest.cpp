@@ -1,41 +1,123 @@
-// The XML form's reader: what it takes, and the nesting it counts before
-// handing the text to libplist.
+// The XML form's reader: every kind it takes, the encodings, what it refuses,
+// and nests of any depth hidden every way XML allows.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/XmlPlist.h"
 
+using tarvo::Value;
 using tarvo::XmlPlist;
 
 namespace {
 std::vector<uint8_t> bytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
-}  // namespace
 
-TEST(XmlPlist, NestingTable) {
-  struct Case {
-    std::string text;
-    size_t depth;
-  } cases[] = {
-      {"<plist><dict/></plist>", 0},
-      {"<plist><array><dict></dict></array></plist>", 2},
-      {"<plist><array></array><array><array></array></array></plist>", 2},
-      // Closing tags a parser never sees do not lower the count.
-      {"<plist><array><!-- </array></array> --><array></array></array></plist>", 2},
-      {"<plist><array><string><![CDATA[</array>]]></string><array/></array></plist>", 1},
-      {"<?xml version=\"1.0\"?><!DOCTYPE plist><plist><dict></dict></plist>", 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(XmlPlist::nesting(bytes(c.text)), c.depth) << c.text;
+// ASCII text as UTF-16 with a byte-order mark.
+std::vector<uint8_t> utf16(const std::string& s, bool bigEndian) {
+  std::vector<uint8_t> out = bigEndian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
+  for (char c : s) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    out.push_back(bigEndian ? 0 : b);
+    out.push_back(bigEndian ? b : 0);
+  }
+  return out;
 }
+
+// How deeply a value's arrays and dictionaries nest, walked without recursion.
+size_t depthOf(const Value& root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const Value*, size_t>> todo{{&root, 0}};
+  while (!todo.empty()) {
+    auto [v, depth] = todo.back();
+    todo.pop_back();
+    if (v->isArray()) {
+      deepest = std::max(deepest, depth + 1);
+      for (const Value& item : v->asArray()) todo.push_back({&item, depth + 1});
+    } else if (v->isDictionary()) {
+      deepest = std::max(deepest, depth + 1);
+      for (const auto& [key, item] : v->asDictionary()) todo.push_back({&item, depth + 1});
+    }
+  }
+  return deepest;
+}
+
+const char* kEveryKind =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    "  <key>string</key><string>caf\xC3\xA9 &amp; &lt;tea&gt;</string>\n"
+    "  <key>cdata</key><string><![CDATA[<not a tag>]]></string>\n"
+    "  <key>empty</key><string/>\n"
+    "  <key>integer</key><integer>42</integer>\n"
+    "  <key>negative</key><integer>-7</integer>\n"
+    "  <key>real</key><real>0.25</real>\n"
+    "  <key>yes</key><true/>\n"
+    "  <key>no</key><false/>\n"
+    "  <key>date</key><date>2001-01-02T00:00:00Z</date>\n"
+    "  <key>data</key><data>\n    aGVs\n    bG8=\n  </data>\n"
+    "  <key>list</key><array><integer>1</integer><array/><dict/></array>\n"
+    "  <key>uid</key><dict><key>CF$UID</key><integer>7</integer></dict>\n"
+    "</dict>\n"
+    "</plist>\n";
+
+Value everyKindValue() {
+  Value v = Value::dictionary();
+  v.set("string", Value(std::string("caf\xC3\xA9 & <tea>")));
+  v.set("cdata", Value(std::string("<not a tag>")));
+  v.set("empty", Value(std::string()));
+  v.set("integer", Value(42));
+  v.set("negative", Value(-7));
+  v.set("real", Value(0.25));
+  v.set("yes", Value(true));
+  v.set("no", Value(false));
+  v.set("date", Value::date(86400));
+  v.set("data", Value::data("hello", 5));
+  Value list = Value::array();
+  list.append(Value(1));
+  list.append(Value::array());
+  list.append(Value::dictionary());
+  v.set("list", list);
+  Value uid = Value::dictionary();
+  uid.set(tarvo::BinaryPlist::uidKey, Value(7));
+  v.set("uid", uid);
+  return v;
+}
+}  // namespace
 
 TEST(XmlPlist, LooksLikeXmlTable) {
   EXPECT_TRUE(XmlPlist::looksLikeXml(bytes("<?xml version=\"1.0\"?>")));
   EXPECT_TRUE(XmlPlist::looksLikeXml(bytes("\xEF\xBB\xBF\n  <plist>")));
+  EXPECT_TRUE(XmlPlist::looksLikeXml(utf16("\n<plist>", false)));
+  EXPECT_TRUE(XmlPlist::looksLikeXml(utf16(" <plist>", true)));
   EXPECT_FALSE(XmlPlist::looksLikeXml(bytes("bplist00")));
   EXPECT_FALSE(XmlPlist::looksLikeXml(bytes("")));
+  EXPECT_FALSE(XmlPlist::looksLikeXml(bytes("\xFF\xFE")));
+}
+
+TEST(XmlPlist, ReadsEveryKindInUtf8AndUtf16) {
+  const std::string utf16Text = std::string(kEveryKind).replace(std::string(kEveryKind).find("UTF-8"), 5, "UTF-16");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"UTF-8", bytes(kEveryKind)},
+      {"UTF-8 with a byte-order mark", bytes(std::string("\xEF\xBB\xBF") + kEveryKind)},
+      // The one non-ASCII character is written as a character reference here.
+      {"UTF-16 little-endian", utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), false)},
+      {"UTF-16 big-endian", utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), true)},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto v = XmlPlist::read(c.file, &error);
+    ASSERT_TRUE(v) << c.name << ": " << error;
+    EXPECT_EQ(*v, everyKindValue()) << c.name;
+  }
 }
 
 TEST(XmlPlist, ReadsAUidAsTheBinaryReaderDoes) {
@@ -47,8 +129,128 @@ TEST(XmlPlist, ReadsAUidAsTheBinaryReaderDoes) {
 }
 
 TEST(XmlPlist, RefusesWhatIsNotAPropertyList) {
-  std::string error;
-  EXPECT_FALSE(XmlPlist::read(bytes("<html><body>no</body></html>"), &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(XmlPlist::read(bytes("<plist><dict><key>a</key>"), &error));
+  const char* cases[] = {
+      "<html><body>no</body></html>",
+      "<plist><dict><key>a</key>",
+      "<plist><dict><key>a</key></dict></plist>",
+      "<plist><dict><string>no key</string></dict></plist>",
+      "<plist><array><key>a</key></array></plist>",
+      "<plist><array>loose text</array></plist>",
+      "<plist><string>a</string><string>b</string></plist>",
+      "<plist><plist><dict/></plist></plist>",
+      "<plist><integer>12x</integer></plist>",
+      "<plist><integer>99999999999999999999</integer></plist>",
+      "<plist><real>fast</real></plist>",
+      "<plist><date>yesterday</date></plist>",
+      "<plist><data>not base64!</data></plist>",
+      "<plist><true>maybe</true></plist>",
+      "<plist><string><array/></string></plist>",
+      "<plist></plist>",
+      // Entities are never expanded, so a file cannot pull another one in.
+      "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><plist><string>&x;</string></plist>",
+      "<!DOCTYPE plist [<!ENTITY x \"<array><array/></array>\">]><plist><array>&x;</array></plist>",
+  };
+  for (const char* text : cases) {
+    std::string error;
+    EXPECT_FALSE(XmlPlist::read(bytes(text), &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+// Nests of arrays and dictionaries of many depths, each level wrapped in one of
+// the ways XML lets text hide or look like a tag: comments, CDATA sections,
+// attribute values in either quote, processing instructions, a DOCTYPE's
+// internal subset, strings, character references and white space inside tags,
+// each holding every token that opens or closes one of those. Whatever the
+// shape, the reader gives a value no deeper than its limit or refuses the file;
+// it never crashes or recurses per level. A nest within the limit reads whole.
+TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
+  const std::vector<std::string> tokens = {"<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", ">",  "<array>",
+                                           "</array>", "<dict>", "</dict>", "\"", "'", "&lt;array&gt;"};
+  // Each wrapping gives what goes before a level's opening tag, the opening
+  // tag itself, and what goes after the level's closing tag.
+  struct Level {
+    std::string before, open, after;
+  };
+  using Wrap = Level (*)(const std::string& container, const std::string& token);
+  const std::vector<std::pair<const char*, Wrap>> wrappings = {
+      {"plain", [](const std::string& c, const std::string&) { return Level{"", "<" + c + ">", ""}; }},
+      {"comment", [](const std::string& c, const std::string& t) {
+         return Level{"<!-- " + t + " -->", "<" + c + ">", "<!--" + t + "-->"};
+       }},
+      {"processing instruction", [](const std::string& c, const std::string& t) {
+         return Level{"<?note " + t + " ?>", "<" + c + ">", "<?x " + t + "?>"};
+       }},
+      {"CDATA", [](const std::string& c, const std::string& t) {
+         return Level{"<![CDATA[" + t + "]]>", "<" + c + ">", "<![CDATA[ " + t + " ]]>"};
+       }},
+      {"double-quoted attribute", [](const std::string& c, const std::string& t) {
+         return Level{"", "<" + c + " note=\"" + t + "\">", ""};
+       }},
+      {"single-quoted attribute", [](const std::string& c, const std::string& t) {
+         return Level{"", "<" + c + " note='" + t + "'>", ""};
+       }},
+      {"string", [](const std::string& c, const std::string& t) {
+         return Level{"<string>" + t + "</string>", "<" + c + ">", "<string>" + t + "</string>"};
+       }},
+      {"white space in tags", [](const std::string& c, const std::string&) {
+         return Level{"\n\t", "<" + c + "\n\t >", "\r\n"};
+       }},
+      {"character reference", [](const std::string& c, const std::string&) {
+         return Level{"&#60;array&#62;", "<" + c + ">", "&#x3C;/array&#x3E;"};
+       }},
+  };
+  const size_t limit = XmlPlist::maxDepth;
+  const size_t depths[] = {1, limit - 2, limit + 1, 5000, 100000};
+  std::vector<std::string> prologues;
+  for (const auto& t : tokens) prologues.push_back("<!DOCTYPE plist [<!-- " + t + " --><!ELEMENT plist ANY>]>");
+
+  size_t read = 0, refused = 0;
+  for (const auto& [name, wrap] : wrappings) {
+    for (size_t ti = 0; ti < tokens.size(); ++ti) {
+      // Levels alternate arrays and dictionaries (a dictionary's level gets a
+      // key) and take the tokens in turn, so one period of levels repeats.
+      const size_t period = tokens.size() % 2 == 0 ? tokens.size() : 2 * tokens.size();
+      std::vector<std::string> opens, closes;
+      for (size_t level = 0; level < period; ++level) {
+        const bool dict = level % 2 == 1;
+        const Level l = wrap(dict ? "dict" : "array", tokens[(ti + level) % tokens.size()]);
+        opens.push_back(l.before + l.open + (dict ? "<key>k</key>" : ""));
+        closes.push_back(std::string(dict ? "</dict>" : "</array>") + l.after);
+      }
+      std::string openPeriod, closePeriod;
+      for (size_t level = 0; level < period; ++level) openPeriod += opens[level];
+      for (size_t level = period; level-- > 0;) closePeriod += closes[level];
+
+      for (size_t depth : depths) {
+        const bool withPrologue = depth % 2 == 1;
+        std::string doc = "<?xml version=\"1.0\"?>" + (withPrologue ? prologues[ti] : "") + "<plist>";
+        doc.reserve(depth / period * (openPeriod.size() + closePeriod.size()) + 4096);
+        for (size_t n = depth / period; n > 0; --n) doc += openPeriod;
+        for (size_t level = 0; level < depth % period; ++level) doc += opens[level];
+        doc += "<string>deepest</string>";
+        for (size_t level = depth % period; level-- > 0;) doc += closes[level];
+        for (size_t n = depth / period; n > 0; --n) doc += closePeriod;
+        doc += "</plist>";
+
+        std::string error;
+        const auto v = XmlPlist::read(bytes(doc), &error);
+        const std::string what = std::string(name) + " × " + tokens[ti] + " × depth " + std::to_string(depth);
+        if (v) {
+          ++read;
+          EXPECT_EQ(depthOf(*v), depth) << what;
+        } else {
+          ++refused;
+          EXPECT_FALSE(error.empty()) << what;
+        }
+        if (depth > limit) EXPECT_FALSE(v) << what;
+        // A comment cannot hold "--", so such a prologue is damage of its own.
+        const bool validPrologue = !withPrologue || tokens[ti].find("--") == std::string::npos;
+        if (std::string(name) == "plain" && depth <= limit && validPrologue) EXPECT_TRUE(v) << what << ": " << error;
+      }
+    }
+  }
+  // Both outcomes happened: the wrappings are neither all broken nor all accepted.
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(refused, 0u);
 }
