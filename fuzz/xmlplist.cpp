@@ -1,13 +1,14 @@
 // Fuzz target for the XML property-list reader: any input must give a value or
 // an error, and a value must survive the binary form unchanged (compared as
 // written bytes, so that NaN reals count as equal).
+#include "platform/foundation/XmlPlist.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/XmlPlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

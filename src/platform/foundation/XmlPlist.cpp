@@ -26,9 +26,9 @@ enum class Tag { Plist, Dict, Array, Key, String, Integer, Real, True, False, Da
 
 Tag tagNamed(const xmlChar* name) {
   static constexpr std::pair<std::string_view, Tag> kTags[] = {
-      {"plist", Tag::Plist}, {"dict", Tag::Dict},       {"array", Tag::Array}, {"key", Tag::Key},
+      {"plist", Tag::Plist},   {"dict", Tag::Dict},       {"array", Tag::Array}, {"key", Tag::Key},
       {"string", Tag::String}, {"integer", Tag::Integer}, {"real", Tag::Real},   {"true", Tag::True},
-      {"false", Tag::False}, {"date", Tag::Date},       {"data", Tag::Data},
+      {"false", Tag::False},   {"date", Tag::Date},       {"data", Tag::Data},
   };
   const std::string_view n = name ? reinterpret_cast<const char*>(name) : "";
   for (const auto& [text, tag] : kTags) {
@@ -37,7 +37,9 @@ Tag tagNamed(const xmlChar* name) {
   return Tag::Unknown;
 }
 
-bool isContainer(Tag t) { return t == Tag::Dict || t == Tag::Array; }
+bool isContainer(Tag t) {
+  return t == Tag::Dict || t == Tag::Array;
+}
 
 std::string_view trimmed(std::string_view s) {
   const size_t first = s.find_first_not_of(" \t\r\n");
@@ -197,8 +199,9 @@ std::optional<Value> XmlPlist::read(const std::vector<uint8_t>& bytes, std::stri
 
   // No DTD is loaded, no entity is substituted and nothing is fetched.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(
-      reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, nullptr, options));
+  std::unique_ptr<xmlTextReader, ReaderFree> reader(
+      xmlReaderForMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr,
+                         nullptr, options));
   if (!reader) return fail("not a valid XML property list");
   std::string parserError;
   xmlTextReaderSetStructuredErrorHandler(reader.get(), keepFirstError, &parserError);
@@ -222,7 +225,8 @@ std::optional<Value> XmlPlist::read(const std::vector<uint8_t>& bytes, std::stri
         if (plistSeen || !values.finished()) why = "a plist element inside the property list";
         plistSeen = true;
       } else if (isContainer(tag)) {
-        why = empty ? values.place(tag == Tag::Dict ? Value::dictionary() : Value::array()) : values.open(tag);
+        why =
+            empty ? values.place(tag == Tag::Dict ? Value::dictionary() : Value::array()) : values.open(tag);
       } else if (empty) {
         if (tag == Tag::Key) {
           why = values.key("");

@@ -48,7 +48,8 @@ size_t depthOf(const Value& root) {
 
 const char* kEveryKind =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n"
     "<dict>\n"
     "  <key>string</key><string>caf\xC3\xA9 &amp; &lt;tea&gt;</string>\n"
@@ -101,7 +102,8 @@ TEST(XmlPlist, LooksLikeXmlTable) {
 }
 
 TEST(XmlPlist, ReadsEveryKindInUtf8AndUtf16) {
-  const std::string utf16Text = std::string(kEveryKind).replace(std::string(kEveryKind).find("UTF-8"), 5, "UTF-16");
+  const std::string utf16Text =
+      std::string(kEveryKind).replace(std::string(kEveryKind).find("UTF-8"), 5, "UTF-16");
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -109,8 +111,10 @@ TEST(XmlPlist, ReadsEveryKindInUtf8AndUtf16) {
       {"UTF-8", bytes(kEveryKind)},
       {"UTF-8 with a byte-order mark", bytes(std::string("\xEF\xBB\xBF") + kEveryKind)},
       // The one non-ASCII character is written as a character reference here.
-      {"UTF-16 little-endian", utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), false)},
-      {"UTF-16 big-endian", utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), true)},
+      {"UTF-16 little-endian",
+       utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), false)},
+      {"UTF-16 big-endian",
+       utf16(std::string(utf16Text).replace(utf16Text.find("caf\xC3\xA9"), 5, "caf&#233;"), true)},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -165,8 +169,14 @@ TEST(XmlPlist, RefusesWhatIsNotAPropertyList) {
 // shape, the reader gives a value no deeper than its limit or refuses the file;
 // it never crashes or recurses per level. A nest within the limit reads whole.
 TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
-  const std::vector<std::string> tokens = {"<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", ">",  "<array>",
-                                           "</array>", "<dict>", "</dict>", "\"", "'", "&lt;array&gt;"};
+  // What opens or closes a comment, a CDATA section, a processing instruction
+  // or a tag, alone and after a '>' that could seem to end the tag it is in.
+  std::vector<std::string> tokens = {"-->",      "]]>",     "?>", ">", "/>",
+                                     "</array>", "</dict>", "\"", "'", "&lt;array&gt;"};
+  for (const std::string opener : {"<!--", "<![CDATA[", "<?", "<!DOCTYPE", "<array>", "<dict>"}) {
+    tokens.push_back(opener);
+    tokens.push_back(">" + opener);
+  }
   // Each wrapping gives what goes before a level's opening tag, the opening
   // tag itself, and what goes after the level's closing tag.
   struct Level {
@@ -174,36 +184,50 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
   };
   using Wrap = Level (*)(const std::string& container, const std::string& token);
   const std::vector<std::pair<const char*, Wrap>> wrappings = {
-      {"plain", [](const std::string& c, const std::string&) { return Level{"", "<" + c + ">", ""}; }},
-      {"comment", [](const std::string& c, const std::string& t) {
+      {"plain",
+       [](const std::string& c, const std::string&) {
+         return Level{"", "<" + c + ">", ""};
+       }},
+      {"comment",
+       [](const std::string& c, const std::string& t) {
          return Level{"<!-- " + t + " -->", "<" + c + ">", "<!--" + t + "-->"};
        }},
-      {"processing instruction", [](const std::string& c, const std::string& t) {
+      {"processing instruction",
+       [](const std::string& c, const std::string& t) {
          return Level{"<?note " + t + " ?>", "<" + c + ">", "<?x " + t + "?>"};
        }},
-      {"CDATA", [](const std::string& c, const std::string& t) {
+      {"CDATA",
+       [](const std::string& c, const std::string& t) {
          return Level{"<![CDATA[" + t + "]]>", "<" + c + ">", "<![CDATA[ " + t + " ]]>"};
        }},
-      {"double-quoted attribute", [](const std::string& c, const std::string& t) {
+      {"double-quoted attribute",
+       [](const std::string& c, const std::string& t) {
          return Level{"", "<" + c + " note=\"" + t + "\">", ""};
        }},
-      {"single-quoted attribute", [](const std::string& c, const std::string& t) {
+      {"single-quoted attribute",
+       [](const std::string& c, const std::string& t) {
          return Level{"", "<" + c + " note='" + t + "'>", ""};
        }},
-      {"string", [](const std::string& c, const std::string& t) {
+      {"string",
+       [](const std::string& c, const std::string& t) {
          return Level{"<string>" + t + "</string>", "<" + c + ">", "<string>" + t + "</string>"};
        }},
-      {"white space in tags", [](const std::string& c, const std::string&) {
+      {"white space in tags",
+       [](const std::string& c, const std::string&) {
          return Level{"\n\t", "<" + c + "\n\t >", "\r\n"};
        }},
-      {"character reference", [](const std::string& c, const std::string&) {
+      {"character reference",
+       [](const std::string& c, const std::string&) {
          return Level{"&#60;array&#62;", "<" + c + ">", "&#x3C;/array&#x3E;"};
        }},
   };
   const size_t limit = XmlPlist::maxDepth;
-  const size_t depths[] = {1, limit - 2, limit + 1, 5000, 100000};
+  const size_t depths[] = {1, limit - 2, limit + 1, 20000, 20001, 20002};
   std::vector<std::string> prologues;
-  for (const auto& t : tokens) prologues.push_back("<!DOCTYPE plist [<!-- " + t + " --><!ELEMENT plist ANY>]>");
+  for (const auto& t : tokens) {
+    prologues.push_back("<!DOCTYPE plist [<!-- " + t + " --><!ELEMENT plist ANY>]>");
+    prologues.push_back("<!DOCTYPE plist [<!ENTITY e \"" + t + "\"><!ATTLIST plist v CDATA \"" + t + "\">]>");
+  }
 
   size_t read = 0, refused = 0;
   for (const auto& [name, wrap] : wrappings) {
@@ -222,9 +246,12 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
       for (size_t level = 0; level < period; ++level) openPeriod += opens[level];
       for (size_t level = period; level-- > 0;) closePeriod += closes[level];
 
-      for (size_t depth : depths) {
-        const bool withPrologue = depth % 2 == 1;
-        std::string doc = "<?xml version=\"1.0\"?>" + (withPrologue ? prologues[ti] : "") + "<plist>";
+      for (size_t di = 0; di < std::size(depths); ++di) {
+        // No DOCTYPE, or one whose comment or declarations hold the token.
+        const size_t depth = depths[di], prologue = di % 3;
+        const bool withPrologue = prologue != 0;
+        std::string doc =
+            "<?xml version=\"1.0\"?>" + (withPrologue ? prologues[ti * 2 + prologue - 1] : "") + "<plist>";
         doc.reserve(depth / period * (openPeriod.size() + closePeriod.size()) + 4096);
         for (size_t n = depth / period; n > 0; --n) doc += openPeriod;
         for (size_t level = 0; level < depth % period; ++level) doc += opens[level];
@@ -245,8 +272,9 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         }
         if (depth > limit) EXPECT_FALSE(v) << what;
         // A comment cannot hold "--", so such a prologue is damage of its own.
-        const bool validPrologue = !withPrologue || tokens[ti].find("--") == std::string::npos;
-        if (std::string(name) == "plain" && depth <= limit && validPrologue) EXPECT_TRUE(v) << what << ": " << error;
+        const bool validPrologue = !withPrologue || tokens[ti].find_first_of("-<&\"") == std::string::npos;
+        if (std::string(name) == "plain" && depth <= limit && validPrologue)
+          EXPECT_TRUE(v) << what << ": " << error;
       }
     }
   }
