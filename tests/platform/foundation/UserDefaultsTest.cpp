@@ -247,3 +247,30 @@ TEST_F(UserDefaultsTest, ASettingsEntryThatIsNotARegularFileIsRefusedUnread) {
     EXPECT_FALSE(std::filesystem::is_regular_file(UserDefaults::path()));
   }
 }
+
+// Settings kept in a dotfiles folder and linked in: a save interrupted before
+// its rename leaves its temporary beside the linked file, and the next start
+// clears it there; the link stays.
+TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkIsClearedBesideTheLinkedFile) {
+  tarvo::testing::TempFolder dotfiles;
+  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+  auto& d = UserDefaults::standard();
+  d.setInteger("rateitcount", 1);
+  ASSERT_TRUE(d.synchronize());
+  std::filesystem::rename(UserDefaults::path(), dotfiles.file("tarvo.plist"));
+  std::filesystem::create_symlink(dotfiles.file("tarvo.plist"), UserDefaults::path());
+  relaunch();
+  d.setInteger("rateitcount", 2);
+  std::string tempSeen;
+  AtomicFile::setBeforeRenameHookForTests([&](const std::string& temp) {
+    tempSeen = temp;
+    return false;  // the process "dies" here
+  });
+  EXPECT_FALSE(d.synchronize());
+  AtomicFile::setBeforeRenameHookForTests(nullptr);
+  EXPECT_EQ(std::filesystem::path(tempSeen).parent_path(), std::filesystem::path(dotfiles.path()));
+  relaunch();
+  EXPECT_EQ(d.integerForKey("rateitcount"), 1);
+  EXPECT_FALSE(std::filesystem::exists(tempSeen));
+  EXPECT_TRUE(std::filesystem::is_symlink(UserDefaults::path()));
+}
