@@ -111,10 +111,23 @@ TEST(HomeFolderLockTest, AProgramTheHolderStartedDoesNotHoldIt) {
   tarvo::testing::TempFolder dir;
   std::unique_ptr<HomeFolderLock> lock;
   ASSERT_EQ(takeLock(dir.path(), lock), Outcome::Held);
-  char sleep[] = "/bin/sleep", forever[] = "600";
-  char* argv[] = {sleep, forever, nullptr};
+  // The program says when it runs: the system may still be closing the
+  // descriptors it had until then, after the spawn itself has returned.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char shell[] = "/bin/sh", command[] = "-c", script[] = "echo started; exec sleep 600";
+  char* argv[] = {shell, command, script, nullptr};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char started = 0;
+  EXPECT_EQ(read(fds[0], &started, 1), 1);
+  close(fds[0]);
   lock.reset();
   std::unique_ptr<HomeFolderLock> again;
   EXPECT_EQ(takeLock(dir.path(), again), Outcome::Held);
