@@ -210,7 +210,9 @@ TEST_P(LockTable, TwoProcessesNeverBothHoldTheFolderAndNoFileIsWrittenInto) {
   chmod(dir.path().c_str(), 0755);
   chmod(config.c_str(), 0755);
   const uid_t other = root ? kOtherUser : geteuid();
-  if (s.configIsOthers) ASSERT_EQ(chown(config.c_str(), other, other), 0);
+  if (s.configIsOthers) {
+    ASSERT_EQ(chown(config.c_str(), other, other), 0);
+  }
   writeText(dir.file("note"), "the user's note\n");
   if (s.prepare) s.prepare(dir.path(), config, other);
   const std::string lockPath = config + "/" + HomeFolderLock::kFile;
