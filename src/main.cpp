@@ -4,13 +4,15 @@
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
 // One copy runs per home folder: a second start says so and ends (status 1)
-// before it reads or writes anything there.
+// before it reads or writes anything there. A start that can lock nothing
+// runs, and says so on the terminal and in the window.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
 #include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
       TNOTICE("Could not lock the home folder, another copy of Tarvo may use it too: %s", lockError.c_str());
       break;
   }
+  const bool unlocked = !homeLock;
   // Before the window claims them; it lives longer than the app it quits.
   const tarvo::QuitSignals quitSignals([] { tarvo::RunLoop::main().stop(); });
   tarvo::MemoryPolicy::keepFreedMemory();
@@ -106,6 +109,9 @@ int main(int argc, char** argv) {
   options.started = started;
   AppAssembly app(options);
   if (!app.launch()) return 1;
+  // Said in the window too, where the user looks; the app goes on.
+  if (unlocked)
+    AppAlert::show("", AppAlert::format("Launch - Not locked", tarvo::AppPaths::config()));
   app.run(quitAfter, snapshot);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +87,25 @@ TEST_F(SecondStart, RefusesWhileTheFirstRunsAndStartsOnceItWasKilled) {
   first.reset();
   EXPECT_EQ(runOnce("third", &out, &err), 0) << out << err;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
+}
+
+
+// A config folder that can be neither made nor opened leaves nothing to lock:
+// the start runs, and says on the terminal (and in the window) that a second
+// copy is not kept out.
+TEST_F(SecondStart, AStartThatCanLockNothingRunsAndSaysSo) {
+  fs::create_directories(dir + "/desktop/home");
+  std::ofstream(dir + "/desktop/home/config") << "a file where the config folder goes";
+  env.push_back("TARVO_VERBOSE=1");  // traces the alerts shown
+  AppProcess app(dir + "/first", {"--headless", "--quit-after", "1"}, env);
+  EXPECT_EQ(app.waitForExit(), 0) << app.err();
+  EXPECT_NE(app.out().find("first frame presented"), std::string::npos) << app.out();
+  EXPECT_NE(app.err().find("Could not lock the home folder, another copy of Tarvo may use it too"),
+            std::string::npos)
+      << app.err();
+  EXPECT_NE(app.err().find("alert:  / Tarvo could not lock its settings folder " + dir + "/desktop/home/config"),
+            std::string::npos)
+      << app.err();
 }
 
 }  // namespace

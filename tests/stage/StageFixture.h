@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -97,8 +99,10 @@ class StageTest : public ::testing::Test {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = fs::temp_directory_path() /
-           ("tarvo_stage_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    // One folder per test: a parameterised test's names hold slashes, which would make folders within it.
+    std::string name = "tarvo_stage_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = fs::temp_directory_path() / name;
     fs::remove_all(root);
     fs::create_directories(root / "home" / "Documents");
     fs::create_directories(root / "resources");

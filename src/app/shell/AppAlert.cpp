@@ -6,6 +6,7 @@
 
 #include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
 
@@ -14,6 +15,7 @@ void AppAlert::showError(const std::string& message) {
 }
 
 void AppAlert::show(const std::string& title, const std::string& message) {
+  TLOG("alert: %s / %s", title.c_str(), message.c_str());
   auto alert = std::make_shared<tarvo::AlertView>(title, message, tarvo::Strings::localized("Common - Ok"),
                                                   std::vector<std::string>{});
   ViewController* vc = UIController::instance().controller;

@@ -1,17 +1,21 @@
-// Atomic file replacement: mkstemp in the same folder, write, fsync, rename,
-// fsync the folder.
+// Atomic file replacement: a new temporary beside the file the path leads to,
+// write, fsync, rename, fsync the folder.
 #include "platform/foundation/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/FileIdentity.h"
+#include "platform/foundation/LinkTarget.h"
 
 namespace tarvo {
 namespace {
@@ -30,6 +34,50 @@ bool failErrno(std::string* error, const std::string& what) {
   return false;
 }
 
+// Six letters or digits, as mkstemp would choose.
+std::string randomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char raw[6] = {};
+  if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+    static std::atomic<uint64_t> count{0};
+    uint64_t v = (count++ + 1) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid()) ^
+                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (unsigned char& b : raw) {
+      b = static_cast<unsigned char>(v);
+      v = (v >> 8) | (v << 56);
+    }
+  }
+  std::string s;
+  for (unsigned char b : raw) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+// mkstemp with a mode of the caller's: `prefix` + six random characters,
+// made new (never an existing name), the umask applied to `mode`.
+int createTemporary(const std::string& prefix, mode_t mode, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = prefix + randomSuffix();
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the temporary the owner, group and mode of the file it replaces, as
+// far as this process may: a group that cannot be kept takes the group's
+// permissions with it, so that no other group gains a file that was not theirs.
+void keepOwnerAndMode(int fd, const struct stat& old, mode_t mostOpen) {
+  struct stat mine {};
+  if (fstat(fd, &mine) != 0) return;
+  if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    fstat(fd, &mine);
+  }
+  mode_t mode = old.st_mode & 07777 & mostOpen;
+  if (mine.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+  fchmod(fd, mode);
+}
+
 }  // namespace
 
 void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::string&)> h) {
@@ -38,19 +86,26 @@ void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::strin
 }
 
 bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error,
-                       FileIdentity* written) {
-  auto slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+                       FileIdentity* written, mode_t mostOpen) {
+  // Through a symbolic link, the file at its end is replaced; the link stays.
+  std::string target;
+  if (!LinkTarget::resolve(path, target, error)) return false;
+  auto slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) {
     if (error) *error = "no file name";
     return false;
   }
-  std::string temp =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return failErrno(error, "cannot create " + temp);
-  fchmod(fd, 0644);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A new file is made as open as the umask lets it be; a replacement stays
+  // private while it is written and then takes the old file's mode.
+  std::string temp;
+  const int fd = createTemporary(
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + ".",
+      (replacing ? 0600 : 0666) & mostOpen, temp);
+  if (fd < 0) return failErrno(error, "cannot create a temporary file beside " + target);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, bytes + done, size - done);
@@ -63,6 +118,7 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
     }
     done += static_cast<size_t>(n);
   }
+  if (replacing) keepOwnerAndMode(fd, old, mostOpen);
   if (fsync(fd) != 0) {
     failErrno(error, "cannot sync " + temp);
     ::close(fd);
@@ -91,13 +147,13 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
       return false;
     }
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    failErrno(error, "cannot rename " + temp + " to " + path);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    failErrno(error, "cannot rename " + temp + " to " + target);
     ::unlink(temp.c_str());
     return false;
   }
   // Make the rename itself durable.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     ::close(dir);

@@ -5,7 +5,15 @@
 // fsyncs the folder: after a crash at any point the destination holds either
 // the old or the new content, never a mix. A temporary left by a crash is
 // never read as the file itself.
+//
+// A file the user arranged keeps that arrangement: a symbolic link (or a chain
+// of them) stays, the file at its end being the one replaced, and a link that
+// leads nowhere is an error, never replaced by a file; a replaced file keeps
+// its mode, and its owner and group as far as this process may set them; a
+// new file is as open as the umask allows.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +28,15 @@ struct FileIdentity;
 class AtomicFile {
  public:
   // `written` (optional) receives the identity of the file written, as the
-  // destination has it after the rename.
+  // destination has it after the rename. `mostOpen` caps the permissions,
+  // whatever the old file's or the umask's: kPrivate for a file that can hold
+  // secrets.
+  static constexpr mode_t kPrivate = 0600;
   static bool write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error = nullptr,
-                    FileIdentity* written = nullptr);
+                    FileIdentity* written = nullptr, mode_t mostOpen = 07777);
   static bool write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr,
-                    FileIdentity* written = nullptr) {
-    return write(path, bytes.data(), bytes.size(), error, written);
+                    FileIdentity* written = nullptr, mode_t mostOpen = 07777) {
+    return write(path, bytes.data(), bytes.size(), error, written, mostOpen);
   }
   // False when the file cannot be opened or read, is not a regular file or
   // holds more than kMaxReadBytes (see BoundedFile); errnoOut (optional) tells why.

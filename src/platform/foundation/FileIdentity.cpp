@@ -1,4 +1,4 @@
-// A path's file identity from lstat.
+// A path's file identity from stat.
 #include "platform/foundation/FileIdentity.h"
 
 #include <cerrno>
@@ -16,7 +16,7 @@ FileIdentity FileIdentity::of(const struct stat& st) {
 
 std::optional<FileIdentity> FileIdentity::at(const std::string& path, int* error) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (stat(path.c_str(), &st) != 0) {
     if (error) *error = errno;
     return std::nullopt;
   }

@@ -17,9 +17,10 @@ struct FileIdentity {
   timespec modified{};
 
   static FileIdentity of(const struct stat& st);
-  // The entry at `path` itself (a symlink is not followed); none when there
-  // is no entry, or when it cannot be looked at: `error` (optional) then
-  // holds errno (ENOENT: there is no such entry).
+  // The file `path` names, through symbolic links (a write through a link
+  // replaces the file at its end); none when there is no such file, or when
+  // it cannot be looked at: `error` (optional) then holds errno (ENOENT: there
+  // is no such file, or a link leads nowhere).
   static std::optional<FileIdentity> at(const std::string& path, int* error = nullptr);
 
   bool operator==(const FileIdentity& o) const {

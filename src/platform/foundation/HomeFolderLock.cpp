@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,49 @@
 namespace tarvo {
 
 namespace {
+
+enum class Flock { Held, InUse, Failed };
+
+// An exclusive lock on `fd`, taken without waiting; `why` says why it failed.
+Flock lockNow(int fd, std::string& why) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Flock::InUse;
+    why = std::strerror(errno);
+    return Flock::Failed;
+  }
+  return Flock::Held;
+}
+
+// The lock file, when it may be written: a plain file of this user's with no
+// other name (never a link's target: O_NOFOLLOW; never a FIFO's wait:
+// O_NONBLOCK), as the open descriptor itself shows. -1 otherwise, `why`
+// saying why.
+int openLockFile(const std::string& path, std::string& why) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    why = "not a plain file";
+  else if (st.st_nlink != 1)
+    why = "the file has other names";
+  else if (st.st_uid != geteuid())
+    why = "the file belongs to another user";
+  else
+    return fd;
+  close(fd);
+  return -1;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
 
 long readHolder(int fd) {
   char buf[32] = {};
@@ -38,30 +82,35 @@ HomeFolderLock::Outcome HomeFolderLock::take(const std::string& configFolder,
   if (holder) *holder = 0;
   const std::string path = configFolder + "/" + kFile;
   AppPaths::makeFolders(configFolder);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  std::string folderWhy, fileWhy;
+  int folderFd = open(configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) folderWhy = std::strerror(errno);
+  int fileFd = openLockFile(path, fileWhy);
+  const Flock folder = folderFd >= 0 ? lockNow(folderFd, folderWhy) : Flock::Failed;
+  // Once the folder is taken the file is only read, for the holder's number.
+  const Flock file = fileFd < 0                ? Flock::Failed
+                     : folder == Flock::InUse ? Flock::InUse
+                                              : lockNow(fileFd, fileWhy);
+  if (folder == Flock::InUse || file == Flock::InUse) {
+    if (holder && fileFd >= 0) *holder = readHolder(fileFd);
+    closeFd(folderFd);
+    closeFd(fileFd);
+    return Outcome::InUse;
+  }
+  if (folder == Flock::Failed) closeFd(folderFd);
+  if (file == Flock::Failed) closeFd(fileFd);
+  if (folderFd < 0 && fileFd < 0) {
+    if (error) *error = configFolder + ": " + folderWhy + "; " + path + ": " + fileWhy;
     return Outcome::Unlocked;
   }
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    if (err == EWOULDBLOCK) {
-      if (holder) *holder = readHolder(fd);
-      close(fd);
-      return Outcome::InUse;
-    }
-    close(fd);
-    if (error) *error = path + ": " + std::strerror(err);
-    return Outcome::Unlocked;
-  }
-  writeHolder(fd);
-  out.reset(new HomeFolderLock(fd));
+  if (fileFd >= 0) writeHolder(fileFd);
+  out.reset(new HomeFolderLock(folderFd, fileFd));
   return Outcome::Held;
 }
 
 HomeFolderLock::~HomeFolderLock() {
-  close(fd_);
+  if (fileFd_ >= 0) close(fileFd_);
+  if (folderFd_ >= 0) close(folderFd_);
 }
 
 }  // namespace tarvo

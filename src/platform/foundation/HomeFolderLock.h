@@ -1,11 +1,14 @@
-// One running copy of the app per home folder: an exclusive advisory lock
-// (flock) on a file in the config folder, held for as long as the process
-// lives. The system drops it when the process ends, however it ends (a crash
-// or a kill included), so a lock is never left behind; the descriptor is
-// closed on exec, so a program the app starts never inherits it.
+// One running copy of the app per home folder: exclusive advisory locks
+// (flock) held for as long as the process lives, on the config folder itself
+// and on the lock file in it. The system drops them when the process ends,
+// however it ends (a crash or a kill included), so a lock is never left
+// behind; the descriptors are closed on exec, so a program the app starts
+// never inherits them.
 //
-// The holder writes its process number into the file: a second copy reads it
-// to say who holds the folder.
+// The folder's lock keeps a second copy out whatever stands at the lock
+// file's name; the lock file, when it is a plain file of this user's with no
+// other name, also holds the holder's process number, which a second copy
+// reads to say who holds the folder. Nothing else is ever written into.
 #pragma once
 
 #include <memory>
@@ -20,7 +23,7 @@ class HomeFolderLock {
   enum class Outcome {
     Held,       // this process holds the folder
     InUse,      // another process holds it
-    Unlocked,   // the lock file cannot be made (a read-only folder): nothing to hold
+    Unlocked,   // nothing could be locked (the folder cannot be made or opened): nothing to hold
   };
 
   // Takes the lock of `configFolder` (made when missing). With InUse,
@@ -34,8 +37,9 @@ class HomeFolderLock {
   HomeFolderLock& operator=(const HomeFolderLock&) = delete;
 
  private:
-  explicit HomeFolderLock(int fd) : fd_(fd) {}
-  int fd_;
+  HomeFolderLock(int folderFd, int fileFd) : folderFd_(folderFd), fileFd_(fileFd) {}
+  int folderFd_;  // -1 when not held
+  int fileFd_;    // -1 when not held
 };
 
 }  // namespace tarvo

@@ -12,6 +12,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BoundedFile.h"
+#include "platform/foundation/LinkTarget.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/XmlPlist.h"
 
@@ -26,11 +27,15 @@ std::string UserDefaults::path() {
   return AppPaths::config() + "/" + fileName;
 }
 
-// Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX".
+// Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX",
+// beside the file the settings' path leads to (a link's target is written).
 void UserDefaults::removeStaleTemporaries() {
+  std::string target;
+  if (!LinkTarget::resolve(path(), target)) return;
+  const std::filesystem::path file(target);
   std::error_code ec;
-  const std::string prefix = std::string(".") + fileName + ".";
-  for (const auto& e : std::filesystem::directory_iterator(AppPaths::config(), ec)) {
+  const std::string prefix = "." + file.filename().string() + ".";
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
     std::string name = e.path().filename().string();
     if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
       std::filesystem::remove(e.path(), ec);
@@ -135,7 +140,8 @@ bool UserDefaults::synchronize() {
     TNOTICE("Settings not saved: cannot create the folder %s", AppPaths::config().c_str());
     return false;
   }
-  if (!AtomicFile::write(path(), BinaryPlist::write(values_), &error)) {
+  // The settings can hold a service's secrets.
+  if (!AtomicFile::write(path(), BinaryPlist::write(values_), &error, nullptr, AtomicFile::kPrivate)) {
     TNOTICE("Settings not saved: %s", error.c_str());
     return false;
   }

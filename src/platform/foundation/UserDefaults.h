@@ -4,7 +4,8 @@
 // The file is read on first use, in the binary form or the XML form (a file
 // set up by hand, which the next synchronize() writes back in binary).
 // synchronize() writes the whole dictionary atomically (AtomicFile), so a
-// crash leaves the previous file intact. A file
+// crash leaves the previous file intact, and never leaves the file more open
+// than its owner's read and write, as it can hold a service's secrets. A file
 // that exists but does not parse is renamed aside to
 // "defaults.plist.corrupt-<yyyyMMdd-HHmmss>" and reported in the log, then
 // the defaults start empty. Temporaries left by an interrupted write are

@@ -30,6 +30,17 @@ class UserDefaultsTest : public ::testing::Test {
   }
   // Forget the in-memory state, as a new process would.
   void relaunch() { UserDefaults::resetForTests(); }
+  // A save whose process "dies" just before the rename; the temporary it leaves.
+  static std::string saveThatDiesBeforeItsRename() {
+    std::string tempSeen;
+    AtomicFile::setBeforeRenameHookForTests([&](const std::string& temp) {
+      tempSeen = temp;
+      return false;
+    });
+    EXPECT_FALSE(UserDefaults::standard().synchronize());
+    AtomicFile::setBeforeRenameHookForTests(nullptr);
+    return tempSeen;
+  }
 
   std::vector<std::string> filesInConfig() {
     std::vector<std::string> names;
@@ -85,13 +96,7 @@ TEST_F(UserDefaultsTest, ACrashBeforeTheRenameLeavesTheOldFileIntact) {
   d.setInteger("rateitcount", 1);
   ASSERT_TRUE(d.synchronize());
   d.setInteger("rateitcount", 2);
-  std::string tempSeen;
-  AtomicFile::setBeforeRenameHookForTests([&](const std::string& temp) {
-    tempSeen = temp;
-    return false;  // the process "dies" here
-  });
-  EXPECT_FALSE(d.synchronize());
-  AtomicFile::setBeforeRenameHookForTests(nullptr);
+  const std::string tempSeen = saveThatDiesBeforeItsRename();
   EXPECT_TRUE(std::filesystem::exists(tempSeen));  // the half-done write stays as a hidden temporary
   EXPECT_EQ(std::filesystem::path(tempSeen).parent_path(), std::filesystem::path(tarvo::AppPaths::config()));
   relaunch();
@@ -245,4 +250,25 @@ TEST_F(UserDefaultsTest, ASettingsEntryThatIsNotARegularFileIsRefusedUnread) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::filesystem::is_regular_file(UserDefaults::path()));
   }
+}
+
+// Settings kept in a dotfiles folder and linked in: a save interrupted before
+// its rename leaves its temporary beside the linked file, and the next start
+// clears it there; the link stays.
+TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkIsClearedBesideTheLinkedFile) {
+  tarvo::testing::TempFolder dotfiles;
+  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+  auto& d = UserDefaults::standard();
+  d.setInteger("rateitcount", 1);
+  ASSERT_TRUE(d.synchronize());
+  std::filesystem::rename(UserDefaults::path(), dotfiles.file("tarvo.plist"));
+  std::filesystem::create_symlink(dotfiles.file("tarvo.plist"), UserDefaults::path());
+  relaunch();
+  d.setInteger("rateitcount", 2);
+  const std::string tempSeen = saveThatDiesBeforeItsRename();
+  EXPECT_EQ(std::filesystem::path(tempSeen).parent_path(), std::filesystem::path(dotfiles.path()));
+  relaunch();
+  EXPECT_EQ(d.integerForKey("rateitcount"), 1);
+  EXPECT_FALSE(std::filesystem::exists(tempSeen));
+  EXPECT_TRUE(std::filesystem::is_symlink(UserDefaults::path()));
 }
