@@ -91,7 +91,7 @@ class UIController {
   std::vector<std::string> notenames;
   std::vector<std::string> bgimgfilenames;
   std::vector<std::string> bgcolors;
-  // The shape, line and background pictures the stage draws, by name. Held by
+  // The shape and line pictures the stage draws, by name. Held by
   // use within kCommonImgsBudget: a stage never shows more than a few sizes of
   // each, while every size of every picture decoded is about 137 MB.
   static constexpr size_t kCommonImgsBudget = size_t(32) << 20;
