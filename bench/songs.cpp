@@ -27,26 +27,56 @@
 // grow in proportion; 10,000 objects take five times the 2,000-object load
 // (under 10 frames where that one meets its goal of 2) and their file lies far
 // below the 64 MiB a song file may have.
+// "BM_SongsVisitedRetained" runs the whole app headless (as main builds it,
+// on an offline sound device that this thread pulls as the device would, at
+// screen scale 1 and 2) on a first launch: it opens each of the 20 demo songs
+// from its home tile, lets it play for three seconds and goes home, then
+// reports the heap in use afterwards less the heap in use before the first
+// song ("retained_mb", goal at most 20): what the visits left behind. The
+// stage backgrounds of every kit set used once stayed in the shared picture
+// cache up to its 32 MB budget (20.6 MB kept at scale 1); now they have a
+// cache of two, and what stays is the last song's kit samples in the
+// engine's 24 slots (7.5 MB), the two backgrounds (6.3 MB) and its Session
+// (1 MB), less the tile pictures the home row let go (measured with
+// heaptrack: 3.6 MB at scale 1, 11.8 MB at scale 2). "resident_retained_mb"
+// is the growth the system sees, not a goal: beside the heap it counts the
+// freed memory the allocator keeps for reuse (up to 64 MiB, see
+// MemoryPolicy; about 30 MB here) and the delay effects' rings, zeroed when a
+// song switches them on (4.2 MB each, 17 MB for all four).
 // Each run keeps its files in a fresh temporary folder of its own, removed
 // when it ends, so that runs side by side never meet.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppSettingsKeys.h"
+#include "app/home/HomeSongView.h"
+#include "app/home/HomeView.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DemoSongsInstaller.h"
+#include "app/shell/UIController.h"
+#include "app/shell/ViewController.h"
+#include "assembly/AppAssembly.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/MemoryPolicy.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/objects/MJoint.h"
 #include "stage/objects/MObjectBasic.h"
@@ -61,6 +91,7 @@
 #include "stage/song/MSongManager.h"
 #include "stage/song/SongSnapshot.h"
 #include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsView.h"
 
 namespace {
 
@@ -368,8 +399,119 @@ void BM_SongLoadGrowth(benchmark::State& state) {
   state.counters["big_frame_ratio"] = tbig / static_cast<double>(state.iterations()) / kFrame;
 }
 
+// The heap in use: small blocks and mapped ones, over every arena.
+double heapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The process's resident memory (heap, mapped pages the allocator does not
+// count, code): what the system sees.
+double residentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The whole app headless on a first launch, in a home of its own under the run's folder.
+struct HeadlessApp {
+  std::unique_ptr<AppAssembly> assembly;
+
+  explicit HeadlessApp(double scale) {
+    tarvo::MemoryPolicy::keepFreedMemory();
+    const std::string home = gHome + "/visits" + std::to_string(static_cast<int>(scale));
+    std::filesystem::create_directories(home);
+    setenv("TARVO_HOME", home.c_str(), 1);
+    setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    tarvo::RunLoop::main().useManualClock(true);
+    // A user who has seen the tutorial.
+    tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
+    AppAssembly::Options o;
+    o.window = tarvo::Window::Options{{1024, 768}, scale, true, "bench"};
+    o.useSensor = false;
+    o.backendFactory = [] { return std::make_unique<tarvo::OfflineAudioBackend>(); };
+    assembly = std::make_unique<AppAssembly>(o);
+    if (!assembly->launch()) assembly.reset();
+    if (assembly) play(2.0);
+  }
+  ~HeadlessApp() {
+    assembly.reset();
+    tarvo::DispatchQueue::global().waitIdle();
+    tarvo::RunLoop::main().useManualClock(false);
+  }
+
+  // `seconds` of frames, each followed by its share of sound pulled from the device.
+  static void play(double seconds) {
+    constexpr uint32_t kFrames = 735;  // 1/60 s at 44.1 kHz
+    static std::vector<float> left(kFrames), right(kFrames);
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      tarvo::RunLoop::main().advance(kFrame);
+      if (auto* device = AudioEngine::instance().offlineBackend()) device->pull(left.data(), right.data(), kFrames);
+    }
+  }
+
+  // Taps the song's home tile; false when the song did not open.
+  bool open(const std::string& name) {
+    ViewController& vc = *assembly->app().viewController();
+    for (HomeSongView* t : vc.homeview()->tiles()) {
+      if (t->filename() != name) continue;
+      vc.homeview()->songsscrollview()->setContentOffset({t->frame().minX() - 100, 0}, false);
+      play(0.1);
+      const tarvo::Rect b = t->bounds();
+      assembly->app().window()->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
+      play(0.5);
+      return UIController::instance().currentstage() != nullptr;
+    }
+    return false;
+  }
+  void home() {
+    assembly->stageTools()->home();
+    play(1.0);
+  }
+  // The heap once the background work has settled.
+  static double settledHeapMb() {
+    tarvo::DispatchQueue::global().waitIdle();
+    MSongManager::instance().waitforwrites();
+    play(0.5);
+    return heapInUseMb();
+  }
+};
+
+void BM_SongsVisitedRetained(benchmark::State& state) {
+  double retained = 0, before = 0, after = 0, residentBefore = 0, residentAfter = 0;
+  for (auto _ : state) {
+    HeadlessApp app(static_cast<double>(state.range(0)));
+    if (!app.assembly) {
+      state.SkipWithError("the app did not launch");
+      return;
+    }
+    before = HeadlessApp::settledHeapMb();
+    residentBefore = residentMb();
+    for (int i = 0; i < 20; ++i) {
+      if (!app.open(DemoSongsInstaller::formatimgname(i))) {
+        state.SkipWithError("a demo song did not open");
+        return;
+      }
+      HeadlessApp::play(3.0);
+      app.home();
+    }
+    after = HeadlessApp::settledHeapMb();
+    residentAfter = residentMb();
+    retained = after - before;
+  }
+  state.counters["retained_mb"] = retained;
+  state.counters["heap_before_mb"] = before;
+  state.counters["heap_after_mb"] = after;
+  state.counters["resident_retained_mb"] = residentAfter - residentBefore;
+}
+
 }  // namespace
 
+// First, while the process holds nothing of the other cases.
+BENCHMARK(BM_SongsVisitedRetained)->ArgName("scale")->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SongWriteBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Songs from a handful of objects up to a stage as full as a song can be.
 void objectCounts(benchmark::internal::Benchmark* b) {

@@ -91,12 +91,20 @@ class UIController {
   std::vector<std::string> notenames;
   std::vector<std::string> bgimgfilenames;
   std::vector<std::string> bgcolors;
-  // The shape, line and background pictures the stage draws, by name. Held by
+  // The shape and line pictures the stage draws, by name. Held by
   // use within kCommonImgsBudget: a stage never shows more than a few sizes of
   // each, while every size of every picture decoded is about 137 MB.
   static constexpr size_t kCommonImgsBudget = size_t(32) << 20;
   tarvo::PictureCache commonimgs{kCommonImgsBudget,
                                  [](const std::string& name) { return tarvo::Image::named(name); }};
+  // The kit sets' stage backgrounds, by name, held apart from the pictures
+  // above: each is a whole 1024 x 768 frame (3 MB decoded), and a song of
+  // every kit set opened in turn would fill that budget with backgrounds of
+  // songs long closed. Two stay: the stage's and the one before (a set
+  // chosen and changed back, the same song opened again).
+  static constexpr size_t kStageBackgroundsBudget = size_t(7) << 20;
+  tarvo::PictureCache stagebackgrounds{kStageBackgroundsBudget,
+                                       [](const std::string& name) { return tarvo::Image::named(name); }};
 
   // Tables ("" outside the table).
   std::string gettracktitle(int index) const;

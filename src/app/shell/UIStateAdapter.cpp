@@ -41,6 +41,9 @@ std::string UIStateAdapter::getskinprefix(int skin) const {
 tarvo::ImageRef UIStateAdapter::getcommonimg(const std::string& name) const {
   return ui().commonimgs.get(name);
 }
+tarvo::ImageRef UIStateAdapter::getbackgroundimg(const std::string& name) const {
+  return ui().stagebackgrounds.get(name);
+}
 
 int UIStateAdapter::currentpage() const {
   return ui().currentpage;

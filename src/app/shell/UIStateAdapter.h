@@ -19,6 +19,7 @@ class UIStateAdapter : public AppShellServices, public StageShellServices {
   bool stagefullscreen() const override;
   std::string getskinprefix(int skin) const override;
   tarvo::ImageRef getcommonimg(const std::string& name) const override;
+  tarvo::ImageRef getbackgroundimg(const std::string& name) const override;
   int currentpage() const override;
   int currentpopup() const override;
   bool hascurrentstage() const override;

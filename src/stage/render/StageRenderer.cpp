@@ -248,7 +248,7 @@ std::shared_ptr<Layer> StageRenderer::buildLayers(const MStage& s, Selection sel
     if (index < 0 || index >= km.getsetscount()) index = 0;
     if (index < km.getsetscount()) {
       const std::string name = km.kitssets()[index].stringFor("bgfilename");
-      if (auto img = name.empty() ? nullptr : MStage::shell().getcommonimg(name + ".jpg")) {
+      if (auto img = name.empty() ? nullptr : MStage::shell().getbackgroundimg(name + ".jpg")) {
         auto bg = Layer::create();
         bg->setBounds(Rect(0, 0, 1024, 768));
         bg->setPosition(Point(512, 384));

@@ -348,7 +348,7 @@ void MStage::updatebackground() {
   const int index = km.setkitindex();
   std::string name;
   if (index >= 0 && index < km.getsetscount()) name = km.kitssets()[index].stringFor("bgfilename");
-  bgimgview_->setContents(name.empty() ? nullptr : shell().getcommonimg(name + ".jpg"));
+  bgimgview_->setContents(name.empty() ? nullptr : shell().getbackgroundimg(name + ".jpg"));
   // A fade replaced by a newer one completes unfinished: the newer fade's picture stays.
   std::weak_ptr<tarvo::Layer> fade = bgfadeimgview_;
   animator.animate(

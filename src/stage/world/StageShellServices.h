@@ -39,4 +39,6 @@ class StageShellServices {
   virtual tarvo::Point rootToStageView(tarvo::Point p) const { return p; }
   // A picture of the shared image cache; by default read from the bundle.
   virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
+  // A kit set's background picture, held apart from the shared cache; by default read from the bundle.
+  virtual tarvo::ImageRef getbackgroundimg(const std::string& name) const { return tarvo::Image::named(name); }
 };
