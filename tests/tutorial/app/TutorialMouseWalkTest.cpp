@@ -209,6 +209,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(1, 0));
 
   // 2.1 .. 2.3 a square, a triangle, a rectangle.
+  shot("2_1");
   for (int shape = 1; shape <= 3; ++shape) {
     click(tool(shape));
     click(Point{300.0 + 150 * shape, 400});
@@ -222,7 +223,9 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     StageToolsKitSetsStrip& strip = *command().kitsstrip();
     const tarvo::Rect r = inwindow(strip);
     EXPECT_TRUE(r.contains(handcentre())) << "the hand at " << handcentre().x << ", " << handcentre().y;
-    advance(1.3 + 0.4 + 0.05);
+    advance(0.6);
+    shot("2_4_hand");
+    advance(1.3 + 0.4 + 0.05 - 0.6);
     EXPECT_TRUE(r.contains(handcentre())) << "the hand at " << handcentre().x << ", " << handcentre().y;
     click(*strip.rightarrowbutton());
     advance(0.5);
@@ -238,6 +241,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(1, 5));
   settle();
   // 2.6 the mixer opened and closed by a click beside it, 2.7 the effects the same.
+  shot("2_6");
   click(*command().mixerbutton());
   advance(0.5);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_MIXER);
@@ -245,6 +249,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   advance(0.5);
   ASSERT_TRUE(reached(1, 6));
   settle();
+  shot("2_7");
   click(*command().fxbutton());
   advance(0.5);
   ASSERT_EQ(UIController::instance().currentpopup, POPUP_FX);
@@ -263,6 +268,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(2, 1));
   settle();
   // 3.2 two circles tied, 3.3 two triangles tied.
+  shot("3_2");
   tieTwo(0, 60);
   ASSERT_TRUE(reached(2, 2));
   settle();
@@ -289,6 +295,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(2, 6));
   settle();
   // 3.7 the size slider dragged to its end, 3.8 the shape button, 3.9 the static button.
+  shot("3_7");
   {
     auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
     auto& basic = dynamic_cast<StageToolsShapeBasicView&>(*toolbar.panels().basic);
@@ -309,6 +316,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(3, 0));
 
   // 4.1 the palette scrolled to the source, a source placed.
+  shot("4_1");
   click(tool(20));
   click(Point{500, 250});
   ASSERT_TRUE(reached(3, 1));
@@ -365,6 +373,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(3, 3));
   settle();
   // 4.4 the black hole under the source: ten balls swallowed.
+  shot("4_4");
   click(tool(22));
   {
     const Point src = on(*objectsof(20).front());
