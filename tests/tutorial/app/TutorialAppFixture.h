@@ -115,6 +115,23 @@ struct TutorialAppTest : StageToolsAppFixture {
     return {v.x, v.y};
   }
   tarvo::Point on(const MObject& o) { return at(stage(), o.imgcenter); }
+  // The point of the first line farthest from every other object.
+  tarvo::Point farthestonline() {
+    auto lines = objectsof(10);
+    EXPECT_FALSE(lines.empty());
+    auto* line = lines.empty() ? nullptr : dynamic_cast<MObjectLine*>(lines.front().get());
+    if (!line) return {};
+    cpVect best = line->from;
+    double bestgap = -1;
+    for (int i = 1; i < 50; ++i) {
+      const cpVect q = cpvlerp(line->from, line->to, i / 50.0);
+      double gap = 1e9;
+      for (const auto& o : stage().objects())
+        if (o->shape_type != 10) gap = std::min(gap, cpvdist(q, o->imgcenter));
+      if (gap > bestgap) bestgap = gap, best = q;
+    }
+    return at(stage(), best);
+  }
   std::vector<MStage::ObjectPtr> objectsof(int shape) {
     std::vector<MStage::ObjectPtr> out;
     for (const auto& o : stage().objects())

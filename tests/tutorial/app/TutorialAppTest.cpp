@@ -238,21 +238,8 @@ TEST_F(TutorialAppTest, WalkAllFourSteps) {
   // fall, and the stage is empty once the bounds have taken the last one.
   press(*palette().eraserbutton());
   advance(0.1);
-  {
-    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
-    ASSERT_NE(line, nullptr);
-    cpVect best = line->from;
-    double bestgap = -1;
-    for (int i = 1; i < 50; ++i) {
-      const cpVect q = cpvlerp(line->from, line->to, i / 50.0);
-      double gap = 1e9;
-      for (const auto& o : stage().objects())
-        if (o->shape_type != 10) gap = std::min(gap, cpvdist(q, o->imgcenter));
-      if (gap > bestgap) bestgap = gap, best = q;
-    }
-    ASSERT_GT(objectsof(0).size(), 0u);
-    tapstage(at(stage(), best));
-  }
+  ASSERT_GT(objectsof(0).size(), 0u);
+  tapstage(farthestonline());
   EXPECT_TRUE(objectsof(10).empty());
   ASSERT_FALSE(stage().objects().empty()) << "balls left to fall";
   expectAt(0, 3);

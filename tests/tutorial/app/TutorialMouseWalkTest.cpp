@@ -165,20 +165,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   // off the screen, and a stroke over the empty stage then finds none left.
   shot("1_4");
   click(*palette().eraserbutton());
-  {
-    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
-    ASSERT_NE(line, nullptr);
-    cpVect best = line->from;
-    double bestgap = -1;
-    for (int i = 1; i < 50; ++i) {
-      const cpVect q = cpvlerp(line->from, line->to, i / 50.0);
-      double gap = 1e9;
-      for (const auto& o : stage().objects())
-        if (o->shape_type != 10) gap = std::min(gap, cpvdist(q, o->imgcenter));
-      if (gap > bestgap) bestgap = gap, best = q;
-    }
-    click(at(stage(), best));
-  }
+  click(farthestonline());
   ASSERT_TRUE(objectsof(10).empty());
   for (int i = 0; i < 600 && ballsonscreen() > 0; ++i) run(1.0 / 60);
   ASSERT_EQ(ballsonscreen(), 0);
@@ -241,22 +228,21 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   ASSERT_TRUE(reached(1, 5));
   settle();
   // 2.6 the mixer opened and closed by a click beside it, 2.7 the effects the same.
-  shot("2_6");
-  click(*command().mixerbutton());
-  advance(0.5);
-  ASSERT_EQ(UIController::instance().currentpopup, POPUP_MIXER);
-  click(Point{30, 400});
-  advance(0.5);
-  ASSERT_TRUE(reached(1, 6));
-  settle();
-  shot("2_7");
-  click(*command().fxbutton());
-  advance(0.5);
-  ASSERT_EQ(UIController::instance().currentpopup, POPUP_FX);
-  click(Point{30, 400});
-  advance(0.5);
-  ASSERT_TRUE(reached(1, 7));
-  settle();
+  struct Popup {
+    const char* name;
+    const MButton* button;
+    int popup;
+  } popups[] = {{"2_6", command().mixerbutton(), POPUP_MIXER}, {"2_7", command().fxbutton(), POPUP_FX}};
+  for (const Popup& p : popups) {
+    shot(p.name);
+    click(*p.button);
+    advance(0.5);
+    ASSERT_EQ(UIController::instance().currentpopup, p.popup);
+    click(Point{30, 400});
+    advance(0.5);
+    ASSERT_TRUE(reached(1, &p == popups ? 6 : 7));
+    settle();
+  }
   click(Point{512, 384});
   advance(0.5);
   settle();
