@@ -1,5 +1,6 @@
 // The demonstrations' view of the running app: the UI state, the stage
-// tools' command bar, its current stage and the sequencer; the tool latch comes from whoever runs the tutorial.
+// tools' command bar, its current stage and the sequencer; the tool latch
+// comes from whoever runs the tutorial.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,8 @@
 // What the hand demonstrations read of the app, afresh at each run: the device
-// layout, where the command bar's kit-set strip is, the palette's page, the stage's placing tool, eraser and dragged
-// objects, the selected source's track and its steps, and whether the user
-// has touched the awaited tool (the tutorial manager's latch).
+// layout, where the command bar's kit-set strip is, the palette's page, the
+// stage's placing tool, eraser and dragged objects, the selected source's
+// track and its steps, and whether the user has touched the awaited tool (the
+// tutorial manager's latch).
 #pragma once
 
 #include "platform/ui/Geometry.h"

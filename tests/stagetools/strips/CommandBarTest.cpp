@@ -379,9 +379,9 @@ TEST_F(CommandBarFixture, ASlowDragEndingStillSettlesOnTheNearestSetAndLoadsIt) 
                      drag.settles * strip.kitsscrollview()->bounds().size.width);
     EXPECT_EQ(kits.setkitindex(), drag.settles);
     // Told when it came to rest on another set.
-    const std::vector<int> told =
-        drag.settles == pageddrags::kStartRow ? std::vector<int>{}
-                                              : std::vector<int>{StageToolsActions::kKitSetChanged};
+    const std::vector<int> told = drag.settles == pageddrags::kStartRow
+                                      ? std::vector<int>{}
+                                      : std::vector<int>{StageToolsActions::kKitSetChanged};
     EXPECT_EQ(bartutorial.reported, told);
     bartutorial.reported.clear();
   }

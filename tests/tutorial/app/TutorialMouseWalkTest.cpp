@@ -217,7 +217,8 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     click(*strip.rightarrowbutton());
     advance(0.5);
     ASSERT_TRUE(reached(1, 3)) << "the tablet takes two changes";
-    mousedrag(MouseButton::Left, {r.maxX() - 40, r.midY()}, {r.maxX() - 40 - r.size.width * 0.7, r.midY()}, 20);
+    mousedrag(MouseButton::Left, {r.maxX() - 40, r.midY()}, {r.maxX() - 40 - r.size.width * 0.7, r.midY()},
+              20);
     advance(1.0);
   }
   ASSERT_TRUE(reached(1, 4));

@@ -237,7 +237,8 @@ TEST_F(TutorialTextPlacement, TextsFitTwoLinesClearOfTheRings) {
     };
     for (int step = 0; step < TutorialManager::kStepCount; ++step)
       for (int sub = 0; sub < TutorialManager::kSubstepCounts[step]; ++sub)
-        EXPECT_LE(measure(step, sub).height, 2 * lineheight + 1) << step + 1 << "." << sub + 1 << " " << label.text();
+        EXPECT_LE(measure(step, sub).height, 2 * lineheight + 1)
+            << step + 1 << "." << sub + 1 << " " << label.text();
     for (const DemoRow& row : demorows()) {
       if (row.kind != DemoRow::PureRing && row.kind != DemoRow::ToolChoice) continue;
       const tarvo::Size s = measure(row.step, row.substep);
@@ -248,9 +249,9 @@ TEST_F(TutorialTextPlacement, TextsFitTwoLinesClearOfTheRings) {
       const tarvo::Point c{p.fromright ? d.screen.width - p.x : p.x, p.y};
       const double half = l.highlight.size.width * 1.5 / 2;  // the ring cycle grows it to 1.5 times
       const tarvo::Rect ring{c.x - half, c.y - half, 2 * half, 2 * half};
-      EXPECT_FALSE(text.intersects(ring)) << "text " << text.minX() << ".." << text.maxX() << ", " << text.minY()
-                                          << ".." << text.maxY() << "; ring " << ring.minX() << ".."
-                                          << ring.maxX() << ", " << ring.minY() << ".." << ring.maxY();
+      EXPECT_FALSE(text.intersects(ring))
+          << "text " << text.minX() << ".." << text.maxX() << ", " << text.minY() << ".." << text.maxY()
+          << "; ring " << ring.minX() << ".." << ring.maxX() << ", " << ring.minY() << ".." << ring.maxY();
     }
   }
 }
