@@ -258,6 +258,7 @@ void MTouches::touches_ended(const tarvo::TouchSet& touches) {
 void MTouches::began_idle(const tarvo::Touch* t, const Points& p) {
   if (stage_->eraser) {
     book_->touchesundo_prepare();
+    tap_erased = false;
     erase_at(p.world);
   }
   ObjectPtr o = objectat(p.world);
@@ -282,6 +283,7 @@ void MTouches::erase_at(cpVect world) {
     book_->touchesundo_doaddundo();
     book_->addobjectevent(5, o->object2dict());
     stage_->removeobject(o);
+    tap_erased = true;
     report(4);
     save();
   } else if (MJoint* j = touches_joint(world)) {
@@ -332,7 +334,12 @@ void MTouches::pendingtap_end(const Points& p) {
   tap_touch.clear();
   mode = kIdle;
   if (kindOf(stage_->physic_shape_type) == ObjectKind::Line || stage_->eraser) {
-    if (stage_->eraser) book_->touchesundo_finalize();
+    if (stage_->eraser) {
+      book_->touchesundo_finalize();
+      // A stroke that took no object away is an erase all the same: whoever
+      // waits for the screen to be clear looks again.
+      if (!tap_erased) report(4);
+    }
     return;
   }
   book_->touchesundo_finalize();

@@ -135,6 +135,7 @@ class MTouches : public StageTouchServices {
   cpVect tapnswipe_globalpoint = cpvzero;
   float tapnswipe_distance = 0;
   bool tapnswipe_swiped = false;
+  bool tap_erased = false;  // the eraser stroke under way took an object away
   float swipe_threshold = 25.0f;
   float line_threshold = 1.0f;
 

@@ -86,12 +86,8 @@ long StageToolsKitSetsStrip::currentpage() const {
 }
 
 void StageToolsKitSetsStrip::scrollViewDidEndDecelerating() {
-  MKitManager& kits = MKitManager::instance();
-  if (pagewidth() <= 0 || kits.getsetscount() == 0) return;
-  const int index = int(currentpage());
-  const int old = kits.setkitindex();
-  changeset(index);
-  if (index != old) AppServices::checktoolsaction(StageToolsActions::kKitSetChanged);
+  if (pagewidth() <= 0 || MKitManager::instance().getsetscount() == 0) return;
+  choose(int(currentpage()));
 }
 
 void StageToolsKitSetsStrip::previousset() {
@@ -99,7 +95,7 @@ void StageToolsKitSetsStrip::previousset() {
   const long index = currentpage() - 1;
   if (index < 0) return;
   kitsscrollview_->setContentOffset({double(index) * pagewidth(), 0}, true);
-  changeset(int(index));
+  choose(int(index));
 }
 
 void StageToolsKitSetsStrip::nextset() {
@@ -107,7 +103,13 @@ void StageToolsKitSetsStrip::nextset() {
   const long index = currentpage() + 1;
   if (index >= MKitManager::instance().getsetscount()) return;
   kitsscrollview_->setContentOffset({double(index) * pagewidth(), 0}, true);
-  changeset(int(index));
+  choose(int(index));
+}
+
+void StageToolsKitSetsStrip::choose(int index) {
+  const int old = MKitManager::instance().setkitindex();
+  changeset(index);
+  if (index != old) AppServices::checktoolsaction(StageToolsActions::kKitSetChanged);
 }
 
 void StageToolsKitSetsStrip::changeset(int index) {

@@ -1,8 +1,8 @@
 // The command bar's kit-set strip: one page per kit set, paged sideways. A
-// swipe that settles on a page makes that set current (its four kits loaded,
-// the stage background changed) and tells the tutorial when the set changed;
-// the arrows at both ends step one page; a tap on a page asks the owner to
-// open the kit-set chooser. With no sets, or no width, the strip is empty
+// swipe or drag that settles on a page, or an arrow at either end stepping
+// one page, makes that set current (its four kits loaded, the stage
+// background changed) and tells the tutorial when the set changed; a tap on
+// a page asks the owner to open the kit-set chooser. With no sets, or no width, the strip is empty
 // and its gestures do nothing. Main thread only.
 #pragma once
 
@@ -48,6 +48,8 @@ class StageToolsKitSetsStrip : public tarvo::View {
 
  private:
   double pagewidth() const { return kitsscrollview_->bounds().size.width; }
+  // Makes set i current, telling the tutorial when it was not.
+  void choose(int index);
 
   std::shared_ptr<tarvo::ScrollView> kitsscrollview_;
   std::shared_ptr<tarvo::View> kitscontentview_;

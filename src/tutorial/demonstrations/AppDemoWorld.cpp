@@ -1,9 +1,13 @@
 #include "tutorial/demonstrations/AppDemoWorld.h"
 
 #include "app/shell/UIController.h"
+#include "app/shell/ViewController.h"
 #include "audioengine/sequencer/Sequencer.h"
 #include "stage/objects/MObjectSource.h"
 #include "stage/world/MStage.h"
+#include "stagetools/strips/StageToolsCommandView.h"
+#include "stagetools/strips/StageToolsKitSetsStrip.h"
+#include "stagetools/strips/StageToolsView.h"
 
 namespace {
 constexpr int kSourceShape = 20;
@@ -46,4 +50,15 @@ int AppDemoWorld::selectedsourcetrack() const {
 }
 bool AppDemoWorld::stepevent(int step, int track) const {
   return Sequencer::instance().getStepEvent(step, track);
+}
+tarvo::Rect AppDemoWorld::kitsetstrip() const {
+  const ViewController* c = UIController::instance().controller;
+  if (!c) return {};
+  for (const auto& v : c->mount(RootMount::StageTools)->subviews())
+    if (auto tools = std::dynamic_pointer_cast<StageToolsView>(v))
+      if (const auto& command = tools->strips().command) {
+        const StageToolsKitSetsStrip& strip = *command->kitsstrip();
+        return strip.convertRectTo(strip.bounds(), nullptr);
+      }
+  return {};
 }

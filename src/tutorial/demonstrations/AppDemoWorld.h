@@ -1,5 +1,6 @@
-// The demonstrations' view of the running app: the UI state, its current
-// stage and the sequencer; the tool latch comes from whoever runs the tutorial.
+// The demonstrations' view of the running app: the UI state, the stage
+// tools' command bar, its current stage and the sequencer; the tool latch
+// comes from whoever runs the tutorial.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@ class AppDemoWorld : public DemoWorld {
   bool dragging(int shapetype) const override;
   int selectedsourcetrack() const override;
   bool stepevent(int step, int track) const override;
+  tarvo::Rect kitsetstrip() const override;
 
  private:
   std::function<bool()> toolstouched_;

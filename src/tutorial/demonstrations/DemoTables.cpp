@@ -129,8 +129,9 @@ std::vector<DemoRow> build() {
   rows.push_back(toolrow(1, 1, {ToolRule::PlacingIs, 2}, one(at(550, 350)), palettering(1000, 384, 216)));
   rows.push_back(toolrow(1, 2, {ToolRule::PlacingIs, 3}, one(at(750, 350)), palettering(1000, 434, 253)));
   {
-    DemoPoint from = at(600, 0), to = at(400, 0);
-    from.swipey = to.swipey = true;
+    // Leftwards across the kit-set strip, clear of the arrows at its ends.
+    DemoPoint from = at(0.8, 0), to = at(0.2, 0);
+    from.onkitsets = to.onkitsets = true;
     TouchCycle t = one(from, {{to, 0.4, In}});
     t.opaque = true;
     rows.push_back(touchrow(1, 3, t));

@@ -15,7 +15,7 @@ struct DemoPoint {
   double x = 0, y = 0;
   bool plain = false;      // overlay points, not stage units
   bool fromright = false;  // x counts from W - gap (x = W - gap - this x); plain points
-  bool swipey = false;     // y is the kit-set swipe height: 80 x stage ratio, + 12 on the phone
+  bool onkitsets = false;  // on the kit-set strip's middle line, x a fraction of its width
 };
 
 struct DemoMove {

@@ -1,8 +1,11 @@
 // What the hand demonstrations read of the app, afresh at each run: the device
-// layout, the palette's page, the stage's placing tool, eraser and dragged
-// objects, the selected source's track and its steps, and whether the user
-// has touched the awaited tool (the tutorial manager's latch).
+// layout, where the command bar's kit-set strip is, the palette's page, the
+// stage's placing tool, eraser and dragged objects, the selected source's
+// track and its steps, and whether the user has touched the awaited tool (the
+// tutorial manager's latch).
 #pragma once
+
+#include "platform/ui/Geometry.h"
 
 class DemoWorld {
  public:
@@ -20,4 +23,6 @@ class DemoWorld {
   virtual int selectedsourcetrack() const = 0;
   // Whether step `step` of `track` holds an event in the current pattern.
   virtual bool stepevent(int step, int track) const = 0;
+  // The command bar's kit-set strip in window points (empty without one).
+  virtual tarvo::Rect kitsetstrip() const = 0;
 };

@@ -43,7 +43,12 @@ Point HandDemonstrations::handpoint(const DemoPoint& p) const {
   const double k = overlay_.stageratio();
   if (p.fromright) return {world_.screenwidth() - overlay_.gap() - p.x, p.y};
   if (p.plain) return {p.x, p.y};
-  if (p.swipey) return {p.x * k, 80 * k + (world_.plateform() == 1 ? 12 : 0)};
+  if (p.onkitsets) {
+    const tarvo::Rect r = world_.kitsetstrip();
+    const Point q{r.minX() + p.x * r.size.width, r.midY()};
+    const tarvo::View* overlay = overlay_.handview().superview();
+    return overlay ? overlay->convertPointFrom(q, nullptr) : q;
+  }
   return {p.x * k, p.y * k};
 }
 

@@ -11,11 +11,13 @@ TutorialViewLayout TutorialViewLayout::make(tarvo::Size screensize, float stager
     l.view = {0, 0, screensize.width + 125, 320};
     shift = 62.5;
   }
-  const double band = 900 * r;
   const double mid = screensize.width / 2 + shift;
-  // Below the command bar and the timeline strip at the top of the stage page.
-  l.title = {mid - band / 2, 106 * r, band, 52 * r};
-  l.text = {mid - band / 2, 160 * r, band, 84 * r};
+  // Below the command bar and the timeline strip at the top of the stage
+  // page, and clear of the palette at the right edge and of the ring that
+  // grows over its buttons.
+  const double left = shift + 50 * r, right = shift + screensize.width - 120 * r;
+  l.title = {left, 106 * r, right - left, 52 * r};
+  l.text = {left, 160 * r, right - left, 84 * r};
   const double hand = 150 * r;
   l.hand = {312 * r - hand / 2, 550 * r - hand / 2, hand, hand};
   const double ring = 110 * r;

@@ -1,7 +1,8 @@
 // Where the tutorial overlay's parts sit for a screen: the view over the whole
 // screen (wider on the notched phone), the title and the two-line text in the
-// upper band, the hand container and the ring (moved by the demonstrations)
-// and the end-of-step image in the middle. Sizes follow the stage ratio.
+// upper band (clear of the palette's rings), the hand container and the ring
+// (moved by the demonstrations) and the end-of-step image in the middle.
+// Sizes follow the stage ratio.
 #pragma once
 
 #include <string>

@@ -139,9 +139,10 @@ struct EraseCase {
 TEST_F(TouchTest, EraserRemovesAnObjectElseARopeInOneUndoStep) {
   const EraseCase cases[] = {
       {"ball over rope", true, true, 2, 1, {4}},
-      {"rope only", false, true, 2, 0, {}},
+      // A stroke that took no object away is still an erase: told at its end.
+      {"rope only", false, true, 2, 0, {4}},
       {"ball only", true, false, 0, 0, {4}},
-      {"nothing", false, false, 0, 0, {}},
+      {"nothing", false, false, 0, 0, {4}},
   };
   for (const EraseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +186,22 @@ TEST_F(TouchTest, EraserDragClearsEverythingItPassesInOneStep) {
   EXPECT_TRUE(stage->objects().empty());
   EXPECT_EQ(book.steps, 1);
   EXPECT_EQ(tut.touchactions, (std::vector<int>{4, 4, 4}));
+}
+
+TEST_F(TouchTest, AnEraserStrokeOverEmptyStageIsToldOnceAtItsEnd) {
+  stage->eraser = true;
+  down(1, 100, 400);
+  for (double x = 100; x <= 700; x += 20) move(1, x, 400);
+  EXPECT_TRUE(tut.touchactions.empty()) << "not before the lift";
+  up(1);
+  EXPECT_EQ(tut.touchactions, std::vector<int>{4});
+  // A placing tool's tap on empty stage is no erase.
+  tut.touchactions.clear();
+  stage->eraser = false;
+  stage->physic_shape_type = 10;
+  down(1, 400, 400);
+  up(1);
+  EXPECT_TRUE(tut.touchactions.empty());
 }
 
 TEST_F(TouchTest, OpenPopupSwallowsTouchesAndTheCountReturnsToZero) {

@@ -378,6 +378,12 @@ TEST_F(CommandBarFixture, ASlowDragEndingStillSettlesOnTheNearestSetAndLoadsIt) 
     EXPECT_DOUBLE_EQ(strip.kitsscrollview()->contentOffset().x,
                      drag.settles * strip.kitsscrollview()->bounds().size.width);
     EXPECT_EQ(kits.setkitindex(), drag.settles);
+    // Told when it came to rest on another set.
+    const std::vector<int> told = drag.settles == pageddrags::kStartRow
+                                      ? std::vector<int>{}
+                                      : std::vector<int>{StageToolsActions::kKitSetChanged};
+    EXPECT_EQ(bartutorial.reported, told);
+    bartutorial.reported.clear();
   }
 }
 
@@ -410,6 +416,10 @@ TEST_F(CommandBarFixture, ArrowsStepOnePageAndStopAtTheEnds) {
   tap(*strip.leftarrowbutton());
   advance(1.0);
   EXPECT_EQ(kits.setkitindex(), 0);
+  // Each step to another set is a change of set, as a swipe's is.
+  EXPECT_EQ(bartutorial.reported,
+            (std::vector<int>{StageToolsActions::kKitSetChanged, StageToolsActions::kKitSetChanged}));
+  bartutorial.reported.clear();
 
   kits.setSetkitindex(last);
   post(names::kStagetoolsCommandSetsselect);
@@ -419,7 +429,7 @@ TEST_F(CommandBarFixture, ArrowsStepOnePageAndStopAtTheEnds) {
   advance(1.0);
   EXPECT_EQ(kits.setkitindex(), last);
   EXPECT_TRUE(rec.notes.empty()) << "nothing after the last page";
-  EXPECT_TRUE(bartutorial.reported.empty()) << "arrows do not report";
+  EXPECT_TRUE(bartutorial.reported.empty()) << "no change at the ends, nothing told";
 }
 
 TEST_F(CommandBarFixture, NoKitSetsLeaveAnEmptyStripThatDoesNothing) {

@@ -42,6 +42,7 @@ struct SetWorld : DemoWorld {
   bool iphonex = false, shapesmore = false, eraseron = false, touched = false;
   int tool = 10, draggedshape = -1, track = -1;
   std::set<int> steps;
+  tarvo::Rect strip{367, 0, 225, 50};  // the tablet's kit-set strip
   int plateform() const override { return plat; }
   double screenwidth() const override { return width; }
   bool isiPhoneX() const override { return iphonex; }
@@ -52,6 +53,7 @@ struct SetWorld : DemoWorld {
   bool dragging(int shapetype) const override { return shapetype == draggedshape; }
   int selectedsourcetrack() const override { return track; }
   bool stepevent(int step, int t) const override { return t == track && steps.count(step); }
+  tarvo::Rect kitsetstrip() const override { return strip; }
 };
 
 struct DemoFixture : ::testing::Test {

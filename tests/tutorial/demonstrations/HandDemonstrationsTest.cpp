@@ -137,15 +137,17 @@ TEST_F(DemoFixture, HandsOnTabletAndPhone) {
   }
 }
 
-TEST_F(DemoFixture, TheKitSetSwipeHeight) {
+// The swipe runs leftwards along the middle of the kit-set strip, between its arrows.
+TEST_F(DemoFixture, TheKitSetSwipeCrossesTheKitSetStrip) {
   for (bool onphone : {false, true}) {
     SetUp();
     if (onphone) phone(0.55);
+    if (onphone) world.strip = {182, 0, 136, 37};
     start(1, 3);
-    const double y = onphone ? 80 * 0.55 + 12 : 80;
-    expectPoint(handcenter(), {600 * overlay.ratio, y}, "swipe start");
+    const tarvo::Rect& r = world.strip;
+    expectPoint(handcenter(), {r.minX() + 0.8 * r.size.width, r.midY()}, "swipe start");
     advance(1.3 + 0.4 + 0.05, 0.001);
-    expectPoint(handcenter(), {400 * overlay.ratio, y}, "swipe end");
+    expectPoint(handcenter(), {r.minX() + 0.2 * r.size.width, r.midY()}, "swipe end");
   }
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Strings.h"
 #include "tutorial/TutorialFixture.h"
+#include "tutorial/demonstrations/DemoTables.h"
+#include "tutorial/manager/TutorialTexts.h"
 #include "tutorial/overlay/TutorialView.h"
 #include "tutorial/overlay/TutorialViewLayout.h"
 
@@ -202,4 +206,52 @@ TEST(TutorialViewLayout, NotchedPhoneIsWiderAndShiftsTheTexts) {
   EXPECT_EQ(notched.view.size.height, 320);
   EXPECT_EQ(notched.title.midX() - plain.title.midX(), 62.5);
   EXPECT_EQ(notched.next.midX() - plain.next.midX(), 62.5);
+}
+
+// Every substep's text, in its font, stays within two lines of the text box
+// and clear of every ring a demonstration puts up, at the ring's largest, on
+// the tablet and on the phone.
+using TutorialTextPlacement = TutorialFixture;
+
+TEST_F(TutorialTextPlacement, TextsFitTwoLinesClearOfTheRings) {
+  struct Device {
+    const char* name;
+    tarvo::Size screen;
+    float ratio;
+    bool phone;
+  } devices[] = {{"tablet", {1024, 768}, 1.0f, false}, {"phone", {568, 320}, 0.5546875f, true}};
+  for (const Device& d : devices) {
+    SCOPED_TRACE(d.name);
+    const TutorialViewLayout l = TutorialViewLayout::make(d.screen, d.ratio, false, "en");
+    tarvo::Label label(l.text);
+    label.setFont(tarvo::Font("DINCond-Regular", l.textsize));
+    label.setNumberOfLines(0);
+    label.setLineBreakMode(tarvo::LineBreakMode::WordWrap);
+    const double lineheight = [&] {
+      label.setText("Ag");
+      return label.textSize(l.text.size.width).height;
+    }();
+    const auto measure = [&](int step, int substep) {
+      label.setText(tarvo::Strings::localized(TutorialTexts::textkey(step, substep)));
+      return label.textSize(l.text.size.width);
+    };
+    for (int step = 0; step < TutorialManager::kStepCount; ++step)
+      for (int sub = 0; sub < TutorialManager::kSubstepCounts[step]; ++sub)
+        EXPECT_LE(measure(step, sub).height, 2 * lineheight + 1)
+            << step + 1 << "." << sub + 1 << " " << label.text();
+    for (const DemoRow& row : demorows()) {
+      if (row.kind != DemoRow::PureRing && row.kind != DemoRow::ToolChoice) continue;
+      const tarvo::Size s = measure(row.step, row.substep);
+      SCOPED_TRACE(testing::Message() << row.step + 1 << "." << row.substep + 1 << " " << label.text());
+      // The text as drawn: centred in its box both ways.
+      const tarvo::Rect text{l.text.midX() - s.width / 2, l.text.midY() - s.height / 2, s.width, s.height};
+      const DemoPoint& p = d.phone ? row.ring.phone : row.ring.tablet;
+      const tarvo::Point c{p.fromright ? d.screen.width - p.x : p.x, p.y};
+      const double half = l.highlight.size.width * 1.5 / 2;  // the ring cycle grows it to 1.5 times
+      const tarvo::Rect ring{c.x - half, c.y - half, 2 * half, 2 * half};
+      EXPECT_FALSE(text.intersects(ring))
+          << "text " << text.minX() << ".." << text.maxX() << ", " << text.minY() << ".." << text.maxY()
+          << "; ring " << ring.minX() << ".." << ring.maxX() << ", " << ring.minY() << ".." << ring.maxY();
+    }
+  }
 }

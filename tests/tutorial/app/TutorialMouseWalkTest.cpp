@@ -1,0 +1,386 @@
+// A first-time user with a mouse and a keyboard goes through the whole
+// tutorial: from the home page's new-song button through the four steps to
+// its end, by the window's mouse, wheel and key entry points only, as SDL's
+// events reach them. Each action must move the tutorial on: the test stops
+// at the first substep that stays where it was.
+#include "stage/touch/MTouches.h"
+#include "tutorial/app/TutorialAppFixture.h"
+
+namespace {
+
+using tarvo::MouseButton;
+using tarvo::Point;
+using tarvo::Window;
+
+struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double> {
+  // Where the tutorial is, as "step.substep" shown to the user (1-based).
+  std::string where() {
+    return std::to_string(manager().currentstep() + 1) + "." + std::to_string(manager().currentsubstep() + 1);
+  }
+  // The tutorial is at (step, substep), both 0-based.
+  ::testing::AssertionResult reached(int step, int substep) {
+    if (manager().currentstep() == step && manager().currentsubstep() == substep)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at " << where() << ", not " << step + 1 << "." << substep + 1;
+  }
+
+  // ---- the mouse and the keyboard -------------------------------------------
+  void click(Point p) {
+    window().mouseDown(MouseButton::Left, p);
+    advance(0.05);
+    window().mouseUp(MouseButton::Left, p);
+    advance(0.05);
+  }
+  void click(const tarvo::View& v) {
+    const tarvo::Rect b = v.bounds();
+    click(v.convertPointTo({b.midX(), b.midY()}, nullptr));
+  }
+  // A drag with that button from a to b in `steps` moves a frame apart.
+  void mousedrag(MouseButton button, Point a, Point b, int steps = 12, unsigned modifiers = 0) {
+    window().mouseDown(button, a, modifiers);
+    for (int i = 1; i <= steps; ++i) {
+      advance(1.0 / 60);
+      window().mouseMoved(a + (b - a) * (double(i) / steps));
+    }
+    advance(1.0 / 60);
+    window().mouseUp(button, b);
+    advance(0.05);
+  }
+  // A modifier key goes down or up: the keyboard event with the modifiers held after it.
+  void key(const char* name, bool down, unsigned held) {
+    window().modifiersChanged(held);
+    window().sendKeyEvent(name, down, held);
+  }
+  void wheel(Point p, double dy) {
+    window().sendWheel(p, 0, dy);
+    advance(0.1);
+  }
+
+  // ---- what the user sees -----------------------------------------------------
+  // The palette button of that shape code, scrolled into view with the wheel when needed.
+  const MButton& tool(int code) {
+    StageToolsShapesView& p = palette();
+    const MButton* button = nullptr;
+    for (const auto& b : p.shapesbuttons())
+      if (b->tag() == code) button = b.get();
+    EXPECT_NE(button, nullptr) << code;
+    const tarvo::ScrollView& list = *p.shapesscrollview();
+    const tarvo::Rect shown = list.convertRectTo(list.bounds(), nullptr);
+    for (int notch = 0; notch < 20; ++notch) {
+      const tarvo::Rect r = button->convertRectTo(button->bounds(), nullptr);
+      if (shown.contains({r.midX(), r.minY()}) && shown.contains({r.midX(), r.maxY() - 1})) break;
+      wheel({shown.midX(), shown.midY()}, r.midY() > shown.midY() ? -1 : 1);
+      advance(0.3);
+    }
+    return *button;
+  }
+  // Objects other than lines whose picture's centre lies in the window.
+  int ballsonscreen() {
+    int n = 0;
+    const tarvo::Rect screen = window().rootView().bounds();
+    for (const auto& o : stage().objects())
+      if (o->shape_type != 10 && screen.contains(on(*o))) ++n;
+    return n;
+  }
+  tarvo::Rect inwindow(const tarvo::View& v) { return v.convertRectTo(v.bounds(), nullptr); }
+  tarvo::Point handcentre() {
+    const tarvo::View& hand = overlay()->handview();
+    return hand.superview()->convertPointTo(hand.center(), nullptr);
+  }
+
+  // Two objects tied: the first held with the left button, Ctrl pressed, a
+  // right click on the second.
+  void tie(Point held, Point other) {
+    window().mouseDown(MouseButton::Left, held);
+    advance(0.25);
+    key("Left Ctrl", true, Window::kCtrl);
+    window().mouseMoved(other);
+    window().mouseDown(MouseButton::Right, other);
+    advance(0.05);
+    window().mouseUp(MouseButton::Right, other);
+    advance(0.05);
+    key("Left Ctrl", false, 0);
+    window().mouseUp(MouseButton::Left, held);
+    advance(0.1);
+  }
+  // Two balls of that shape dropped on the middle of the line, `spread`
+  // points either side, tied together.
+  void tieTwo(int shape, double spread) {
+    click(tool(shape));
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
+    ASSERT_NE(line, nullptr);
+    const Point a = at(stage(), line->from), b = at(stage(), line->to);
+    const Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    click(Point{mid.x - spread, mid.y - 40});
+    click(Point{mid.x + spread, mid.y - 40});
+    run(1.0);
+    auto balls = objectsof(shape);
+    ASSERT_GE(balls.size(), 2u);
+    tie(on(*balls[balls.size() - 2]), on(*balls.back()));
+  }
+  // Ctrl+Shift with the left button: three fingers, the first one dragged sideways.
+  void speeddrag(Point from, double dx) {
+    key("Left Ctrl", true, Window::kCtrl);
+    key("Left Shift", true, Window::kCtrl | Window::kShift);
+    mousedrag(MouseButton::Left, from, {from.x + dx, from.y}, 8, Window::kCtrl | Window::kShift);
+    key("Left Shift", false, Window::kCtrl);
+    key("Left Ctrl", false, 0);
+    advance(0.1);
+  }
+};
+
+TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
+  launchWithTools(GetParam());
+  const auto shot = [&](const std::string& name) {
+    snapshot("tutorial_mouse_" + name + "@" + std::to_string(int(GetParam())) + "x.png");
+  };
+  // The home page's new-song button.
+  ASSERT_EQ(UIController::instance().currentpage, 0);
+  click(*vc().homeview()->newbutton());
+  advance(1.0);
+  settle();
+  ASSERT_TRUE(manager().active());
+  ASSERT_TRUE(reached(0, 0));
+
+  // 1.1 a line.
+  mousedrag(MouseButton::Left, {300, 450}, {700, 430});
+  ASSERT_TRUE(reached(0, 1));
+  settle();
+  // 1.2 the circle, three balls.
+  shot("1_2");
+  click(tool(0));
+  for (int i = 0; i < 3; ++i) click(Point{350.0 + 150 * i, 350});
+  ASSERT_TRUE(reached(0, 2));
+  settle();
+  // 1.3 a ball dragged sideways.
+  {
+    auto balls = objectsof(0);
+    ASSERT_FALSE(balls.empty());
+    const Point p = on(*balls.front());
+    mousedrag(MouseButton::Left, p, {p.x + 200, p.y});
+  }
+  ASSERT_TRUE(reached(0, 3));
+  settle();
+  // 1.4 the eraser over the line where no ball lies on it: the balls fall
+  // off the screen, and a stroke over the empty stage then finds none left.
+  shot("1_4");
+  click(*palette().eraserbutton());
+  click(farthestonline());
+  ASSERT_TRUE(objectsof(10).empty());
+  for (int i = 0; i < 600 && ballsonscreen() > 0; ++i) run(1.0 / 60);
+  ASSERT_EQ(ballsonscreen(), 0);
+  ASSERT_FALSE(stage().objects().empty()) << "balls still falling below the screen";
+  ASSERT_TRUE(reached(0, 3));
+  mousedrag(MouseButton::Left, {300, 500}, {700, 520});
+  ASSERT_TRUE(reached(0, 4));
+  settle();
+  // 1.5 Undo.
+  shot("1_5");
+  click(*command().undobutton());
+  ASSERT_TRUE(reached(0, 5));
+  settle();
+  // 1.6 the middle button pans, 1.7 and 1.8 the wheel zooms out and in.
+  mousedrag(MouseButton::Middle, {450, 450}, {650, 370}, 10);
+  ASSERT_TRUE(reached(0, 6));
+  settle();
+  wheel({512, 384}, -1);
+  ASSERT_TRUE(reached(0, 7));
+  settle();
+  wheel({512, 384}, 1);
+  ASSERT_TRUE(reached(0, 8));
+  settle();
+  // 1.9 a click anywhere.
+  click(Point{512, 384});
+  advance(0.5);
+  settle();
+  ASSERT_TRUE(reached(1, 0));
+
+  // 2.1 .. 2.3 a square, a triangle, a rectangle.
+  shot("2_1");
+  for (int shape = 1; shape <= 3; ++shape) {
+    click(tool(shape));
+    click(Point{300.0 + 150 * shape, 400});
+    ASSERT_TRUE(reached(1, shape));
+    settle();
+  }
+  // 2.4 the kit sets: the hand shows the kit-set strip; a click on its
+  // right arrow, then a drag of the strip by a page, are two changes.
+  shot("2_4");
+  {
+    StageToolsKitSetsStrip& strip = *command().kitsstrip();
+    const tarvo::Rect r = inwindow(strip);
+    EXPECT_TRUE(r.contains(handcentre())) << "the hand at " << handcentre().x << ", " << handcentre().y;
+    advance(0.6);
+    shot("2_4_hand");
+    advance(1.3 + 0.4 + 0.05 - 0.6);
+    EXPECT_TRUE(r.contains(handcentre())) << "the hand at " << handcentre().x << ", " << handcentre().y;
+    click(*strip.rightarrowbutton());
+    advance(0.5);
+    ASSERT_TRUE(reached(1, 3)) << "the tablet takes two changes";
+    mousedrag(MouseButton::Left, {r.maxX() - 40, r.midY()}, {r.maxX() - 40 - r.size.width * 0.7, r.midY()},
+              20);
+    advance(1.0);
+  }
+  ASSERT_TRUE(reached(1, 4));
+  settle();
+  // 2.5 three balls after the circle tool.
+  click(tool(0));
+  for (int i = 0; i < 3; ++i) click(Point{350.0 + 180 * i, 300});
+  ASSERT_TRUE(reached(1, 5));
+  settle();
+  // 2.6 the mixer opened and closed by a click beside it, 2.7 the effects the same.
+  struct Popup {
+    const char* name;
+    const MButton* button;
+    int popup;
+  } popups[] = {{"2_6", command().mixerbutton(), POPUP_MIXER}, {"2_7", command().fxbutton(), POPUP_FX}};
+  for (const Popup& p : popups) {
+    shot(p.name);
+    click(*p.button);
+    advance(0.5);
+    ASSERT_EQ(UIController::instance().currentpopup, p.popup);
+    click(Point{30, 400});
+    advance(0.5);
+    ASSERT_TRUE(reached(1, &p == popups ? 6 : 7));
+    settle();
+  }
+  click(Point{512, 384});
+  advance(0.5);
+  settle();
+  ASSERT_TRUE(reached(2, 0));
+
+  // 3.1 a line after the line tool.
+  click(tool(10));
+  mousedrag(MouseButton::Left, {300, 450}, {700, 430});
+  ASSERT_TRUE(reached(2, 1));
+  settle();
+  // 3.2 two circles tied, 3.3 two triangles tied.
+  shot("3_2");
+  tieTwo(0, 60);
+  ASSERT_TRUE(reached(2, 2));
+  settle();
+  tieTwo(2, 170);
+  ASSERT_TRUE(reached(2, 3));
+  settle();
+  // 3.4 slower, 3.5 faster.
+  speeddrag({400, 600}, -300);
+  ASSERT_TRUE(reached(2, 4));
+  settle();
+  speeddrag({300, 600}, 300);
+  ASSERT_TRUE(reached(2, 5));
+  settle();
+  // 3.6 a circle clicked: dropped on the line, then clicked.
+  click(tool(0));
+  {
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
+    ASSERT_NE(line, nullptr);
+    const Point a = at(stage(), line->from), b = at(stage(), line->to);
+    click(Point{(a.x + b.x) / 2, (a.y + b.y) / 2 - 60});
+    run(1.0);
+    click(on(*objectsof(0).back()));
+  }
+  ASSERT_TRUE(reached(2, 6));
+  settle();
+  // 3.7 the size slider dragged to its end, 3.8 the shape button, 3.9 the static button.
+  shot("3_7");
+  {
+    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+    auto& basic = dynamic_cast<StageToolsShapeBasicView&>(*toolbar.panels().basic);
+    const tarvo::Rect r = inwindow(*basic.sizesliderbar());
+    mousedrag(MouseButton::Left, {r.minX() + r.size.width * 0.3, r.midY()}, {r.maxX() + 20, r.midY()});
+    ASSERT_TRUE(reached(2, 7));
+    settle();
+    click(*basic.shapetypebutton());
+    ASSERT_TRUE(reached(2, 8));
+    settle();
+    click(*basic.staticbutton());
+    ASSERT_TRUE(reached(2, 9));
+    settle();
+  }
+  click(Point{512, 384});
+  advance(0.5);
+  settle();
+  ASSERT_TRUE(reached(3, 0));
+
+  // 4.1 the palette scrolled to the source, a source placed.
+  shot("4_1");
+  click(tool(20));
+  click(Point{500, 250});
+  ASSERT_TRUE(reached(3, 1));
+  settle();
+  // 4.2 a drag along the source's step grid sets its first 16 steps.
+  {
+    auto source = objectsof(20);
+    ASSERT_EQ(source.size(), 1u);
+    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+    auto& repeater = dynamic_cast<StageToolsShapeRepeaterView&>(*toolbar.panels().repeater);
+    const auto& cells = repeater.stepsmatrixview()->steps();
+    ASSERT_GE(cells.size(), 16u);
+    // The drag starts on an unset cell (a new source's track may hold a
+    // step), so it sets all sixteen.
+    auto* src = dynamic_cast<MObjectSource*>(source.front().get());
+    size_t first = 0;
+    while (first < 16 && Sequencer::instance().getStepEvent(int64_t(first), src->trackindex())) ++first;
+    ASSERT_LT(first, 16u);
+    const auto centre = [this](const tarvo::View& v) {
+      const tarvo::Rect r = inwindow(v);
+      return Point{r.midX(), r.midY()};
+    };
+    window().mouseDown(MouseButton::Left, centre(*cells[first]));
+    for (size_t i = 0; i < 16; ++i) {
+      advance(1.0 / 60);
+      window().mouseMoved(centre(*cells[i]));
+    }
+    advance(1.0 / 60);
+    window().mouseUp(MouseButton::Left, centre(*cells[15]));
+    advance(0.1);
+  }
+  ASSERT_TRUE(reached(3, 2));
+  settle();
+  // 4.3 the push: the source held with the left button, Ctrl pressed, the
+  // right button held below it and Shift pressed and released there.
+  {
+    const Point src = on(*objectsof(20).front());
+    const Point below{src.x, src.y + 120};
+    window().mouseDown(MouseButton::Left, src);
+    advance(0.25);
+    key("Left Ctrl", true, Window::kCtrl);
+    window().mouseMoved(below);
+    window().mouseDown(MouseButton::Right, below);
+    advance(0.05);
+    key("Left Shift", true, Window::kCtrl | Window::kShift);
+    advance(0.05);
+    key("Left Shift", false, Window::kCtrl);
+    advance(0.05);
+    window().mouseUp(MouseButton::Right, below);
+    key("Left Ctrl", false, 0);
+    window().mouseUp(MouseButton::Left, src);
+    advance(0.1);
+  }
+  ASSERT_TRUE(reached(3, 3));
+  settle();
+  // 4.4 the black hole under the source: ten balls swallowed.
+  shot("4_4");
+  click(tool(22));
+  {
+    const Point src = on(*objectsof(20).front());
+    click(Point{src.x, src.y + 150});
+  }
+  ASSERT_EQ(objectsof(22).size(), 1u);
+  for (int i = 0; i < 200 && manager().currentsubstep() == 3; ++i) run(0.1);
+  ASSERT_TRUE(reached(3, 4));
+  settle();
+  // 4.5 a click ends it: a new saved song of the user's own.
+  click(Point{512, 384});
+  advance(1.0);
+  EXPECT_FALSE(manager().active());
+  EXPECT_EQ(UIController::instance().currentpage, 1);
+  EXPECT_FALSE(stage().locked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TutorialMouseWalk, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "scale" + std::to_string(int(info.param));
+                         });
+
+}  // namespace
