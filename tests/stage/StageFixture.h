@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolderPath.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/kits/MScale.h"
@@ -96,9 +97,7 @@ class StageTest : public ::testing::Test {
   double clock = 1000.0;
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = fs::temp_directory_path() /
-           ("tarvo_stage_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    root = testFolderPath("tarvo_stage_");
     fs::remove_all(root);
     fs::create_directories(root / "home" / "Documents");
     fs::create_directories(root / "resources");
