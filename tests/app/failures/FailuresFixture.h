@@ -30,12 +30,8 @@ struct FailuresTest : WholeAppTest {
   }
   // Every regular file under Documents with its bytes; files of `smallerThan`
   // bytes or more are left out (a test that makes a huge file checks it apart).
-  // Taken once the app's background writes have landed: a first launch's small
-  // screenshots of the demo songs are written on a worker, and may land
-  // after a second launch when the machine is busy.
   static std::map<std::string, std::string> documentsSnapshot(
       std::uintmax_t smallerThan = std::numeric_limits<std::uintmax_t>::max()) {
-    tarvo::DispatchQueue::global().waitIdle();
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(tarvo::AppPaths::documents(), ec), end; !ec && it != end;
