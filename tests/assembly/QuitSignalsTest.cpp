@@ -1,19 +1,33 @@
 // The real `tarvo` program, with and without its window, told to end by a
 // signal from outside (a terminal's Ctrl-C, a closed terminal, a session that
-// ends): it quits as the window's close does, removing its run folder.
+// ends): it quits as the window's close does, saving its settings and
+// removing its run folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "assembly/AppProcess.h"
+#include "audioengine/EngineSettingsKeys.h"
+#include "platform/foundation/BinaryPlist.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The settings file's dictionary; null when it is missing or unreadable.
+tarvo::Value settingsIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<tarvo::Value> settings = tarvo::BinaryPlist::read(bytes);
+  return settings ? *settings : tarvo::Value();
+}
 
 std::vector<std::string> runFolders(const std::string& home) {
   std::vector<std::string> found;
@@ -47,6 +61,10 @@ TEST(QuitSignals, EachEndsTheAppCleanlyWithOrWithoutItsWindow) {
       EXPECT_EQ(app.waitForExit(), 0) << app.out() << app.err();
     }
     EXPECT_TRUE(runFolders(dir + "/home").empty());
+    // The MIDI-learn map goes into the settings in memory (at once on quitting,
+    // else at its save timer's tick) and reaches the file only with the
+    // settings' save as the app ends.
+    EXPECT_TRUE(settingsIn(dir + "/home/config/defaults.plist").contains(EngineSettingsKeys::kMidiMap));
     fs::remove_all(dir);
   }
 }

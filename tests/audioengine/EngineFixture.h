@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolderPath.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "platform/audio/AudioBuffers.h"
@@ -124,9 +125,7 @@ class EngineTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = fs::temp_directory_path() /
-           ("tarvo_engine_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    root = testFolderPath("tarvo_engine_");
     fs::remove_all(root);
     bundle = root / "resources";
     home = root / "home";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolderPath.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/kits/MScale.h"
@@ -98,11 +99,7 @@ class StageTest : public ::testing::Test {
   double clock = 1000.0;
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // One folder per test: a parameterised test's names hold slashes, which would make folders within it.
-    std::string name = "tarvo_stage_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root = fs::temp_directory_path() / name;
+    root = testFolderPath("tarvo_stage_");
     fs::remove_all(root);
     fs::create_directories(root / "home" / "Documents");
     fs::create_directories(root / "resources");

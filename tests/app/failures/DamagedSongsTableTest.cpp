@@ -125,17 +125,6 @@ class FifoWatch {
   std::thread thread_;
 };
 
-// Regular files of Documents under 1 MiB with their bytes (the large damaged file is checked apart).
-std::map<std::string, std::string> smallFiles() {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(tarvo::AppPaths::documents(), ec), end; !ec && it != end;
-       it.increment(ec))
-    if (it->is_regular_file(ec) && it->file_size(ec) < (1u << 20))
-      files[it->path().string()] = FailuresTest::bytesOf(it->path().string());
-  return files;
-}
-
 }  // namespace
 
 TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
@@ -148,7 +137,8 @@ TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
   const std::string large = songsDir() + "/d20_far_too_large";
   const auto largeTime = fs::last_write_time(large);
 
-  const auto before = smallFiles();
+  // Files under 1 MiB (the large damaged file is checked apart).
+  const auto before = documentsSnapshot(1u << 20);
   for (const Damage& d : damages()) {
     SCOPED_TRACE(d.name);
     {
@@ -169,13 +159,13 @@ TEST_F(FailuresTest, TwentyDamagedSongsEachRefusedByATap) {
     // As the stage's back button would.
     goHome();
     advance(0.5);
-    EXPECT_EQ(smallFiles(), before);
+    EXPECT_EQ(changedPaths(before, documentsSnapshot(1u << 20)), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));
   }
   // Then an autosave period: whatever any of the taps left to be saved later
   // would have been written by now.
   advance(11);
-  EXPECT_EQ(smallFiles(), before);
+  EXPECT_EQ(changedPaths(before, documentsSnapshot(1u << 20)), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));
   EXPECT_EQ(fs::file_size(large), uint64_t{4} << 30);
   EXPECT_EQ(fs::last_write_time(large), largeTime);

@@ -24,7 +24,7 @@ TEST_F(FailuresTest, TruncatedSongStaysHomeWithAnAlertAndWritesNothing) {
   // Going home as the stage's back button would, and an autosave period, write nothing.
   goHome();
   advance(12);
-  EXPECT_EQ(documentsSnapshot(), before);
+  EXPECT_EQ(changedPaths(before, documentsSnapshot()), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(songsDir() + "/homestage"));
 
   // The page still works: a good song opens.

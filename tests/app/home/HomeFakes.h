@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolderPath.h"
 #include "app/services/ControlsTutorialServices.h"
 #include "app/services/EngineServices.h"
 #include "app/services/SongServices.h"
@@ -209,12 +210,7 @@ struct HomeFixture : ::testing::Test {
   FakeTutorial tutorial;
 
   void SetUp() override {
-    // A parameterised test's name holds a '/', which would nest the home in a
-    // folder that TearDown never removes.
-    std::string testname = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(testname.begin(), testname.end(), '/', '_');
-    home = std::filesystem::temp_directory_path() /
-           ("tarvo_home_test_" + std::to_string(::getpid()) + "_" + testname);
+    home = testFolderPath("tarvo_home_test_");
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     ::setenv("TARVO_HOME", home.c_str(), 1);

@@ -2,14 +2,17 @@
 // with the eraser and the erasure undone with the undo button. Erased, the
 // LFO gives back the speed it started from (the song's speed as it opened
 // when its record lacks it); undone, the stage runs at the song's own speed,
-// its LFO driving it again.
+// its LFO driving it again. Then the sampler recalls a slot stored before the
+// LFO was made: the LFO leaves, and the stage runs at the slot's speed.
 #include "app/shell/WholeAppFixture.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "stage/objects/MObjectLfo.h"
 #include "stage/objects/ObjectKind.h"
+#include "stage/song/MSampler.h"
 #include "stage/song/MSong.h"
 #include "stagetools/strips/StageToolsCommandView.h"
+#include "stagetools/strips/StageToolsSamplerView.h"
 
 namespace {
 
@@ -23,12 +26,14 @@ TEST_F(WholeAppTest, AnErasedSpeedLfoUndoneRunsAtTheSongsOwnSpeed) {
   launch();
   app.reset();
   // Songs at speed 0.5 whose LFO on the speed started from 0.2: "lfostart"
-  // stores that, "lfonostart" has lost it.
+  // stores that, "lfonostart" has lost it. Their sampler's first slot holds
+  // the song before its LFO.
   {
     MSongManager& m = MSongManager::instance();
     MStage stage(0);
     m.song_new(stage);
     stage.physic_speed_ratio = 0.5f;
+    stage.sampler().sample(0);
     auto lfo = MObjectLfo::make(&stage, 1, cpv(500, 300), 4, MObjectLfo::kRamp, MObjectLfo::kSpeed);
     ASSERT_TRUE(stage.objectsadd(lfo));
     lfo->currentparaminitvalue = 0.2f;
@@ -89,6 +94,16 @@ TEST_F(WholeAppTest, AnErasedSpeedLfoUndoneRunsAtTheSongsOwnSpeed) {
     advance(0.5);
     EXPECT_NE(lfo->curvevalue, curve);
     EXPECT_FLOAT_EQ(stage.physic_speed_ratio, 0.99f * lfo->curvevalue + 0.01f);
+
+    // The sampler's first slot recalled with its button: the LFO leaves the
+    // speed as the slot has it, not at the start value it kept.
+    auto* sampler = dynamic_cast<StageToolsSamplerView*>(app.assembly->stageTools()->strips().sampler.get());
+    ASSERT_NE(sampler, nullptr);
+    ASSERT_FALSE(sampler->slotbutton(0)->isdisabled());
+    const tarvo::Rect s = sampler->slotbutton(0)->bounds();
+    tap(sampler->slotbutton(0)->convertPointTo({s.midX(), s.midY()}, nullptr));
+    EXPECT_EQ(lfoon(stage), nullptr);
+    EXPECT_FLOAT_EQ(stage.physic_speed_ratio, 0.5f);
     goHome();
     advance(1.0);
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolderPath.h"
 #include "app/AppNotifications.h"
 #include "app/AppSettingsKeys.h"
 #include "app/home/HomeFakes.h"
@@ -72,11 +73,7 @@ struct WholeAppTest : ::testing::Test {
   }
 
   void SetUp() override {
-    // A parameterised test's name holds a '/', which would nest the home in a
-    // folder that TearDown never removes.
-    std::string testname = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(testname.begin(), testname.end(), '/', '_');
-    home = fs::temp_directory_path() / ("tarvo_app_test_" + std::to_string(::getpid()) + "_" + testname);
+    home = testFolderPath("tarvo_app_test_");
     fs::remove_all(home);
     fs::create_directories(home);
     ::setenv("TARVO_HOME", home.c_str(), 1);

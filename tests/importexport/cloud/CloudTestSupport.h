@@ -41,9 +41,11 @@ struct PostLog {
   }
 };
 
-// Runs the main loop's tasks until `done` answers true (false after 10 s).
+// Runs the main loop's tasks until `done` answers true; false only after two
+// minutes, a guard against a hang rather than a timing: a sanitized worker
+// parsing a listing of 200,000 names on a busy machine took more than 10 s.
 inline bool pumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     tarvo::RunLoop::main().runOnce(0);

@@ -127,37 +127,58 @@ TEST_F(DropBoxTest, FailedListingsPostTheError) {
   }
 }
 
-// A listing keeps names up to its cap and asks for no page beyond it; the
-// names say whether some were left out.
+// A listing keeps names up to its cap, of names or of their bytes, and asks
+// for no page beyond it; the names say whether some were left out.
 TEST_F(DropBoxTest, AListingStopsAtItsCapAndSaysItWasCut) {
   struct Case {
     int first, second;  // file entries on the two pages
     size_t kept;
     bool cut;
   };
-  DropBox::Limits limits;
-  limits.maxListNames = 5;
-  dropbox->setLimits(limits);
-  for (const Case& c :
-       {Case{2, 2, 4, false}, Case{2, 3, 5, false}, Case{3, 3, 5, true}, Case{7, 1, 5, true}}) {
-    SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.second));
-    log.posts.clear();
-    server.json("/2/files/list_folder",
-                R"({"entries":[)" + fileEntries(0, c.first) + R"(],"cursor":"P2","has_more":true})");
-    server.json("/2/files/list_folder/continue",
-                R"({"entries":[)" + fileEntries(c.first, c.second) + R"(],"cursor":"P3","has_more":false})");
-    const size_t before = server.requestsTo("/2/files/list_folder/continue").size();
-    dropbox->getfilelist();
-    ASSERT_TRUE(pumpUntil([&] { return log.count(N::kDropboxImportGetfilesUpdate) == 1; }));
-    auto list = CloudFileNames::from(*log.last(N::kDropboxImportGetfilesUpdate));
-    ASSERT_EQ(list->size(), c.kept);
-    EXPECT_EQ(list->at(0), "f0.wav");
-    EXPECT_EQ(list->at(c.kept - 1), "f" + std::to_string(c.kept - 1) + ".wav");
-    EXPECT_EQ(list->cut(), c.cut);
-    // Past the first page only while names can still be kept.
-    const size_t asked = server.requestsTo("/2/files/list_folder/continue").size() - before;
-    EXPECT_EQ(asked, c.first > 5 ? 0u : 1u);
+  // Either cap holds five names: each name here ("f0.wav".."f7.wav") has six bytes.
+  struct Cap {
+    const char* what;
+    size_t names, bytes;
+  };
+  for (const Cap& cap :
+       {Cap{"names", 5, CloudFileNames::kMaxBytes}, Cap{"bytes", CloudFileNames::kMaxNames, 30}}) {
+    DropBox::Limits limits;
+    limits.maxListNames = cap.names;
+    limits.maxListBytes = cap.bytes;
+    dropbox->setLimits(limits);
+    for (const Case& c :
+         {Case{2, 2, 4, false}, Case{2, 3, 5, false}, Case{3, 3, 5, true}, Case{7, 1, 5, true}}) {
+      SCOPED_TRACE(std::string(cap.what) + ", " + std::to_string(c.first) + "+" + std::to_string(c.second));
+      log.posts.clear();
+      server.json("/2/files/list_folder",
+                  R"({"entries":[)" + fileEntries(0, c.first) + R"(],"cursor":"P2","has_more":true})");
+      server.json("/2/files/list_folder/continue", R"({"entries":[)" + fileEntries(c.first, c.second) +
+                                                       R"(],"cursor":"P3","has_more":false})");
+      const size_t before = server.requestsTo("/2/files/list_folder/continue").size();
+      dropbox->getfilelist();
+      ASSERT_TRUE(pumpUntil([&] { return log.count(N::kDropboxImportGetfilesUpdate) == 1; }));
+      auto list = CloudFileNames::from(*log.last(N::kDropboxImportGetfilesUpdate));
+      ASSERT_EQ(list->size(), c.kept);
+      EXPECT_EQ(list->at(0), "f0.wav");
+      EXPECT_EQ(list->at(c.kept - 1), "f" + std::to_string(c.kept - 1) + ".wav");
+      EXPECT_EQ(list->cut(), c.cut);
+      // Past the first page only while names can still be kept.
+      const size_t asked = server.requestsTo("/2/files/list_folder/continue").size() - before;
+      EXPECT_EQ(asked, c.first > 5 ? 0u : 1u);
+    }
   }
+}
+
+// The cap on the bytes of names a list keeps unless told otherwise: 16 MiB,
+// which long names reach well before the cap on their number.
+TEST(CloudFileNamesTest, AListKeepsAtMost16MiBOfNames) {
+  CloudFileNames names;
+  const std::string name(1000, 'n');
+  size_t kept = 0;
+  while (names.add(name)) ++kept;
+  EXPECT_EQ(kept, (size_t{16} << 20) / 1000);
+  EXPECT_TRUE(names.cut());
+  EXPECT_EQ(names.at(kept - 1), name);
 }
 
 TEST_F(DropBoxTest, AnAnswer401RefreshesTheTokenOnceAndRetries) {

@@ -175,8 +175,9 @@ TEST_F(KitSourcesViewsTest, BothTrimHandlesShowAndTheMouseDragsThemAtScale1And2)
     }
     EXPECT_FLOAT_EQ(float(trim.triminimgview().center().x), trim.geometry().in());
     EXPECT_FLOAT_EQ(float(trim.trimoutimgview().center().x), trim.geometry().out());
-    // A drag with the mouse: taken anywhere within a finger's width of the line (here near the
-    // area's edge, beyond the strip's end for an out handle there), it ends where the pointer is.
+    // A drag with the mouse: taken anywhere within a finger's width (44 points) centred on the
+    // line, here 18 points from it (beyond the strip's end for an out handle there), it ends
+    // where the pointer is.
     auto dragHandle = [&](float from, float grabAt, float to) {
       const double y = strip.bounds().midY();
       const Point a = strip.convertPointTo({from + grabAt, y}, nullptr);
@@ -191,9 +192,9 @@ TEST_F(KitSourcesViewsTest, BothTrimHandlesShowAndTheMouseDragsThemAtScale1And2)
       advance(0.5);  // longer than a double tap
     };
     const double offset = trim.scrollview()->contentOffset().x;
-    dragHandle(trim.geometry().out(), float(TrimHandleView::kWidth / 2 - 4), c.outTo);
+    dragHandle(trim.geometry().out(), 18, c.outTo);
     EXPECT_FLOAT_EQ(trim.geometry().out(), c.outTo) << c.seconds << " s at " << c.scale;
-    dragHandle(trim.geometry().in(), float(TrimHandleView::kWidth / 2 - 4), c.inTo);
+    dragHandle(trim.geometry().in(), 18, c.inTo);
     EXPECT_FLOAT_EQ(trim.geometry().in(), c.inTo) << c.seconds << " s at " << c.scale;
     EXPECT_EQ(trim.scrollview()->contentOffset().x, offset) << "the handles' drags scroll nothing";
     EXPECT_FLOAT_EQ(float(trim.triminimgview().center().x), trim.geometry().in());

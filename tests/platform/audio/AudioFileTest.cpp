@@ -10,17 +10,12 @@
 
 #include "platform/audio/AudioFileLoader.h"
 #include "platform/audio/AudioFileWriter.h"
+#include "platform/foundation/TestFiles.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("tarvo_audiofile_" + std::to_string(::getpid()));
-  fs::create_directories(d);
-  return d;
-}
 
 // Writes a file whose channel c at frame i holds f(c, i).
 void writeFile(const fs::path& path, int format, int rate, int channels, int frames, float (*f)(int, int)) {
@@ -40,7 +35,8 @@ void writeFile(const fs::path& path, int format, int rate, int channels, int fra
 }  // namespace
 
 TEST(AudioFileLoader, MonoIsDuplicatedToBothChannels) {
-  const fs::path p = tempDir() / "mono.caf";
+  const tarvo::testing::TempFolder dir;
+  const fs::path p = dir.file("mono.caf");
   writeFile(p, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 44100, 1, 1000, [](int, int i) { return (i % 100) / 200.0f; });
   std::string error;
   auto b = AudioFileLoader::load(p, &error);
@@ -51,7 +47,8 @@ TEST(AudioFileLoader, MonoIsDuplicatedToBothChannels) {
 }
 
 TEST(AudioFileLoader, A48kHzStereoFileIsResampledKeepingBothChannels) {
-  const fs::path p = tempDir() / "stereo48.wav";
+  const tarvo::testing::TempFolder dir;
+  const fs::path p = dir.file("stereo48.wav");
   // 440 Hz on the left, silence on the right, one second.
   writeFile(p, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 48000,
             [](int c, int i) -> float { return c == 0 ? static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / 48000.0)) : 0.0f; });
@@ -69,9 +66,10 @@ TEST(AudioFileLoader, A48kHzStereoFileIsResampledKeepingBothChannels) {
 }
 
 TEST(AudioFileLoader, UnreadableInputsFailWithAMessage) {
-  const fs::path garbage = tempDir() / "garbage.caf";
+  const tarvo::testing::TempFolder dir;
+  const fs::path garbage = dir.file("garbage.caf");
   std::ofstream(garbage) << "this is not audio";
-  for (const fs::path& p : {tempDir() / "missing.caf", garbage}) {
+  for (const fs::path& p : {fs::path(dir.file("missing.caf")), garbage}) {
     std::string error;
     EXPECT_EQ(AudioFileLoader::load(p, &error), nullptr) << p;
     EXPECT_FALSE(error.empty());
@@ -87,8 +85,9 @@ struct WriterCase {
 class WriterRoundTrip : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(WriterRoundTrip, Writes16BitStereoAt44100) {
+  const tarvo::testing::TempFolder dir;
   const auto c = GetParam();
-  const fs::path p = tempDir() / c.name;
+  const fs::path p = dir.file(c.name);
   AudioFileWriter w;
   std::string error;
   ASSERT_TRUE(w.open(p, c.type, &error)) << error;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "TestFiles.h"
 #include "platform/foundation/AppPaths.h"
@@ -170,25 +173,56 @@ TEST_F(UserDefaultsTest, AnXmlFileIsReadAndKeptInBinary) {
   check();
 }
 
-// The README's command that sets one key, on a settings file the app wrote
-// and on none at all: the app reads the key, and the others stay.
+// The command that sets one key, as the README prints it: run in a home of
+// the test's, it writes ~/.config/tarvo/defaults.plist, where the app looks
+// when neither TARVO_HOME nor XDG_CONFIG_HOME is set. On no settings file and
+// on one the app wrote, the app reads the key and the others stay.
 TEST_F(UserDefaultsTest, TheReadmeCommandSetsAKey) {
   if (!tarvo::testing::havePython()) GTEST_SKIP() << "python3 not available";
-  const auto set = [](const std::string& key, const std::string& value) {
-    const std::string command =
-        "python3 -c 'import os,sys,plistlib as p;f,k,v=sys.argv[1:];"
-        "d=p.load(open(f,\"rb\")) if os.path.exists(f) else {};d[k]=v;"
-        "os.makedirs(os.path.dirname(f),exist_ok=True);p.dump(d,open(f,\"wb\"),fmt=p.FMT_BINARY)' ";
-    return std::system((command + "'" + UserDefaults::path() + "' " + key + " " + value).c_str());
-  };
+  std::ifstream readme(std::string(TARVO_TESTS_DIR) + "/../README.md");
+  std::string command, line;
+  while (command.empty() && std::getline(readme, line))
+    if (line.rfind("    python3 -c ", 0) == 0) command = line.substr(4);
+  ASSERT_FALSE(command.empty()) << "no settings command in the README";
+  ASSERT_NE(command.find(" ~/.config/tarvo/defaults.plist cloudstorageappkey YOUR-KEY"), std::string::npos)
+      << command;
+  // HOME and XDG_CONFIG_HOME as they were, whatever the test's end.
+  struct Environment {
+    std::optional<std::string> home, config;
+    static std::optional<std::string> get(const char* name) {
+      const char* v = std::getenv(name);
+      return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void put(const char* name, const std::optional<std::string>& v) {
+      if (v)
+        setenv(name, v->c_str(), 1);
+      else
+        unsetenv(name);
+    }
+    Environment() : home(get("HOME")), config(get("XDG_CONFIG_HOME")) {}
+    ~Environment() {
+      put("HOME", home);
+      put("XDG_CONFIG_HOME", config);
+      tarvo::AppPaths::resetForTests();
+    }
+  } environment;
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("TARVO_HOME");
+  tarvo::AppPaths::resetForTests();
+  relaunch();
+  ASSERT_EQ(UserDefaults::path(), home.path() + "/.config/tarvo/defaults.plist");
+
   auto& d = UserDefaults::standard();
-  ASSERT_EQ(set("urlscheme", "db-abc123"), 0);
-  EXPECT_EQ(d.stringForKey("urlscheme"), "db-abc123");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(d.stringForKey("cloudstorageappkey"), "YOUR-KEY");
+  d.setString("cloudstorageappkey", "old");
+  d.setString("urlscheme", "db-abc123");
   d.setInteger("songnumberinc", 4);
   ASSERT_TRUE(d.synchronize());
-  ASSERT_EQ(set("cloudstorageappkey", "abc123"), 0);
+  ASSERT_EQ(std::system(command.c_str()), 0);
   relaunch();
-  EXPECT_EQ(d.stringForKey("cloudstorageappkey"), "abc123");
+  EXPECT_EQ(d.stringForKey("cloudstorageappkey"), "YOUR-KEY");
   EXPECT_EQ(d.stringForKey("urlscheme"), "db-abc123");
   EXPECT_EQ(d.integerForKey("songnumberinc"), 4);
 }

@@ -129,6 +129,40 @@ TEST_F(TouchTest, ReleaseThrowsAtTheRecentSpeedUnlessStillOrPaused) {
   }
 }
 
+// Only the finger's last tenth of a second before the lift counts: a throw
+// that speeds up or slows down leaves at the speed it ended with.
+TEST_F(TouchTest, AThrowTakesTheSpeedOfItsLastTenthOfASecond) {
+  struct Case {
+    const char* name;
+    double early, late;  // screen points per 1/60 s along x, for 0.3 s, then for 0.2 s
+  } cases[] = {{"speeding up", 1, 10}, {"slowing down", 10, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage->removeallobjects();
+    book.events.clear();
+    stage->zoom_ratio = 1.0f;
+    stage->paused = false;
+    const cpVect w = stage->stageViewToWorld(cpv(300, 400));
+    auto b = ball(*stage, 0, 0, w.x, w.y);
+    down(1, 300, 400);
+    ASSERT_EQ(touches->tap_object, b);
+    double x = 300;
+    for (int i = 0; i < 30; ++i) {
+      advance(1.0 / 60);
+      x += i < 18 ? c.early : c.late;
+      move(1, x, 400);
+    }
+    advance(0.02);
+    up(1);
+    ASSERT_FALSE(book.events.empty());
+    const auto& [code, dict] = book.events.back();
+    EXPECT_EQ(code, 4);
+    // As in the table above: a move of (10, 5) per 1/60 s throws with (50, 25).
+    EXPECT_NEAR(dict["impulse.x"].asReal(), 5 * c.late, 1e-3);
+    EXPECT_NEAR(dict["impulse.y"].asReal(), 0, 1e-3);
+  }
+}
+
 struct EraseCase {
   const char* name;
   bool ballThere, ropeThere;

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/home/HomeFakes.h"
-#include "audioengine/kits/KitSampleLoader.h"
 #include "platform/audio/TestAudioFiles.h"
 #include "stagetools/StageToolsActions.h"
 #include "stagetools/kits/KitSetChoice.h"
@@ -17,18 +16,6 @@ using namespace tarvo;
 namespace names = StageToolsNotifications;
 
 namespace {
-
-// Notes each sample the kit manager sends to the engine, and sends it on,
-// for as long as it lives.
-struct SampleLoads : KitSampleLoader {
-  std::vector<std::pair<int, std::string>> sent;
-  SampleLoads() { MKitManager::setSampleLoader(this); }
-  ~SampleLoads() override { MKitManager::setSampleLoader(nullptr); }
-  void loadAudioData(int slot, const std::string& filename, const Value& userkit) override {
-    sent.push_back({slot, filename});
-    KitSampleLoader::loadAudioData(slot, filename, userkit);
-  }
-};
 
 struct KitSetChooserTest : KitsFixture {
   // As the stage page does when it opens, the list follows the current set;

@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppNotifications.h"
 #include "app/shell/StageServicesAdapter.h"
 #include "audioengine/EngineSettingsKeys.h"
+#include "audioengine/kits/KitSampleLoader.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
 #include "stagetools/StageToolsNotifications.h"
@@ -19,6 +23,18 @@
 #include "stagetools/popups/StageToolsKitsView.h"
 #include "stagetools/popups/StageToolsSetsView.h"
 #include "stagetools/strips/CommandBarFixture.h"
+
+// Notes each sample the kit manager sends to the engine, and sends it on,
+// for as long as it lives.
+struct SampleLoads : KitSampleLoader {
+  std::vector<std::pair<int, std::string>> sent;
+  SampleLoads() { MKitManager::setSampleLoader(this); }
+  ~SampleLoads() override { MKitManager::setSampleLoader(nullptr); }
+  void loadAudioData(int slot, const std::string& filename, const tarvo::Value& userkit) override {
+    sent.push_back({slot, filename});
+    KitSampleLoader::loadAudioData(slot, filename, userkit);
+  }
+};
 
 struct KitsFixture : CommandBarFixture {
   StageServicesAdapter adapter;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/home/HomeFakes.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "stage/objects/MObjectBasic.h"
 #include "stagetools/PagedStripDrags.h"
 #include "stagetools/kits/KitImport.h"
@@ -118,20 +119,23 @@ TEST_F(KitsViewTest, SettlingOnTheCurrentKitLoadsNothingAndOnAnotherLoadsThatFam
   EXPECT_FALSE(MSongManager::instance().issaveneeded());
 
   // The settle on the current kit: nothing loaded, the song untouched.
-  AudioData* slot6 = AudioEngine::instance().audioData(6);
-  const void* samples = slot6->audio();
+  SampleLoads loads;
   kitspopup->scrollViewDidEndDecelerating(1);
-  EXPECT_EQ(AudioEngine::instance().audioData(6)->audio(), samples);
+  EXPECT_TRUE(loads.sent.empty());
   EXPECT_FALSE(MSongManager::instance().issaveneeded());
 
-  const void* circlesamples = AudioEngine::instance().audioData(0)->audio();
+  // Another kit: its six samples go to the square family's slots, and no other slot is loaded.
   flick(1, 1);
   ASSERT_NE(shownrow(1), nullptr);
   EXPECT_NE(shownrow(1)->index(), square);
   EXPECT_EQ(kits().squarekitindex(), shownrow(1)->index());
   EXPECT_EQ(kits().circlekitindex(), circle);
-  EXPECT_NE(AudioEngine::instance().audioData(6)->audio(), samples) << "the square kit was loaded";
-  EXPECT_EQ(AudioEngine::instance().audioData(0)->audio(), circlesamples) << "the circle kit was not";
+  const std::string ref = kits().getkitsrefatindex(shownrow(1)->index());
+  std::vector<std::pair<int, std::string>> expected;
+  for (int n = 1; n <= 6; ++n) expected.push_back({6 + n - 1, ref + "_" + std::to_string(n)});
+  EXPECT_EQ(loads.sent, expected);
+  EXPECT_EQ(AudioEngine::instance().audioData(6)->lengthInFrames(),
+            uint32_t(testaudio::read(AppPaths::bundlePath(ref + "_1", "caf")).frames));
   EXPECT_EQ(kits().setkitindex(), 0);
   EXPECT_TRUE(MSongManager::instance().issaveneeded());
 }

@@ -118,9 +118,10 @@ TEST_F(BasicBarTest, ASwitcherSelectedAfterASourceRecordsTheDefaultToolbar) {
 
 TEST_F(BasicBarTest, EachShowBuildsANewSizeBarForTheKind) {
   select(add(kindcode(ObjectKind::Circle)));
-  const SliderBar* first = strip->sizesliderbar();
+  // Marked, so that a new bar tells itself from the old one whatever address it gets.
+  strip->sizesliderbar()->setTag(99);
   select(add(kindcode(ObjectKind::Planet), 600, 300));
-  EXPECT_NE(strip->sizesliderbar(), first);
+  EXPECT_NE(strip->sizesliderbar()->tag(), 99);
   EXPECT_DOUBLE_EQ(strip->sizesliderbar()->frame().size.width, 450);
   size_t sizebars = 0;
   for (const auto& v : strip->subviews())
