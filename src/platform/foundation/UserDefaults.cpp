@@ -1,6 +1,7 @@
 // User defaults store: lazy load, in-memory dictionary, atomic write on synchronize.
 #include "platform/foundation/UserDefaults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +82,12 @@ void UserDefaults::loadLocked() const {
   for (int n = 1; n < 100 && access(aside.c_str(), F_OK) == 0; ++n) {
     aside = file + ".corrupt-" + stamp + "-" + std::to_string(n);
   }
-  if (std::rename(file.c_str(), aside.c_str()) == 0) {
+  // A link (into a dotfiles folder, say) stays where the user put it: the
+  // damage is copied aside and the next save goes through the link.
+  struct stat st{};
+  const bool linked = lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (linked ? AtomicFile::write(aside, bytes, nullptr, nullptr, AtomicFile::kPrivate)
+             : std::rename(file.c_str(), aside.c_str()) == 0) {
     TNOTICE("The settings %s are damaged (%s); kept as %s, starting with empty settings", file.c_str(),
             error.c_str(), aside.c_str());
   } else {

@@ -112,26 +112,50 @@ TEST_F(UserDefaultsTest, ACrashBeforeTheRenameLeavesTheOldFileIntact) {
   EXPECT_EQ(d.integerForKey("rateitcount"), 3);
 }
 
+// The damaged file is kept for inspection and a fresh one saved. Settings that
+// are a link into the user's own folder (a dotfiles manager's) stay that link:
+// a copy of the damage is kept beside it, and the save goes to the linked file.
 TEST_F(UserDefaultsTest, ACorruptFileIsKeptAsideAndNeverSilentlyReplaced) {
-  ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
-  std::vector<uint8_t> garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
-  tarvo::testing::writeBytes(UserDefaults::path(), garbage);
-  auto& d = UserDefaults::standard();
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(d.integerForKey("songnumberinc", 7), 7);
-  std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("damaged"), std::string::npos) << log;
-  std::string aside;
-  for (const auto& name : filesInConfig())
-    if (name.rfind("defaults.plist.corrupt-", 0) == 0) aside = name;
-  ASSERT_FALSE(aside.empty());
-  std::vector<uint8_t> kept;
-  ASSERT_TRUE(AtomicFile::readAll(tarvo::AppPaths::config() + "/" + aside, kept));
-  EXPECT_EQ(kept, garbage);
-  d.setInteger("songnumberinc", 8);
-  ASSERT_TRUE(d.synchronize());
-  relaunch();
-  EXPECT_EQ(d.integerForKey("songnumberinc"), 8);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link to the settings" : "the settings file");
+    relaunch();
+    std::filesystem::remove_all(tarvo::AppPaths::config());
+    ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+    const std::string dotfiles = tarvo::AppPaths::config() + "/../dotfiles";
+    const std::string real = dotfiles + "/tarvo-defaults.plist";
+    std::filesystem::remove_all(dotfiles);
+    std::filesystem::create_directories(dotfiles);
+    std::vector<uint8_t> garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+    if (linked) {
+      tarvo::testing::writeBytes(real, garbage);
+      std::filesystem::create_symlink(real, UserDefaults::path());
+    } else {
+      tarvo::testing::writeBytes(UserDefaults::path(), garbage);
+    }
+    auto& d = UserDefaults::standard();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(d.integerForKey("songnumberinc", 7), 7);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+    std::string aside;
+    for (const auto& name : filesInConfig())
+      if (name.rfind("defaults.plist.corrupt-", 0) == 0) aside = name;
+    ASSERT_FALSE(aside.empty());
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(AtomicFile::readAll(tarvo::AppPaths::config() + "/" + aside, kept));
+    EXPECT_EQ(kept, garbage);
+    d.setInteger("songnumberinc", 8);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(std::filesystem::is_symlink(UserDefaults::path()), linked);
+    if (linked) {
+      std::vector<uint8_t> saved;
+      ASSERT_TRUE(AtomicFile::readAll(real, saved));
+      EXPECT_NE(saved, garbage);
+    }
+    relaunch();
+    EXPECT_EQ(d.integerForKey("songnumberinc"), 8);
+    std::filesystem::remove_all(dotfiles);
+  }
 }
 
 // Settings set up by hand in the XML form: read and kept, then saved back in
