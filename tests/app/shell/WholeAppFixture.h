@@ -19,6 +19,7 @@
 #include "app/AppSettingsKeys.h"
 #include "app/home/HomeFakes.h"
 #include "app/home/HomeSongView.h"
+#include "app/home/TileOnScreen.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DemoSongsInstaller.h"
@@ -177,15 +178,11 @@ struct WholeAppTest : ::testing::Test {
     advance(0.05);
   }
   void tapTile(const std::string& name) {
-    for (HomeSongView* t : vc().homeview()->tiles())
-      if (t->filename() == name) {
-        vc().homeview()->songsscrollview()->setContentOffset({t->frame().minX() - 100, 0}, false);
-        const tarvo::Rect b = t->bounds();
-        tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
-        advance(0.3);
-        return;
-      }
-    FAIL() << "no tile " << name;
+    HomeSongView* t = tileOnScreen(*vc().homeview(), name);
+    ASSERT_NE(t, nullptr) << "no tile " << name;
+    const tarvo::Rect b = t->bounds();
+    tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
+    advance(0.3);
   }
   // The next buffer of engine output. A device pulls a buffer only when the
   // last one has played, while this thread pulls as fast as it can: a take
