@@ -308,6 +308,16 @@ void HomeView::getsongfileslist() {
   songfiles_ = listsongfiles();
 }
 
+HomeSongView* HomeView::showtile(const std::string& filename) {
+  const auto at = std::find(songfiles_.begin(), songfiles_.end(), filename);
+  if (at == songfiles_.end()) return nullptr;
+  const int index = int(at - songfiles_.begin());
+  songsscrollview_->setContentOffset({leftgap_ + step() * index - 100, 0}, false);
+  for (HomeSongView* t : tiles())
+    if (t->index() == index) return t;
+  return nullptr;
+}
+
 void HomeView::updatesongs() {
   for (HomeSongView* t : tiles()) t->removeFromSuperview();
   songfiles_ = listsongfiles();

@@ -49,6 +49,9 @@ class HomeView : public tarvo::View {
   // after the strip's offset (a screen more than their pictures, see
   // updatescreenshots) and drops the others.
   void layouttiles();
+  // Scrolls the strip, without animation, so that the song's tile shows with
+  // its left edge 100 points in, and answers that tile (nullptr: no such song).
+  HomeSongView* showtile(const std::string& filename);
   void songlist_start() {}
   void songlist_process() {}
   void addsong(const std::string& filename, bool loadimg);

@@ -32,7 +32,7 @@ TEST_F(TileDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopyOfWhatO
 
     // The tile's "+" menu: Duplicate.
     const size_t tiles = vc().homeview()->songfiles().size();
-    HomeSongView* tile = tileOnScreen(*vc().homeview(), name);
+    HomeSongView* tile = vc().homeview()->showtile(name);
     ASSERT_NE(tile, nullptr);
     const tarvo::Rect b = tile->getplusbutton()->bounds();
     tap(tile->getplusbutton()->convertPointTo({b.midX(), b.midY()}, nullptr));

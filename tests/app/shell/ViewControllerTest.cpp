@@ -5,7 +5,6 @@
 #include "app/AppNotifications.h"
 #include "app/AppSettingsKeys.h"
 #include "app/home/HomeSongView.h"
-#include "app/home/TileOnScreen.h"
 #include "app/home/HomeView.h"
 #include "app/shell/ShellFakes.h"
 #include "platform/ui/AlertView.h"
@@ -19,7 +18,7 @@ struct ViewControllerTest : ShellFixture {
   // A synthetic tap on the song's tile (the strip takes touches once the launch fade is over).
   void openTile(const std::string& name) {
     if (ui().launching) advance(2.0);
-    HomeSongView* t = tileOnScreen(*vc->homeview(), name);
+    HomeSongView* t = vc->homeview()->showtile(name);
     ASSERT_NE(t, nullptr) << "no tile " << name;
     const tarvo::Rect b = t->bounds();
     window->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
@@ -32,7 +31,7 @@ struct ViewControllerTest : ShellFixture {
 TEST_F(ViewControllerTest, LaunchInstallsListsTheSongsAndPlaysTheHomeStage) {
   launch();
   ASSERT_EQ(vc->homeview()->songfiles().size(), 20u);
-  HomeSongView* first = tileOnScreen(*vc->homeview(), "0000");
+  HomeSongView* first = vc->homeview()->showtile("0000");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->index(), 0);
   EXPECT_TRUE(first->islocked());

@@ -19,7 +19,6 @@
 #include "app/AppSettingsKeys.h"
 #include "app/home/HomeFakes.h"
 #include "app/home/HomeSongView.h"
-#include "app/home/TileOnScreen.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DemoSongsInstaller.h"
@@ -115,6 +114,13 @@ struct WholeAppTest : ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   static void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+  // A big library, cheaply: `count` copies of the first demo song (one
+  // ball), after the demos in the row, without pictures. Needs the demos
+  // installed (a launch); the next launch lists them.
+  void addSongCopies(int count) {
+    for (int i = 0; i < count; ++i)
+      fs::copy_file(songsDir() + "/0000", songsDir() + "/" + std::to_string(30000000000000LL + i));
+  }
 
   // The generated resources, plus a small picture for each demo song.
   void makeBundle() {
@@ -178,7 +184,7 @@ struct WholeAppTest : ::testing::Test {
     advance(0.05);
   }
   void tapTile(const std::string& name) {
-    HomeSongView* t = tileOnScreen(*vc().homeview(), name);
+    HomeSongView* t = vc().homeview()->showtile(name);
     ASSERT_NE(t, nullptr) << "no tile " << name;
     const tarvo::Rect b = t->bounds();
     tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));

@@ -12,7 +12,7 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
     EXPECT_TRUE(fs::exists(shotsDir() + "/" + n + "@2x.jpg")) << n;
     EXPECT_TRUE(m.songsislocked(n)) << n;
     EXPECT_EQ(vc().homeview()->songfiles()[size_t(i)], n);
-    HomeSongView* tile = tileOnScreen(*vc().homeview(), n);
+    HomeSongView* tile = vc().homeview()->showtile(n);
     ASSERT_NE(tile, nullptr) << n;
     EXPECT_EQ(tile->index(), i);
     EXPECT_TRUE(tile->islocked());
