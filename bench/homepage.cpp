@@ -19,10 +19,9 @@
 // Release build, Xvfb, load average 37-39 (other builds running), medians:
 //   library      0.100 core and 75.7 MB with the demos, 0.101 core and
 //                76.4 MB with 3,020 songs: cpu_ratio 0.98, peak_ratio 1.01
-//                (before, by the same measure elsewhere: 0.08 -> 0.94 core,
-//                91 -> 280 MB)
 //   bigPictures  added_cpu_s 0.003 (spread +-0.3 at this load), peak 58 MB
-//                (before: 4.3 GB and 14 s for six such pictures)
+// Not run on the code before (it made a view for every song and decoded
+// pictures whole).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>
