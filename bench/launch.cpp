@@ -40,7 +40,6 @@
 #include <thread>
 
 #include "app/AppNotifications.h"
-#include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UIController.h"
@@ -160,9 +159,9 @@ void openFiveSongs(int report) {
     if (app.launch()) {
       runFor(2.0);
       auto& nc = tarvo::NotificationCenter::defaultCenter();
-      const std::vector<HomeSongView*> tiles = app.app().viewController()->homeview()->tiles();
-      for (size_t i = 0; i < 5 && i < tiles.size(); ++i) {
-        nc.post(AppNotifications::kSongLoadUpdate, tiles[i]->filename());
+      const std::vector<std::string> songs = app.app().viewController()->homeview()->songfiles();
+      for (size_t i = 0; i < 5 && i < songs.size(); ++i) {
+        nc.post(AppNotifications::kSongLoadUpdate, songs[i]);
         runFor(3.0);
         if (!UIController::instance().currentstage()) break;
         nc.post(AppNotifications::kMbuttonTouchupStageBack);

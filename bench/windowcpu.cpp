@@ -115,8 +115,7 @@ struct App {
   bool openFirstDemoSong() {
     ViewController& vc = *app->viewController();
     for (int attempt = 0; attempt < 5 && !UIController::instance().currentstage(); ++attempt) {
-      HomeSongView* tile = vc.homeview()->tiles().front();
-      vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+      HomeSongView* tile = vc.homeview()->showtile(vc.homeview()->songfiles().front());
       run(0.5);
       const tarvo::Rect b = tile->bounds();
       app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));

@@ -82,13 +82,12 @@ TEST_F(AppAssemblyTest, LaunchesPlaysADemoAndComesApart) {
   advance(2.0);
   ViewController& vc = *app.app().viewController();
   // First launch: the demo songs are installed and listed.
-  const std::vector<HomeSongView*> tiles = vc.homeview()->tiles();
-  ASSERT_EQ(tiles.size(), 20u);
+  ASSERT_EQ(vc.homeview()->songfiles().size(), 20u);
   EXPECT_EQ(UIController::instance().currentpage, 0);
 
   // A tap on a tile opens that song playing on the stage page, and it sounds.
-  HomeSongView* tile = tiles[7];
-  vc.homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+  HomeSongView* tile = vc.homeview()->showtile(vc.homeview()->songfiles()[7]);
+  ASSERT_NE(tile, nullptr);
   const tarvo::Rect b = tile->bounds();
   app.app().window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
   advance(0.5);
@@ -133,7 +132,7 @@ TEST_F(AppAssemblyTest, ASecondAssemblyStartsFromNothingTheFirstLeft) {
     EXPECT_EQ(UIController::instance().stage, nullptr);
     EXPECT_TRUE(MSongManager::instance().currentsongfilename().empty() ||
                 MSongManager::instance().currentsongfilename() != made);
-    EXPECT_EQ(app.app().viewController()->homeview()->tiles().size(), 21u)
+    EXPECT_EQ(app.app().viewController()->homeview()->songfiles().size(), 21u)
         << "the song the first made is on the home page, as after a restart";
   }
   EXPECT_TRUE(AppAssembly::ownsEveryService());

@@ -447,11 +447,8 @@ std::vector<GuideScene> makeScenes() {
     s.advance(1.5);
     require(UIController::instance().currentpage == 0, "the back button did not go home");
     HomeView& home = *s.controller().homeview();
-    HomeSongView* demo = nullptr;
-    for (HomeSongView* t : home.tiles())
-      if (t->filename() == "0003") demo = t;
+    HomeSongView* demo = home.showtile("0003");
     require(demo != nullptr, "no demo song 0003");
-    home.songsscrollview()->setContentOffset({demo->frame().minX() - 100, 0}, false);
     s.advance(0.2);
     s.press(*demo);
     s.advance(1.5);

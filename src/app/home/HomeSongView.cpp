@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -70,6 +71,9 @@ HomeSongView::HomeSongView(int index, const std::string& filename, const Rect& f
   lockbutton_->addTarget(ControlEvent::TouchUpInside, [this](Control&) { plus(); });
   lockbutton_->setAlpha(locked_ ? lockalpha_ : 0);  // invisible: touches reach the plus button
   addSubview(lockbutton_);
+  // The tile draws within its frame and the shadow under it: off screen, the renderer passes it by.
+  const double bottom = std::max(h, shadow->frame().maxY());
+  layer().setDrawingExtent(Rect{0, 0, std::max(w, shadow->frame().maxX()), bottom}.insetBy(-2, -2));
 
   auto& nc = NotificationCenter::defaultCenter();
   observers_.push_back(nc.addObserver(StageNotifications::kScreenshotCreated,
@@ -96,19 +100,19 @@ std::string HomeSongView::screenshotPath(const std::string& filename, const std:
   return AppPaths::documents() + "/.data/screenshot/" + filename + suffix + ".jpg";
 }
 
-ImageRef HomeSongView::screenshotImage(const std::string& filename) {
+ImageRef HomeSongView::screenshotImage(const std::string& filename, Size fit) {
   const std::string plain = screenshotPath(filename, ""), hi = screenshotPath(filename, "@2x");
   ImageRef img;
   if (Screen::scale() != 1) {
     if (exists(hi))
-      img = Image::fromFile(hi, 2);
+      img = Image::fromFile(hi, 2, fit);
     else if (exists(plain))
-      img = Image::fromFile(plain);
+      img = Image::fromFile(plain, 1, fit);
   } else {
     if (exists(plain))
-      img = Image::fromFile(plain);
+      img = Image::fromFile(plain, 1, fit);
     else if (exists(hi))
-      img = Image::fromFile(hi, 2);
+      img = Image::fromFile(hi, 2, fit);
   }
   if (!img)
     img = Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone"
@@ -261,11 +265,19 @@ void HomeSongView::togglelock() {
   songs->songslockedupdate(filename_, locked_);
 }
 
+Size HomeSongView::shownPixels() const {
+  const Rect shown = imgview_->convertRectTo(imgview_->bounds(), nullptr);
+  return {std::ceil(shown.size.width * Screen::scale()), std::ceil(shown.size.height * Screen::scale())};
+}
+
 void HomeSongView::loadimg() {
-  if (imgloaded_) return;
+  // Decoded for the screen's scale: the window moved to a screen of another
+  // scale (or resized) shows it anew.
+  if (imgloaded_ && loadedscale_ == Screen::scale()) return;
   imgloaded_ = true;
+  loadedscale_ = Screen::scale();
   imgview_->setBackgroundColor(Color::clear());
-  imgview_->setImage(screenshotImage(filename_));
+  imgview_->setImage(screenshotImage(filename_, shownPixels()));
 }
 
 void HomeSongView::unloadimg() {
@@ -279,7 +291,7 @@ void HomeSongView::imgupdate(const std::string& filename) {
   if (filename != filename_) return;
   switchimgview_->setImage(imgview_->image());
   switchimgview_->setAlpha(1);
-  imgview_->setImage(screenshotImage(filename_));
+  imgview_->setImage(screenshotImage(filename_, shownPixels()));
   imgview_->setBackgroundColor(Color::clear());
   auto sw = switchimgview_;
   Animator::shared().animate(1.0, [sw] { sw->setAlpha(0); });

@@ -50,8 +50,9 @@ class HomeSongView : public tarvo::View {
   static std::string screenshotPath(const std::string& filename, const std::string& suffix);
   // "@2x" when the main screen's scale is exactly 2, else "".
   static std::string screenshotSuffix();
-  // The screenshot to show: by screen scale, else the device's placeholder.
-  static tarvo::ImageRef screenshotImage(const std::string& filename);
+  // The screenshot to show: by screen scale, else the device's placeholder;
+  // decoded no larger than `fit` pixels need (see Image::fromFile).
+  static tarvo::ImageRef screenshotImage(const std::string& filename, tarvo::Size fit = {});
 
  private:
   void showalert(std::vector<std::string> others, const std::string& title, const std::string& cancel);
@@ -59,6 +60,8 @@ class HomeSongView : public tarvo::View {
   void deletesong();
   void duplicatesong();
   void togglelock();
+  // The picture's size on screen, in pixels.
+  tarvo::Size shownPixels() const;
 
   int index_;
   std::shared_ptr<tarvo::ImageView> imgview_, switchimgview_;
@@ -69,5 +72,6 @@ class HomeSongView : public tarvo::View {
   bool deleteconfirm_ = false;
   double lockalpha_ = 1.0;
   bool imgloaded_ = false;
+  double loadedscale_ = 0;
   std::vector<tarvo::ObserverToken> observers_;
 };

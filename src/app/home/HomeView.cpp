@@ -65,6 +65,7 @@ HomeView::HomeView() {
   }
   // Every scroll and fling comes to rest with a tile where the row shows its last one.
   songsscrollview_->setStops(10 * ui.homeratio - (ui.isiPhoneX() ? 62.5 : 0), step());
+  songsscrollview_->onDidScroll = [this](ScrollView&) { layouttiles(); };
   songscontentview_ = std::make_shared<View>(Rect{0, 0, 0, 0});
   songsscrollview_->addSubview(songscontentview_);
   addSubview(songsscrollview_);
@@ -129,6 +130,7 @@ HomeView::HomeView() {
 HomeView::~HomeView() {
   stoptimer();
   observers_.clear();
+  songsscrollview_->onDidScroll = nullptr;
   aboutbutton_->removeTargets(ControlEvent::TouchUpInside);
   helpmainbutton_->removeTargets(ControlEvent::TouchUpInside);
 }
@@ -178,7 +180,34 @@ std::vector<HomeSongView*> HomeView::tiles() const {
   std::vector<HomeSongView*> out;
   for (const auto& v : songscontentview_->subviews())
     if (auto* t = dynamic_cast<HomeSongView*>(v.get())) out.push_back(t);
+  std::stable_sort(out.begin(), out.end(), [](HomeSongView* a, HomeSongView* b) { return a->index() < b->index(); });
   return out;
+}
+
+std::shared_ptr<HomeSongView> HomeView::maketile(size_t index) const {
+  SongServices* songs = AppServices::songs();
+  const std::string& name = songfiles_[index];
+  return std::make_shared<HomeSongView>(int(index), name,
+                                        Rect{leftgap_ + step() * double(index), 0, tilewidth(), tileheight()},
+                                        songs && songs->songsislocked(name));
+}
+
+void HomeView::layouttiles() {
+  const double ox = songsscrollview_->contentOffset().x;
+  const double sw = UIController::instance().screensize.width;
+  const double s = step(), centre = leftgap_ + tilewidth() / 2;  // tile i's centre: centre + s * i
+  const long count = long(songfiles_.size());
+  const long first = std::max(0L, long(std::ceil((ox - 2 * sw - centre) / s)));
+  const long last = std::min(count - 1, long(std::floor((ox + 3 * sw - centre) / s)));
+  std::vector<char> made(size_t(std::max(0L, last - first + 1)), 0);
+  for (HomeSongView* t : tiles()) {
+    if (t->index() < first || t->index() > last)
+      t->removeFromSuperview();
+    else
+      made[size_t(t->index() - first)] = 1;
+  }
+  for (long i = first; i <= last; ++i)
+    if (!made[size_t(i - first)]) songscontentview_->addSubview(maketile(size_t(i)));
 }
 
 void HomeView::initoverlay() {
@@ -279,27 +308,31 @@ void HomeView::getsongfileslist() {
   songfiles_ = listsongfiles();
 }
 
+HomeSongView* HomeView::showtile(const std::string& filename) {
+  const auto at = std::find(songfiles_.begin(), songfiles_.end(), filename);
+  if (at == songfiles_.end()) return nullptr;
+  const int index = int(at - songfiles_.begin());
+  songsscrollview_->setContentOffset({leftgap_ + step() * index - 100, 0}, false);
+  for (HomeSongView* t : tiles())
+    if (t->index() == index) return t;
+  return nullptr;
+}
+
 void HomeView::updatesongs() {
   for (HomeSongView* t : tiles()) t->removeFromSuperview();
-  const std::vector<std::string> names = listsongfiles();
+  songfiles_ = listsongfiles();
   const auto& ui = UIController::instance();
   const double hr = ui.homeratio, sw = ui.screensize.width;
   leftgap_ = (sw - 470 * hr + 20 * hr) / 2;
-  SongServices* songs = AppServices::songs();
-  for (size_t i = 0; i < names.size(); ++i) {
-    bool locked = songs && songs->songsislocked(names[i]);
-    songscontentview_->addSubview(std::make_shared<HomeSongView>(
-        int(i), names[i], Rect{leftgap_ + step() * double(i), 0, tilewidth(), tileheight()}, locked));
-  }
-  resizecontent(names.size());
+  resizecontent(songfiles_.size());
+  layouttiles();
 }
 
 void HomeView::addsong(const std::string& filename, bool) {
-  const size_t n = tiles().size();
-  songscontentview_->addSubview(std::make_shared<HomeSongView>(
-      int(n), filename, Rect{leftgap_ + step() * double(n), 0, tilewidth(), tileheight()}, false));
+  songfiles_.push_back(filename);
   // The full row height, as the rebuild gives it, so the tiles' shadows stay inside the strip.
-  resizecontent(n + 1);
+  resizecontent(songfiles_.size());
+  layouttiles();
 }
 
 void HomeView::updatescrolloffset(bool animated) {
@@ -312,6 +345,7 @@ void HomeView::updatescrolloffset(bool animated) {
 }
 
 void HomeView::updatescreenshots() {
+  layouttiles();
   const double ox = songsscrollview_->contentOffset().x;
   const double sw = UIController::instance().screensize.width;
   for (HomeSongView* t : tiles()) {
@@ -374,13 +408,12 @@ void HomeView::duplicatesong(const std::string& filename) {
 }
 
 void HomeView::deletesong(const std::string& filename) {
-  int removed = -1;
-  for (HomeSongView* t : tiles()) {
-    if (t->filename() != filename) continue;
-    removed = t->index();
-    t->removeFromSuperview();
-  }
-  if (removed < 0) return;  // not one of ours: nothing changes
+  const auto at = std::find(songfiles_.begin(), songfiles_.end(), filename);
+  if (at == songfiles_.end()) return;  // not one of ours: nothing changes
+  const int removed = int(at - songfiles_.begin());
+  songfiles_.erase(at);
+  for (HomeSongView* t : tiles())
+    if (t->index() == removed) t->removeFromSuperview();
   const double s = step();
   std::vector<std::shared_ptr<View>> later;
   for (const auto& v : songscontentview_->subviews()) {
@@ -394,5 +427,6 @@ void HomeView::deletesong(const std::string& filename) {
       t->setCenter({t->center().x - s, t->center().y});
     }
   });
-  resizecontent(tiles().size());
+  resizecontent(songfiles_.size());
+  layouttiles();
 }

@@ -4,6 +4,9 @@
 // fades, asks for a new song ("HOME_NEW"), opens help (once a help popup
 // exists), options and about by notification, adds and removes tiles when songs are duplicated or deleted,
 // and keeps only the screenshots of tiles near the visible strip in memory.
+// The row is its list of songs: tile views exist only for the songs in or
+// near view, made and dropped as the strip scrolls, so that a library of
+// thousands of songs costs the page no more than a few.
 #pragma once
 
 #include <memory>
@@ -40,7 +43,15 @@ class HomeView : public tarvo::View {
   void updatesongs();
   // Lists the song folder into songfiles(), as updatesongs does; nothing in the app calls it.
   void getsongfileslist();
+  // The row's songs in order, tile i showing songfiles()[i].
   const std::vector<std::string>& songfiles() const { return songfiles_; }
+  // Makes the tiles whose centre lies within two screens before and three
+  // after the strip's offset (a screen more than their pictures, see
+  // updatescreenshots) and drops the others.
+  void layouttiles();
+  // Scrolls the strip, without animation, so that the song's tile shows with
+  // its left edge 100 points in, and answers that tile (nullptr: no such song).
+  HomeSongView* showtile(const std::string& filename);
   void songlist_start() {}
   void songlist_process() {}
   void addsong(const std::string& filename, bool loadimg);
@@ -66,6 +77,7 @@ class HomeView : public tarvo::View {
   MButton* newbutton() const { return newbutton_.get(); }
   MButton* helpbutton() const { return helpbutton_.get(); }
   MButton* settingsbutton() const { return settingsbutton_.get(); }
+  // The tile views there are (in or near view), in row order.
   std::vector<HomeSongView*> tiles() const;
   bool timerrunning() const { return timer_ != 0; }
   // The song folder's file names, sorted, without the platform cache entry and hidden temporaries.
@@ -74,6 +86,7 @@ class HomeView : public tarvo::View {
  private:
   void quillmarkpresents();
   void resizecontent(size_t n);
+  std::shared_ptr<HomeSongView> maketile(size_t index) const;
   void starttimer();
   void stoptimer();
   void fade(const char* name, double duration, double alpha, bool logo);

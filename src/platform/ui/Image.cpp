@@ -7,18 +7,21 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/ImageReducer.h"
 #include "platform/ui/Screen.h"
 
 namespace tarvo {
@@ -67,44 +70,79 @@ void jpegErrorExit(j_common_ptr info) {
 
 void jpegSilence(j_common_ptr, int) {}
 
-cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size) {
+// The size a picture of width x height is decoded at to cover `fit`: its own
+// when it is not bigger on both sides (or no fit is asked).
+void fittedSize(int width, int height, Size fit, int& outWidth, int& outHeight) {
+  outWidth = width, outHeight = height;
+  if (fit.width <= 0 || fit.height <= 0) return;
+  const double f = std::max(fit.width / width, fit.height / height);
+  if (f >= 1) return;
+  outWidth = std::clamp(int(std::ceil(width * f - 1e-6)), 1, width);
+  outHeight = std::clamp(int(std::ceil(height * f - 1e-6)), 1, height);
+}
+
+// A JPEG decoded at the size that covers `fit`; `naturalWidth` is its own width.
+cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& naturalWidth) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
   err.mgr.emit_message = jpegSilence;
-  cairo_surface_t* surface = nullptr;
+  std::unique_ptr<ImageReducer> reducer;
   std::vector<uint8_t> row;
+  std::vector<uint32_t> argb;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    if (surface) cairo_surface_destroy(surface);
-    return nullptr;
+    return nullptr;  // the reducer frees what it made
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!withinBound(cinfo.image_width, cinfo.image_height)) longjmp(err.jump, 1);
+  naturalWidth = static_cast<int>(cinfo.image_width);
+  int outW = 0, outH = 0;
+  fittedSize(naturalWidth, static_cast<int>(cinfo.image_height), fit, outW, outH);
   cinfo.out_color_space = JCS_RGB;
+  // The decoder's own scaling first: the fewest eighths that still cover the result.
+  for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+    cinfo.scale_num = eighths;
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (int(cinfo.output_width) >= outW && int(cinfo.output_height) >= outH) break;
+  }
   jpeg_start_decompress(&cinfo);
-  int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-  surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(err.jump, 1);
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+  reducer = std::make_unique<ImageReducer>(w, h, std::min(outW, w), std::min(outH, h), true);
   row.resize(static_cast<size_t>(w) * 3);
+  argb.resize(static_cast<size_t>(w));
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[1] = {row.data()};
-    int y = static_cast<int>(cinfo.output_scanline);
     jpeg_read_scanlines(&cinfo, rows, 1);
-    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x)
-      out[x] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
+      argb[size_t(x)] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
+    reducer->addRow(argb.data());
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  cairo_surface_mark_dirty(surface);
-  return surface;
+  return reducer->takeResult();
+}
+
+// A decoded picture brought down to width x height (the surface is given up).
+cairo_surface_t* reduced(cairo_surface_t* surface, int width, int height) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+  ImageReducer reducer(w, h, width, height, opaque);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+  std::vector<uint32_t> row(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) row[size_t(x)] = opaque ? in[x] | 0xFF000000u : in[x];  // RGB24's top byte is unset
+    reducer.addRow(row.data());
+  }
+  cairo_surface_destroy(surface);
+  return reducer.takeResult();
 }
 
 // Pictures come from the bundle and from the user's folders (screenshots, images).
@@ -152,27 +190,44 @@ std::shared_ptr<Image> Image::resized(int pixelWidth, int pixelHeight) const {
 }
 
 std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale) {
+  return fromData(bytes, size, scale, Size{});
+}
+
+std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale, Size fit) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(bytes, png, 8) == 0) {
     uint32_t width = 0, height = 0;
     if (!pngSize(bytes, size, width, height) || !withinBound(width, height)) return nullptr;
+    const bool fitting = fit.width > 0 && fit.height > 0;
+    if (fitting && int64_t(width) * height > kMaxFittedPngPixels) return nullptr;
     MemReader r{bytes, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readMem, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s);
       return nullptr;
     }
-    return fromSurface(s, scale);
+    int outW = 0, outH = 0;
+    fittedSize(int(width), int(height), fit, outW, outH);
+    if (outW == int(width) && outH == int(height)) return fromSurface(s, scale);
+    return fromSurface(reduced(s, outW, outH), scale * outW / width);
   }
-  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-    return fromSurface(decodeJpeg(bytes, size), scale);
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    int naturalWidth = 0;
+    cairo_surface_t* s = decodeJpeg(bytes, size, fit, naturalWidth);
+    if (!s) return nullptr;
+    return fromSurface(s, scale * cairo_image_surface_get_width(s) / naturalWidth);
+  }
   return nullptr;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+  return fromFile(path, scale, Size{});
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, Size fit) {
   std::vector<uint8_t> bytes;
   if (!readFile(path, bytes)) return nullptr;
-  auto img = fromData(bytes.data(), bytes.size(), scale);
+  auto img = fromData(bytes.data(), bytes.size(), scale, fit);
   if (!img) TLOG("Error decoding image:%s", path.c_str());
   return img;
 }

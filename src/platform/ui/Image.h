@@ -4,6 +4,7 @@
 // and JPEG, and keeps a few reduced copies for fast drawing at small sizes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,15 @@ class Image {
   // PNG or JPEG; nullptr (and a log line) when the file is missing or corrupt.
   static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
   static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale = 1);
+  // Decoded no larger than it is shown at `fit` pixels: a picture bigger on
+  // both sides comes out at the smallest size that covers `fit` in its own
+  // proportions (a JPEG through the decoder's own scaling, then averaged down
+  // row by row), with its scale lowered alike so that its size in points
+  // stays; a smaller one as it is. A PNG of more than kMaxFittedPngPixels is
+  // taken for a damaged one, as reading it would take seconds.
+  static std::shared_ptr<Image> fromFile(const std::string& path, double scale, Size fit);
+  static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale, Size fit);
+  static constexpr int64_t kMaxFittedPngPixels = int64_t(4096) * 4096;
   // A bundle picture by name: "name@2x" at screen scale 2 when present, then
   // "name", as PNG, then JPEG; an explicit ".png"/".jpg" in the name is honoured.
   // While a copy of that file is in use, that copy.

@@ -98,6 +98,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
     noteChange();
   }
 
+  // Where the layer and all its sublayers draw, in its bounds space, when
+  // that is known (empty: not known). The renderer passes over a layer whose
+  // extent lies wholly outside what it may draw, sublayers and all, so that
+  // a long row of tiles costs only those on screen.
+  const Rect& drawingExtent() const { return extent_; }
+  void setDrawingExtent(const Rect& r) {
+    extent_ = r;
+    noteChange();
+  }
+
   // Image contents, drawn into the bounds by the gravity.
   const ImageRef& contents() const { return contents_; }
   void setContents(ImageRef img) {
@@ -242,6 +252,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Point anchor_{0.5, 0.5};
   bool hidden_ = false, masks_ = false;
   double cornerRadius_ = 0, borderWidth_ = 0;
+  Rect extent_;
   Color borderColor_ = Color::black();
   ImageRef contents_;
   Gravity gravity_ = Gravity::Resize;

@@ -178,7 +178,9 @@ struct Pass {
   size_t skipBelow = 0;
   size_t snapAt = UnderlayCache::npos;
   int openGroups = 0;
-  Rect clip;  // first walk: device clip of the masking layers
+  // Device clip of the masking layers, kept alike in both walks so that
+  // they pass over the same layers (see Layer::drawingExtent).
+  Rect clip;
   const std::vector<UnderlayCache::Step>* described = nullptr;  // second walk, with `dirty`
   const std::vector<Rect>* dirty = nullptr;
   // Second walk with `dirty` and a kept picture: the dirty rectangles the
@@ -406,10 +408,9 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   int added = group && draw ? 1 : 0;
 
   if (draw) drawShadow(cr, l, s, alpha);
-  const Rect outerClip = describing ? pass->clip : Rect{};
-  if (l.masksToBounds() && describing) {
-    pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
-  } else if (l.masksToBounds()) {
+  const Rect outerClip = pass ? pass->clip : Rect{};
+  if (l.masksToBounds() && pass) pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
+  if (l.masksToBounds() && !describing) {
     Path clip;
     clip.addRoundedRect(b, l.cornerRadius());
     clip.replay(cr);
@@ -467,23 +468,22 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
     if (!pass || describing) l.builtTree() = l.treeBuilder()();
     if (const auto tree = l.builtTree()) {
       cairo_save(cr);
-      const Rect treeClip = describing ? pass->clip : Rect{};
-      if (describing) {
-        pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
-      } else {
+      const Rect treeClip = pass ? pass->clip : Rect{};
+      if (pass) pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
+      if (!describing) {
         cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
         cairo_clip(cr);
         if (pass) ++pass->clipsAdded;
       }
       drawLayer(cr, *tree, true, pass);
       if (pass && !describing) --pass->clipsAdded;
-      if (describing) pass->clip = treeClip;
+      if (pass) pass->clip = treeClip;
       cairo_restore(cr);
     }
     if (!pass) l.builtTree() = nullptr;
   }
   for (const auto& sub : l.sublayers()) drawLayer(cr, *sub, true, pass);
-  if (describing) pass->clip = outerClip;
+  if (pass) pass->clip = outerClip;
   const bool drawClose = beginStep(pass, cr, nullptr, s, group, open);
   if (drawClose && l.borderWidth() > 0 && !l.borderColor().isClear()) {
     Path p;
@@ -546,6 +546,11 @@ void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(cr, &m);
   }
+  // Wholly outside what the frame may show: no steps, nothing drawn.
+  if (pass && !l.drawingExtent().isEmpty() && !deviceBox(cr, l.drawingExtent()).intersects(pass->clip)) {
+    cairo_restore(cr);
+    return;
+  }
   if (pass && !pass->describe && isGroup(l, s))
     drawGroupByIslands(cr, l, s, pass);
   else
@@ -607,6 +612,7 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   draw.snapAt = plan.snapAt;
   draw.described = &cache.steps();
   draw.dirty = dirty;
+  draw.clip = {0, 0, double(cairo_image_surface_get_width(target)), double(cairo_image_surface_get_height(target))};
   if (dirty && plan.reuse > 0) {
     draw.restored.assign(dirty->size(), 0);
     cache.countReuse();

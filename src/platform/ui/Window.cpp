@@ -350,7 +350,7 @@ ImageRef Window::renderFrame(bool whole) {
   cairo_scale(cr, scale_, scale_);
   LayerRenderer::describe(cr, root_->layer(), *underlay_);
   const auto& region = damage_.update(underlay_->steps(), underlay_->previousSteps(), pw, ph, whole);
-  stats_ = FrameStats{region, damage_.regionArea(), 0, false};
+  stats_ = FrameStats{region, damage_.regionArea(), 0, 0, false, underlay_->steps().size()};
   drawnChanges_ = Layer::changeCount();
   if (region.empty()) {
     underlay_->finishFrame();

@@ -47,13 +47,15 @@ class Window {
   };
   // What the last frame cost: the device rectangles drawn (nothing when
   // nothing changed), the pixels drawn and put on the screen, the pixels of
-  // the offscreen surfaces its opacity groups took, and whether it was shown.
+  // the offscreen surfaces its opacity groups took, whether it was shown, and
+  // how many drawing steps described it.
   struct FrameStats {
     std::vector<DamageTracker::PixelRect> drawn;
     std::int64_t pixelsDrawn = 0;
     std::int64_t pixelsUploaded = 0;
     std::int64_t pixelsOffscreen = 0;
     bool presented = false;
+    size_t steps = 0;
   };
   enum class Key { Backspace, Return, Escape };
 

@@ -7,7 +7,7 @@ TEST_F(FailuresTest, FailedDemoInstallSaysSoOnceAndIsTriedAgain) {
   replaceFolderByFile(songsDir());
   launch();
   EXPECT_FALSE(tarvo::UserDefaults::standard().boolForKey(AppSettingsKeys::kDemoSongsInstall));
-  EXPECT_TRUE(vc().homeview()->tiles().empty());
+  EXPECT_TRUE(vc().homeview()->songfiles().empty());
   expectAlertOnMount("could not be installed");
   EXPECT_EQ(tarvo::AlertView::queuedCount(), 0u);
   snapshotAlert("failures_first_launch");
@@ -18,7 +18,7 @@ TEST_F(FailuresTest, FailedDemoInstallSaysSoOnceAndIsTriedAgain) {
   restoreFolder(songsDir());
   launch();
   EXPECT_TRUE(tarvo::UserDefaults::standard().boolForKey(AppSettingsKeys::kDemoSongsInstall));
-  EXPECT_EQ(vc().homeview()->tiles().size(), 20u);
+  EXPECT_EQ(vc().homeview()->songfiles().size(), 20u);
   EXPECT_EQ(alert(), nullptr);
   for (int i = 0; i < 20; ++i)
     EXPECT_NE(MSongManager::readsong(songsDir() + "/" + DemoSongsInstaller::formatimgname(i)), nullptr) << i;

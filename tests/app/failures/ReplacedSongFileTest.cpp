@@ -19,7 +19,7 @@ TEST_P(ReplacedSongFileTest, GoingHomeSavesTheStageBesideItAndSaysSo) {
   MStage& stage = *UIController::instance().stage;
   const std::string name = MSongManager::instance().currentsongfilename();
   const std::string path = MSongManager::getFilePath(name);
-  const size_t tiles = vc().homeview()->tiles().size();
+  const size_t tiles = vc().homeview()->songfiles().size();
   stage.physic_shape_type = 0;
   tap({512, 300});
   const size_t objects = stage.objects().size();
@@ -41,7 +41,7 @@ TEST_P(ReplacedSongFileTest, GoingHomeSavesTheStageBesideItAndSaysSo) {
   else
     EXPECT_FALSE(fs::exists(path));
   // The new song's tile comes last.
-  ASSERT_EQ(vc().homeview()->tiles().size(), tiles + 1);
+  ASSERT_EQ(vc().homeview()->songfiles().size(), tiles + 1);
   const std::string now = vc().homeview()->tiles().back()->filename();
   ASSERT_NE(now, name);
   auto saved = MSongManager::readsong(MSongManager::getFilePath(now));

@@ -54,7 +54,7 @@ TEST_F(FailuresTest, FailedAutosavesAlertOncePerStreakAndRetry) {
 
 TEST_F(FailuresTest, NewSongThatCannotBeWrittenSaysSoAndAddsNoTile) {
   launch();
-  const size_t tiles = vc().homeview()->tiles().size();
+  const size_t tiles = vc().homeview()->songfiles().size();
   replaceFolderByFile(songsDir());
   NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   advance(0.5);
@@ -63,7 +63,7 @@ TEST_F(FailuresTest, NewSongThatCannotBeWrittenSaysSoAndAddsNoTile) {
   closeAlert();
   EXPECT_EQ(UIController::instance().currentpage, 0);
   EXPECT_EQ(UIController::instance().stage, nullptr);
-  EXPECT_EQ(vc().homeview()->tiles().size(), tiles);
+  EXPECT_EQ(vc().homeview()->songfiles().size(), tiles);
   ASSERT_NE(vc().homestage(), nullptr);
   advance(12);
   EXPECT_EQ(alert(), nullptr);  // nothing left to retry

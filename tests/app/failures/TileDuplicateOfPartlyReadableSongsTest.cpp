@@ -31,19 +31,16 @@ TEST_F(TileDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopyOfWhatO
     advance(1.0);
 
     // The tile's "+" menu: Duplicate.
-    const size_t tiles = vc().homeview()->tiles().size();
-    HomeSongView* tile = nullptr;
-    for (HomeSongView* t : vc().homeview()->tiles())
-      if (t->filename() == name) tile = t;
+    const size_t tiles = vc().homeview()->songfiles().size();
+    HomeSongView* tile = vc().homeview()->showtile(name);
     ASSERT_NE(tile, nullptr);
-    vc().homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
     const tarvo::Rect b = tile->getplusbutton()->bounds();
     tap(tile->getplusbutton()->convertPointTo({b.midX(), b.midY()}, nullptr));
     ASSERT_NE(alert(), nullptr);
     alert()->dismiss(2);
     advance(0.3);
     EXPECT_EQ(alert(), nullptr);
-    ASSERT_EQ(vc().homeview()->tiles().size(), tiles + 1);
+    ASSERT_EQ(vc().homeview()->songfiles().size(), tiles + 1);
     const std::string copy = vc().homeview()->tiles().back()->filename();
     ASSERT_NE(copy, name);
     EXPECT_FALSE(songs.songsislocked(copy));

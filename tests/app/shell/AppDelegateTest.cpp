@@ -52,7 +52,7 @@ TEST_F(AppDelegateTest, LaunchBuildsTheHomePageThenStartsTheEngine) {
   ASSERT_TRUE(start());
   EXPECT_EQ(order, std::vector<std::string>{"engine after home stage"});
   ASSERT_NE(app->window(), nullptr);
-  EXPECT_EQ(app->viewController()->homeview()->tiles().size(), 20u);
+  EXPECT_EQ(app->viewController()->homeview()->songfiles().size(), 20u);
   // No credentials set: both services are off and the app runs.
   EXPECT_FALSE(CloudStorageSession::shared().enabled());
   AppDelegate::initialize();

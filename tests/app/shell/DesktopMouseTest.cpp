@@ -151,11 +151,22 @@ TEST_F(DesktopMouseTest, ThrowsAtThePointersSpeedAt20And60Hz) {
   EXPECT_NEAR(speeds[0], speeds[1], speeds[0] * 0.02);
 }
 
-TEST_F(DesktopMouseTest, EveryWheelTurnAndFlingOfTheHomeRowSettlesOnATile) {
+// With the demo songs alone and with thousands more: the row keeps tile
+// views only for the few songs in or near view, whatever their number.
+struct HomeRowMouseTest : DesktopMouseTest, ::testing::WithParamInterface<int> {
+  static constexpr size_t kMostTiles = 12;  // five screens of 510-point steps, either edge
+};
+
+TEST_P(HomeRowMouseTest, EveryWheelTurnAndFlingOfTheHomeRowSettlesOnATile) {
+  if (GetParam() > 0) {
+    launch();
+    addSongCopies(GetParam());
+  }
   for (double scale : {1.0, 2.0}) {
     app.reset();
     options.window.scale = scale;
     launch();
+    ASSERT_EQ(vc().homeview()->songfiles().size(), size_t(20 + GetParam()));
     tarvo::ScrollView& row = *vc().homeview()->songsscrollview();
     const double step = 510,
                  first = 10;  // the tablet's tile step; the row's last tile shows at first + k * step
@@ -176,6 +187,7 @@ TEST_F(DesktopMouseTest, EveryWheelTurnAndFlingOfTheHomeRowSettlesOnATile) {
       settle();
       EXPECT_NEAR(row.contentOffset().x - before, t.tiles * step, 1e-9) << t.dx << " " << t.dy;
       EXPECT_TRUE(onatile()) << row.contentOffset().x;
+      EXPECT_LE(vc().homeview()->tiles().size(), kMostTiles);
     }
     // A quick fling with the mouse travels on and comes to rest on a tile; so does a slow drag.
     struct Fling {
@@ -195,7 +207,13 @@ TEST_F(DesktopMouseTest, EveryWheelTurnAndFlingOfTheHomeRowSettlesOnATile) {
       settle();
       EXPECT_TRUE(onatile()) << f.dx << ": " << row.contentOffset().x;
       EXPECT_NE(row.contentOffset().x, before) << f.dx;
+      EXPECT_LE(vc().homeview()->tiles().size(), kMostTiles);
     }
     EXPECT_EQ(UIController::instance().currentpage, 0) << "no tile opened";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Songs, HomeRowMouseTest, ::testing::Values(0, 3000),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param ? "ThreeThousandMore" : "DemosOnly";
+                         });

@@ -18,15 +18,11 @@ struct ViewControllerTest : ShellFixture {
   // A synthetic tap on the song's tile (the strip takes touches once the launch fade is over).
   void openTile(const std::string& name) {
     if (ui().launching) advance(2.0);
-    for (HomeSongView* t : vc->homeview()->tiles())
-      if (t->filename() == name) {
-        vc->homeview()->songsscrollview()->setContentOffset({t->frame().minX() - 100, 0}, false);
-        const tarvo::Rect b = t->bounds();
-        window->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
-        advance(0.2);
-        return;
-      }
-    FAIL() << "no tile " << name;
+    HomeSongView* t = vc->homeview()->showtile(name);
+    ASSERT_NE(t, nullptr) << "no tile " << name;
+    const tarvo::Rect b = t->bounds();
+    window->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
+    advance(0.2);
   }
   UIController& ui() { return UIController::instance(); }
 };
@@ -34,10 +30,11 @@ struct ViewControllerTest : ShellFixture {
 
 TEST_F(ViewControllerTest, LaunchInstallsListsTheSongsAndPlaysTheHomeStage) {
   launch();
-  auto tiles = vc->homeview()->tiles();
-  ASSERT_EQ(tiles.size(), 20u);
-  EXPECT_EQ(tiles.front()->filename(), "0000");
-  EXPECT_TRUE(tiles.front()->islocked());
+  ASSERT_EQ(vc->homeview()->songfiles().size(), 20u);
+  HomeSongView* first = vc->homeview()->showtile("0000");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->index(), 0);
+  EXPECT_TRUE(first->islocked());
   ASSERT_NE(vc->homestage(), nullptr);
   EXPECT_EQ(vc->homestage()->mode, 1);
   EXPECT_FALSE(vc->homestage()->paused);
@@ -68,7 +65,7 @@ TEST_F(ViewControllerTest, SecondLaunchChangesNothing) {
     after[e.path().string()] = fs::last_write_time(e.path());
   EXPECT_EQ(before, after);
   EXPECT_TRUE(songs.locked.empty());
-  EXPECT_EQ(vc->homeview()->tiles().size(), 20u);
+  EXPECT_EQ(vc->homeview()->songfiles().size(), 20u);
 }
 
 TEST_F(ViewControllerTest, TapOnLockedTileOpensFullScreenWithoutAutosave) {
@@ -163,7 +160,7 @@ TEST_F(ViewControllerTest, NewSongIsSavedAddedAndCountedTowardsTheRatePrompt) {
   tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
   EXPECT_EQ(manager.calls.front(), "new");
   EXPECT_EQ(manager.calls[2], "autosave start");
-  EXPECT_EQ(vc->homeview()->tiles().size(), 24u);
+  EXPECT_EQ(vc->homeview()->songfiles().size(), 24u);
   EXPECT_TRUE(vc->updatesongslistscrolloffset());
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
   // No store page set: remind later and no thanks only.

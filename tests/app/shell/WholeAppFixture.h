@@ -111,6 +111,13 @@ struct WholeAppTest : ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   static void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+  // A big library, cheaply: `count` copies of the first demo song (one
+  // ball), after the demos in the row, without pictures. Needs the demos
+  // installed (a launch); the next launch lists them.
+  void addSongCopies(int count) {
+    for (int i = 0; i < count; ++i)
+      fs::copy_file(songsDir() + "/0000", songsDir() + "/" + std::to_string(30000000000000LL + i));
+  }
 
   // The generated resources, plus a small picture for each demo song.
   void makeBundle() {
@@ -174,15 +181,11 @@ struct WholeAppTest : ::testing::Test {
     advance(0.05);
   }
   void tapTile(const std::string& name) {
-    for (HomeSongView* t : vc().homeview()->tiles())
-      if (t->filename() == name) {
-        vc().homeview()->songsscrollview()->setContentOffset({t->frame().minX() - 100, 0}, false);
-        const tarvo::Rect b = t->bounds();
-        tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
-        advance(0.3);
-        return;
-      }
-    FAIL() << "no tile " << name;
+    HomeSongView* t = vc().homeview()->showtile(name);
+    ASSERT_NE(t, nullptr) << "no tile " << name;
+    const tarvo::Rect b = t->bounds();
+    tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
+    advance(0.3);
   }
   // The next buffer of engine output. A device pulls a buffer only when the
   // last one has played, while this thread pulls as fast as it can: a take

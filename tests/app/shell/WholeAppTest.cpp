@@ -5,16 +5,19 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   launch();
   MSongManager& m = MSongManager::instance();
   // First launch: 20 locked demo songs with their screenshots, listed on the home page.
-  auto tiles = vc().homeview()->tiles();
-  ASSERT_EQ(tiles.size(), 20u);
+  ASSERT_EQ(vc().homeview()->songfiles().size(), 20u);
   for (int i = 0; i < 20; ++i) {
     const std::string n = DemoSongsInstaller::formatimgname(i);
     EXPECT_TRUE(fs::exists(songsDir() + "/" + n)) << n;
     EXPECT_TRUE(fs::exists(shotsDir() + "/" + n + "@2x.jpg")) << n;
     EXPECT_TRUE(m.songsislocked(n)) << n;
-    EXPECT_EQ(tiles[i]->filename(), n);
-    EXPECT_TRUE(tiles[i]->islocked());
+    EXPECT_EQ(vc().homeview()->songfiles()[size_t(i)], n);
+    HomeSongView* tile = vc().homeview()->showtile(n);
+    ASSERT_NE(tile, nullptr) << n;
+    EXPECT_EQ(tile->index(), i);
+    EXPECT_TRUE(tile->islocked());
   }
+  vc().homeview()->updatescrolloffset(false);  // back where the launch left it
   ASSERT_NE(vc().homestage(), nullptr);
   EXPECT_FALSE(vc().homestage()->objects().empty());
   // Pictures of the two pages for a person to look at (build folder).
@@ -68,5 +71,5 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   for (const auto& e : fs::recursive_directory_iterator(tarvo::AppPaths::documents()))
     if (e.path().filename() != "homestage") after[e.path().string()] = fs::last_write_time(e.path());
   EXPECT_EQ(before, after);
-  EXPECT_EQ(vc().homeview()->tiles().size(), 21u);
+  EXPECT_EQ(vc().homeview()->songfiles().size(), 21u);
 }

@@ -253,3 +253,49 @@ TEST_P(DamageFixture, DrawingClippedAwayIsNotDone) {
   EXPECT_EQ(frame, pixels(scene.window->render()));
   EXPECT_EQ(draws, 1) << "a whole frame paints the drawing's kept picture";
 }
+
+// Layers that say where they draw cost a frame nothing when that lies wholly
+// outside what the window shows: a row of a thousand tiles takes the steps of
+// the few in view, and its frames, scrolled too, are those of a row whose
+// layers say nothing.
+TEST_P(DamageFixture, LayersDrawingWhollyOutsideTheWindowTakeNoSteps) {
+  struct Row {
+    BallScene scene;
+    LayerRef content;
+    Row(double scale, int tiles, bool extents) : scene(scale, false) {
+      auto list = Layer::create();
+      list->setFrame({0, 60, 160, 50});
+      list->setMasksToBounds(true);
+      content = Layer::create();
+      content->setAnchorPoint({0, 0});
+      content->setBounds({0, 0, 30.0 * tiles, 50});
+      content->setPosition({-15, 0});
+      for (int i = 0; i < tiles; ++i) {
+        auto tile = Layer::create();
+        tile->setFrame({30.0 * i, 0, 25, 30});
+        tile->setBackgroundColor(Color::rgb(i % 2 ? 0xC04020 : 0x2040C0));
+        auto shadow = Layer::create();  // below the tile's bounds
+        shadow->setFrame({2, 30, 25, 8});
+        shadow->setBackgroundColor(Color::black().withAlpha(0.5));
+        tile->addSublayer(shadow);
+        if (extents) tile->setDrawingExtent({0, 0, 27, 38});
+        content->addSublayer(tile);
+      }
+      list->addSublayer(content);
+      scene.window->rootView().layer().addSublayer(list);
+    }
+    std::vector<uint8_t> frame() { return pixels(scene.window->renderChanges()); }
+    size_t steps() const { return scene.window->lastFrameStats().steps; }
+  };
+  Row few(scale(), 10, true), many(scale(), 1000, true), plain(scale(), 1000, false);
+  EXPECT_EQ(many.frame(), plain.frame());
+  few.frame();
+  EXPECT_EQ(many.steps(), few.steps());
+  EXPECT_LT(many.steps(), plain.steps());
+  for (double x : {-45.0, -120.0, -14000.0}) {  // scrolled: tiles come into view and leave it
+    many.content->setPosition({x, 0});
+    plain.content->setPosition({x, 0});
+    EXPECT_EQ(many.frame(), plain.frame()) << x;
+    EXPECT_EQ(many.scene.window->lastFrameStats().drawn, plain.scene.window->lastFrameStats().drawn) << x;
+  }
+}

@@ -33,8 +33,8 @@ TEST_F(ActionMenusTest, TilePlusAndPadlockMenus) {
     app.reset();
     bar.reset();
     launchWithTools(scale);
-    HomeSongView* tile = vc().homeview()->tiles().front();
-    vc().homeview()->songsscrollview()->setContentOffset({tile->frame().minX() - 100, 0}, false);
+    HomeSongView* tile = vc().homeview()->showtile(vc().homeview()->songfiles().front());
+    ASSERT_NE(tile, nullptr);
     advance(0.1);
     press(*tile->getplusbutton());
     advance(0.3);

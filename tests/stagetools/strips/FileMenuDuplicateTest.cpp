@@ -72,14 +72,14 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     closeAlert();
 
     // Duplicate: what opened, under a new name, unlocked and written at once.
-    const size_t tiles = vc().homeview()->tiles().size();
+    const size_t tiles = vc().homeview()->songfiles().size();
     const size_t opened = stage.objects().size();
     menu(StageToolsFileMenu::kDuplicate);
     const std::string copy = songs.currentsongfilename();
     ASSERT_NE(copy, name);
     EXPECT_FALSE(stage.locked);
     EXPECT_TRUE(songs.doautosave());
-    EXPECT_EQ(vc().homeview()->tiles().size(), tiles + 1);
+    EXPECT_EQ(vc().homeview()->songfiles().size(), tiles + 1);
     auto written = MSongManager::readsong(songs.getFilePath(copy));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->mobjects.size(), opened);
@@ -148,8 +148,11 @@ TEST_F(FileMenuDuplicateTest, BothTilesShowTheStageAsItWasWithoutTheSelection) {
     for (HomeSongView* t : vc().homeview()->tiles())
       if (t->filename() == name) tile = t;
     ASSERT_NE(tile, nullptr);
-    const tarvo::ImageRef shown = tile->getimgview()->image(), picture = tarvo::Image::fromFile(shot);
+    const tarvo::ImageRef shown = tile->getimgview()->image();
     ASSERT_TRUE(shown);
+    // Decoded as the tile decodes it: at the size it is shown at.
+    const tarvo::ImageRef picture =
+        tarvo::Image::fromFile(shot, 1, {double(shown->pixelWidth()), double(shown->pixelHeight())});
     ASSERT_TRUE(picture);
     EXPECT_EQ(shown->pixel(235, 176), picture->pixel(235, 176)) << "the tile shows the placeholder";
   }

@@ -12,7 +12,7 @@ TEST_F(StageToolsAppFixture, DuplicateThatCannotWriteSaysSoAndAddsNoTile) {
   MSongManager& songs = MSongManager::instance();
   const std::string name = songs.currentsongfilename();
   ASSERT_FALSE(name.empty());
-  const size_t tiles = vc().homeview()->tiles().size();
+  const size_t tiles = vc().homeview()->songfiles().size();
   const std::string folder = songsDir();
   fs::rename(folder, folder + ".away");
   std::ofstream(folder) << "not a folder";
@@ -28,12 +28,12 @@ TEST_F(StageToolsAppFixture, DuplicateThatCannotWriteSaysSoAndAddsNoTile) {
   snapshot("failures_duplicate.png");
   AlertView::current()->dismiss(0);
   EXPECT_EQ(songs.currentsongfilename(), name);
-  EXPECT_EQ(vc().homeview()->tiles().size(), tiles);
+  EXPECT_EQ(vc().homeview()->songfiles().size(), tiles);
 
   fs::remove(folder);
   fs::rename(folder + ".away", folder);
   goHome();
   advance(0.5);
-  EXPECT_EQ(vc().homeview()->tiles().size(), tiles);
+  EXPECT_EQ(vc().homeview()->songfiles().size(), tiles);
   EXPECT_EQ(HomeView::listsongfiles().size(), tiles);
 }

@@ -1,0 +1,299 @@
+// What the home page costs by what the user's library holds, each scene in a
+// child process of its own (the app as main() builds it, in its real window
+// at 1024 x 768; Xvfb started here when there is no display), so that its
+// peak memory is its own:
+//   library      the still home page (its drifting background stage only)
+//                with the 20 demo songs, then with 3,000 songs more (copies of
+//                the demos, pictures and all): whole-process CPU seconds per
+//                wall second over kStillSeconds and the peak resident memory
+//                (VmHWM). Reported with the demos (`*_demos`), with the big
+//                library (`*_3000`) and as ratios; goal: both ratios <= 1.2.
+//   bigPictures  the start of the app whose six newest songs (the tiles in
+//                view at start) have 16,384 x 16,384 pictures, three JPEG
+//                and three PNG, against the same start with the demos' own
+//                pictures: the CPU seconds the start takes until the pictures
+//                are shown (kStartSeconds), their difference `added_cpu_s`
+//                (goal < 1), and the peak memory `peak_mb` (goal < 200).
+// Each scene runs three times; compare the medians.
+//
+// Release build, Xvfb, load average 37-39 (other builds running), medians:
+//   library      0.100 core and 75.7 MB with the demos, 0.101 core and
+//                76.4 MB with 3,020 songs: cpu_ratio 0.98, peak_ratio 1.01
+//   bigPictures  added_cpu_s 0.003 (spread +-0.3 at this load), peak 58 MB
+// Not run on the code before (it made a view for every song and decoded
+// pictures whole).
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/home/HomeView.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/UIController.h"
+#include "assembly/AppAssembly.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/MemoryPolicy.h"
+#include "platform/foundation/RunLoop.h"
+#include "XvfbDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStillSeconds = 15;
+constexpr double kStartSeconds = 4;  // the launch shows the tiles' pictures after 1.3 s
+constexpr int kMoreSongs = 3000;
+constexpr int kBigSide = 16384;
+
+fs::path g_homes;
+
+double seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A field of /proc/self/status in kB.
+long statusField(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+void runFor(double wall) {
+  auto& loop = tarvo::RunLoop::main();
+  const double end = seconds(CLOCK_MONOTONIC) + wall;
+  while (seconds(CLOCK_MONOTONIC) < end) loop.runOnce(end - seconds(CLOCK_MONOTONIC));
+}
+
+struct Figures {
+  double cpuPerSecond = -1;  // library: while the page is still
+  double startCpu = -1;      // bigPictures: the start's CPU seconds
+  double peakMb = -1;
+  int songs = 0;
+};
+
+// In a child process: the app on `home`; the start's CPU, then the still
+// page's when `stillSeconds` > 0; then the peak memory.
+Figures runApp(const fs::path& home, double stillSeconds) {
+  Figures f;
+  int fd[2];
+  if (pipe(fd) != 0) return f;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    setenv("TARVO_HOME", home.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::MemoryPolicy::keepFreedMemory();
+    Figures c;
+    {
+      AppAssembly::Options options;
+      options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo"};
+      options.useSensor = false;
+      const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+      AppAssembly app(options);
+      if (app.launch()) {
+        runFor(kStartSeconds);
+        c.startCpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+        c.songs = int(app.app().viewController()->homeview()->songfiles().size());
+        if (stillSeconds > 0) {
+          runFor(2.0);
+          const double w0 = seconds(CLOCK_MONOTONIC), p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+          runFor(stillSeconds);
+          c.cpuPerSecond = (seconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / (seconds(CLOCK_MONOTONIC) - w0);
+        }
+        c.peakMb = double(statusField("VmHWM")) / 1024;
+        app.app().applicationWillTerminate();
+      }
+    }
+    [[maybe_unused]] const ssize_t n = write(fd[1], &c, sizeof c);
+    _exit(0);
+  }
+  close(fd[1]);
+  [[maybe_unused]] const ssize_t n = read(fd[0], &f, sizeof f);
+  close(fd[0]);
+  waitpid(pid, nullptr, 0);
+  return f;
+}
+
+fs::path songsDir(const fs::path& home) {
+  return home / "Documents/.data/tarvo";
+}
+fs::path shotsDir(const fs::path& home) {
+  return home / "Documents/.data/screenshot";
+}
+
+// A home after a first launch: the demo songs installed.
+fs::path demosHome() {
+  const fs::path home = g_homes / "demos";
+  if (!fs::exists(songsDir(home) / "0019")) runApp(home, 0);
+  return home;
+}
+
+// A copy of the demos' home (hard links: nothing here writes the songs).
+fs::path homeLike(const std::string& name) {
+  const fs::path home = g_homes / name;
+  fs::remove_all(home);
+  fs::copy(demosHome(), home, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  return home;
+}
+
+// The demos and 3,000 more songs with their pictures, named after them.
+fs::path libraryHome() {
+  const fs::path home = g_homes / "library";
+  if (fs::exists(songsDir(home) / std::to_string(30000000000000LL + kMoreSongs - 1))) return home;
+  homeLike("library");
+  for (int i = 0; i < kMoreSongs; ++i) {
+    const std::string demo = (i % 20 < 10 ? "000" : "00") + std::to_string(i % 20);
+    const std::string name = std::to_string(30000000000000LL + i);
+    fs::create_hard_link(songsDir(home) / demo, songsDir(home) / name);
+    for (const char* suffix : {"", "@2x"})
+      if (fs::exists(shotsDir(home) / (demo + suffix + ".jpg")))
+        fs::create_hard_link(shotsDir(home) / (demo + suffix + ".jpg"), shotsDir(home) / (name + suffix + ".jpg"));
+  }
+  return home;
+}
+
+// A grey kBigSide-square JPEG, written a row at a time.
+void writeBigJpeg(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = cinfo.image_height = kBigSide;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(kBigSide, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// A grey kBigSide-square PNG (8-bit greyscale), deflated a row at a time.
+void writeBigPng(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  auto be32 = [](std::string& s, uint32_t v) {
+    for (int k = 3; k >= 0; --k) s.push_back(char((v >> (8 * k)) & 0xFF));
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    std::string c;
+    be32(c, uint32_t(data.size()));
+    c += type;
+    c += data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), uInt(c.size() - 4));
+    be32(c, uint32_t(crc));
+    out << c;
+  };
+  out << std::string("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  be32(header, kBigSide);
+  be32(header, kBigSide);
+  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  chunk("IHDR", header);
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  std::vector<Bytef> row(kBigSide + 1, 128), buf(1 << 16);
+  row[0] = 0;  // filter: none
+  std::string idat;
+  for (int y = 0; y <= kBigSide; ++y) {
+    const bool last = y == kBigSide;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = buf.data();
+      z.avail_out = uInt(buf.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(buf.data()), buf.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", "");
+}
+
+// The demos' home with the six newest songs' pictures replaced by big ones.
+fs::path bigPicturesHome() {
+  const fs::path home = g_homes / "pictures";
+  if (fs::exists(home)) return home;
+  homeLike("pictures");
+  const fs::path jpeg = g_homes / "big.jpg", png = g_homes / "big.png";
+  writeBigJpeg(jpeg);
+  writeBigPng(png);
+  for (int i = 14; i < 20; ++i) {
+    const std::string demo = "00" + std::to_string(i);
+    for (const char* suffix : {"", "@2x"}) {
+      const fs::path shot = shotsDir(home) / (demo + suffix + ".jpg");
+      fs::remove(shot);
+      fs::copy_file(i % 2 ? png : jpeg, shot);  // the app tells them by their first bytes
+    }
+  }
+  return home;
+}
+
+void library(benchmark::State& state) {
+  Figures demos, big;
+  for (auto _ : state) {
+    demos = runApp(demosHome(), kStillSeconds);
+    big = runApp(libraryHome(), kStillSeconds);
+  }
+  state.counters["cpu_per_s_demos"] = demos.cpuPerSecond;
+  state.counters["cpu_per_s_3000"] = big.cpuPerSecond;
+  state.counters["cpu_ratio"] = big.cpuPerSecond / demos.cpuPerSecond;
+  state.counters["peak_mb_demos"] = demos.peakMb;
+  state.counters["peak_mb_3000"] = big.peakMb;
+  state.counters["peak_ratio"] = big.peakMb / demos.peakMb;
+  state.counters["songs"] = big.songs;
+  if (demos.songs != 20 || big.songs != 20 + kMoreSongs) state.SkipWithError("the songs were not listed");
+}
+
+void bigPictures(benchmark::State& state) {
+  Figures plain, pictures;
+  for (auto _ : state) {
+    plain = runApp(demosHome(), 0);
+    pictures = runApp(bigPicturesHome(), 0);
+  }
+  state.counters["start_cpu_s_demos"] = plain.startCpu;
+  state.counters["start_cpu_s_pictures"] = pictures.startCpu;
+  state.counters["added_cpu_s"] = pictures.startCpu - plain.startCpu;
+  state.counters["peak_mb_demos"] = plain.peakMb;
+  state.counters["peak_mb"] = pictures.peakMb;
+  if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
+}
+
+BENCHMARK(library)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(bigPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const XvfbDisplay display(70);
+  g_homes = fs::temp_directory_path() / ("tarvo_bench_homepage_" + std::to_string(getpid()));
+  fs::create_directories(g_homes);
+  if (!std::getenv("TARVO_RESOURCES")) setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  fs::remove_all(g_homes);
+  return 0;
+}
