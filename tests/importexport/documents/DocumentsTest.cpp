@@ -241,7 +241,7 @@ TEST_F(DocumentsPopupTest, ALongNameStartsRightOfThePreviewAndEndsInAnEllipsis) 
       openImport(0);
     }
     openDocuments(0);
-    snapshot("documents_longname_" + std::to_string(int(scale)) + "x.png");  // draws the labels
+    snapshot("documents_longname_" + std::to_string(int(scale)) + "x.png");
     ASSERT_EQ(documents->filebuttons().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
       const Button& file = *documents->filebuttons()[i];
@@ -250,7 +250,9 @@ TEST_F(DocumentsPopupTest, ALongNameStartsRightOfThePreviewAndEndsInAnEllipsis) 
       SCOPED_TRACE(file.title());
       EXPECT_GE(file.frame().minX() + title.frame().minX(), preview.frame().maxX()) << "clear of the preview";
       EXPECT_LT(title.frame().maxX(), file.bounds().maxX()) << "inside the row";
-      EXPECT_EQ(title.truncatedWhenDrawn(), file.title() == longname);
+      // The long name is longer than its room, so it ends in an ellipsis; the short one fits.
+      EXPECT_EQ(title.lineBreakMode(), LineBreakMode::TruncateTail);
+      EXPECT_EQ(title.textSize().width > title.frame().size.width, file.title() == longname);
     }
     documents->onbgtouch();
     advance(0.5);
