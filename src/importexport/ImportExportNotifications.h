@@ -80,7 +80,8 @@ inline constexpr const char* kRoleImportipodCancel = "IMPORTIPOD_CANCEL";
 inline constexpr const char* kRoleImportipodItem = "IMPORTIPOD_ITEM";  // tag: the item's row
 inline constexpr const char* kMbuttonTouchupImportipodCancel = "MBUTTON_TOUCHUP_IMPORTIPOD_CANCEL";
 inline constexpr const char* kMbuttonTouchupImportipodItem = "MBUTTON_TOUCHUP_IMPORTIPOD_ITEM";
-// The copy dialog: shown with the path of the file it puts on the clipboard; its buttons.
+// The copy dialog: shown with {filepath, filename}, the file it puts on the
+// clipboard and the name it gives it; its buttons.
 inline constexpr const char* kPopupAudiocopyShowtool = "POPUP_AUDIOCOPY_SHOWTOOL";
 inline constexpr const char* kRoleAudiocopyCopy = "AUDIOCOPY_COPY";
 inline constexpr const char* kRoleAudiocopyDone = "AUDIOCOPY_DONE";

@@ -16,7 +16,9 @@ inline constexpr const char* kTutorialAnim31Updatepos = "TUTORIAL_ANIM_3_1_UPDAT
 // Help popup and guides.
 inline constexpr const char* kRoleHelpUserguide = "HELP_USERGUIDE";
 inline constexpr const char* kRoleHelpTutorial = "HELP_TUTORIAL";
+inline constexpr const char* kRoleHelpClose = "HELP_CLOSE";
 inline constexpr const char* kMbuttonTouchupHelpUserguide = "MBUTTON_TOUCHUP_HELP_USERGUIDE";
 inline constexpr const char* kMbuttonTouchupHelpTutorial = "MBUTTON_TOUCHUP_HELP_TUTORIAL";
+inline constexpr const char* kMbuttonTouchupHelpClose = "MBUTTON_TOUCHUP_HELP_CLOSE";
 
 }  // namespace TutorialNotifications

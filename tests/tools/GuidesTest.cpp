@@ -5,14 +5,21 @@
 #include <poppler.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "importexport/files/ImportFormats.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/GuideView.h"
+#include "platform/ui/Window.h"
+#include "tutorial/help/HelpLayout.h"
 
 namespace fs = std::filesystem;
 
@@ -95,56 +102,143 @@ TEST(Guides, TwoRunsGiveTheSameBytes) {
 
 namespace {
 
-// Every text the app can show: the strings table's texts and the string
-// literals of its sources (button titles written in the code).
-std::vector<std::string> appTexts() {
-  std::vector<std::string> texts;
-  const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
-  auto collect = [&](const std::string& content) {
-    for (std::sregex_iterator it(content.begin(), content.end(), literal), end; it != end; ++it)
-      texts.push_back((*it)[1].str());
-  };
-  collect(readAll(fs::path(TARVO_TESTS_DIR) / ".." / "resources" / "Localizable.strings"));
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TARVO_TESTS_DIR) / ".." / "src"))
-    if (e.path().extension() == ".cpp") collect(readAll(e.path()));
+const fs::path kPictures = fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots";
+
+// The texts a guide picture shows, as the picture tool read them off its labels.
+std::set<std::string> shownOn(const std::string& shot) {
+  std::set<std::string> texts;
+  std::ifstream in(kPictures / (shot + ".txt"));
+  EXPECT_TRUE(in.good()) << shot << " has no list of its texts";
+  for (std::string line; std::getline(in, line);) texts.insert(line);
   return texts;
+}
+
+// A run of capitals names a text exactly; a quoted name may be part of one (a file's name).
+bool shows(const std::set<std::string>& texts, const std::string& label, bool exact) {
+  if (exact) return texts.count(label) > 0;
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(label) != std::string::npos; });
 }
 
 }  // namespace
 
-// A guide names a button or label the way the app shows it: each run of
-// capitals (SUBMIT, START THE TUTORIAL) is a text the app has, as is each
-// quoted name; file formats and abbreviations are no labels.
-TEST(Guides, EveryLabelTheGuidesQuoteIsOneTheAppShows) {
-  const std::vector<std::string> texts = appTexts();
-  const std::set<std::string> texts_set(texts.begin(), texts.end());
+// A guide names a button or label the way the screen it describes shows it:
+// each run of capitals (SUBMIT, START THE TUTORIAL) and each quoted name of a
+// numbered line is a text of its section's picture, where that line's number
+// stands; one of the other lines is a text of some picture of the guides. File
+// formats and abbreviations are no labels.
+TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
+  std::set<std::string> everywhere;
+  {
+    std::ifstream list(kPictures / "shots.txt");
+    for (std::string shot; std::getline(list, shot);) {
+      const std::set<std::string> t = shownOn(shot);
+      everywhere.insert(t.begin(), t.end());
+    }
+  }
+  ASSERT_GT(everywhere.size(), 50u) << "the pictures show the app's buttons";
   const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF", "ALAC", "AAC", "M4A", "MP3",
                                            "MP4", "FLAC", "OGG", "OPUS", "XY", "LFO", "XXXXXX"};
   const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
   const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
+  const std::regex numbered("^\\(\\d+\\) ");
   for (const char* guide : {"UserGuide_EN.txt", "UserGuide_FR.txt"}) {
     SCOPED_TRACE(guide);
-    const std::string text = readAll(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+    std::ifstream in(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+    std::string section;
+    std::set<std::string> pictured;  // the texts of the section's pictures
     int labels = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), capitals), end; it != end; ++it) {
-      const std::string label = it->str();
-      if (notLabels.count(label) || label.rfind("TARVO_", 0) == 0 || label.rfind("XDG_", 0) == 0) continue;
-      ++labels;
-      EXPECT_TRUE(texts_set.count(label)) << label << " is no text of the app";
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("# ", 0) == 0) {
+        section = line;
+        pictured.clear();
+        continue;
+      }
+      if (line.rfind("@shot ", 0) == 0) {
+        const std::set<std::string> t = shownOn(line.substr(6));
+        pictured.insert(t.begin(), t.end());
+        continue;
+      }
+      const bool marked = std::regex_search(line, numbered);
+      const std::set<std::string>& texts = marked ? pictured : everywhere;
+      const char* where = marked ? "its section's picture" : "any picture";
+      for (std::sregex_iterator it(line.begin(), line.end(), capitals), end; it != end; ++it) {
+        const std::string label = it->str();
+        if (notLabels.count(label) || label.rfind("TARVO_", 0) == 0 || label.rfind("XDG_", 0) == 0) continue;
+        ++labels;
+        EXPECT_TRUE(shows(texts, label, true)) << section << ": " << label << " is shown on no " << where;
+      }
+      for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
+        const std::string name = (*it)[1].str();
+        EXPECT_TRUE(shows(texts, name, false)) << section << ": \"" << name << "\" is shown on no " << where;
+      }
     }
     EXPECT_GE(labels, 10) << "the guide quotes the app's buttons";
-    for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
-      const std::string name = (*it)[1].str();
-      const bool found = std::any_of(texts.begin(), texts.end(),
-                                     [&](const std::string& t) { return t.find(name) != std::string::npos; });
-      EXPECT_TRUE(found) << "\"" << name << "\" is in no text of the app";
-    }
-    // The guide names the import's formats from the import's own list.
-    EXPECT_NE(text.find("{formats}"), std::string::npos);
   }
-  std::ifstream formats(fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots" / "formats.txt");
+}
+
+// The guide names the import's formats from the import's own list.
+TEST(Guides, TheFormatsAreTheImportsOwn) {
+  for (const char* guide : {"UserGuide_EN.txt", "UserGuide_FR.txt"}) {
+    const std::string text = readAll(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+    EXPECT_NE(text.find("{formats}"), std::string::npos) << guide;
+  }
+  std::ifstream formats(kPictures / "formats.txt");
   std::string line;
   ASSERT_TRUE(std::getline(formats, line));
   EXPECT_EQ(line, tarvo::ImportFormats::names());
   EXPECT_EQ(line, "WAV, AIFF, CAF, MP3, M4A, AAC, MP4, FLAC, OGG, OPUS");
+}
+
+namespace {
+
+// The most common distance between the lines of text of a page of the guide, in page points.
+double linePitch(const fs::path& pdf, int pageIndex, double* pageWidth) {
+  gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  PopplerDocument* doc = uri ? poppler_document_new_from_file(uri, nullptr, nullptr) : nullptr;
+  g_free(uri);
+  if (!doc) return 0;
+  PopplerPage* page = poppler_document_get_page(doc, pageIndex);
+  double h = 0;
+  poppler_page_get_size(page, pageWidth, &h);
+  PopplerRectangle* rects = nullptr;
+  guint n = 0;
+  std::set<long> tops;  // in tenths of a point
+  if (poppler_page_get_text_layout(page, &rects, &n))
+    for (guint i = 0; i < n; ++i)
+      if (rects[i].y2 - rects[i].y1 > 5) tops.insert(std::lround(rects[i].y1 * 10));
+  g_free(rects);
+  g_object_unref(page);
+  g_object_unref(doc);
+  std::map<long, int> gaps;
+  for (auto it = tops.begin(); it != tops.end() && std::next(it) != tops.end(); ++it)
+    ++gaps[*std::next(it) - *it];
+  const auto most = std::max_element(gaps.begin(), gaps.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  return most == gaps.end() ? 0 : most->first / 10.0;
+}
+
+}  // namespace
+
+// A notch of the mouse wheel moves the guide, as the help popup shows it, by
+// about three of its lines, as desktop readers do.
+TEST(Guides, AWheelNotchMovesTheGuideAboutThreeLines) {
+  const fs::path pdf = fs::path(TARVO_BUILD_RESOURCES) / "UserGuide_EN.pdf";
+  double pageWidth = 0;
+  const double pitch = linePitch(pdf, 2, &pageWidth);
+  ASSERT_GT(pitch, 8);
+  ASSERT_LT(pitch, 20);
+  tarvo::Animator::shared().resetForTests();
+  tarvo::Window window;
+  const HelpLayout layout = HelpLayout::make(1, {1024, 768}, false);
+  auto guide = std::make_shared<tarvo::GuideView>(layout.guide);
+  window.rootView().addSubview(guide);
+  ASSERT_TRUE(guide->loadFile(pdf.string()));
+  window.advance(1.0 / 60);
+  const tarvo::Point over{layout.guide.midX(), layout.guide.midY()};
+  const double shown = pitch * layout.guide.size.width / pageWidth;  // a line in the view's points
+  window.sendWheel(over, 0, -1);
+  EXPECT_NEAR(guide->scrollView().contentOffset().y / shown, 3, 0.4);
+  window.sendWheel(over, 0, -9);
+  EXPECT_NEAR(guide->scrollView().contentOffset().y / shown, 30, 4) << "ten notches";
 }

@@ -18,6 +18,7 @@
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/import/ImportRowView.h"
 #include "importexport/import/ImportView.h"
+#include "importexport/recording/RecordingRecovery.h"
 #include "importexport/trim/ImportTrimView.h"
 #include "importexport/trim/WaveformTileLoader.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -316,7 +317,13 @@ std::vector<GuideScene> makeScenes() {
     requirePopup(POPUP_KITSETS, n);
     auto& sets = mounted<StageToolsSetsView>(s);
     s.shootCloseUp(n, s.rectOf(sets), {s.rectOf(*sets.tarvosetsbutton()), s.rectOf(*sets.usersetsbutton()),
-                s.rectOf(*sets.setscrollview()), s.rectOf(*sets.newuserkitbutton())});
+                s.rectOf(*sets.setscrollview())});
+  });
+  add("kitsets_user", [](ShotSession& s, const std::string& n) {
+    auto& sets = mounted<StageToolsSetsView>(s);
+    s.press(*sets.usersetsbutton());
+    s.advance(0.5);
+    s.shootCloseUp(n, s.rectOf(sets), {s.rectOf(*sets.newuserkitbutton())});
   });
   add("kits", [](ShotSession& s, const std::string& n) {
     auto& sets = mounted<StageToolsSetsView>(s);
@@ -344,7 +351,10 @@ std::vector<GuideScene> makeScenes() {
   });
   add("documents", [](ShotSession& s, const std::string& n) {
     fs::create_directories(tarvo::AppPaths::documents());
-    for (const char* f : {"Bass line.wav", "Kick.wav", "Voice.wav"})
+    // A recovered take's long name among the user's own files.
+    const std::string recovered = RecordingRecovery::recoveredName(1797267600);
+    for (const std::string& f :
+         {std::string("Bass line.wav"), std::string("Kick.wav"), recovered, std::string("Voice.wav")})
       writeTune(tarvo::AppPaths::documents() + "/" + f, 2.0);
     sourcePopup(s, n, 3, {IE::kPopupImportitunesDisplay, AppNotifications::kPopupImportDisplay});
   });

@@ -3,11 +3,10 @@
 // drawings of the mouse-and-keyboard gestures.
 //   tarvo_guideshots [--through <scene>] <output folder>
 // Needs TARVO_RESOURCES (the bundle without the guides). Writes "<scene>.png"
-// for each picture, "gesture_<name>.png" for each gesture, "formats.txt" (the
-// names of the sound formats the import takes, for the guides' text) and
-// "shots.txt", the scenes' names in order. With --through it stops after that scene (a
-// quicker run for checks). Ends with status 1 when a scene cannot be set up
-// or drawn, so that the build stops.
+// for each picture with "<scene>.txt" (the texts it shows), "gesture_<name>.png" for each gesture,
+// "formats.txt" (the names of the sound formats the import takes, for the guides' text) and "shots.txt", the
+// scenes' names in order. With --through it stops after that scene (a quicker run for checks). Ends with
+// status 1 when a scene cannot be set up or drawn, so that the build stops.
 #include <stdlib.h>
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <set>
 
 #include "../guides/MarkBadge.h"
 #include "app/shell/ViewController.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "stagetools/strips/StageToolsView.h"
 
@@ -28,6 +31,24 @@ AppAssembly::Options headless() {
   o.fillimagecache = true;
   o.backendFactory = [] { return std::make_unique<tarvo::OfflineAudioBackend>(); };
   return o;
+}
+
+// The texts of the labels a picture of `area` shows: neither hidden nor
+// transparent, inside the area and inside every clipping view around them.
+void collectTexts(const tarvo::View& v, tarvo::Rect area, const ShotSession& s,
+                  std::set<std::string>& texts) {
+  if (v.isHidden() || v.alpha() < 0.05) return;
+  const tarvo::Rect r = s.rectOf(v);
+  if (v.clipsToBounds()) area = area.intersection(r);
+  if (area.isEmpty()) return;
+  if (auto* label = dynamic_cast<const tarvo::Label*>(&v);
+      label && !label->text().empty() && !r.intersection(area).isEmpty()) {
+    std::string t = label->text();
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    std::erase(t, '\r');  // a vertical title's letters stand one a line
+    texts.insert(t);
+  }
+  for (const auto& sub : v.subviews()) collectTexts(*sub, area, s, texts);
 }
 
 }  // namespace
@@ -162,5 +183,10 @@ void ShotSession::write(const std::string& name, const std::vector<tarvo::Rect>&
   const cairo_status_t status = cairo_surface_write_to_png(out, path.c_str());
   cairo_surface_destroy(out);
   require(status == CAIRO_STATUS_SUCCESS, "could not write " + path);
+  std::set<std::string> texts;
+  collectTexts(root(), crop, *this, texts);
+  std::ofstream shown(outdir_ + "/" + name + ".txt");
+  for (const std::string& t : texts) shown << t << "\n";
+  require(shown.good(), "could not write the texts of " + name);
   shots_.push_back(name);
 }

@@ -37,7 +37,8 @@ class ShotSession {
   // The view's frame in window points.
   tarvo::Rect rectOf(const tarvo::View& view) const;
 
-  // Writes "<outdir>/<name>.png": the window as drawn, then mark n + 1 over marks[n].
+  // Writes "<outdir>/<name>.png": the window as drawn, then mark n + 1 over
+  // marks[n]; and "<name>.txt", the texts the picture shows, one a line.
   void shoot(const std::string& name, const std::vector<tarvo::Rect>& marks);
   // The same, cut to `area` and the marks with a margin: a close-up of one bar
   // or popup, which the guide can show larger than the whole window.

@@ -6,6 +6,7 @@
 // handover happened. A plain tap released anywhere counts.
 #include "app/controls/MButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/AppNotifications.h"
@@ -153,6 +154,18 @@ void MButton::tap(GestureRecognizer& g) {
 
 void MButton::setLabelAdjustsFontSize(bool on) {
   if (label_) label_->setAdjustsFontSizeToFitWidth(on);
+}
+
+void MButton::fittitles(std::initializer_list<MButton*> buttons, double margin) {
+  double fitted = 0;
+  for (MButton* b : buttons) {
+    b->setLabelAdjustsFontSize(true);
+    Label* title = b->getlabel();
+    title->setFrame(title->frame().insetBy(margin, 0));
+    const double size = title->effectiveFontSize();
+    fitted = fitted > 0 ? std::min(fitted, size) : size;
+  }
+  for (MButton* b : buttons) b->updatefont(b->getlabel()->font().withSize(fitted));
 }
 
 void MButton::updateimg(ImageRef img) {

@@ -6,6 +6,7 @@
 // handing a drag that leaves through the left edge over to the stage.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ class MButton : public tarvo::View {
   const std::string& role() const { return role_; }
 
   void setLabelAdjustsFontSize(bool on);
+  // Side by side buttons: each title keeps `margin` inside its button, and
+  // all are drawn at one size, the largest at which every title fits (long
+  // translations shrink rather than run to the edges or get cut).
+  static void fittitles(std::initializer_list<MButton*> buttons, double margin);
   void updateimg(tarvo::ImageRef img);
   void updateimgwithfilepath(const std::string& path);
   void setverticaltext();

@@ -106,13 +106,14 @@ void SliderBar::updateWithRole(int role) {
   valueview_->setBackgroundColor(ControlsLook::cream);
   valueview_->setUserInteractionEnabled(false);
   addSubview(valueview_);
-  titleonview_ = std::make_shared<View>(Rect{0, 0, 0, H});
+  // The texts' copies over the fill, each shown whole (see colourtexts).
+  titleonview_ = std::make_shared<View>(Rect{5 * r, 0, (T + 10) * r, H});
   titleonview_->setClipsToBounds(true);
   titleonview_->setUserInteractionEnabled(false);
   titleonlabel_ = makeLabel({10 * r, -r, T * r, H}, ControlsLook::nearblack, TextAlignment::Left);
   titleonview_->addSubview(titleonlabel_);
   addSubview(titleonview_);
-  valueonview_ = std::make_shared<View>(Rect{W - 100 * r, 0, 100 * r, H});
+  valueonview_ = std::make_shared<View>(Rect{W - 105 * r, 0, 100 * r, H});
   valueonview_->setClipsToBounds(true);
   valueonview_->setUserInteractionEnabled(false);
   valueonlabel_ = makeLabel({-10 * r, -r, 100 * r, H}, ControlsLook::nearblack, TextAlignment::Right);
@@ -133,16 +134,36 @@ void SliderBar::updateWithRole(int role) {
 void SliderBar::settitles(const std::string& title) {
   titleofflabel_->setText(title);
   titleonlabel_->setText(title);
+  colourtexts();
 }
 
 void SliderBar::settexts(const std::string& value) {
   valueofflabel_->setText(value);
   valueonlabel_->setText(value);
+  colourtexts();
 }
 
 void SliderBar::updatefont(const Font& font) {
   for (auto* l : {titleofflabel_.get(), valueofflabel_.get(), titleonlabel_.get(), valueonlabel_.get()})
     if (l) l->setFont(font);
+  colourtexts();
+}
+
+// A text the fill edge ran through read wrong when each side took its own
+// colour ("80%" as "30%"): each text is drawn whole, over the fill, dark once
+// the fill reaches its middle and light before, with a rim of the other
+// colour where it crosses the edge.
+void SliderBar::colourtexts() {
+  if (!titleonlabel_) return;
+  const double r = UIController::instance().uiratio;
+  for (tarvo::Label* l : {titleonlabel_.get(), valueonlabel_.get()}) {
+    const tarvo::Rect f = l->convertRectTo(l->bounds(), this);
+    const double w = std::min(l->textSize().width, f.size.width);
+    const double middle = l->textAlignment() == TextAlignment::Right ? f.maxX() - w / 2 : f.minX() + w / 2;
+    const bool over = fill_ >= middle;
+    l->setTextColor(over ? ControlsLook::nearblack : ControlsLook::cream);
+    l->setHalo(over ? ControlsLook::cream : ControlsLook::nearblack, kHalo * r);
+  }
 }
 
 void SliderBar::updatetitle(const std::string& title) {
@@ -207,7 +228,6 @@ void SliderBar::update() {
 
 void SliderBar::updaterender(double p) {
   if (!valueview_) return;
-  const double r = UIController::instance().uiratio;
   const double W = bounds().size.width, H = bounds().size.height;
   auto fill = valueview_;
   if (animate_)
@@ -216,8 +236,7 @@ void SliderBar::updaterender(double p) {
     });
   else
     fill->setFrame({0, 0, p, H});
-  titleonview_->setFrame({5 * r, 0, p - 5 * r, H});
-  valueonview_->setFrame({W - 105 * r, 0, std::max(0.0, p - (W - 105 * r)), H});
+  fill_ = p;
 
   const double u = W > 0 ? p / W : 0;
   StageServices* stage = AppServices::stage();

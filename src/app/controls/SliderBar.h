@@ -1,7 +1,8 @@
 // The horizontal value bar of the tool panels: a dark strip filled from the
 // left in the light colour as a finger drags along it, with its title at the
-// left end and its value at the right end. The dark copies of both texts are
-// clipped to the fill, so each text reads light on dark and dark on light.
+// left end and its value at the right end. Copies of both texts over the fill
+// are drawn whole, dark once the fill reaches a text's middle and light before,
+// rimmed in the other colour, so each reads over any fill.
 // An integer role, given once with updateWithRole, chooses the title, the
 // model value, how a position maps to it, where it is written and how it is
 // printed (see SliderBar.cpp). The model is the only store of the value.
@@ -68,9 +69,12 @@ class SliderBar : public tarvo::View {
   void write(double u);
   void settexts(const std::string& value);
   void settitles(const std::string& title);
+  void colourtexts();
   void clear();
 
+  static constexpr double kHalo = 1.5;  // the texts' rim, in points × uiratio
   int role_ = -1;
+  double fill_ = 0;  // where the fill ends, in points from the left edge
   float customfontsize_ = 0;
   bool animate_ = false;
   std::shared_ptr<AudioPlayer> audioplayer_;

@@ -428,5 +428,10 @@ void HomeView::deletesong(const std::string& filename) {
     }
   });
   resizecontent(songfiles_.size());
+  // The row, shorter by a tile, comes to rest on a tile: past its new end
+  // (the last song deleted) it slides back onto the new last one.
+  ScrollView& row = *songsscrollview_;
+  if (row.contentOffset().x > row.maxContentOffset().x)
+    row.setContentOffset({row.nearestStop(row.contentOffset().x), row.contentOffset().y}, true);
   layouttiles();
 }

@@ -29,7 +29,8 @@ AudioCopyView::AudioCopyView(std::unique_ptr<AudioCopy> copy)
   titlelabel()->setText(Strings::localized("Export - Copy title"));
   auto& nc = NotificationCenter::defaultCenter();
   observers_.push_back(nc.addObserver(N::kPopupAudiocopyShowtool, [this](const Notification& n) {
-    copy_->audiocopysetfilepath(n.object.asString());
+    copy_->audiocopysetfilepath(n.object.stringFor("filepath"));
+    shownname_ = n.object.stringFor("filename");
     showcopytool();
   }));
   observers_.push_back(nc.addObserver(N::kMbuttonTouchupAudiocopyCopy, [this](const Notification&) {
@@ -44,7 +45,7 @@ AudioCopyView::~AudioCopyView() = default;
 
 void AudioCopyView::showcopytool() {
   copied_ = false;
-  hintlabel()->setText(AppAlert::format("Export - Copy hint", fileName(copy_->audiocopyfilepath())));
+  hintlabel()->setText(AppAlert::format("Export - Copy hint", shownname()));
   showcentred();
 }
 
@@ -60,6 +61,10 @@ bool AudioCopyView::docopy() {
     return false;
   }
   copied_ = true;
-  hintlabel()->setText(AppAlert::format("Export - Copy done", fileName(copy_->audiocopyfilepath())));
+  hintlabel()->setText(AppAlert::format("Export - Copy done", shownname()));
   return true;
+}
+
+std::string AudioCopyView::shownname() const {
+  return shownname_.empty() ? fileName(copy_->audiocopyfilepath()) : shownname_;
 }

@@ -76,8 +76,8 @@ void ExportDestinationsHandler::updatebuttons() {
       // The services are off only while their settings are missing.
       if (i == ExportDestinations::kCloud || i == ExportDestinations::kSharing) NotSetUpMark::set(*b, !enabled);
     }
-  if (MButton* caption = popup_.accountcaption())
-    caption->updatetext(destinations_->signedin(vc_.dropbox()) ? Strings::localized("Export - Logout") : "");
+  popup_.setaccountcaption(destinations_->signedin(vc_.dropbox()) ? Strings::localized("Export - Logout")
+                                                                  : "");
 }
 
 void ExportDestinationsHandler::touches(bool on) {
@@ -130,7 +130,10 @@ void ExportDestinationsHandler::destinationprocess() {
   switch (currentdestination_) {
     case ExportDestinations::kClipboard:
       TLOG("destinationprocess audiocopy");
-      post(N::kPopupAudiocopyShowtool, Value(wavpath()));  // always the WAVE recording
+      // Always the WAVE recording, under the take's name.
+      post(N::kPopupAudiocopyShowtool, Value::dictionary()
+                                           .set("filepath", wavpath())
+                                           .set("filename", StageToolsExportView::getfilename("wav")));
       break;
     case ExportDestinations::kDocuments: ExportDestinations::documents(r); break;
     case ExportDestinations::kMail: ExportDestinations::mail(r); break;

@@ -133,12 +133,15 @@ void ImportItunesView::updatelist() {
     file->setTitleColor(Color::rgb(0xDBCAB5));
     file->titleLabel().setFont(Font(look::fontMedium, 22));
     file->titleLabel().setTextAlignment(TextAlignment::Center);
+    // The name starts right of the preview button and ends before the row's
+    // edge, cut with an ellipsis when it is longer.
+    file->setTitleInsets((kPreviewWidth + kTextMargin) * u, kTextMargin * u);
     file->setTag(trackindex_);
     file->addTarget(ControlEvent::TouchUpInside, [weak](Control& c) {
       if (auto self = std::static_pointer_cast<ImportItunesView>(weak.lock()))
         self->selectfile(static_cast<Button&>(c));
     });
-    auto preview = std::make_shared<Button>(Rect{0, 50 * u * r, 60 * u, 50 * u - 1});
+    auto preview = std::make_shared<Button>(Rect{0, 50 * u * r, kPreviewWidth * u, 50 * u - 1});
     preview->setImage(Image::named("previewplay"));
     preview->setTitle(e.name);
     preview->setTitleColor(Color::clear());

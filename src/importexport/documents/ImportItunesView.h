@@ -25,6 +25,9 @@ class PreviewPlayer;
 class ImportItunesView : public StageToolsPopup {
  public:
   static constexpr int kMinRows = 8;
+  // A row's preview button, over its left end, and the margins of its file name (points × uiratio).
+  static constexpr double kPreviewWidth = 60;
+  static constexpr double kTextMargin = 10;
 
   ImportItunesView();
   ~ImportItunesView() override;

@@ -25,7 +25,8 @@ namespace N = ImportExportNotifications;
 namespace {
 // Rows of the popup, in points × uiratio: the tab, the player, two rows of
 // destinations, the quality toggles (after a 1-point line) and the account caption.
-constexpr double kHeight = 50 + 50 + 100 + 1 + 50 + 35;
+constexpr double kCaptionHeight = 35;
+constexpr double kHeight = 50 + 50 + 100 + 1 + 50 + kCaptionHeight;
 constexpr double kRefresh = 1.0 / 30;
 
 double exportRatio() {
@@ -125,7 +126,7 @@ StageToolsExportView::StageToolsExportView()
   compressedqualitytoggle_->seton(false);
   audioexportview_->addSubview(compressedqualitytoggle_);
   accountcaption_ =
-      std::make_shared<MButton>(Rect{0, 200 * r + 1, W, 35 * r - 1}, "",
+      std::make_shared<MButton>(Rect{0, 200 * r + 1, W, kCaptionHeight * r - 1}, "",
                                 Strings::localized("Export - Logout"), "", kButton, kButtonHigh);
   accountcaption_->updatefont(Font(ControlsLook::fontMedium, (ui.language == "fr" ? 17 : 22) * r));
   accountcaption_->setDisabled(true, false);
@@ -163,6 +164,18 @@ StageToolsExportView::StageToolsExportView()
   on(N::kMbuttonTouchupExportPlaypause, [this] { playpause(); });
   on(N::kMbuttonTouchupExportHighquality, [this] { highqualitytoggle(); });
   on(N::kMbuttonTouchupExportCompressedquality, [this] { compressedqualitytoggle(); });
+}
+
+void StageToolsExportView::setaccountcaption(const std::string& text) {
+  accountcaption_->updatetext(text);
+  accountcaption_->setHidden(text.empty());
+  const double r = exportRatio();
+  const double H = (kHeight - (text.empty() ? kCaptionHeight : 0)) * r, W = kWidth * r;
+  setFrame({frame().origin, {W, H}});
+  centreonpage();
+  shadowimgview_->setFrame({-10 * r, -10 * r, W + 20 * r, H + 20 * r});
+  exportview_->setFrame(bounds());
+  audioexportview_->setFrame({0, 50 * r, W, H - 50 * r});
 }
 
 // The video page, where the audio page is: the movie's poster (placed by the

@@ -70,6 +70,9 @@ class StageToolsExportView : public StageToolsPopup {
   tarvo::View* exportview() const { return exportview_.get(); }
   // The caption under the quality toggles ("Log out" while signed in to a service).
   MButton* accountcaption() const { return accountcaption_.get(); }
+  // Shows the caption with that text, or with none takes its row away: the
+  // popup ends under the quality toggles and stays centred.
+  void setaccountcaption(const std::string& text);
   SliderBar* sliderbar() const { return audioplayersliderbar_.get(); }
   bool showaudio() const { return showaudio_; }
   bool videoinited() const { return videoinited_; }

@@ -1,6 +1,8 @@
 // Button: children are built once; state changes swap the shown values.
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 namespace tarvo {
 
 Button::Button() {
@@ -81,7 +83,14 @@ void Button::layoutSubviews() {
   Rect b = bounds();
   background_->setFrame(b);
   image_->setFrame(b);
-  title_->setFrame(b);
+  title_->setFrame({b.minX() + titleLeft_, b.minY(), std::max(0.0, b.size.width - titleLeft_ - titleRight_),
+                    b.size.height});
+}
+
+void Button::setTitleInsets(double left, double right) {
+  titleLeft_ = left;
+  titleRight_ = right;
+  layoutSubviews();
 }
 
 }  // namespace tarvo

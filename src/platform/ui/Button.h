@@ -27,6 +27,8 @@ class Button : public Control {
   ImageRef image(ControlState s = ControlState::Normal) const;
   void setBackgroundImage(ImageRef img, ControlState s = ControlState::Normal);
 
+  // The title lies between these margins of the button's left and right edges.
+  void setTitleInsets(double left, double right);
   Label& titleLabel() const { return *title_; }
   ImageView& imageView() const { return *image_; }
   ControlState currentState() const;
@@ -40,6 +42,7 @@ class Button : public Control {
   void update();
   std::shared_ptr<ImageView> background_, image_;
   std::shared_ptr<Label> title_;
+  double titleLeft_ = 0, titleRight_ = 0;
   std::map<ControlState, std::string> titles_;
   std::map<ControlState, Color> colors_;
   std::map<ControlState, ImageRef> images_, backgrounds_;

@@ -144,6 +144,9 @@ void GuideView::buildPages() {
     y += h + kPageGap;
   }
   scroll_->setContentSize({laidOutWidth_, std::max(0.0, y - kPageGap)});
+  // Page points to the view's: the pages take its width.
+  const double scale = doc_->sizes.empty() ? 1 : laidOutWidth_ / doc_->sizes.front().width;
+  scroll_->setWheelStep(kWheelLines * kLineHeight * scale);
 }
 
 void GuideView::drawVisiblePages() {

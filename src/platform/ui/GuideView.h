@@ -1,6 +1,7 @@
 // Shows a PDF document as a column of pages in a scroll view: the pages take
 // the view's width, are rendered with poppler the first time they come into
-// view (never before), and scroll by dragging or the mouse wheel. A tap on a
+// view (never before), and scroll by dragging or the mouse wheel (three lines
+// of text a notch). A tap on a
 // link of a page follows poppler's link mapping: a URI goes to onLinkClicked
 // (the view stays where it is), a link inside the document scrolls to its
 // page, any other action is logged and ignored. Main thread only.
@@ -46,6 +47,11 @@ class GuideView : public View {
   void layoutSubviews() override;
 
   static constexpr double kPageGap = 8;
+  // A wheel notch moves the pages by kWheelLines lines of body text, as
+  // desktop readers do; a line is kLineHeight of a page's points (the
+  // guides' 10.5-point type, set at 96 dpi, with its leading).
+  static constexpr double kWheelLines = 3;
+  static constexpr double kLineHeight = 16.3;
 
  private:
   struct Document;

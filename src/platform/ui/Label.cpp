@@ -136,6 +136,14 @@ void Label::drawRect(cairo_t* cr, const Rect& rect) {
   cairo_save(cr);
   cairo_rectangle(cr, rect.origin.x, y, rect.size.width, shownH);
   cairo_clip(cr);
+  if (haloWidth_ > 0 && halo_.a > 0) {
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_source_rgba(cr, halo_.r, halo_.g, halo_.b, halo_.a);
+    cairo_set_line_width(cr, 2 * haloWidth_);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
   cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout);

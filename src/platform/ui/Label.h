@@ -55,6 +55,15 @@ class Label : public View {
     shrink_ = s;
     setNeedsDisplay();
   }
+  // A rim of that colour and width (points) around the glyphs, drawn under
+  // them: the text stays readable where it crosses a ground of its own colour.
+  Color haloColor() const { return halo_; }
+  double haloWidth() const { return haloWidth_; }
+  void setHalo(const Color& c, double width) {
+    halo_ = c;
+    haloWidth_ = width;
+    setNeedsDisplay();
+  }
   double minimumScaleFactor() const { return minScale_; }
   void setMinimumScaleFactor(double s) {
     minScale_ = s;
@@ -81,6 +90,8 @@ class Label : public View {
   LineBreakMode breakMode_ = LineBreakMode::TruncateTail;
   bool shrink_ = false;
   double minScale_ = 0;
+  Color halo_ = Color::clear();
+  double haloWidth_ = 0;
   bool truncatedWhenDrawn_ = false;
 };
 

@@ -11,7 +11,7 @@
 
 namespace tarvo {
 
-ScrollView::ScrollView() {
+ScrollView::ScrollView() : wheelStep_(Window::kWheelStep) {
   pan_ = std::make_shared<PanRecognizer>([this](GestureRecognizer& g) { handlePan(g); });
   addGestureRecognizer(pan_);
   setClipsToBounds(true);
@@ -74,7 +74,7 @@ double ScrollView::nearestStop(double x) const {
 bool ScrollView::scrollWheel(Point p, double dx, double dy) {
   if (!isScrollEnabled()) return View::scrollWheel(p, dx, dy);
   if (stopSpacing_ <= 0) {
-    scrollBy({-dx * Window::kWheelStep, -dy * Window::kWheelStep});
+    scrollBy({-dx * wheelStep_, -dy * wheelStep_});
     return true;
   }
   // A row with stops takes both wheels; toward the user, or to the right, shows the next stop.

@@ -31,9 +31,12 @@ class ScrollView : public View {
   void setContentOffset(Point p, bool animated = false);
   // Moves the offset by delta at once, kept inside the content.
   void scrollBy(Point delta);
-  // The wheel: Window::kWheelStep points a notch, or with stops one stop a
-  // notch of either wheel (turned toward the user, it shows the next one).
+  // The wheel: wheelStep() points a notch, or with stops one stop a notch of
+  // either wheel (turned toward the user, it shows the next one).
   bool scrollWheel(Point p, double dx, double dy) override;
+  // Points a wheel notch moves the content (Window::kWheelStep unless set).
+  double wheelStep() const { return wheelStep_; }
+  void setWheelStep(double points) { wheelStep_ = points; }
   // Stops along x where the content comes to rest: first + k * spacing, kept
   // inside the content; none while spacing is 0. With stops, a release ends
   // on the stop nearest to where its speed would have carried the content.
@@ -101,7 +104,8 @@ class ScrollView : public View {
   double elapsed_ = 0, duration_ = 0;
   Animator::TickerId ticker_ = 0;
   double stopFirst_ = 0, stopSpacing_ = 0;
-  double wheelRest_ = 0;  // wheel notches not yet turned into a stop
+  double wheelRest_ = 0;
+  double wheelStep_;  // wheel notches not yet turned into a stop
 };
 
 }  // namespace tarvo

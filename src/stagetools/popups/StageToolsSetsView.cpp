@@ -37,6 +37,8 @@ Rect setspopupframe() {
 double listbuttonfontsize(const std::string& language) {
   return language == "es" ? 20 : language == "ja" ? 22 : 28;
 }
+// Between a tab's edges and its title (points × uiratio).
+constexpr double kTabMargin = 16;
 void postsets(const char* name, Value object = {}) {
   NotificationCenter::defaultCenter().post(name, std::move(object));
 }
@@ -73,6 +75,7 @@ StageToolsSetsView::StageToolsSetsView() : StageToolsPopup(POPUP_KITSETS, setspo
   usersetsbutton_->setTag(1);
   usersetsbutton_->updatefont(listfont);
   setsview_->addSubview(usersetsbutton_);
+  MButton::fittitles({tarvosetsbutton_.get(), usersetsbutton_.get()}, kTabMargin * u);
   newuserkitbutton_ = std::make_shared<MButton>(
       Rect{0, 375 * u - (phone() ? 16 : 0), W, 50 * u}, names::kRoleSetsNew,
       Strings::localized("Userkit - New user soundkits"), "", look::darkhigh, look::slatedark);

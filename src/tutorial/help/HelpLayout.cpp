@@ -23,6 +23,8 @@ HelpLayout HelpLayout::make(double u, tarvo::Size screen, bool iPhoneX) {
   l.guide = {guide.minX(), guide.minY(), guide.size.width + (iPhoneX ? 100 : 0), guide.size.height};
   l.guideshadow = Rect{guide.minX() - 20 * u + l.shift, guide.minY() - 12 * u, guide.size.width + 40 * u,
                        guide.size.height + 24 * u};
+  const double side = 50 * u;
+  l.close = {l.guideshadow.maxX(), l.guideshadow.minY(), side, side};
   l.activity = {l.shift + w / 2, h / 2};
   return l;
 }

@@ -14,6 +14,7 @@ struct HelpLayout {
   tarvo::Rect buttonsshadow;  // backdrop behind the two buttons
   tarvo::Rect guideshadow;    // backdrop of the guide
   tarvo::Rect guide;          // placeholder and guide view
+  tarvo::Rect close;          // the guide's close button, beside its top right corner
   tarvo::Point activity;      // the (hidden) activity indicator's centre
   tarvo::Size button;         // each button's size
   tarvo::Point morehelpcenter, tutorialcenter;

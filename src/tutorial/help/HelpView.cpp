@@ -36,6 +36,10 @@ HelpView::HelpView() {
                                       [this](const Notification&) { morehelp(); }));
   observers_.push_back(nc.addObserver(TutorialNotifications::kMbuttonTouchupHelpTutorial,
                                       [this](const Notification&) { starttutorial(); }));
+  observers_.push_back(
+      nc.addObserver(TutorialNotifications::kMbuttonTouchupHelpClose, [this](const Notification&) {
+        if (UIController::instance().currentpopup == POPUP_HELP) hide();
+      }));
 }
 
 HelpView::~HelpView() = default;
@@ -74,8 +78,6 @@ void HelpView::buildlayout() {
     auto b = std::make_shared<MButton>(Rect{{0, 0}, layout_.button}, role, Strings::localized(title), "",
                                        color, high);
     b->updatefont(font);
-    // Long translations shrink to the button rather than being cut.
-    b->setLabelAdjustsFontSize(true);
     b->setCenter(center);
     b->setTag(-1);
     b->setAlpha(0.9);
@@ -86,15 +88,12 @@ void HelpView::buildlayout() {
                            darkhigh, layout_.morehelpcenter);
   tutorialbutton_ = button(TutorialNotifications::kRoleHelpTutorial, "Help - Start tutorial", slate,
                            slatedark, layout_.tutorialcenter);
-  // The titles keep a margin inside their buttons, both at one size: the
-  // size at which the longer one fits.
-  double fitted = layout_.fontsize;
-  for (MButton* b : {morehelpbutton_.get(), tutorialbutton_.get()}) {
-    Label* title = b->getlabel();
-    title->setFrame(title->frame().insetBy(layout_.titlemargin, 0));
-    fitted = std::min(fitted, title->effectiveFontSize());
-  }
-  for (MButton* b : {morehelpbutton_.get(), tutorialbutton_.get()}) b->updatefont(Font(fontMedium, fitted));
+  MButton::fittitles({morehelpbutton_.get(), tutorialbutton_.get()}, layout_.titlemargin);
+  // Shown with the guide only.
+  closebutton_ = std::make_shared<MButton>(layout_.close, TutorialNotifications::kRoleHelpClose, "", "close",
+                                           wine, winehigh);
+  closebutton_->setAlpha(0);
+  addSubview(closebutton_);
 }
 
 std::string HelpView::guidename(const std::string& language) {
@@ -108,6 +107,7 @@ void HelpView::show() {
   morehelpbutton_->setAlpha(0.9);
   tutorialbutton_->setAlpha(0.9);
   shadowimgview_->setAlpha(0);
+  closebutton_->setAlpha(0);
   buttonsshadowimgview_->setImage(Image::named("home_buttonsbg"));
   Animator::shared().animate(AnimationOptions{0.2, 0, AnimationCurve::EaseIn, "helpshow"},
                              [this] { setAlpha(1); });
@@ -124,6 +124,7 @@ void HelpView::morehelp() {
         tutorialbutton_->setAlpha(0);
         webviewcacheview_->setAlpha(1);
         shadowimgview_->setAlpha(1);
+        closebutton_->setAlpha(1);
       },
       [this, weak](bool) {
         if (weak.expired()) return;

@@ -2,7 +2,8 @@
 // buttons, one opening the user guide (a PDF of the bundle, English or French,
 // shown in a guide view under a cover that lifts once its first page is drawn)
 // and one starting the tutorial from the page it was opened on. A click on
-// the background closes it. Opened by "HELP_SHOW"; every close posts
+// the background, or on the close button beside the guide while the guide
+// shows, closes it. Opened by "HELP_SHOW"; every close posts
 // "HOME_SHOWUI"; closing after the guide plays the current stage again.
 // Main thread only.
 #pragma once
@@ -46,6 +47,7 @@ class HelpView : public tarvo::View {
   tarvo::View* webactivityview() const { return webactivityview_.get(); }
   MButton* morehelpbutton() const { return morehelpbutton_.get(); }
   MButton* tutorialbutton() const { return tutorialbutton_.get(); }
+  MButton* closebutton() const { return closebutton_.get(); }
   tarvo::GuideView* webview() const { return webview_.get(); }
 
  private:
@@ -55,7 +57,7 @@ class HelpView : public tarvo::View {
   std::shared_ptr<tarvo::Button> bgbutton_;
   std::shared_ptr<tarvo::ImageView> buttonsshadowimgview_, shadowimgview_;
   std::shared_ptr<tarvo::View> webviewcacheview_, webactivityview_;
-  std::shared_ptr<MButton> morehelpbutton_, tutorialbutton_;
+  std::shared_ptr<MButton> morehelpbutton_, tutorialbutton_, closebutton_;
   std::shared_ptr<tarvo::GuideView> webview_;
   std::vector<tarvo::ObserverToken> observers_;
 };

@@ -96,6 +96,36 @@ TEST_F(HomeViewFixture, DeletingTheMiddleTileMovesTheLastLeftAfterTheAnimation) 
   EXPECT_EQ(page->songscontentview()->frame().size, (Size{1544, 380}));
 }
 
+// Deleting a song while the row shows the last tile: the row, a tile shorter,
+// comes to rest on the tile that is then the last, never past it.
+TEST_F(HomeViewFixture, DeletingAtTheEndOfTheRowRestsOnTheNewLastTile) {
+  struct Case {
+    const char* deleted;
+    std::vector<std::string> left;
+  } cases[] = {{"0002", {"0000", "0001"}}, {"0001", {"0000", "0002"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    std::filesystem::remove_all(songsDir());
+    std::filesystem::create_directories(songsDir());
+    makePage({"0000", "0001", "0002"});
+    page->updatesongs();
+    page->updatescrolloffset(false);
+    ASSERT_DOUBLE_EQ(page->songsscrollview()->contentOffset().x, 1030) << "on the third tile";
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeDeletesong, c.deleted);
+    ASSERT_EQ(tileNames(), c.left);
+    advance(1.0);
+    ScrollView& row = *page->songsscrollview();
+    EXPECT_DOUBLE_EQ(row.contentOffset().x, 520) << "on the second tile";
+    EXPECT_DOUBLE_EQ(row.contentOffset().x, row.maxContentOffset().x);
+    EXPECT_DOUBLE_EQ(row.nearestStop(row.contentOffset().x), row.contentOffset().x);
+    // The last tile stands where the row shows it, whole.
+    const Rect last = page->tiles().back()->frame();
+    EXPECT_GE(last.minX(), row.contentOffset().x);
+    EXPECT_LE(last.maxX(), row.contentOffset().x + row.bounds().size.width);
+    page->removeFromSuperview();
+  }
+}
+
 TEST_F(HomeViewFixture, DuplicateAppendsATileAndScrollsToIt) {
   makePage({"0000", "0001"});
   page->updatesongs();

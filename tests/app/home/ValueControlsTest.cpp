@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "HomeFakes.h"
+#include "app/controls/ControlsLook.h"
 #include "app/controls/MixerKnobView.h"
 #include "app/controls/SliderBar.h"
 #include "app/controls/SliderBarAngle.h"
@@ -114,14 +115,39 @@ TEST_F(BarFixture, FillAndClippedDarkTexts) {
   makeBar(3);
   bar->updaterender(300);
   EXPECT_EQ(bar->valueview()->frame(), (Rect{0, 0, 300, 50}));
-  EXPECT_EQ(bar->titleonview()->frame(), (Rect{5, 0, 295, 50}));
-  EXPECT_EQ(bar->valueonview()->frame(), (Rect{295, 0, 5, 50}));
-  bar->updaterender(100);
-  EXPECT_EQ(bar->valueonview()->frame(), (Rect{295, 0, 0, 50}));
   stage.speed = 0.505f;
   bar->update();
   EXPECT_NEAR(bar->valueview()->frame().size.width, 200, 1e-3);
   EXPECT_EQ(value(), "50%");
+}
+
+// Wherever the fill ends, the title and the value are each drawn whole in one
+// colour over it: dark once the fill reaches the text's middle, light before,
+// rimmed in the other colour, never cut in two by the fill's edge.
+TEST_F(BarFixture, EachTextIsDrawnWholeInOneColourRimmedInTheOther) {
+  makeBar(3);
+  auto extent = [this](const Label& l) {  // the text's left and right ends in the bar
+    const Rect f = l.convertRectTo(l.bounds(), bar.get());
+    const double w = l.textSize().width;
+    return l.textAlignment() == TextAlignment::Right ? std::pair{f.maxX() - w, f.maxX()}
+                                                     : std::pair{f.minX(), f.minX() + w};
+  };
+  for (double p = 0; p <= 400; p += 2.5) {
+    SCOPED_TRACE(p);
+    bar->updaterender(p);
+    for (const Label* l : {bar->titleonlabel(), bar->valueonlabel()}) {
+      SCOPED_TRACE(l->text());
+      const auto [left, right] = extent(*l);
+      const bool over = p >= (left + right) / 2;
+      EXPECT_EQ(l->textColor(), over ? ControlsLook::nearblack : ControlsLook::cream);
+      EXPECT_EQ(l->haloColor(), over ? ControlsLook::cream : ControlsLook::nearblack);
+      EXPECT_GT(l->haloWidth(), 0);
+      // Its clipping view holds the whole text, whatever the fill.
+      const Rect clip = l->superview()->convertRectTo(l->superview()->bounds(), bar.get());
+      EXPECT_LE(clip.minX(), left - l->haloWidth());
+      EXPECT_GE(clip.maxX(), right + l->haloWidth());
+    }
+  }
 }
 
 TEST_F(BarFixture, SecondRoleReplacesTheFirstSetOfSubviews) {

@@ -153,7 +153,9 @@ TEST_F(X11AudioClipboardTest, CopyDialogPutsTheRecordingOnTheDesktopClipboard) {
   const std::string session = dir.file("session.wav");
   ASSERT_TRUE(testaudio::write(session, kClipboardWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
   AudioCopyView dialog(std::make_unique<AudioCopy>(*clipboard));
-  NotificationCenter::defaultCenter().post(ImportExportNotifications::kPopupAudiocopyShowtool, session);
+  NotificationCenter::defaultCenter().post(
+      ImportExportNotifications::kPopupAudiocopyShowtool,
+      tarvo::Value::dictionary().set("filepath", session).set("filename", "Take.wav"));
   ASSERT_TRUE(dialog.shown());
   NotificationCenter::defaultCenter().post(ImportExportNotifications::kMbuttonTouchupAudiocopyCopy);
   ASSERT_TRUE(dialog.copied());

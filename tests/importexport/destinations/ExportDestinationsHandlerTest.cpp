@@ -42,13 +42,13 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     open();
   }
   // The export popup of a new song, open, over the fake cloud storage, its preview a fake player.
-  void open() {
+  void open(double scale = 1) {
     log.tokens.clear();
     popup.reset();
     handler = nullptr;
     bar.reset();
     app.reset();
-    launchWithTools();
+    launchWithTools(scale);
     StageToolsExportView::setPlayerFactory([this](const std::string&) {
       player = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{player, [p = player] { p->playing = false; }};
@@ -273,24 +273,51 @@ TEST_F(ExportDestinationsHandlerTest, ServicesThatAreOffDisableTheirButtonsAndSa
 
 // "Log out" shows only while an account is signed in, and goes with a sign-out.
 TEST_F(ExportDestinationsHandlerTest, LogOutShowsOnlyWhileSignedIn) {
-  MButton& caption = *popup->accountcaption();
-  auto reopen = [this] {
-    NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
-    advance(0.5);
-    NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
-    advance(0.5);
-  };
-  EXPECT_EQ(caption.getlabel()->text(), "Log out") << "signed in to the cloud storage";
-  cloud->signedin = false;
-  reopen();
-  EXPECT_EQ(caption.getlabel()->text(), "") << "nobody is signed in";
-  cloud->signedin = true;
-  reopen();
-  EXPECT_EQ(caption.getlabel()->text(), "Log out");
-  NotificationCenter::defaultCenter().post(N::kMbuttonLongtouchupExportDestination, tarvo::Value(0));
-  advance(0.1);
-  EXPECT_FALSE(cloud->signedin);
-  EXPECT_EQ(caption.getlabel()->text(), "");
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    if (scale == 2) {
+      cloud->signedin = true;
+      open(2);
+    }
+    const std::string size = "_" + std::to_string(int(scale)) + "x.png";
+    MButton& caption = *popup->accountcaption();
+    auto reopen = [] {
+      NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+      advance(0.5);
+      NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+      advance(0.5);
+    };
+    // The popup ends under its last shown row (the caption, else the quality
+    // toggles), with no empty strip, and keeps its centre.
+    const tarvo::Point centre = popup->center();
+    auto bottom = [this](const tarvo::View& v) {
+      return v.convertPointTo({0, v.bounds().maxY()}, popup.get()).y;
+    };
+    auto endsUnder = [&](const tarvo::View& row) {
+      EXPECT_NEAR(popup->bounds().maxY(), bottom(row), 1.5);
+      EXPECT_NEAR(popup->center().y, centre.y, 1e-9);
+    };
+    EXPECT_EQ(caption.getlabel()->text(), "Log out") << "signed in to the cloud storage";
+    EXPECT_FALSE(caption.isHidden());
+    endsUnder(caption);
+    cloud->signedin = false;
+    reopen();
+    EXPECT_EQ(caption.getlabel()->text(), "") << "nobody is signed in";
+    EXPECT_TRUE(caption.isHidden());
+    endsUnder(*popup->highquality());
+    snapshot("export_signedout" + size);
+    cloud->signedin = true;
+    reopen();
+    EXPECT_EQ(caption.getlabel()->text(), "Log out");
+    EXPECT_FALSE(caption.isHidden());
+    endsUnder(caption);
+    snapshot("export_signedin" + size);
+    NotificationCenter::defaultCenter().post(N::kMbuttonLongtouchupExportDestination, tarvo::Value(0));
+    advance(0.1);
+    EXPECT_FALSE(cloud->signedin);
+    EXPECT_EQ(caption.getlabel()->text(), "");
+    endsUnder(*popup->highquality());
+  }
 }
 
 }  // namespace

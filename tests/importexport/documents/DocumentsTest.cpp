@@ -223,6 +223,42 @@ TEST_F(DocumentsPopupTest, ALongListShowsItScrollsAndOpensAtTheTop) {
   EXPECT_NEAR(documents->scrollmark()->frame().minY(), listframe.minY(), 1e-6);
 }
 
+// A long name (a recovered take's) starts where the row's text starts, right
+// of the preview button, and ends in an ellipsis before the row's right edge;
+// a short one is shown whole. At both screen scales.
+TEST_F(DocumentsPopupTest, ALongNameStartsRightOfThePreviewAndEndsInAnEllipsis) {
+  const std::string longname = "Recovered recording 2026-12-14 17-07-21 of a very long evening.wav";
+  wav(documentsFile(longname));
+  wav(documentsFile("kick.wav"));
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    if (scale == 2) {
+      importview.reset();
+      documents.reset();
+      bar.reset();
+      app.reset();
+      openStage(2);
+      openImport(0);
+    }
+    openDocuments(0);
+    snapshot("documents_longname_" + std::to_string(int(scale)) + "x.png");
+    ASSERT_EQ(documents->filebuttons().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const Button& file = *documents->filebuttons()[i];
+      const Button& preview = *documents->previewbuttons()[i];
+      const Label& title = file.titleLabel();
+      SCOPED_TRACE(file.title());
+      EXPECT_GE(file.frame().minX() + title.frame().minX(), preview.frame().maxX()) << "clear of the preview";
+      EXPECT_LT(title.frame().maxX(), file.bounds().maxX()) << "inside the row";
+      // The long name is longer than its room, so it ends in an ellipsis; the short one fits.
+      EXPECT_EQ(title.lineBreakMode(), LineBreakMode::TruncateTail);
+      EXPECT_EQ(title.textSize().width > title.frame().size.width, file.title() == longname);
+    }
+    documents->onbgtouch();
+    advance(0.5);
+  }
+}
+
 // The hint names the folder to put the files in.
 TEST_F(DocumentsPopupTest, TheHintNamesTheDocumentsFolder) {
   openDocuments(0);

@@ -404,12 +404,14 @@ TEST_F(KitSourcesViewsTest, CopyDialogSnapshotsCopiesTheRecordingAndCloses) {
     openWithSources(scale);
     const std::string session = tmp() + "session.wav";
     ASSERT_TRUE(testaudio::write(session, kWave16, 44100, 2, 44100, testaudio::sine(440, 44100)));
-    NotificationCenter::defaultCenter().post(N::kPopupAudiocopyShowtool, session);
+    NotificationCenter::defaultCenter().post(
+        N::kPopupAudiocopyShowtool,
+        tarvo::Value::dictionary().set("filepath", session).set("filename", "Take.wav"));
     advance(0.3);
     AudioCopyView& copy = *sources->copy;
     ASSERT_TRUE(copy.shown());
     EXPECT_EQ(copy.copy().audiocopyfilepath(), session);
-    EXPECT_NE(copy.hintlabel()->text().find("session.wav"), std::string::npos);
+    EXPECT_NE(copy.hintlabel()->text().find("Take.wav"), std::string::npos) << "the name it was shown with";
     snapshottest::shoot(*app->window(), "kitsources_copy", scale);
 
     clipboard->content = {};
@@ -437,7 +439,9 @@ TEST_F(KitSourcesViewsTest, CopyDialogRefusesAudioNotSixteenBitAt44100) {
     SCOPED_TRACE(c.name);
     tarvo::AlertView::resetForTests();
     ASSERT_TRUE(testaudio::write(tmp() + c.name, c.format, c.rate, 1, 1000, testaudio::sine(440, c.rate)));
-    NotificationCenter::defaultCenter().post(N::kPopupAudiocopyShowtool, tmp() + c.name);
+    NotificationCenter::defaultCenter().post(
+        N::kPopupAudiocopyShowtool,
+        tarvo::Value::dictionary().set("filepath", tmp() + c.name).set("filename", c.name));
     advance(0.2);
     press(*sources->copy->copybutton());
     EXPECT_FALSE(sources->copy->copied());
@@ -458,8 +462,14 @@ TEST_F(KitSourcesViewsTest, ExportClipboardDestinationOpensTheCopyDialogOnTheRec
   advance(0.5);
   ASSERT_TRUE(sources->copy->shown());
   EXPECT_EQ(sources->copy->copy().audiocopyfilepath(), tmp() + "session.wav");
+  // The dialog names the take as the export names it, never by the recorder's file.
+  const std::string hint = sources->copy->hintlabel()->text();
+  EXPECT_EQ(hint.find("session"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("Tarvo_"), std::string::npos) << hint;
+  EXPECT_NE(hint.find(".wav"), std::string::npos) << hint;
   press(*sources->copy->copybutton());
   EXPECT_EQ(clipboard->content.bytes, testaudio::bytes(tmp() + "session.wav"));
+  EXPECT_NE(sources->copy->hintlabel()->text().find("Tarvo_"), std::string::npos) << "and once copied";
 }
 
 }  // namespace

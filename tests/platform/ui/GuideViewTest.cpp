@@ -65,15 +65,18 @@ TEST_F(GuideViewTest, DrawsPagesAsTheyComeIntoView) {
 TEST_F(GuideViewTest, TheWheelScrollsTheViewUnderThePointer) {
   ASSERT_TRUE(guide->loadFile(pdf("three.pdf", 3)));
   window.advance(1.0 / 60);
+  // Three lines of text a notch, at the pages' scale (612-point pages in a 612-point view).
+  const double step = GuideView::kWheelLines * GuideView::kLineHeight;
+  EXPECT_DOUBLE_EQ(guide->scrollView().wheelStep(), step);
   struct Case {
     Point at;
     double notches;  // positive: towards the top
     double offset;   // expected offset after it
   } cases[] = {
-      {{300, 300}, -3, 3 * Window::kWheelStep},
-      {{300, 300}, 1, 2 * Window::kWheelStep},
-      {{50, 300}, -5, 2 * Window::kWheelStep},  // beside the guide: nothing scrolls
-      {{300, 300}, 10, 0},                      // kept inside the content
+      {{300, 300}, -3, 3 * step},
+      {{300, 300}, 1, 2 * step},
+      {{50, 300}, -5, 2 * step},  // beside the guide: nothing scrolls
+      {{300, 300}, 10, 0},        // kept inside the content
       {{300, 300}, -1000, guide->scrollView().maxContentOffset().y},
   };
   for (const Case& c : cases) {

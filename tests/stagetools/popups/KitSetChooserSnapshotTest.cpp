@@ -81,6 +81,17 @@ TEST_F(KitSetChooserSnapshotTest, ChooserAndKitsPopupOverTheStage) {
                                              tarvo::Value(0));
     advance(0.5);
     snapshot("kitset_chooser_" + std::to_string(int(scale)) + "x.png");
+    // Each tab's title keeps a margin inside its tab, both drawn whole at one size.
+    for (MButton* tab : {chooser->tarvosetsbutton(), chooser->usersetsbutton()}) {
+      const tarvo::Label& title = *tab->getlabel();
+      SCOPED_TRACE(title.text());
+      const double margin = 16 * tab->bounds().size.width / 225;
+      EXPECT_GE(title.frame().minX(), margin - 1e-9);
+      EXPECT_LE(title.frame().maxX(), tab->bounds().size.width - margin + 1e-9);
+      EXPECT_LE(title.textSize().width, title.frame().size.width + 0.5) << "drawn at its size, not cut";
+      EXPECT_FALSE(title.truncatedWhenDrawn());
+      EXPECT_EQ(title.font().pointSize(), chooser->usersetsbutton()->getlabel()->font().pointSize());
+    }
     tarvo::ImageRef shot = app->window()->render();
     ASSERT_TRUE(shot);
     auto pixel = [&](tarvo::Point p) { return shot->pixel(int(p.x * scale), int(p.y * scale)); };

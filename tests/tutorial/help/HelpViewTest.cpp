@@ -221,6 +221,34 @@ TEST_F(HelpViewTest, StartingTheTutorialFromEachPage) {
   }
 }
 
+// While the guide shows, a close button beside its top right corner closes
+// the popup; before it, the button neither shows nor takes a click.
+TEST_F(HelpViewTest, TheGuideHasACloseButton) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(openNewSongWithHelp(scale));
+    openHelp();
+    MButton& close = *help->closebutton();
+    const tarvo::Rect at = close.convertRectTo(close.bounds(), nullptr);
+    const tarvo::Point middle{at.midX(), at.midY()};
+    EXPECT_LT(close.alpha(), 0.01) << "no guide yet";
+    EXPECT_NE(app->window()->rootView().hitTest(middle).get(), &close);
+    openGuide(2.5);
+    EXPECT_DOUBLE_EQ(close.layer().presentation().opacity, 1);
+    const tarvo::Rect guide = help->webview()->convertRectTo(help->webview()->bounds(), nullptr);
+    EXPECT_GE(at.minX(), guide.maxX()) << "beside the guide, not over its pages";
+    EXPECT_NEAR(at.minY(), guide.minY(), 20);
+    EXPECT_LE(at.maxX(), app->window()->rootView().bounds().maxX());
+    snapshot(std::string("help_guide_close") + (scale == 1 ? "" : "@2x") + ".png");
+    press(close);
+    advance(0.5);
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+    EXPECT_DOUBLE_EQ(help->alpha(), 0);
+    EXPECT_FALSE(stage().paused) << "closing plays the stage again";
+  }
+}
+
 TEST_F(HelpViewTest, Pictures) {
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
