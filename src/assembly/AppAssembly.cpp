@@ -218,17 +218,22 @@ bool AppAssembly::keepSongAfterSignal() {
   std::string where, errors = "no stage open";
   if (stage && !name.empty()) {
     errors.clear();
-    const auto snapshot = SongSnapshot::take(*stage, songs.getsongname(), SessionManager::instance().currentSession());
+    const auto snapshot =
+        SongSnapshot::take(*stage, songs.getsongname(), SessionManager::instance().currentSession());
     where = SongRecovery::rescue(name, snapshot->archive(), &errors);
   }
   if (!where.empty())
-    std::fprintf(stderr,
-                 "Tarvo: the song %s could not be saved in %s (%s). It was kept in %s and comes back as a new "
-                 "song at the next start.\n",
-                 name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(), where.c_str());
+    std::fprintf(
+        stderr,
+        "Tarvo: the song %s could not be saved in %s (%s). It was kept in %s and comes back as a new "
+        "song at the next start.\n",
+        name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(), where.c_str());
   else
-    std::fprintf(stderr, "Tarvo: the song %s could not be saved in %s (%s), nor anywhere else (%s): its edits could not be kept.\n",
-                 name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(), errors.c_str());
+    std::fprintf(stderr,
+                 "Tarvo: the song %s could not be saved in %s (%s), nor anywhere else (%s): its edits could "
+                 "not be kept.\n",
+                 name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(),
+                 errors.c_str());
   return false;
 }
 

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> contents(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     struct stat st {};
     lstat(it->path().c_str(), &st);
     found.push_back(it->path().string() + " " + std::to_string(st.st_size) + " " +

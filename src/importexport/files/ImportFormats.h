@@ -2,9 +2,9 @@
 // music folder list these and nothing else, and the music folder's addresses
 // accept them. The sample conversion reads each by its content (libavformat
 // and libavcodec), whatever the name, so a format belongs here only when the
-// conversion decodes it, and every name of a container the decoder takes is
-// here (.aifc is AIFF, .oga Ogg, .w64 Sony Wave64); the Documents source's
-// hint names them all.
+// conversion decodes it, and every usual name of a sound file in a container
+// the decoder takes is here (.aifc is AIFF, .oga Ogg, .w64 Sony Wave64); the
+// Documents source's hint names them all.
 #pragma once
 
 #include <string>

@@ -126,7 +126,8 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
     std::error_code ec;
     fs::rename(candidate.path, songs + "/" + fresh, ec);
     if (ec) {
-      TNOTICE("Could not bring back the unsaved edits of the song %s: %s", song.c_str(), ec.message().c_str());
+      TNOTICE("Could not bring back the unsaved edits of the song %s: %s", song.c_str(),
+              ec.message().c_str());
       continue;
     }
     TNOTICE("The unsaved edits of the song %s are back as the new song %s", song.c_str(), fresh.c_str());
@@ -147,12 +148,14 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
       }
       const std::string fresh = freshName();
       std::string error;
-      if (!tarvo::AppPaths::makeFolders(songs) || !tarvo::AtomicFile::write(songs + "/" + fresh, bytes, &error)) {
+      if (!tarvo::AppPaths::makeFolders(songs) ||
+          !tarvo::AtomicFile::write(songs + "/" + fresh, bytes, &error)) {
         TNOTICE("The song kept in %s when Tarvo last ended could not be brought back (%s): it stays there",
                 path.c_str(), error.c_str());
         continue;
       }
-      TNOTICE("The song kept in %s when Tarvo last ended is back as the new song %s", path.c_str(), fresh.c_str());
+      TNOTICE("The song kept in %s when Tarvo last ended is back as the new song %s", path.c_str(),
+              fresh.c_str());
       removeFile(path, "brought back");
       recovered.push_back({fresh, path, true});
     }

@@ -35,7 +35,8 @@ class SongRecovery {
   static std::vector<std::string> rescueFolders();
   // Writes `bytes` as `filename` in the first rescue folder that takes them:
   // the path written, or "" (`errors` then says what each folder answered).
-  static std::string rescue(const std::string& filename, const std::vector<uint8_t>& bytes, std::string* errors);
+  static std::string rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
+                            std::string* errors);
 
   // Whether `name` is the name of a temporary AtomicFile made for `song`.
   static bool isTemporaryName(const std::string& name, std::string* song);

@@ -79,7 +79,8 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   for (const std::string& n : songFiles())
     if (n.rfind("." + edited + ".", 0) == 0) killed.push_back(n);
   ASSERT_GE(killed.size(), 1u) << "the killed saves left their temporaries";
-  for (const std::string& n : killed) setModified(songsDir() + "/" + n, modified(MSongManager::getFilePath(edited)) + 5);
+  for (const std::string& n : killed)
+    setModified(songsDir() + "/" + n, modified(MSongManager::getFilePath(edited)) + 5);
   setModified(songsDir() + "/" + killed.front(), modified(MSongManager::getFilePath(edited)) + 10);
 
   // The other song: a whole temporary older than it, and a newer one that is no song.
@@ -113,7 +114,8 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   for (const std::string& n : before)
     if (!after.count(n)) removed.push_back(n);
   std::vector<std::string> expectedRemoved = killed;
-  for (const std::string& p : {older, broken, orphan}) expectedRemoved.push_back(fs::path(p).filename().string());
+  for (const std::string& p : {older, broken, orphan})
+    expectedRemoved.push_back(fs::path(p).filename().string());
   std::sort(expectedRemoved.begin(), expectedRemoved.end());
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(removed, expectedRemoved) << "every temporary of the app's goes";
@@ -124,7 +126,8 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
     objects.insert(objectsIn(MSongManager::getFilePath(n)));
   }
   const size_t otherObjects = objectsIn(otherPath);
-  EXPECT_EQ(objects, (std::multiset<size_t>{otherObjects, editedObjects})) << "the edited song's last ball came back";
+  EXPECT_EQ(objects, (std::multiset<size_t>{otherObjects, editedObjects}))
+      << "the edited song's last ball came back";
   EXPECT_EQ(objectsIn(MSongManager::getFilePath(edited)), editedObjects - 1);
   EXPECT_EQ(bytesOf(MSongManager::getFilePath(edited)), editedBytes) << "the songs themselves are untouched";
   EXPECT_EQ(bytesOf(otherPath), otherBytes);
@@ -168,8 +171,10 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     bool songsFolderFull;
   };
   const Case cases[] = {
-      {"room again by the quit", 0, false},   {"room in the data folder", 0, true},
-      {"room in the settings folder", 1, true}, {"room in the temporary folder", 2, true},
+      {"room again by the quit", 0, false},
+      {"room in the data folder", 0, true},
+      {"room in the settings folder", 1, true},
+      {"room in the temporary folder", 2, true},
       {"no room anywhere", 3, true},
   };
   for (const Case& c : cases) {

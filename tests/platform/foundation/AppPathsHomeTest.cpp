@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 // Sets the variables for one case (nullptr: unset) and puts every one back at the end.
 class Environment {
  public:
-  static constexpr const char* kNames[] = {"HOME", "TARVO_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+  static constexpr const char* kNames[] = {"HOME", "TARVO_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                           "TMPDIR"};
   Environment() {
     for (const char* n : kNames) {
       const char* v = std::getenv(n);
@@ -49,8 +50,8 @@ class Environment {
 std::vector<std::string> contents(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     struct stat st {};
     lstat(it->path().c_str(), &st);
     found.push_back(it->path().string() + " " + std::to_string(st.st_size) + " " +
@@ -80,12 +81,14 @@ TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
   const Case cases[] = {
       {"HOME unset", nullptr, nullptr, nullptr, account + "/.config/tarvo",
        account + "/.local/share/tarvo/Documents"},
-      {"HOME empty", "", nullptr, nullptr, account + "/.config/tarvo", account + "/.local/share/tarvo/Documents"},
+      {"HOME empty", "", nullptr, nullptr, account + "/.config/tarvo",
+       account + "/.local/share/tarvo/Documents"},
       {"relative XDG values", "", cwdRelative.c_str(), "tmp/.local/share", account + "/.config/tarvo",
        account + "/.local/share/tarvo/Documents"},
       {"XDG values relative to nothing", nullptr, ".config", ".local/share", account + "/.config/tarvo",
        account + "/.local/share/tarvo/Documents"},
-      {"HOME set", dir.path().c_str(), "", "", dir.file(".config/tarvo"), dir.file(".local/share/tarvo/Documents")},
+      {"HOME set", dir.path().c_str(), "", "", dir.file(".config/tarvo"),
+       dir.file(".local/share/tarvo/Documents")},
       {"absolute XDG values", "", absoluteConfig.c_str(), absoluteData.c_str(), dir.file("c/tarvo"),
        dir.file("d/tarvo/Documents")},
   };
@@ -106,8 +109,9 @@ TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
     EXPECT_EQ(AppPaths::unusableReason(), "");
     const std::string home = c.home && *c.home ? std::string(c.home) : account;
     EXPECT_EQ(AppPaths::home(), home);
-    EXPECT_EQ(UserDirs::filePath(), (c.xdgConfig && *c.xdgConfig == '/' ? std::string(c.xdgConfig) : home + "/.config") +
-                                        "/user-dirs.dirs");
+    EXPECT_EQ(UserDirs::filePath(),
+              (c.xdgConfig && *c.xdgConfig == '/' ? std::string(c.xdgConfig) : home + "/.config") +
+                  "/user-dirs.dirs");
     // The run's own temporary folder is made in the data folder, not in the shared one.
     EXPECT_EQ(AppPaths::temporary().rfind(c.documents.substr(0, c.documents.size() - 10), 0), 0u)
         << AppPaths::temporary();
@@ -126,7 +130,8 @@ TEST(AppPathsHome, NoHomeAtAllIsRefused) {
   AppPaths::setAccountHomeForTests("");
   AppPaths::resetForTests();
   EXPECT_EQ(AppPaths::config(), "");
-  EXPECT_NE(AppPaths::unusableReason().find("no home folder"), std::string::npos) << AppPaths::unusableReason();
+  EXPECT_NE(AppPaths::unusableReason().find("no home folder"), std::string::npos)
+      << AppPaths::unusableReason();
 }
 
 TEST(AppPathsHome, AFolderOfAnotherUserIsRefused) {
