@@ -222,8 +222,11 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     } else {
       EXPECT_NE(said.find("its edits could not be kept"), std::string::npos) << said;
     }
-    for (const std::string& f : folders)
-      if (f + "/" + name != rescued) EXPECT_FALSE(fs::exists(f + "/" + name)) << f;
+    for (const std::string& f : folders) {
+      if (f + "/" + name != rescued) {
+        EXPECT_FALSE(fs::exists(f + "/" + name)) << f;
+      }
+    }
 
     // The next start brings the kept song back as a new one, and says where it was.
     const std::set<std::string> before = songFiles();
