@@ -1,6 +1,6 @@
-// A display for the benchmarks that open the app's real window: without one
-// (no DISPLAY), an Xvfb server of their own on a display number picked by the
-// process id, stopped again when this goes.
+// A display for the benchmarks and tests that open the app's real window:
+// without one (no DISPLAY), an Xvfb server of their own on a display number
+// picked by the process id, stopped again (and DISPLAY unset) when this goes.
 #pragma once
 
 #include <signal.h>
@@ -30,6 +30,8 @@ class XvfbDisplay {
     if (server_ <= 0) return;
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
+    // The display is gone: a later one in this process starts its own server again.
+    unsetenv("DISPLAY");
   }
   // The server's process (0 when the display was there already).
   pid_t server() const { return server_; }

@@ -4,8 +4,10 @@
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
 // One copy runs per home folder: a second start says so and ends (status 1)
-// before it reads or writes anything there. A start that can lock nothing
-// runs, and says so on the terminal and in the window.
+// before it reads or writes anything there. So does a start without a home
+// folder of its own (see AppPaths::unusableReason). A start that can lock
+// nothing runs, and says so on the terminal and in the window.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Nothing is read or written before the folders are known to be the user's own.
+  if (const std::string why = tarvo::AppPaths::unusableReason(); !why.empty()) {
+    std::fprintf(stderr, "Tarvo cannot start: %s\n", why.c_str());
+    return 1;
+  }
   // Two copies on one home folder would each save their own stage over the other's.
   std::unique_ptr<tarvo::HomeFolderLock> homeLock;
   long holder = 0;
@@ -96,7 +103,11 @@ int main(int argc, char** argv) {
   }
   const bool unlocked = !homeLock;
   // Before the window claims them; it lives longer than the app it quits.
-  const tarvo::QuitSignals quitSignals([] { tarvo::RunLoop::main().stop(); });
+  std::atomic<bool> signalled{false};
+  const tarvo::QuitSignals quitSignals([&signalled] {
+    signalled = true;
+    tarvo::RunLoop::main().stop();
+  });
   tarvo::MemoryPolicy::keepFreedMemory();
   std::printf("Tarvo %s\nDocuments: %s\nConfig:    %s\nBundle:    %s\n", TARVO_VERSION,
               tarvo::AppPaths::documents().c_str(), tarvo::AppPaths::config().c_str(),
@@ -113,5 +124,7 @@ int main(int argc, char** argv) {
   if (unlocked)
     AppAlert::show("", AppAlert::format("Launch - Not locked", tarvo::AppPaths::config()));
   app.run(quitAfter, snapshot);
+  // Nobody was asked about a song that could not be saved: it is kept elsewhere if it can be.
+  if (signalled && !app.keepSongAfterSignal()) return 1;
   return 0;
 }

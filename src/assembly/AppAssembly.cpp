@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/shell/AppAlert.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/KeyCommands.h"
 #include "audioengine/engine/AudioEngine.h"
@@ -26,7 +27,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Strings.h"
+#include "stage/StageNotifications.h"
 #include "stage/song/MSongManager.h"
+#include "stage/song/SongSnapshot.h"
 #include "stage/world/MStage.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StageToolsInstaller.h"
@@ -87,6 +91,8 @@ AppAssembly::AppAssembly(Options options)
   RecordingInstaller::install();
   VideoExportInstaller::install();
   app_ = std::make_unique<AppDelegate>();
+  // Before the home page lists the songs.
+  recoveredSongs_ = SongRecovery::sweep([] { return MSongManager::instance().freshfilename(); });
   logStep("services built");
 }
 
@@ -108,6 +114,7 @@ AppDelegate::LaunchOptions AppAssembly::launchOptions() {
     kitSources_ = &KitSourcesInstaller::install(vc);
     help_ = HelpInstaller::install(vc);
     installKeys();
+    showRecoveredSongs();
     logStep("stage tools installed");
   };
   TutorialInstaller::install(options);
@@ -192,7 +199,53 @@ void AppAssembly::run(double quitAfter, const std::string& snapshot) {
       [&] { return !shown; });
   loop.run();
   loop.removeFrameObserver(firstFrame);
+  terminate();
+}
+
+void AppAssembly::terminate() {
+  quitSaveFailed_ = false;
+  const tarvo::ObserverToken failed = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongSaveFailed, [this](const tarvo::Notification&) { quitSaveFailed_ = true; });
   app_->applicationWillTerminate();
+  if (MSongManager* songs = tarvo::ServiceSlot<MSongManager>::existing()) songs->waitforwrites();
+}
+
+bool AppAssembly::keepSongAfterSignal() {
+  if (!quitSaveFailed_) return true;
+  MSongManager& songs = MSongManager::instance();
+  const std::string name = songs.currentsongfilename();
+  MStage* stage = UIController::instance().stage.get();
+  std::string where, errors = "no stage open";
+  if (stage && !name.empty()) {
+    errors.clear();
+    const auto snapshot =
+        SongSnapshot::take(*stage, songs.getsongname(), SessionManager::instance().currentSession());
+    where = SongRecovery::rescue(name, snapshot->archive(), &errors);
+  }
+  if (!where.empty())
+    std::fprintf(
+        stderr,
+        "Tarvo: the song %s could not be saved in %s (%s). It was kept in %s and comes back as a new "
+        "song at the next start.\n",
+        name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(), where.c_str());
+  else
+    std::fprintf(stderr,
+                 "Tarvo: the song %s could not be saved in %s (%s), nor anywhere else (%s): its edits could "
+                 "not be kept.\n",
+                 name.c_str(), MSongManager::songsfolder().c_str(), songs.lastsavefailure().c_str(),
+                 errors.c_str());
+  return false;
+}
+
+void AppAssembly::showRecoveredSongs() {
+  std::string temporaries, rescued;
+  for (const SongRecovery::Recovered& r : recoveredSongs_) {
+    std::string& list = r.rescued ? rescued : temporaries;
+    list += (list.empty() ? "" : "\n") + r.from;
+  }
+  if (!temporaries.empty()) AppAlert::show("", tarvo::Strings::localized("Home - Song recovered"));
+  if (!rescued.empty()) AppAlert::show("", AppAlert::format("Home - Song rescued", rescued));
+  recoveredSongs_.clear();
 }
 
 AppAssembly::~AppAssembly() {

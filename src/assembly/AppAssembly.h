@@ -40,6 +40,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "stage/song/MSongManager.h"
+#include "stage/song/SongRecovery.h"
 #include "tutorial/manager/TutorialManager.h"
 
 class ExportDestinationsHandler;
@@ -77,6 +78,16 @@ class AppAssembly {
   // first frame, writing the last frame to `snapshot` first when one is named),
   // then tells the app it terminates.
   void run(double quitAfter = -1, const std::string& snapshot = {});
+  // Tells the app it terminates (the open song saved once more) and waits for
+  // the song's writes: run() ends with it.
+  void terminate();
+  // After terminate(), at a quit a signal asked for (a logout, a shutdown),
+  // where nobody can be asked about a song whose save failed (a full disk):
+  // the song is written into the first rescue folder that takes it
+  // (SongRecovery), and the terminal says where, or that the edits could not
+  // be kept. False when the quit's save had failed: the process then ends
+  // with status 1.
+  bool keepSongAfterSignal();
 
   AppDelegate& app() { return *app_; }
   AudioEngine& engine() { return engine_; }
@@ -97,6 +108,7 @@ class AppAssembly {
   AppDelegate::LaunchOptions launchOptions();
   // What Escape and Ctrl+Z press: the popups' close controls, the stage's undo button.
   void installKeys();
+  void showRecoveredSongs();
   double msSinceStart() const;
   // With TARVO_VERBOSE, when each step of the launch ended.
   void logStep(const char* step) const;
@@ -145,4 +157,7 @@ class AppAssembly {
   KitSources* kitSources_ = nullptr;
   std::unique_ptr<ExportDestinationsHandler> exportDestinations_;
   bool launched_ = false;
+  bool quitSaveFailed_ = false;
+  // The songs brought back at start (SongRecovery), said once the window is up.
+  std::vector<SongRecovery::Recovered> recoveredSongs_;
 };

@@ -1,7 +1,9 @@
 // The real `tarvo` program started from a test: its output goes to files in a
 // folder of the test's, its environment is this process's with the test's
-// variables set over it (TARVO_VERBOSE dropped), and every wait has a deadline after
-// which the program is killed.
+// variables set over it (a bare NAME without "=" unsets it; TARVO_VERBOSE
+// dropped), and every wait has a deadline after which the program is killed.
+// Optionally it runs in another working folder, and through a command that
+// execs it (`setpriv` to run it as another user).
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +26,8 @@ class AppProcess {
   static constexpr auto kDeadline = std::chrono::minutes(2);
 
   AppProcess(const std::string& dir, const std::vector<std::string>& args,
-             const std::vector<std::string>& env)
+             const std::vector<std::string>& env, const std::string& workingFolder = "",
+             const std::vector<std::string>& through = {})
       : dir_(dir) {
     // The test's own variables replace inherited ones of the same name (a
     // test of this process may have set TARVO_HOME for itself).
@@ -36,11 +39,13 @@ class AppProcess {
       for (const std::string& mine : env) replaced = replaced || nameOf(mine) == nameOf(v);
       if (!replaced) vars.push_back(v);
     }
-    vars.insert(vars.end(), env.begin(), env.end());
+    for (const std::string& mine : env)
+      if (mine.find('=') != std::string::npos) vars.push_back(mine);
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<std::string> all = {TARVO_APP_PATH};
+    std::vector<std::string> all = through;
+    all.push_back(TARVO_APP_PATH);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -50,7 +55,8 @@ class AppProcess {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~AppProcess() {

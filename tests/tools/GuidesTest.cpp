@@ -187,7 +187,7 @@ TEST(Guides, TheFormatsAreTheImportsOwn) {
   std::string line;
   ASSERT_TRUE(std::getline(formats, line));
   EXPECT_EQ(line, tarvo::ImportFormats::names());
-  EXPECT_EQ(line, "WAV, AIFF, CAF, MP3, M4A, AAC, MP4, FLAC, OGG, OPUS");
+  EXPECT_EQ(line, "WAV, W64, AIFF, CAF, MP3, M4A, AAC, MP4, FLAC, OGG, OPUS");
 }
 
 namespace {

@@ -12,9 +12,12 @@ struct Format {
   const char* name;
 };
 
-constexpr Format kImportFormats[] = {{"wav", "WAV"},   {"aif", "AIFF"}, {"aiff", "AIFF"}, {"caf", "CAF"},
-                                     {"mp3", "MP3"},   {"m4a", "M4A"},  {"aac", "AAC"},   {"mp4", "MP4"},
-                                     {"flac", "FLAC"}, {"ogg", "OGG"},  {"opus", "OPUS"}};
+// The usual names of sound files in the containers the decoder takes (AudioDecoder); a
+// format's names side by side.
+constexpr Format kImportFormats[] = {{"wav", "WAV"},   {"w64", "W64"},  {"aif", "AIFF"},  {"aiff", "AIFF"},
+                                     {"aifc", "AIFF"}, {"caf", "CAF"},  {"mp3", "MP3"},   {"m4a", "M4A"},
+                                     {"aac", "AAC"},   {"mp4", "MP4"},  {"flac", "FLAC"}, {"ogg", "OGG"},
+                                     {"oga", "OGG"},   {"opus", "OPUS"}};
 
 }  // namespace
 

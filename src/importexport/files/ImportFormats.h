@@ -2,7 +2,9 @@
 // music folder list these and nothing else, and the music folder's addresses
 // accept them. The sample conversion reads each by its content (libavformat
 // and libavcodec), whatever the name, so a format belongs here only when the
-// conversion decodes it; the Documents source's hint names them all.
+// conversion decodes it, and every usual name of a sound file in a container
+// the decoder takes is here (.aifc is AIFF, .oga Ogg, .w64 Sony Wave64); the
+// Documents source's hint names them all.
 #pragma once
 
 #include <string>
@@ -16,7 +18,7 @@ class ImportFormats {
   // A name ending, in any case, in a dot and an extension of the list.
   static bool takesName(const std::string& name);
   // The formats' names for people, each once, in the list's order
-  // ("WAV, AIFF, CAF, ...": "aif" and "aiff" are both AIFF).
+  // ("WAV, W64, AIFF, CAF, ...": "aif", "aiff" and "aifc" are all AIFF).
   static std::string names();
 };
 

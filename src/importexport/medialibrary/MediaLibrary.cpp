@@ -12,6 +12,7 @@ extern "C" {
 
 #include "importexport/files/ImportFormats.h"
 #include "importexport/medialibrary/MediaLibraryAddress.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/UserDirs.h"
 
@@ -39,10 +40,10 @@ void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
 }  // namespace
 
 std::string MediaLibrary::musicFolder() {
-  if (const char* music = std::getenv("XDG_MUSIC_DIR"); music && *music) return music;
+  // Only an absolute path counts, as for every XDG variable.
+  if (const char* music = std::getenv("XDG_MUSIC_DIR"); music && *music == '/') return music;
   if (auto music = UserDirs::folder("XDG_MUSIC_DIR")) return *music;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/Music";
+  return AppPaths::home() + "/Music";
 }
 
 std::string MediaLibrary::titleTag(const std::string& path, bool* readable) {

@@ -1,5 +1,6 @@
 #include "platform/foundation/AppPaths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +34,50 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-std::string homeFolder() {
-  std::string h = env("HOME");
-  return h.empty() ? std::string("/tmp") : h;
+// A base-directory variable counts only as an absolute path.
+std::string absoluteEnv(const char* name) {
+  std::string v = env(name);
+  return !v.empty() && v.front() == '/' ? v : std::string();
+}
+
+std::optional<std::string>& accountHomeForTests() {
+  static std::optional<std::string> home;
+  return home;
+}
+
+std::string accountHome() {
+  if (accountHomeForTests()) return *accountHomeForTests();
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return {};
+  const std::string dir = found->pw_dir;
+  return !dir.empty() && dir.front() == '/' ? dir : std::string();
+}
+
+// Under `base` (an XDG variable's value, else "~/fallback"), or "" without a home.
+std::string baseFolder(const char* variable, const char* fallback) {
+  const std::string base = absoluteEnv(variable);
+  if (!base.empty()) return base;
+  const std::string home = AppPaths::home();
+  return home.empty() ? std::string() : home + fallback;
+}
+
+// The first folder of `path` or above it that belongs to another user, "" when none.
+std::string otherUsersFolder(const std::string& path, uid_t* owner) {
+  const uid_t me = geteuid();
+  for (size_t end = path.size(); end != std::string::npos && end > 0; end = path.rfind('/', end - 1)) {
+    const std::string folder = path.substr(0, end);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) continue;
+    if (st.st_uid != me && st.st_uid != 0) {
+      *owner = st.st_uid;
+      return folder;
+    }
+  }
+  return {};
 }
 
 std::string executableFolder() {
@@ -71,9 +113,8 @@ const std::string& AppPaths::documents() {
     if (!home.empty()) {
       r.documents = home + "/Documents";
     } else {
-      std::string data = env("XDG_DATA_HOME");
-      if (data.empty()) data = homeFolder() + "/.local/share";
-      r.documents = data + "/tarvo/Documents";
+      const std::string data = baseFolder("XDG_DATA_HOME", "/.local/share");
+      r.documents = data.empty() ? std::string() : data + "/tarvo/Documents";
     }
   }
   return *r.documents;
@@ -87,18 +128,44 @@ const std::string& AppPaths::config() {
     if (!home.empty()) {
       r.config = home + "/config";
     } else {
-      std::string cfg = env("XDG_CONFIG_HOME");
-      if (cfg.empty()) cfg = homeFolder() + "/.config";
-      r.config = cfg + "/tarvo";
+      const std::string cfg = baseFolder("XDG_CONFIG_HOME", "/.config");
+      r.config = cfg.empty() ? std::string() : cfg + "/tarvo";
     }
   }
   return *r.config;
 }
 
-std::string AppPaths::temporaryRoot() {
+std::string AppPaths::dataFolder() {
   const std::string& docs = documents();
   const size_t slash = docs.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : docs.substr(0, slash)) + "/tmp";
+  return slash == std::string::npos ? std::string(".") : docs.substr(0, slash);
+}
+
+std::string AppPaths::temporaryRoot() {
+  return dataFolder() + "/tmp";
+}
+
+std::string AppPaths::home() {
+  const std::string h = env("HOME");
+  return h.empty() ? accountHome() : h;
+}
+
+void AppPaths::setAccountHomeForTests(std::optional<std::string> home) {
+  accountHomeForTests() = std::move(home);
+}
+
+std::string AppPaths::unusableReason() {
+  if (config().empty() || documents().empty())
+    return "there is no home folder to keep the settings and songs in: HOME is not set and the password "
+           "database names none for this user. Set HOME, or TARVO_HOME to a folder of your own.";
+  for (const std::string& folder : {config(), dataFolder()}) {
+    uid_t owner = 0;
+    const std::string other = otherUsersFolder(folder, &owner);
+    if (!other.empty())
+      return "the folder " + other + " belongs to another user (uid " + std::to_string(owner) +
+             "): the settings and songs are not kept in " + folder + ".";
+  }
+  return {};
 }
 
 const std::string& AppPaths::temporary() {
@@ -146,8 +213,7 @@ void AppPaths::resetForTests() {
 }
 
 std::string AppPaths::forDisplay(const std::string& path) {
-  const char* env = std::getenv("HOME");
-  std::string home = env ? env : "";
+  std::string home = AppPaths::home();
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home.empty() || home == "/") return path;
   if (path == home) return "~";

@@ -4,9 +4,13 @@
 //              runs, inside the data folder's "tmp" (see RunFolderLock)
 //   bundle     $TARVO_RESOURCES, else the "resources" folder beside the executable
 //   config     $TARVO_HOME/config, else $XDG_CONFIG_HOME/tarvo (~/.config)
-// Folders are resolved on first use; tests point them elsewhere with setOverrides().
+// "~" is $HOME, else (unset or empty: a service, cron, `env -i`) the home the
+// password database gives the user; never a shared folder such as /tmp. An
+// XDG_* value that is not an absolute path is ignored, as the XDG base
+// directory rules say. Folders are resolved on first use.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tarvo {
@@ -19,6 +23,19 @@ class AppPaths {
   static std::string temporaryRoot();
   static const std::string& bundle();
   static const std::string& config();
+  // The folder that holds Documents and the temporary root.
+  static std::string dataFolder();
+
+  // The user's home folder (see above); "" when neither HOME nor the password database names one.
+  static std::string home();
+  // Tests: what the password database answers for the user ("": no home); nullopt asks it again.
+  static void setAccountHomeForTests(std::optional<std::string> home);
+
+  // Why the settings and data folders may not be used, "" when they may: there
+  // is no home folder to put them in, or one of them, or a folder above it, is
+  // another user's (owned by neither this user nor root), who could read what
+  // is kept there or swap it for files of their own.
+  static std::string unusableReason();
 
   // Path of a bundle resource "name.type", or "" when it is not there.
   static std::string bundlePath(const std::string& name, const std::string& type);

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/BoundedFile.h"
 
 namespace tarvo {
@@ -69,14 +70,14 @@ std::optional<std::string> UserDirs::parse(const std::string& text, const std::s
 
 std::string UserDirs::filePath() {
   std::string config = environment("XDG_CONFIG_HOME");
-  if (config.empty() || config.front() != '/') config = environment("HOME") + "/.config";
+  if (config.empty() || config.front() != '/') config = AppPaths::home() + "/.config";
   return config + "/user-dirs.dirs";
 }
 
 std::optional<std::string> UserDirs::folder(const std::string& name) {
   std::vector<uint8_t> bytes;
   if (!BoundedFile::readAll(filePath(), kMaxFileBytes, bytes)) return std::nullopt;
-  return parse(std::string(bytes.begin(), bytes.end()), name, environment("HOME"));
+  return parse(std::string(bytes.begin(), bytes.end()), name, AppPaths::home());
 }
 
 }  // namespace tarvo

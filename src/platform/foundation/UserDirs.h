@@ -1,5 +1,6 @@
 // The desktop's own folders (music, pictures, …) as the user named them in
-// user-dirs.dirs, in $XDG_CONFIG_HOME (an absolute path), else ~/.config. The
+// user-dirs.dirs, in $XDG_CONFIG_HOME (an absolute path), else ~/.config (the
+// home as AppPaths::home() gives it, here and for $HOME in the file). The
 // file holds shell assignments such as XDG_MUSIC_DIR="$HOME/Musique": a value
 // is read only in double quotes and only as "$HOME/…" or an absolute path, as
 // the desktop's programs read it; backslash escapes are undone, as the shell

@@ -124,6 +124,8 @@ class MSongManager {
   void setnewcurrentsongfilename();
   // "yyyyMMddHHmmss" of now in local time.
   std::string getInstantDateFileName() const;
+  // A song file name of now (or of the next free second) that no file has.
+  std::string freshfilename() const;
   static std::string songsfolder();
   static std::string getFilePath(const std::string& filename);
   const std::string& currentsongfilename() const { return currentsongfilename_; }
@@ -180,8 +182,6 @@ class MSongManager {
   void arm();
   void songAutosaveBlock();
   void storelocks();
-  // A song file name of now (or of the next free second) that no file has.
-  std::string freshfilename() const;
   // The stage was not written over a file another program replaced: it goes to a new file.
   void saveasnew(const SongWriter::Result& r);
   // Neither locked, the home stage's song nor opened with parts left out: its

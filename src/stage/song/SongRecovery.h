@@ -1,0 +1,43 @@
+// SongRecovery: edits whose save never reached their song file, brought back
+// at start as new songs.
+// - A save killed between the write of its temporary and the rename leaves
+//   ".<song>.XXXXXX" (AtomicFile's name) in the songs folder. Of a song's
+//   temporaries, the newest is brought back when it reads as a whole song and
+//   is newer than the song (or the song is gone); every other one is removed:
+//   one that does not read is broken, one no newer than its song holds
+//   nothing the song lacks.
+// - A save that failed at a quit by signal (a full disk) wrote the song into
+//   the first rescue folder that took it (rescue()); it is brought back from
+//   there, and removed there once it is.
+// A brought-back song gets a new file name (the song manager's fresh name), so
+// that it never replaces a song. Only regular files of this user are looked at.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class SongRecovery {
+ public:
+  struct Recovered {
+    std::string filename;  // the new song's
+    std::string from;      // where its bytes were: a temporary, or a rescue folder's file
+    bool rescued = false;  // from a rescue folder
+  };
+  // At start, before the home page lists the songs. `freshName` gives a song
+  // file name that no file has.
+  static std::vector<Recovered> sweep(const std::function<std::string()>& freshName);
+
+  // The folders a song is rescued into, in the order they are tried: the data
+  // folder's, the settings folder's (each "rescued"), and one of this user's
+  // in the system's temporary folder ($TMPDIR, else /tmp).
+  static std::vector<std::string> rescueFolders();
+  // Writes `bytes` as `filename` in the first rescue folder that takes them:
+  // the path written, or "" (`errors` then says what each folder answered).
+  static std::string rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
+                            std::string* errors);
+
+  // Whether `name` is the name of a temporary AtomicFile made for `song`.
+  static bool isTemporaryName(const std::string& name, std::string* song);
+};

@@ -1,0 +1,252 @@
+// Edits whose save never reached their song file come back at the next start
+// as a new song, with an alert: a save killed before its rename (its hidden
+// temporary left in the songs folder), and a song the quit by a signal kept in
+// a rescue folder because the disk was full.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+#include "app/failures/FailuresFixture.h"
+#include "platform/foundation/AtomicFile.h"
+#include "stage/song/MSong.h"
+#include "stage/song/SongRecovery.h"
+
+namespace {
+
+struct UnsavedSongRecoveryTest : FailuresTest {
+  void TearDown() override {
+    tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    FailuresTest::TearDown();
+  }
+  // The app ends as a kill would end it: no save, its alerts gone with it.
+  void quit() {
+    app.reset();
+    tarvo::AlertView::resetForTests();
+  }
+  // A new song with one ball, saved by going home: its file name.
+  std::string newSong() {
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(0.5);
+    const std::string name = MSongManager::instance().currentsongfilename();
+    UIController::instance().stage->physic_shape_type = 0;
+    tap({512, 300});
+    goHome();
+    advance(0.5);
+    MSongManager::instance().waitforwrites();
+    return name;
+  }
+  std::set<std::string> songFiles() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(songsDir())) names.insert(e.path().filename().string());
+    return names;
+  }
+  static size_t objectsIn(const std::string& path) {
+    auto song = MSongManager::readsong(path);
+    return song ? song->mobjects.size() : size_t(-1);
+  }
+  static void setModified(const std::string& path, time_t when) {
+    const struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+  }
+  static time_t modified(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+  }
+};
+
+TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOthersGo) {
+  launch();
+  const std::string edited = newSong();
+  const std::string other = newSong();
+  // The edited song gets a second ball, and every save of it is killed
+  // before its rename: going home, then the quit.
+  tapTile(edited);
+  UIController::instance().stage->physic_shape_type = 0;
+  tap({400, 300});
+  tarvo::AtomicFile::setBeforeRenameHookForTests(
+      [](const std::string& temp) { return temp.find("/.data/tarvo/") == std::string::npos; });
+  goHome();
+  advance(0.5);
+  const size_t editedObjects = UIController::instance().stage->objects().size();
+  quit();
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  std::vector<std::string> killed;
+  for (const std::string& n : songFiles())
+    if (n.rfind("." + edited + ".", 0) == 0) killed.push_back(n);
+  ASSERT_GE(killed.size(), 1u) << "the killed saves left their temporaries";
+  for (const std::string& n : killed)
+    setModified(songsDir() + "/" + n, modified(MSongManager::getFilePath(edited)) + 5);
+  setModified(songsDir() + "/" + killed.front(), modified(MSongManager::getFilePath(edited)) + 10);
+
+  // The other song: a whole temporary older than it, and a newer one that is no song.
+  const std::string otherPath = MSongManager::getFilePath(other);
+  const std::string older = songsDir() + "/." + other + ".0ld3r1";
+  fs::copy_file(otherPath, older);
+  setModified(older, modified(otherPath) - 60);
+  const std::string broken = songsDir() + "/." + other + ".Br0k3n";
+  writeBytes(broken, bytesOf(otherPath).substr(0, 100));
+  setModified(broken, modified(otherPath) + 60);
+  // A new song whose first save was killed: a temporary without its song.
+  const std::string orphan = songsDir() + "/.20200101000000.N3wOne";
+  fs::copy_file(otherPath, orphan);
+  // Hidden files that are no temporary of the app's are left alone.
+  writeBytes(songsDir() + "/.theirs", "their file");
+  writeBytes(songsDir() + "/." + other + ".toolongname", bytesOf(otherPath));
+  const std::string editedBytes = bytesOf(MSongManager::getFilePath(edited));
+  const std::string otherBytes = bytesOf(otherPath);
+  const std::set<std::string> before = songFiles();
+
+  launch();
+  expectAlertOnMount("last edits are back as a new song");
+  snapshotAlert("failures_song_recovered");
+  closeAlert();
+  EXPECT_EQ(alert(), nullptr) << "one alert";
+
+  const std::set<std::string> after = songFiles();
+  std::vector<std::string> added, removed;
+  for (const std::string& n : after)
+    if (!before.count(n)) added.push_back(n);
+  for (const std::string& n : before)
+    if (!after.count(n)) removed.push_back(n);
+  std::vector<std::string> expectedRemoved = killed;
+  for (const std::string& p : {older, broken, orphan})
+    expectedRemoved.push_back(fs::path(p).filename().string());
+  std::sort(expectedRemoved.begin(), expectedRemoved.end());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, expectedRemoved) << "every temporary of the app's goes";
+  ASSERT_EQ(added.size(), 2u) << "the edits and the orphan, each a new song";
+  std::multiset<size_t> objects;
+  for (const std::string& n : added) {
+    EXPECT_EQ(n.find('.'), std::string::npos) << n;
+    objects.insert(objectsIn(MSongManager::getFilePath(n)));
+  }
+  const size_t otherObjects = objectsIn(otherPath);
+  EXPECT_EQ(objects, (std::multiset<size_t>{otherObjects, editedObjects}))
+      << "the edited song's last ball came back";
+  EXPECT_EQ(objectsIn(MSongManager::getFilePath(edited)), editedObjects - 1);
+  EXPECT_EQ(bytesOf(MSongManager::getFilePath(edited)), editedBytes) << "the songs themselves are untouched";
+  EXPECT_EQ(bytesOf(otherPath), otherBytes);
+  EXPECT_EQ(bytesOf(songsDir() + "/.theirs"), "their file");
+  std::set<std::string> tiles;
+  for (HomeSongView* t : vc().homeview()->tiles()) tiles.insert(t->filename());
+  for (const std::string& n : added) EXPECT_TRUE(tiles.count(n)) << "the home page shows " << n;
+
+  // Said once: the next start finds nothing to bring back.
+  quit();
+  launch();
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_EQ(songFiles(), after);
+}
+
+// A quit asked by a signal while the disk is full: the song goes to the first
+// rescue folder with room (the data folder's, the settings folder's, the
+// system's temporary one), the terminal says where or that the edits are
+// lost, and the next start brings a kept song back.
+TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoom) {
+  // The system's temporary folder, inside the test's home.
+  struct TemporaryFolder {
+    std::optional<std::string> was;
+    explicit TemporaryFolder(const std::string& path) {
+      if (const char* v = std::getenv("TMPDIR")) was = v;
+      ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TemporaryFolder() {
+      if (was)
+        ::setenv("TMPDIR", was->c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+  } systemTemporary((home / "systemtmp").string());
+  // No rate prompt over the alerts of these many starts.
+  tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 100);
+  fs::create_directories(home / "systemtmp");
+  struct Case {
+    const char* name;
+    int full;  // how many of the rescue folders are full too, in their order
+    bool songsFolderFull;
+  };
+  const Case cases[] = {
+      {"room again by the quit", 0, false},
+      {"room in the data folder", 0, true},
+      {"room in the settings folder", 1, true},
+      {"room in the temporary folder", 2, true},
+      {"no room anywhere", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch();
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(0.5);
+    const std::string name = MSongManager::instance().currentsongfilename();
+    const std::vector<std::string> folders = SongRecovery::rescueFolders();
+    std::vector<std::string> full = {"/.data/tarvo/"};
+    for (int i = 0; i < c.full; ++i) full.push_back(folders[size_t(i)] + "/");
+    tarvo::AtomicFile::setBeforeRenameHookForTests([full](const std::string& temp) {
+      for (const std::string& f : full)
+        if (temp.find(f) != std::string::npos) {
+          errno = ENOSPC;
+          return false;
+        }
+      return true;
+    });
+    UIController::instance().stage->physic_shape_type = 0;
+    tap({512, 300});
+    const size_t objects = UIController::instance().stage->objects().size();
+    goHome();
+    advance(0.5);
+    closeAlert();
+    ASSERT_EQ(UIController::instance().currentpage, 1) << "the failed save keeps the stage";
+    if (!c.songsFolderFull) tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+
+    ::testing::internal::CaptureStderr();
+    app.assembly->terminate();
+    const bool kept = app.assembly->keepSongAfterSignal();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    quit();
+
+    const std::string rescued =
+        c.songsFolderFull && c.full < 3 ? folders[size_t(c.full)] + "/" + name : std::string();
+    EXPECT_EQ(kept, !c.songsFolderFull) << "the process ends with status 1 when the save failed";
+    if (!c.songsFolderFull) {
+      EXPECT_EQ(objectsIn(MSongManager::getFilePath(name)), objects) << "the quit's save wrote the song";
+      EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+    } else if (!rescued.empty()) {
+      EXPECT_NE(said.find("It was kept in " + rescued), std::string::npos) << said;
+      EXPECT_EQ(objectsIn(rescued), objects);
+    } else {
+      EXPECT_NE(said.find("its edits could not be kept"), std::string::npos) << said;
+    }
+    for (const std::string& f : folders) {
+      if (f + "/" + name != rescued) {
+        EXPECT_FALSE(fs::exists(f + "/" + name)) << f;
+      }
+    }
+
+    // The next start brings the kept song back as a new one, and says where it was.
+    const std::set<std::string> before = songFiles();
+    launch();
+    if (!rescued.empty()) {
+      expectAlertOnMount("kept it in:\n" + rescued);
+      if (c.full == 0) snapshotAlert("failures_song_rescued");
+      closeAlert();
+      EXPECT_FALSE(fs::exists(rescued));
+      std::vector<std::string> added;
+      for (const std::string& n : songFiles())
+        if (!before.count(n)) added.push_back(n);
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(objectsIn(MSongManager::getFilePath(added.front())), objects);
+    } else {
+      EXPECT_EQ(alert(), nullptr);
+      EXPECT_EQ(songFiles(), before);
+    }
+    quit();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Where the settings and songs go however the environment is set up: no HOME
+// (a service, cron, `env -i`), relative XDG values, folders of another user.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/UserDirs.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the variables for one case (nullptr: unset) and puts every one back at the end.
+class Environment {
+ public:
+  static constexpr const char* kNames[] = {"HOME", "TARVO_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                           "TMPDIR"};
+  Environment() {
+    for (const char* n : kNames) {
+      const char* v = std::getenv(n);
+      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~Environment() {
+    for (size_t i = 0; i < saved_.size(); ++i) set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+    AppPaths::setAccountHomeForTests(std::nullopt);
+    AppPaths::resetForTests();
+  }
+  static void set(const char* name, const char* value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+
+ private:
+  std::vector<std::optional<std::string>> saved_;
+};
+
+// Every file under `folder` with its size and modification time.
+std::vector<std::string> contents(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    lstat(it->path().c_str(), &st);
+    found.push_back(it->path().string() + " " + std::to_string(st.st_size) + " " +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  return found;
+}
+
+TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
+  testing::TempFolder dir;
+  const std::string account = dir.file("account");
+  // Stands in for /tmp: another user's settings planted where a home-less start used to look.
+  const std::string shared = dir.file("tmp");
+  fs::create_directories(shared + "/.config/tarvo");
+  fs::create_directories(shared + "/.local/share/tarvo/Documents");
+  testing::writeBytes(shared + "/.config/tarvo/defaults.plist", {'<', '?', 'x', 'm', 'l'});
+  const std::vector<std::string> planted = contents(shared);
+
+  struct Case {
+    const char* name;
+    const char* home;
+    const char* xdgConfig;
+    const char* xdgData;
+    std::string config, documents;
+  };
+  const std::string cwdRelative = "tmp/.config", absoluteConfig = dir.file("c"), absoluteData = dir.file("d");
+  const Case cases[] = {
+      {"HOME unset", nullptr, nullptr, nullptr, account + "/.config/tarvo",
+       account + "/.local/share/tarvo/Documents"},
+      {"HOME empty", "", nullptr, nullptr, account + "/.config/tarvo",
+       account + "/.local/share/tarvo/Documents"},
+      {"relative XDG values", "", cwdRelative.c_str(), "tmp/.local/share", account + "/.config/tarvo",
+       account + "/.local/share/tarvo/Documents"},
+      {"XDG values relative to nothing", nullptr, ".config", ".local/share", account + "/.config/tarvo",
+       account + "/.local/share/tarvo/Documents"},
+      {"HOME set", dir.path().c_str(), "", "", dir.file(".config/tarvo"),
+       dir.file(".local/share/tarvo/Documents")},
+      {"absolute XDG values", "", absoluteConfig.c_str(), absoluteData.c_str(), dir.file("c/tarvo"),
+       dir.file("d/tarvo/Documents")},
+  };
+  char* was = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment env;
+    Environment::set("HOME", c.home);
+    Environment::set("TARVO_HOME", nullptr);
+    Environment::set("XDG_CONFIG_HOME", c.xdgConfig);
+    Environment::set("XDG_DATA_HOME", c.xdgData);
+    Environment::set("TMPDIR", shared.c_str());
+    AppPaths::setAccountHomeForTests(account);
+    AppPaths::resetForTests();
+    EXPECT_EQ(AppPaths::config(), c.config);
+    EXPECT_EQ(AppPaths::documents(), c.documents);
+    EXPECT_EQ(AppPaths::unusableReason(), "");
+    const std::string home = c.home && *c.home ? std::string(c.home) : account;
+    EXPECT_EQ(AppPaths::home(), home);
+    EXPECT_EQ(UserDirs::filePath(),
+              (c.xdgConfig && *c.xdgConfig == '/' ? std::string(c.xdgConfig) : home + "/.config") +
+                  "/user-dirs.dirs");
+    // The run's own temporary folder is made in the data folder, not in the shared one.
+    EXPECT_EQ(AppPaths::temporary().rfind(c.documents.substr(0, c.documents.size() - 10), 0), 0u)
+        << AppPaths::temporary();
+  }
+  ASSERT_EQ(chdir(was), 0);
+  std::free(was);
+  EXPECT_EQ(contents(shared), planted) << "nothing read into or written in the shared folder";
+}
+
+TEST(AppPathsHome, NoHomeAtAllIsRefused) {
+  Environment env;
+  Environment::set("HOME", nullptr);
+  Environment::set("TARVO_HOME", nullptr);
+  Environment::set("XDG_CONFIG_HOME", nullptr);
+  Environment::set("XDG_DATA_HOME", "relative");
+  AppPaths::setAccountHomeForTests("");
+  AppPaths::resetForTests();
+  EXPECT_EQ(AppPaths::config(), "");
+  EXPECT_NE(AppPaths::unusableReason().find("no home folder"), std::string::npos)
+      << AppPaths::unusableReason();
+}
+
+TEST(AppPathsHome, AFolderOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  testing::TempFolder dir;
+  const uid_t other = 65534;
+  struct Case {
+    const char* name;
+    std::string owned;  // the folder given to the other user
+  };
+  const std::string home = dir.file("home");
+  const Case cases[] = {
+      {"the settings folder", home + "/.config/tarvo"},
+      {"the folder above the settings folder", home + "/.config"},
+      {"the data folder", home + "/.local/share/tarvo"},
+      {"the home folder", home},
+      {"none", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    fs::create_directories(home + "/.config/tarvo");
+    fs::create_directories(home + "/.local/share/tarvo");
+    if (!c.owned.empty()) {
+      ASSERT_EQ(chown(c.owned.c_str(), other, other), 0);
+    }
+    Environment env;
+    Environment::set("HOME", home.c_str());
+    Environment::set("TARVO_HOME", nullptr);
+    Environment::set("XDG_CONFIG_HOME", nullptr);
+    Environment::set("XDG_DATA_HOME", nullptr);
+    AppPaths::resetForTests();
+    const std::string why = AppPaths::unusableReason();
+    if (c.owned.empty()) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_NE(why.find("the folder " + c.owned + " belongs to another user"), std::string::npos) << why;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
