@@ -29,6 +29,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AudioClipboard.h"
 #include "stagetools/StageToolsAppFixture.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
@@ -47,13 +48,13 @@ struct ExportDestinationsHandlerTest : StageToolsAppFixture {
     open();
   }
   // The export popup of a new song, open, over the fake cloud storage, its preview a fake player.
-  void open() {
+  void open(double scale = 1) {
     log.tokens.clear();
     popup.reset();
     handler = nullptr;
     bar.reset();
     app.reset();
-    launchWithTools();
+    launchWithTools(scale);
     StageToolsExportView::setPlayerFactory([this](const std::string&) {
       player = std::make_shared<FakePreviewPlayer>();
       return StageToolsExportView::Preview{player, [p = player] { p->playing = false; }};
@@ -293,7 +294,8 @@ size_t count(const std::string& text, const std::string& part) {
 
 // Mail on a desktop where xdg-email finds no mail program: the window says so
 // and where the take is (a path under the home folder starting with ~); the
-// helper's own lines reach the terminal only in the verbose trace.
+// helper's own lines reach the terminal only in the verbose trace. Pictures
+// of the alert at both screen scales.
 TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAndKeepsTheTerminalQuiet) {
   FakeXdgEmail mailer(home / "mailer");
   mailer.install(true);
@@ -306,6 +308,8 @@ TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAnd
   ::setenv("HOME", home.c_str(), 1);
   for (bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    const double scale = verbose ? 2 : 1;
+    if (scale != 1) ASSERT_NO_FATAL_FAILURE(open(scale));
     tarvo::Log::setVerbose(verbose);
     mailer.clear();
     std::string terminal;
@@ -331,6 +335,8 @@ TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAnd
     EXPECT_EQ(readFile((home / shown.substr(2)).string()), readFile(ExportDestinationsHandler::wavpath()))
         << "the take is there";
     EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+    advance(0.3);
+    snapshottest::shoot(*app->window(), "mail_no_program_alert", scale);
     tarvo::AlertView::current()->dismiss(0);
   }
 }
