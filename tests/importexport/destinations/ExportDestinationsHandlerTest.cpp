@@ -309,7 +309,9 @@ TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAnd
   for (bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "verbose" : "quiet");
     const double scale = verbose ? 2 : 1;
-    if (scale != 1) ASSERT_NO_FATAL_FAILURE(open(scale));
+    if (scale != 1) {
+      ASSERT_NO_FATAL_FAILURE(open(scale));
+    }
     tarvo::Log::setVerbose(verbose);
     mailer.clear();
     std::string terminal;
