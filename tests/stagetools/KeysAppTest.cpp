@@ -1,7 +1,7 @@
 // The whole app answering the keyboard through its window's key events:
-// Return and Escape on the name dialog, Escape closing what is on top (an
-// alert, a popup, the selection, then the song) and Ctrl+Z undoing as the
-// stage's undo button does.
+// Return and Escape on the name dialog, Return pressing any alert's default
+// button, Escape closing what is on top (an alert, a popup, the selection,
+// then the song) and Ctrl+Z undoing as the stage's undo button does.
 #include "app/shell/AppAlert.h"
 #include "platform/ui/Strings.h"
 #include "stage/song/MUndoManager.h"
@@ -57,6 +57,41 @@ TEST_F(KeysAppTest, ReturnAndEscapeOnTheNameDialog) {
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_KITSETS);
   key("Escape");
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+  EXPECT_EQ(UIController::instance().currentpage, 1);
+}
+
+// Return presses an alert's default button: its only one, or the one after
+// Cancel; an alert of several buttons and no Cancel has none and stays up.
+TEST_F(KeysAppTest, ReturnPressesTheAlertsDefaultButton) {
+  ASSERT_NO_FATAL_FAILURE(openNewSong(1));
+  struct Case {
+    std::string cancel;
+    std::vector<std::string> others;
+    int pressed;  // -1: none, the alert stays
+  } cases[] = {
+      {"", {"OK"}, 0}, {"Cancel", {"Submit"}, 1}, {"Cancel", {"Yes", "No"}, 1}, {"No", {}, 0}, {"", {"A", "B"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cancel + " " + std::to_string(c.others.size()));
+    int pressed = -1;
+    auto alert = std::make_shared<tarvo::AlertView>("", "Something happened", c.cancel, c.others,
+                                                    [&](tarvo::AlertView&, int i) { pressed = i; });
+    alert->show(*app->viewController()->mount(RootMount::Alerts));
+    advance(0.3);
+    ASSERT_EQ(tarvo::AlertView::current(), alert.get());
+    key("Return");
+    EXPECT_EQ(pressed, c.pressed);
+    EXPECT_EQ(tarvo::AlertView::current() != nullptr, c.pressed < 0);
+    tarvo::AlertView::resetForTests();
+  }
+  // The app's own one-button alerts, over a popup: Return closes the alert only.
+  press(*command().mixerbutton());
+  ASSERT_EQ(UIController::instance().currentpopup, POPUP_MIXER);
+  AppAlert::show("", "Something happened");
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  key("Return");
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+  EXPECT_EQ(UIController::instance().currentpopup, POPUP_MIXER);
   EXPECT_EQ(UIController::instance().currentpage, 1);
 }
 

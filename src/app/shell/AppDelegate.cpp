@@ -68,7 +68,7 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   accelerometer_ = std::make_unique<Accelerometer>(options.useSensor);
   accelerometer_->attachToRunLoop(RunLoop::main());
   window_->setKeyObserver(
-      [this](const std::string& name, bool down, unsigned modifiers) { onKey(name, down, modifiers); });
+      [this](const std::string& name, bool down, unsigned modifiers) { return onKey(name, down, modifiers); });
   window_->setCloseRequestHandler([this] { return !viewController_ || viewController_->shouldclose(); });
   window_->setVisibilityObserver([this](bool minimized) {
     if (minimized)
@@ -91,13 +91,13 @@ bool AppDelegate::didFinishLaunching(LaunchOptions options) {
   return true;
 }
 
-void AppDelegate::onKey(const std::string& name, bool down, unsigned modifiers) {
+bool AppDelegate::onKey(const std::string& name, bool down, unsigned modifiers) {
   using Arrow = Accelerometer::Arrow;
   if (name == "Left") accelerometer_->setArrow(Arrow::Left, down);
   if (name == "Right") accelerometer_->setArrow(Arrow::Right, down);
   if (name == "Up") accelerometer_->setArrow(Arrow::Up, down);
   if (name == "Down") accelerometer_->setArrow(Arrow::Down, down);
-  if (down) KeyCommands::keydown(name, modifiers);
+  return down && KeyCommands::keydown(name, modifiers);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

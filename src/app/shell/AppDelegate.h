@@ -80,7 +80,7 @@ class AppDelegate {
  private:
   // The login result goes to the cloud import (popup 9) or the export popup (15).
   static void routelogin(bool success);
-  void onKey(const std::string& name, bool down, unsigned modifiers);
+  bool onKey(const std::string& name, bool down, unsigned modifiers);
 
   std::unique_ptr<tarvo::Window> window_;
   std::unique_ptr<tarvo::Accelerometer> accelerometer_;

@@ -35,6 +35,7 @@ void post(const char* name) {
 
 bool KeyCommands::keydown(const std::string& name, unsigned modifiers) {
   if (name == "Escape") return escape();
+  if (name == "Return" || name == "Keypad Enter") return defaultbutton();
   if (name == "Z" && modifiers == tarvo::Window::kCtrl) return undo();
   return false;
 }
@@ -84,6 +85,11 @@ bool KeyCommands::escape() {
   }
   post(AppNotifications::kMbuttonTouchupStageBack);
   return true;
+}
+
+bool KeyCommands::defaultbutton() {
+  tarvo::AlertView* alert = tarvo::AlertView::current();
+  return alert && alert->pressDefault();
 }
 
 bool KeyCommands::undo() {

@@ -5,6 +5,8 @@
 //    does), else on the stage page the selected object's tools (as a tap on
 //    empty stage does), else the song (the back button). While the tutorial
 //    runs it closes alerts only.
+//  - Return presses the alert's default button (its only one, or the one
+//    after Cancel), the tutorial running or not.
 //  - Ctrl+Z presses the stage's undo button, on the stage page with nothing
 //    over the stage and no tutorial running.
 // The popups and the undo button are built by the layers above: whoever builds
@@ -28,5 +30,6 @@ class KeyCommands {
 
  private:
   static bool escape();
+  static bool defaultbutton();
   static bool undo();
 };

@@ -78,8 +78,12 @@ bool ExportDestinations::checkmail() {
 
 bool ExportDestinations::mail(const Recording& recording) {
   if (!checkmail()) return false;
+  auto noprogram = [](const std::string& attachment) {
+    AppAlert::show("", AppAlert::format("Export - Mail no program", tarvo::AppPaths::forDisplay(attachment)));
+  };
   if (!readable(recording.path) || !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()),
-                                                        recording.path, recording.name})) {
+                                                        recording.path, recording.name},
+                                                       noprogram)) {
     alert("Common - Error");
     return false;
   }

@@ -44,6 +44,8 @@ class ExportDestinations {
   // 3, before anything fades: false after "Export - Mail error" when no mail client is there.
   static bool checkmail();
   // 3: false after "Export - Mail error" (no mail client) or another alert.
+  // When the client then finds no mail program, an alert says so and where
+  // the attachment is.
   static bool mail(const Recording& recording);
   // 1: the share dialog on `host`; `done` runs when it has ended (any way).
   void share(const std::string& wavpath, tarvo::View* host, std::function<void()> done);

@@ -84,10 +84,7 @@ void AlertView::setTextInput(bool on) {
   if (on && !field_) {
     field_ = std::make_shared<TextField>();
     field_->setFont(Font("DINCond-Regular", 15));
-    field_->onReturn = [this](TextField&) {
-      const int submit = hasCancel_ ? 1 : 0;
-      if (submit < numberOfButtons()) dismiss(submit);
-    };
+    field_->onReturn = [this](TextField&) { pressDefault(); };
     box_->addSubview(field_);
   } else if (!on && field_) {
     field_->removeFromSuperview();
@@ -168,6 +165,18 @@ bool AlertView::cancel() {
   // Either way the button is the first.
   if (!visible_ || !(hasCancel_ || buttons_.size() == 1)) return false;
   dismiss(0);
+  return true;
+}
+
+int AlertView::defaultButtonIndex() const {
+  if (buttons_.size() == 1) return 0;
+  return hasCancel_ && buttons_.size() > 1 ? 1 : -1;
+}
+
+bool AlertView::pressDefault() {
+  const int index = defaultButtonIndex();
+  if (!visible_ || index < 0) return false;
+  dismiss(index);
   return true;
 }
 

@@ -4,9 +4,10 @@
 // one other is set apart below them, as a menu's Cancel). Button indices:
 // with a cancel button it is 0 and the others follow from 1; without one the
 // others count from 0. A tap on a button closes the alert and then calls the
-// completion with the index; Return in the text field taps the first button
-// after the cancel button. Alerts shown while another is up wait in a queue
-// and appear in order.
+// completion with the index. The default button, which Return presses (in the
+// text field too), is the only button, else the first after the cancel
+// button. Alerts shown while another is up wait in a queue and appear in
+// order.
 #pragma once
 
 #include <functional>
@@ -49,6 +50,11 @@ class AlertView : public View {
   // Escape: closes with the cancel button, or with the only button when it
   // has no cancel button; false (and still open) when neither is there.
   bool cancel();
+  // The default button's index: the only button, else the first after the
+  // cancel button; -1 when there is neither (several buttons, no cancel).
+  int defaultButtonIndex() const;
+  // Return: closes with the default button; false (and still open) without one.
+  bool pressDefault();
   bool isVisible() const { return visible_; }
 
   // The alert on screen, if any, and the number waiting.

@@ -73,22 +73,37 @@ double ScrollView::nearestStop(double x) const {
 
 bool ScrollView::scrollWheel(Point p, double dx, double dy) {
   if (!isScrollEnabled()) return View::scrollWheel(p, dx, dy);
-  if (stopSpacing_ <= 0) {
+  if (stopSpacing_ <= 0 && !paging_) {
     scrollBy({-dx * wheelStep_, -dy * wheelStep_});
     return true;
   }
-  // A row with stops takes both wheels; toward the user, or to the right, shows the next stop.
+  // A row with stops or pages takes both wheels; toward the user, or to the
+  // right, shows the next one.
   const double notches = dx + dy;
   if (wheelRest_ * notches < 0) wheelRest_ = 0;  // turned back: what was left over goes
   wheelRest_ += notches;
   const double whole = std::trunc(wheelRest_);
   wheelRest_ -= whole;
   if (whole == 0) return true;
+  if (paging_) {
+    stepPages(int(-whole));
+    return true;
+  }
   // From the stop the content rests on or is on its way to.
   const double at = motion_ == Motion::Animate ? to_.x : nearestStop(contentOffset().x);
   const double target = nearestStop(at - whole * stopSpacing_);
   if (target != contentOffset().x) startMotion({target, contentOffset().y}, 0.3, false);
   return true;
+}
+
+void ScrollView::stepPages(int pages) {
+  const double w = bounds().size.width;
+  if (!paging_ || w <= 0) return;
+  const double at = motion_ == Motion::Animate ? to_.x : contentOffset().x;
+  const double target = std::clamp((std::round(at / w) + pages) * w, 0.0, maxContentOffset().x);
+  if (target == at) return;
+  startMotion({target, contentOffset().y}, 0.3, false);
+  motionSettles_ = true;
 }
 
 Point ScrollView::restingPoint(Point from, Point velocity) const {
@@ -170,6 +185,7 @@ void ScrollView::handlePan(GestureRecognizer& g) {
 void ScrollView::startMotion(Point target, double duration, bool fromRelease) {
   motion_ = Motion::Animate;
   motionFromRelease_ = fromRelease;
+  motionSettles_ = false;
   decelerating_ = fromRelease;
   from_ = contentOffset();
   to_ = target;
@@ -181,6 +197,7 @@ void ScrollView::startMotion(Point target, double duration, bool fromRelease) {
 void ScrollView::startDeceleration(Point velocity) {
   motion_ = Motion::Decelerate;
   motionFromRelease_ = true;
+  motionSettles_ = false;
   decelerating_ = true;
   velocity_ = velocity;
   if (!ticker_) ticker_ = Animator::shared().addTicker([this](double, double dt) { tick(dt); });
@@ -195,7 +212,7 @@ void ScrollView::stopMotion() {
 
 void ScrollView::tick(double dt) {
   auto keep = shared_from_this();
-  bool fromRelease = motionFromRelease_;
+  const bool fromRelease = motionFromRelease_, settles = motionSettles_;
   bool finished = false;
   if (motion_ == Motion::Animate) {
     elapsed_ += dt;
@@ -217,8 +234,9 @@ void ScrollView::tick(double dt) {
   if (fromRelease) {
     if (onDidEndDecelerating) onDidEndDecelerating(*this);
     if (paging_ && onDidSettleOnPage) onDidSettleOnPage(*this);
-  } else if (onDidEndScrollingAnimation) {
-    onDidEndScrollingAnimation(*this);
+  } else {
+    if (settles && onDidSettleOnPage) onDidSettleOnPage(*this);
+    if (onDidEndScrollingAnimation) onDidEndScrollingAnimation(*this);
   }
 }
 

@@ -6,8 +6,9 @@
 // motion follows), did-end-decelerating (only when motion after a release
 // comes to rest, never for a release at rest or a set offset),
 // did-settle-on-page (paged only: after every release, once the offset rests
-// on a page, also when let go right on one) and did-end-scrolling-animation
-// (after an animated set, and after the wheel's move to a stop).
+// on a page, also when let go right on one, and after every page step of the
+// wheel or of stepPages) and did-end-scrolling-animation (after an animated
+// set, and after the wheel's move to a stop or a page).
 #pragma once
 
 #include <functional>
@@ -31,12 +32,16 @@ class ScrollView : public View {
   void setContentOffset(Point p, bool animated = false);
   // Moves the offset by delta at once, kept inside the content.
   void scrollBy(Point delta);
-  // The wheel: wheelStep() points a notch, or with stops one stop a notch of
-  // either wheel (turned toward the user, it shows the next one).
+  // The wheel: wheelStep() points a notch, or with stops or pages one stop or
+  // page a notch of either wheel (turned toward the user, it shows the next one).
   bool scrollWheel(Point p, double dx, double dy) override;
   // Points a wheel notch moves the content (Window::kWheelStep unless set).
   double wheelStep() const { return wheelStep_; }
   void setWheelStep(double points) { wheelStep_ = points; }
+  // Paged: moves sideways `pages` pages on (negative: back) from the page it
+  // rests on or is on its way to, kept inside the content, animated, and then
+  // settles there. Nothing when it is already there or going there.
+  void stepPages(int pages);
   // Stops along x where the content comes to rest: first + k * spacing, kept
   // inside the content; none while spacing is 0. With stops, a release ends
   // on the stop nearest to where its speed would have carried the content.
@@ -100,12 +105,13 @@ class ScrollView : public View {
   // Motion after a release or an animated set.
   enum class Motion { None, Animate, Decelerate } motion_ = Motion::None;
   bool motionFromRelease_ = false;
+  bool motionSettles_ = false;  // a page step: settles on its page when done
   Point from_, to_, velocity_;
   double elapsed_ = 0, duration_ = 0;
   Animator::TickerId ticker_ = 0;
   double stopFirst_ = 0, stopSpacing_ = 0;
-  double wheelRest_ = 0;
-  double wheelStep_;  // wheel notches not yet turned into a stop
+  double wheelRest_ = 0;  // wheel notches not yet turned into a stop or a page
+  double wheelStep_;      // points a free wheel notch moves
 };
 
 }  // namespace tarvo

@@ -1,17 +1,25 @@
 // Link opening through xdg-open. The child is reaped by a detached thread
 // waiting on its pid so no zombie is left behind, and the spawn call never
-// blocks on the handler itself.
+// blocks on the handler itself. Its outputs share one pipe, read by a second
+// detached thread until every writer has closed it: a browser the helper
+// started may keep it open long after the helper has ended, and must not
+// find it closed under it.
 #include "platform/ui/URLOpener.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadName.h"
 
 extern char** environ;
@@ -25,6 +33,25 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
+}
+
+// Writes what a helper prints to the trace, a line at a time, until the
+// pipe's last writer has closed it; then closes the reading end.
+void traceOutput(int fd, const std::string& program) {
+  std::FILE* in = ::fdopen(fd, "r");
+  if (!in) {
+    ::close(fd);
+    return;
+  }
+  char* line = nullptr;
+  size_t size = 0;
+  ssize_t n = 0;
+  while ((n = ::getline(&line, &size, in)) >= 0) {
+    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+    TLOG("%s: %s", program.c_str(), line);
+  }
+  std::free(line);
+  std::fclose(in);
 }
 
 // The link as it may be logged: control characters shown as '?', so a
@@ -74,22 +101,41 @@ void URLOpener::setLauncher(Launcher launcher) {
   launcher_ = std::move(launcher);
 }
 
-bool URLOpener::spawn(const std::vector<std::string>& argv) {
+bool URLOpener::spawn(const std::vector<std::string>& argv, std::function<void()> failed) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    TLOG("pipe for %s failed:%s", argv[0].c_str(), std::strerror(errno));
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
   pid_t pid = 0;
-  int err = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
   if (err != 0) {
+    ::close(output[0]);
     TLOG("posix_spawnp %s failed:%s", argv[0].c_str(), std::strerror(err));
     return false;
   }
-  std::thread reaper([pid] {
+  std::thread reader(traceOutput, output[0], argv[0]);
+  ThreadName::set(reader, "helper-output");
+  reader.detach();
+  std::thread reaper([pid, program = argv[0], failed = std::move(failed)] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = -1;
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (ended != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return;
+    TLOG("%s ended with status %d", program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (failed) RunLoop::main().performOnMain(failed);
   });
   ThreadName::set(reaper, "url-reaper");
   reaper.detach();

@@ -2,7 +2,8 @@
 // "mailto" URLs (scheme in any case, no spaces or control characters) are
 // handed to `xdg-open` as one argument, started with posix_spawnp from an argv
 // array so no shell ever parses the text. Anything else is refused and logged.
-// Tests replace the launcher to see what would have been started.
+// What the desktop's helpers print goes to the verbose trace, never to the
+// terminal. Tests replace the launcher to see what would have been started.
 #pragma once
 
 #include <functional>
@@ -26,8 +27,11 @@ class URLOpener {
   void setLauncher(Launcher launcher);
 
   // Starts argv[0] (looked up on PATH) without a shell and reaps it in the
-  // background; false when it could not be started.
-  static bool spawn(const std::vector<std::string>& argv);
+  // background; false when it could not be started. Its standard output and
+  // error go to the trace (TARVO_VERBOSE), a line at a time. `failed`, when
+  // given, runs on the main thread if the program ends with an error (a
+  // status other than 0, or a signal).
+  static bool spawn(const std::vector<std::string>& argv, std::function<void()> failed = {});
 
  private:
   Launcher launcher_;

@@ -301,12 +301,15 @@ void Window::sendKey(Key k) {
   if (auto h = keyHandler_) h(k);
 }
 
-void Window::sendKeyEvent(const std::string& name, bool down, unsigned modifiers) {
-  if (auto h = keyObserver_) h(name, down, modifiers);
+bool Window::sendKeyEvent(const std::string& name, bool down, unsigned modifiers) {
+  auto h = keyObserver_;
+  return h && h(name, down, modifiers);
 }
 
 void Window::keyDown(const std::string& name, unsigned modifiers, bool repeat) {
-  if (!repeat) sendKeyEvent(name, true, modifiers);
+  // A press the observer used (an alert closed by Return) must not reach the
+  // field that has the focus afterwards.
+  if (!repeat && sendKeyEvent(name, true, modifiers)) return;
   if (name == "Backspace")
     sendKey(Key::Backspace);
   else if (name == "Return" || name == "Keypad Enter")

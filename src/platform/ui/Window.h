@@ -112,13 +112,16 @@ class Window {
 
   // Every key press and release, by SDL's key name ("Left", "Escape", "Z" ...)
   // with the modifier keys held (kCtrl, kShift), whoever has the text focus.
+  // The observer answers true when it used a press: the focused field then
+  // does not get it too.
   static constexpr unsigned kCtrl = DesktopFingers::kCtrl, kShift = DesktopFingers::kShift;
-  using KeyObserver = std::function<void(const std::string& name, bool down, unsigned modifiers)>;
+  using KeyObserver = std::function<bool(const std::string& name, bool down, unsigned modifiers)>;
   void setKeyObserver(KeyObserver fn) { keyObserver_ = std::move(fn); }
-  void sendKeyEvent(const std::string& name, bool down, unsigned modifiers = 0);
+  // The observer's answer (false without one).
+  bool sendKeyEvent(const std::string& name, bool down, unsigned modifiers = 0);
   // A key pressed and released as the keyboard sends it: the observer hears it
-  // go down, the focused field then gets Backspace, Return or Escape, and the
-  // observer hears it come up.
+  // go down, the focused field then gets Backspace, Return or Escape unless
+  // the observer used it, and the observer hears it come up.
   void pressKey(const std::string& name, unsigned modifiers = 0);
   // The window was minimised (true) or restored (false).
   using VisibilityObserver = std::function<void(bool minimized)>;

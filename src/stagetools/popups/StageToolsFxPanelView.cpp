@@ -37,6 +37,9 @@ std::string pagetitle(int page) {
   }
 }
 
+// Width of each pager arrow's touch area, in interface units.
+constexpr double kArrowArea = 30;
+
 constexpr const char* kShapePictures[] = {"shapespicto_circle", "shapespicto_square", "shapespicto_triangle",
                                           "shapespicto_rectangle"};
 
@@ -104,7 +107,7 @@ void StageToolsFxPanelView::buildpager(double w, double u) {
   fxsscrollview_ = std::make_shared<ScrollView>(Rect{50 * u, 0, pagew, pageh});
   fxsscrollview_->setBackgroundColor(look::slatedark);
   fxsscrollview_->setPagingEnabled(true);
-  fxsscrollview_->onDidEndDecelerating = [this](ScrollView&) { scrollViewDidEndDecelerating(); };
+  fxsscrollview_->onDidSettleOnPage = [this](ScrollView&) { scrollViewDidEndDecelerating(); };
   addSubview(fxsscrollview_);
 
   const int pages = int(kFxIndexes.size());
@@ -125,13 +128,20 @@ void StageToolsFxPanelView::buildpager(double w, double u) {
     fxscontentview_->addSubview(title);
   }
 
-  auto arrow = [&](const char* name, double x) {
+  // Each arrow steps one page; its touch area runs from the pager's end to
+  // past the picture.
+  auto arrow = [&](const char* name, double x, double areax, int step) {
+    auto button = std::make_shared<Button>(Rect{areax, 0, kArrowArea * u, pageh});
+    button->setBackgroundColor(Color::clear());
+    button->addTarget(ControlEvent::TouchUpInside, [this, step](Control&) { fxsscrollview_->stepPages(step); });
+    addSubview(button);
     auto v = std::make_shared<ImageView>(Rect{x, pageh / 2 - 12 * u, 18 * u, 25 * u});
     v->setImageNamed(name);
     addSubview(v);
+    return button;
   };
-  arrow("arrow_left_light", 58 * u);
-  arrow("arrow_right_light", w - 26 * u);
+  leftarrowbutton_ = arrow("arrow_left_light", 58 * u, 50 * u, -1);
+  rightarrowbutton_ = arrow("arrow_right_light", w - 26 * u, w - kArrowArea * u, 1);
 }
 
 int StageToolsFxPanelView::pagefortype(int effecttype) {

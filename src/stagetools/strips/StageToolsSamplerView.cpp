@@ -89,8 +89,14 @@ void StageToolsSamplerView::add() {
   }
 }
 
-// The sampler has no way to empty a slot, so CLEAR leaves them all.
-void StageToolsSamplerView::clear() {}
+// CLEAR ends a pending store: the slots show their states again and the
+// next tap recalls. It empties no slot.
+void StageToolsSamplerView::clear() {
+  if (!addmode_) return;
+  addmode_ = false;
+  updatebuttons();
+  for (auto& b : buttons_) b->blinkstop();
+}
 
 void StageToolsSamplerView::buttonsaction(int index) {
   if (index < 0 || index >= kSlots) return;

@@ -1,6 +1,6 @@
 // The sampler bar: ADD arms the store mode, ten numbered slot buttons store
 // the whole stage into a slot (store mode) or bring a slot back (otherwise),
-// and CLEAR, which leaves the slots as they are. The bar keeps no snapshots:
+// and CLEAR, which ends a pending store and keeps every slot as it is. The bar keeps no snapshots:
 // it reads the slot states from the current stage's sampler whenever it shows
 // or stores. Shown under the command bar; hidden below the bottom edge.
 #pragma once

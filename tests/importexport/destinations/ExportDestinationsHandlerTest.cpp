@@ -2,7 +2,11 @@
 // upload and confirmation, the compressed Documents copy after the processing
 // popup's conversion, a cancelled upload, sharing and the clipboard copy
 // (the WAVE even when compressed, the preview playing on), mail without a
-// client, and services that are off.
+// client or with a client that finds no mail program, and services that are
+// off.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/AppSettingsKeys.h"
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/clipboard/FileUri.h"
@@ -21,9 +25,11 @@
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/sharing/SoundSharing.h"
 #include "platform/audio/TestAudioFiles.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AudioClipboard.h"
 #include "stagetools/StageToolsAppFixture.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 namespace N = ImportExportNotifications;
 namespace fs = std::filesystem;
@@ -247,6 +253,94 @@ TEST_F(ExportDestinationsHandlerTest, MailWithoutAClientAlertsAndNothingStepsAsi
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
   EXPECT_EQ(popup->exportview()->alpha(), 1);
   EXPECT_TRUE(log.posts.empty());
+}
+
+// What the process writes on its terminal (both outputs, children included)
+// while it lives.
+struct TerminalCapture {
+  fs::path file;
+  int saved[2] = {-1, -1};
+  explicit TerminalCapture(fs::path f) : file(std::move(f)) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    for (int i = 0; i < 2; ++i) {
+      saved[i] = ::dup(i + 1);
+      ::dup2(fd, i + 1);
+    }
+    ::close(fd);
+  }
+  ~TerminalCapture() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int i = 0; i < 2; ++i) {
+      ::dup2(saved[i], i + 1);
+      ::close(saved[i]);
+    }
+    fs::remove(file);
+  }
+  std::string text() const {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return readFile(file.string());
+  }
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Mail on a desktop where xdg-email finds no mail program: the window says so
+// and where the take is (a path under the home folder starting with ~); the
+// helper's own lines reach the terminal only in the verbose trace. Pictures
+// of the alert at both screen scales.
+TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAndKeepsTheTerminalQuiet) {
+  FakeXdgEmail mailer(home / "mailer");
+  mailer.install(true);
+  const std::string oldhome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const bool wasverbose = tarvo::Log::verbose();
+  const std::shared_ptr<void> restore(nullptr, [&](void*) {
+    tarvo::Log::setVerbose(wasverbose);
+    ::setenv("HOME", oldhome.c_str(), 1);
+  });
+  ::setenv("HOME", home.c_str(), 1);
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    const double scale = verbose ? 2 : 1;
+    if (scale != 1) {
+      ASSERT_NO_FATAL_FAILURE(open(scale));
+    }
+    tarvo::Log::setVerbose(verbose);
+    mailer.clear();
+    std::string terminal;
+    bool alerted = false;
+    {
+      TerminalCapture capture(home / "terminal.txt");
+      press(*popup->destinationbutton(ExportDestinations::kMail));
+      alerted = pumpUntil([] { return tarvo::AlertView::current() != nullptr; });
+      // In the trace, every line of both outputs.
+      if (verbose) pumpUntil([&] { return count(capture.text(), FakeXdgEmail::kChatter) == 40; });
+      terminal = capture.text();
+    }
+    ASSERT_TRUE(alerted) << terminal;
+    EXPECT_TRUE(fs::exists(mailer.dir / "args.txt")) << "xdg-email was asked";
+    EXPECT_EQ(count(terminal, FakeXdgEmail::kChatter), verbose ? 40u : 0u) << terminal;
+    const std::string message = alertText();
+    const std::string intro = "No mail program could be opened, so the recording was not sent. It is in:\n";
+    ASSERT_EQ(message.substr(0, intro.size()), intro) << message;
+    const std::string shown = message.substr(intro.size());
+    const std::string folder = "~/" + fs::relative(tarvo::AppPaths::temporary(), home).string() + "/mail/";
+    EXPECT_EQ(shown.substr(0, folder.size()), folder) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), ".wav") << shown;
+    EXPECT_EQ(readFile((home / shown.substr(2)).string()), readFile(ExportDestinationsHandler::wavpath()))
+        << "the take is there";
+    EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+    advance(0.3);
+    snapshottest::shoot(*app->window(), "mail_no_program_alert", scale);
+    tarvo::AlertView::current()->dismiss(0);
+  }
 }
 
 TEST_F(ExportDestinationsHandlerTest, ServicesThatAreOffDisableTheirButtonsAndSaySo) {

@@ -1,5 +1,7 @@
 // A fake xdg-email put first on PATH: it writes its arguments, one a line,
-// to args.txt in its folder and copies the attachment to attached.bin.
+// to args.txt in its folder and copies the attachment to attached.bin. The
+// failing one is xdg-email on a desktop with no mail client and no browser:
+// many lines on both its outputs (each holding kChatter), then exit status 3.
 #pragma once
 
 #include <chrono>
@@ -18,13 +20,24 @@ struct FakeXdgEmail {
   }
   ~FakeXdgEmail() { ::setenv("PATH", oldPath.c_str(), 1); }
 
-  void install() {
+  static constexpr const char* kChatter = "fake-xdg-email chatter";
+
+  void install(bool failing = false) {
     const auto fake = dir / "bin" / "xdg-email";
-    std::ofstream(fake) << "#!/bin/sh\n"
-                           "out=\"" << dir.string() << "\"\n"
-                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n"
-                           "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" \"$out/attached.bin\"; shift; done\n"
-                           "mv \"$out/args.tmp\" \"$out/args.txt\"\n";
+    std::ofstream script(fake);
+    script << "#!/bin/sh\n"
+              "out=\"" << dir.string() << "\"\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n";
+    if (failing)
+      script << "i=0; while [ $i -lt 20 ]; do echo \"" << kChatter << " $i: xdg-open: no method available\"; "
+                "echo \"" << kChatter << " $i: /usr/bin/xdg-open: 882: www-browser: not found\" >&2; "
+                "i=$((i+1)); done\n"
+                "mv \"$out/args.tmp\" \"$out/args.txt\"\n"
+                "exit 3\n";
+    else
+      script << "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" \"$out/attached.bin\"; shift; done\n"
+                "mv \"$out/args.tmp\" \"$out/args.txt\"\n";
+    script.close();
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
   }

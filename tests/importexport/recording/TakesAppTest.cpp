@@ -148,4 +148,19 @@ TEST_F(TakesApp, ATakeRecoveredAtStartIsSaidInTheWindowNamingItsFile) {
   }
 }
 
+// Return closes that alert, as a click on its only button does.
+TEST_F(TakesApp, ReturnClosesTheRecoveredTakeAlert) {
+  ASSERT_NO_FATAL_FAILURE(leaveARunEndedMidTake());
+  startAgain();
+  const std::vector<std::string> recovered = documentsFiles("Recovered recording");
+  ASSERT_EQ(recovered.size(), 1u);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  advance(0.3);
+  app->window()->pressKey("Return");
+  advance(0.3);
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+  EXPECT_EQ(UIController::instance().currentpage, 1) << "the stage stays";
+  std::filesystem::remove(recovered[0]);
+}
+
 }  // namespace

@@ -197,6 +197,53 @@ TEST_F(ScrollFixture, StopsTakeEveryReleaseAndEveryWheelNotch) {
   EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 170);
 }
 
+// A paged view turns one page a wheel notch, or a step, from the page it
+// rests on or is going to, and settles on each page it comes to.
+TEST_F(ScrollFixture, PagesTakeEveryWheelNotchAndStepAndSettleOnThem) {
+  scroll->setPagingEnabled(true);  // pages at 0, 100, 200, 300, 400
+  int settled = 0;
+  scroll->onDidSettleOnPage = [&](ScrollView&) { ++settled; };
+  struct Turn {
+    double dx, dy;  // wheel notches; both 0: stepPages(step)
+    int step;
+    double expected;
+    int settles;
+  } turns[] = {
+      {0, -1, 0, 100, 1},   // toward the user: the next page
+      {0, -2, 0, 300, 1},   // two at once, one move
+      {1, 0, 0, 200, 1},    // sideways, back one
+      {0, -0.4, 0, 200, 0}, // part of a notch: stays
+      {0, -0.7, 0, 300, 1}, // with the part before, a whole one
+      {0, 0, 1, 400, 1},    // a step on
+      {0, 0, 1, 400, 0},    // none past the last
+      {0, 9, 0, 0, 1},      // never before the first
+      {0, 0, -1, 0, 0},
+      {0, 0, 2, 200, 1},
+  };
+  for (const auto& t : turns) {
+    settled = 0;
+    if (t.dx == 0 && t.dy == 0)
+      scroll->stepPages(t.step);
+    else
+      EXPECT_TRUE(scroll->scrollWheel({50, 50}, t.dx, t.dy));
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, t.expected) << t.dx << " " << t.dy << " " << t.step;
+    EXPECT_EQ(settled, t.settles) << t.dx << " " << t.dy << " " << t.step;
+  }
+  // Steps that come faster than the move count from where it is going.
+  scroll->stepPages(1);
+  window.advance(0.05);
+  scroll->scrollWheel({50, 50}, 0, -1);
+  settle();
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 400);
+  // A set offset, animated or not, settles nowhere.
+  settled = 0;
+  scroll->setContentOffset({100, 0}, true);
+  scroll->setContentOffset({200, 0});
+  settle();
+  EXPECT_EQ(settled, 0);
+}
+
 TEST_F(ScrollFixture, AlertButtonIndicesTable) {
   struct Case {
     std::string cancel;
@@ -288,6 +335,33 @@ TEST_F(ScrollFixture, ReturnInTheFieldSubmits) {
   EXPECT_EQ(got, 1);
   EXPECT_EQ(entered, "Drums");
   EXPECT_EQ(AlertView::current(), nullptr);
+}
+
+// Return pressed on a one-button alert whose answer asks for a name: the key
+// observer closes the first alert and uses the press, so the new field does
+// not take the same Return as its own.
+TEST_F(ScrollFixture, AKeyPressTheObserverUsesNeverReachesTheNextField) {
+  window.setKeyObserver([](const std::string& name, bool down, unsigned) {
+    AlertView* alert = AlertView::current();
+    return down && name == "Return" && alert && alert->pressDefault();
+  });
+  std::shared_ptr<AlertView> prompt;
+  auto error = std::make_shared<AlertView>("", "Please give a name.", "", std::vector<std::string>{"OK"},
+                                           [&](AlertView&, int) {
+                                             prompt = std::make_shared<AlertView>(
+                                                 "Name", "", "Cancel", std::vector<std::string>{"Submit"});
+                                             prompt->setTextInput(true);
+                                             prompt->show(window);
+                                           });
+  error->show(window);
+  window.pressKey("Return");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(AlertView::current(), prompt.get()) << "the prompt waits for its name";
+  EXPECT_TRUE(prompt->textField()->isFirstResponder());
+  window.sendText("Kit");
+  window.pressKey("Return");
+  EXPECT_EQ(AlertView::current(), nullptr);
+  window.setKeyObserver({});
 }
 
 // Escape's answer: the cancel button, else the only button; an alert of

@@ -1,7 +1,12 @@
 // Link opening: which URLs are handed on, the exact argv the handler gets,
-// and starting real programs without a shell.
+// starting real programs without a shell, and hearing on the main thread of
+// those that end with an error.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/URLOpener.h"
 
 using namespace tarvo;
@@ -75,6 +80,28 @@ TEST(URLOpenerSpawn, StartsProgramsWithoutAShell) {
   EXPECT_FALSE(URLOpener::spawn({"true; false"}));
   EXPECT_FALSE(URLOpener::spawn({"tarvo-no-such-program"}));
   EXPECT_FALSE(URLOpener::spawn({}));
+}
+
+// Programs that end with an error are told on the main thread, once.
+TEST(URLOpenerSpawn, AProgramThatFailsIsToldOnTheMainThread) {
+  RunLoop::main().resetForTests();
+  const std::thread::id main = std::this_thread::get_id();
+  const std::vector<std::string> failing[] = {{"false"}, {"sh", "-c", "echo to the trace; exit 3"},
+                                              {"sh", "-c", "kill -9 $$"}};
+  for (const auto& argv : failing) {
+    int told = 0;
+    ASSERT_TRUE(URLOpener::spawn(argv, [&] {
+      EXPECT_EQ(std::this_thread::get_id(), main);
+      ++told;
+    }));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (told == 0 && std::chrono::steady_clock::now() < end) {
+      RunLoop::main().runOnce(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(told, 1) << argv.back();
+  }
+  RunLoop::main().resetForTests();
 }
 
 }  // namespace

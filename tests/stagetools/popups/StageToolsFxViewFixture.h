@@ -45,7 +45,9 @@ struct StageToolsFxViewFixture : CommandBarFixture {
   void swipepager(int slot, double pages) {
     tarvo::ScrollView& pager = *panel(slot).fxsscrollview();
     const double travel = pages * pager.bounds().size.width;
-    const tarvo::Point start = pager.convertPointTo({pager.bounds().maxX() - 10, 25}, nullptr);
+    // From a quarter in from its right end: the ends hold the arrows.
+    const tarvo::Point start =
+        pager.convertPointTo({pager.bounds().maxX() - pager.bounds().size.width / 4, 25}, nullptr);
     window->touchBegan(1, start);
     for (int i = 1; i <= 10; ++i) {
       advance(1.0 / 60);

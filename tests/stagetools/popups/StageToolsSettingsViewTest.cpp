@@ -82,6 +82,8 @@ TEST_F(SettingsPopupTest, AudioBackgroundLeftOfTheSkinToggleSwitchesTheEngineSet
 
 TEST_F(SettingsPopupTest, TiltOffGivesTheStageItsGravityBackTiltOnOnlyPostsTheSwitch) {
   open();
+  // Named for what it turns on on any machine: tilt, by the accelerometer or else the arrow keys.
+  EXPECT_EQ(popup->accelerometertoggle()->getlabel()->text(), "TILT");
   const cpVect own = gravity(*stage);
   const cpVect tilted = cpv(300, -20);
   cpSpaceSetGravity(stage->space(), tilted);  // as the accelerometer leaves it
