@@ -13,25 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "FolderContents.h"
 #include "assembly/AppProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry under `folder` with its size and modification time.
-std::vector<std::string> contents(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    struct stat st {};
-    lstat(it->path().c_str(), &st);
-    found.push_back(it->path().string() + " " + std::to_string(st.st_size) + " " +
-                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
-  }
-  return found;
-}
 
 // A user id the password database does not know, from those left for such use.
 uid_t unknownUser() {
@@ -67,7 +54,7 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
     const std::string home = dir + "/home";
     fs::create_directories(home + "/.config");
     ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-    const std::vector<std::string> before = contents(dir);
+    const std::vector<std::string> before = folderContents(dir);
 
     std::vector<std::string> env = {"TARVO_HOME", "TMPDIR=" + shared, "SDL_AUDIODRIVER=dummy",
                                     "SDL_VIDEODRIVER=dummy", "JACK_DEFAULT_SERVER=tarvo-none"};
@@ -89,7 +76,7 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
       EXPECT_EQ(app.out().find("Documents:"), std::string::npos) << app.out();
     }
     fs::remove_all(output);
-    EXPECT_EQ(contents(dir), before) << "nothing read or written";
+    EXPECT_EQ(folderContents(dir), before) << "nothing read or written";
     fs::remove_all(dir);
   }
 }

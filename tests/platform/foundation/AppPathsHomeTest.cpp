@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderContents.h"
 #include "TestFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDirs.h"
@@ -46,20 +47,6 @@ class Environment {
   std::vector<std::optional<std::string>> saved_;
 };
 
-// Every file under `folder` with its size and modification time.
-std::vector<std::string> contents(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    struct stat st {};
-    lstat(it->path().c_str(), &st);
-    found.push_back(it->path().string() + " " + std::to_string(st.st_size) + " " +
-                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
-  }
-  return found;
-}
-
 TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
   testing::TempFolder dir;
   const std::string account = dir.file("account");
@@ -68,7 +55,7 @@ TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
   fs::create_directories(shared + "/.config/tarvo");
   fs::create_directories(shared + "/.local/share/tarvo/Documents");
   testing::writeBytes(shared + "/.config/tarvo/defaults.plist", {'<', '?', 'x', 'm', 'l'});
-  const std::vector<std::string> planted = contents(shared);
+  const std::vector<std::string> planted = folderContents(shared);
 
   struct Case {
     const char* name;
@@ -118,7 +105,7 @@ TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
   }
   ASSERT_EQ(chdir(was), 0);
   std::free(was);
-  EXPECT_EQ(contents(shared), planted) << "nothing read into or written in the shared folder";
+  EXPECT_EQ(folderContents(shared), planted) << "nothing read into or written in the shared folder";
 }
 
 TEST(AppPathsHome, NoHomeAtAllIsRefused) {
