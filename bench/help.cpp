@@ -147,6 +147,7 @@ struct BusyWorld : DemoWorld {
   bool dragging(int) const override { return false; }
   int selectedsourcetrack() const override { return -1; }
   bool stepevent(int, int) const override { return false; }
+  tarvo::Rect kitsetstrip() const override { return {}; }
 };
 
 // A stage of 200 pictures, in a window at the screen scale of the

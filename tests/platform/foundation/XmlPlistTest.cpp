@@ -270,11 +270,14 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
           ++refused;
           EXPECT_FALSE(error.empty()) << what;
         }
-        if (depth > limit) EXPECT_FALSE(v) << what;
+        if (depth > limit) {
+          EXPECT_FALSE(v) << what;
+        }
         // A comment cannot hold "--", so such a prologue is damage of its own.
         const bool validPrologue = !withPrologue || tokens[ti].find_first_of("-<&\"") == std::string::npos;
-        if (std::string(name) == "plain" && depth <= limit && validPrologue)
+        if (std::string(name) == "plain" && depth <= limit && validPrologue) {
           EXPECT_TRUE(v) << what << ": " << error;
+        }
       }
     }
   }
