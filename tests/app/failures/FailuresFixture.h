@@ -30,8 +30,14 @@ struct FailuresTest : WholeAppTest {
   }
   // Every regular file under Documents with its bytes; files of `smallerThan`
   // bytes or more are left out (a test that makes a huge file checks it apart).
-  static std::map<std::string, std::string> documentsSnapshot(
+  // It first waits for what is being written in the background (the demo
+  // install's small pictures, queued song saves): a snapshot taken while the
+  // first launch's pictures are still being written would differ from a later
+  // one without the app writing anything after it.
+  std::map<std::string, std::string> documentsSnapshot(
       std::uintmax_t smallerThan = std::numeric_limits<std::uintmax_t>::max()) {
+    tarvo::DispatchQueue::global().waitIdle();
+    if (app) MSongManager::instance().waitforwrites();
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(tarvo::AppPaths::documents(), ec), end; !ec && it != end;
