@@ -61,12 +61,16 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(UIController::instance().currentpage, 0);
 
-  // A second launch changes nothing on disk.
+  // A second launch changes nothing on disk (once the first launch's small
+  // pictures and the new song's save are written).
+  tarvo::DispatchQueue::global().waitIdle();
+  m.waitforwrites();
   std::map<std::string, fs::file_time_type> before;
   for (const auto& e : fs::recursive_directory_iterator(tarvo::AppPaths::documents()))
     if (e.path().filename() != "homestage") before[e.path().string()] = fs::last_write_time(e.path());
   app.reset();
   launch();
+  tarvo::DispatchQueue::global().waitIdle();
   std::map<std::string, fs::file_time_type> after;
   for (const auto& e : fs::recursive_directory_iterator(tarvo::AppPaths::documents()))
     if (e.path().filename() != "homestage") after[e.path().string()] = fs::last_write_time(e.path());
