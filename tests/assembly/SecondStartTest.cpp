@@ -48,9 +48,9 @@ struct SecondStart : ::testing::Test {
     env = AppProcess::environmentIn(dir + "/desktop");
   }
   void TearDown() override { fs::remove_all(dir); }
-  // One headless start that quits a second after its first frame; its exit status.
-  int runOnce(const char* run, std::string* out, std::string* err) {
-    AppProcess app(dir + "/" + run, {"--headless", "--quit-after", "1"}, env);
+  // One headless start that quits `seconds` after its first frame; its exit status.
+  int runOnce(const char* run, std::string* out, std::string* err, const char* seconds = "1") {
+    AppProcess app(dir + "/" + run, {"--headless", "--quit-after", seconds}, env);
     const int status = app.waitForExit();
     *out = app.out();
     *err = app.err();
@@ -62,7 +62,11 @@ TEST_F(SecondStart, RefusesWhileTheFirstRunsAndStartsOnceItWasKilled) {
   std::string out, err;
   // A run before, so that the first start below has no first-launch work
   // still being written in the background while the home folder is compared.
-  ASSERT_EQ(runOnce("prime", &out, &err), 0) << err;
+  // It lasts past the two seconds after which a start first writes the sound
+  // settings: a first start that had to write them would do so while the
+  // folder is being compared, whenever its second start ran late.
+  ASSERT_EQ(runOnce("prime", &out, &err, "3"), 0) << err;
+  ASSERT_TRUE(fs::exists(dir + "/desktop/home/Documents/.data/savedSessions/audioEngineSession"));
   auto first = std::make_unique<AppProcess>(dir + "/first", std::vector<std::string>{"--headless", "--quit-after", "600"},
                                             env);
   ASSERT_TRUE(first->started());
