@@ -18,12 +18,16 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Strings.h"
+#include "platform/ui/Window.h"
 
 using namespace tarvo;
 namespace look = ControlsLook;
 
 namespace {
 const char* const kSkippedEntry = "CompatibleAppsCache";
+// The touch that replays a click kept during the launch fade: apart from the
+// mouse's (0 and below) and the touch screen's fingers (1 and up).
+constexpr long kHeldClickTouch = -100;
 
 }  // namespace
 
@@ -219,6 +223,7 @@ void HomeView::launchprepare() {
   songscontentview_->setHidden(false);
   songsscrollview_->setUserInteractionEnabled(false);
   buttonsview_->setUserInteractionEnabled(false);
+  launchfading_ = true;
 }
 
 void HomeView::launchshow() {
@@ -232,7 +237,23 @@ void HomeView::launchdone() {
   songsscrollview_->setUserInteractionEnabled(true);
   buttonsview_->setUserInteractionEnabled(true);
   UIController::instance().launching = false;
+  launchfading_ = false;
   starttimer();
+  // The click kept during the fade goes through now, where it landed.
+  if (heldclick_ && window()) window()->tap(*std::exchange(heldclick_, std::nullopt), kHeldClickTouch);
+}
+
+void HomeView::touchesEnded(const TouchSet& touches, const Event& event) {
+  // The strip and the bar show from the start of the fade but take touches
+  // only at its end; on a busy start the fade can last a while, and a click
+  // on a tile the user already sees must not be lost.
+  if (launchfading_ && touches.size() == 1) {
+    const Point p = touches.front()->windowLocation;
+    auto inside = [p](const View& v) { return !v.isHidden() && v.pointInside(v.convertPointFrom(p, nullptr)); };
+    if (inside(*songsscrollview_) || inside(*buttonsview_)) heldclick_ = p;
+    return;
+  }
+  View::touchesEnded(touches, event);
 }
 
 void HomeView::launchsequence() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class HomeView : public tarvo::View {
   // The song folder's file names, sorted, without the platform cache entry and hidden temporaries.
   static std::vector<std::string> listsongfiles();
 
+  // A click on the strip or the bar while the page fades in is kept for launchdone.
+  void touchesEnded(const tarvo::TouchSet& touches, const tarvo::Event& event) override;
+
  private:
   void quillmarkpresents();
   void resizecontent(size_t n);
@@ -101,4 +105,6 @@ class HomeView : public tarvo::View {
   tarvo::RunLoop::TimerId timer_ = 0;
   std::vector<tarvo::ObserverToken> observers_;
   std::vector<std::string> songfiles_;
+  bool launchfading_ = false;              // from launchprepare to launchdone
+  std::optional<tarvo::Point> heldclick_;  // window point of a click kept during the fade
 };

@@ -194,6 +194,40 @@ TEST_F(HomeViewFixture, IntroThenLaunchFadesInOrderAndAboutWaitsForThem) {
   EXPECT_DOUBLE_EQ(page->songsscrollview()->alpha(), 0);
 }
 
+// While the page fades in, the strip and bar show but take no touches yet: a
+// click there is kept and goes through once they do, where it landed.
+TEST_F(HomeViewFixture, AClickWhileThePageFadesInGoesThroughWhenTheFadeEnds) {
+  makePage({"0000", "0001", "0002"});
+  NoteRecorder rec({AppNotifications::kSongLoadUpdate, AppNotifications::kHomeNew});
+  page->launchsequence();
+  advance(1.35);  // the intro title is gone; the page fades in, touches still off
+  ASSERT_FALSE(page->songsscrollview()->isUserInteractionEnabled());
+  HomeSongView* shown = tile("0002");
+  ASSERT_NE(shown, nullptr);
+  const Point centre = shown->convertPointTo({shown->bounds().size.width / 2, shown->bounds().size.height / 2}, nullptr);
+  window->tap(centre);
+  EXPECT_TRUE(rec.notes.empty());
+  advance(0.5);
+  ASSERT_FALSE(UIController::instance().launching);
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{AppNotifications::kSongLoadUpdate}));
+  // Only the last click is kept, and only one on the strip or the bar.
+  rec.notes.clear();
+  advance(1);
+  EXPECT_TRUE(rec.notes.empty());
+}
+
+// A click beside the strip and the bar during the fade is not kept.
+TEST_F(HomeViewFixture, AClickBesideTheStripWhileThePageFadesInIsNotKept) {
+  makePage({"0000"});
+  NoteRecorder rec({AppNotifications::kSongLoadUpdate, AppNotifications::kHomeNew});
+  page->launchsequence();
+  advance(1.35);
+  window->tap({5, 5});
+  advance(0.5);
+  ASSERT_FALSE(UIController::instance().launching);
+  EXPECT_TRUE(rec.notes.empty());
+}
+
 TEST_F(HomeViewFixture, ButtonsPostTheirRequestsAndShowUIFadesBackIn) {
   makePage({"0000"});
   AppServices::setHelpAvailable(true);
