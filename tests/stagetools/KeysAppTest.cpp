@@ -1,14 +1,25 @@
 // The whole app answering the keyboard through its window's key events:
 // Return and Escape on the name dialog, Return pressing any alert's default
-// button, Escape closing what is on top (an alert, a popup, the selection,
-// then the song) and Ctrl+Z undoing as the stage's undo button does.
+// button (never one that throws something away: a table of every alert the
+// app shows), Escape closing what is on top (an alert, a popup, the
+// selection, then the song) and Ctrl+Z undoing as the stage's undo button
+// does.
+#include <cerrno>
+#include <functional>
+
+#include "app/midi/MidiLearnView.h"
 #include "app/shell/AppAlert.h"
+#include "audioengine/kits/MKitManager.h"
+#include "audioengine/recording/RecController.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/ui/Strings.h"
 #include "stage/song/MUndoManager.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/kits/UserKitSetRecord.h"
 #include "stagetools/popups/StageToolsKitsView.h"
+#include "stagetools/popups/StageToolsSetsRowView.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 namespace {
 
@@ -186,3 +197,177 @@ TEST_F(KeysAppTest, CtrlZUndoesAsTheUndoButtonDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One of the app's alerts: how it comes up, the button Return answers with
+// ("" for none: the alert stays), and what the answer left.
+struct AlertRow {
+  const char* what;
+  std::function<void()> show;
+  std::string returnpresses;
+  std::function<void()> after;
+};
+
+struct ReturnOnEveryAlert : KeysAppTest, ::testing::WithParamInterface<double> {
+  // Every song write fails, as on a full disk.
+  static void fillDisk(bool full) {
+    if (!full) return tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string& temp) {
+      if (temp.find("/.data/tarvo/") == std::string::npos) return true;
+      errno = ENOSPC;
+      return false;
+    });
+  }
+  void TearDown() override {
+    fillDisk(false);
+    KeysAppTest::TearDown();
+  }
+  // Shows the row's alert, checks what Return does on it through the window.
+  void check(const AlertRow& row) {
+    SCOPED_TRACE(row.what);
+    row.show();
+    advance(0.3);
+    ASSERT_NE(tarvo::AlertView::current(), nullptr);
+    const auto alert =
+        std::static_pointer_cast<tarvo::AlertView>(tarvo::AlertView::current()->shared_from_this());
+    EXPECT_EQ(alert->buttonTitleAt(alert->defaultButtonIndex()), row.returnpresses);
+    key("Return");
+    EXPECT_EQ(alert->isVisible(), row.returnpresses.empty());
+    if (row.after) row.after();
+    tarvo::AlertView::resetForTests();
+  }
+};
+
+}  // namespace
+
+// Every alert the app shows, and what Return does on it: the only button, or
+// the one after Cancel, except where that answer throws something away (a
+// song, a kit, a kit set, the MIDI mappings, a song's unsaved changes): there
+// Return means the cancel button. On the low-disk question, whose No drops
+// the take, Return keeps it and Escape does nothing. The one-button alerts
+// (AppAlert's, the free-space, recording, import and tile errors) all close.
+TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
+  using tarvo::Strings;
+  ASSERT_NO_FATAL_FAILURE(openNewSong(GetParam()));
+  MStage& stage = *UIController::instance().stage;
+  stage.physic_shape_type = 0;
+  tap({300, 300});
+  const std::string song = MSongManager::instance().currentsongfilename();
+  goHome();
+  advance(1.0);
+  ASSERT_EQ(UIController::instance().currentpage, 0);
+  MSongManager& songs = MSongManager::instance();
+  songs.waitforwrites();
+  ASSERT_TRUE(fs::exists(songs.getFilePath(song)));
+  auto longtap = [&] {
+    if (HomeSongView* tile = vc().homeview()->showtile(song))
+      tile->longtap();
+    else
+      ADD_FAILURE() << "no tile for " << song;
+  };
+  MKitManager& kits = MKitManager::instance();
+  const std::string firstkit = kits.getkitsrefatindex(0);
+  int kept = -1;
+
+  const AlertRow home[] = {
+      {"a song's delete, confirmed",
+       [&] {
+         longtap();
+         if (tarvo::AlertView::current()) tarvo::AlertView::current()->dismiss(3);
+       },
+       Strings::localized("Common - No"),
+       [&] { EXPECT_TRUE(fs::exists(songs.getFilePath(song))) << "the song is still there"; }},
+      {"a song's menu", [&] { longtap(); }, Strings::localized("Common - Lock"),
+       [&] { EXPECT_TRUE(songs.songsislocked(song)); }},
+      {"the rate prompt, on the fifth song opened",
+       [&] {
+         tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 4);
+         NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+       },
+       Strings::localized("Rate it - No thanks"),
+       [&] { EXPECT_EQ(tarvo::UserDefaults::standard().integerForKey(AppSettingsKeys::kRateItCount), 6); }},
+  };
+  for (const AlertRow& row : home) ASSERT_NO_FATAL_FAILURE(check(row));
+  advance(1.0);
+  ASSERT_EQ(UIController::instance().currentpage, 1);
+  MStage& now = *UIController::instance().stage;
+  int userset = -1;
+
+  const AlertRow stagepage[] = {
+      {"a one-button alert", [] { AppAlert::show("", "Something happened"); }, Strings::localized("Common - Ok"),
+       {}},
+      {"the free-space alert",
+       [] {
+         UIController::setFreeSpaceOverrideForTests(0);
+         UIController::instance().diskspaceneeded(50);
+         UIController::setFreeSpaceOverrideForTests(100000);
+       },
+       "OK", {}},
+      {"a recording that could not start", [] { RecController::alerts().recordingCouldNotStart(); }, "OK", {}},
+      {"the set name dialog",
+       [&] {
+         auto sets = openNewSet();
+         press(*sets->savebutton());
+         app->window()->sendText("Night");
+       },
+       Strings::localized("Common - Submit"),
+       [&] {
+         const tarvo::Value sets = UserKitSetRecord::read();
+         ASSERT_GT(sets.size(), 0u);
+         EXPECT_EQ(sets[sets.size() - 1].stringFor("name"), "Night");
+         userset = int(kits.kitssets().size()) - 1;
+         key("Escape");
+         ASSERT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+       }},
+      {"a kit set's delete",
+       [&] {
+         auto row = std::make_shared<StageToolsSetsRowView>(userset, tarvo::Rect{0, 0, 100, 50});
+         row->setdelete();
+       },
+       Strings::localized("Common - No"),
+       [&] {
+         const tarvo::Value sets = UserKitSetRecord::read();
+         ASSERT_GT(sets.size(), 0u);
+         EXPECT_EQ(sets[sets.size() - 1].stringFor("name"), "Night") << "the set is still there";
+       }},
+      {"a kit's delete", [&] { mountedpopup<StageToolsKitsView>()->deletekit(0, 0); },
+       Strings::localized("Common - No"), [&] { EXPECT_EQ(kits.getkitsrefatindex(0), firstkit); }},
+      {"the MIDI mappings' reset", [] { std::make_shared<MidiLearnView>()->resetButtonSimpleTap(); }, "Cancel",
+       {}},
+      {"the low-disk question during a take",
+       [&] { RecController::alerts().askKeepOnLowDiskSpace([&](bool keep) { kept = keep; }); },
+       "Yes",
+       [&] { EXPECT_EQ(kept, 1) << "the take is kept"; }},
+      {"quitting with the song unsaved",
+       [&] {
+         fillDisk(true);
+         now.physic_shape_type = 0;
+         tap({400, 300});
+         app->window()->requestClose();
+       },
+       Strings::localized("Stage - Stay"),
+       [&] {
+         EXPECT_FALSE(app->window()->closing()) << "the app stays, with the song's changes";
+         fillDisk(false);
+       }},
+      {"the song's file menu", [&] { press(*command().filebutton()); }, Strings::localized("Common - Lock"),
+       [&] { EXPECT_TRUE(now.locked); }},
+  };
+  for (const AlertRow& row : stagepage) ASSERT_NO_FATAL_FAILURE(check(row));
+
+  // Escape never drops the take either: the question stays up.
+  kept = -1;
+  RecController::alerts().askKeepOnLowDiskSpace([&](bool keep) { kept = keep; });
+  advance(0.3);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  key("Escape");
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  EXPECT_EQ(kept, -1);
+  advance(0.3);
+  snapshottest::shoot(*app->window(), "alert_low_disk", GetParam());
+  key("Return");
+  EXPECT_EQ(kept, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ReturnOnEveryAlert, ::testing::Values(1.0, 2.0));

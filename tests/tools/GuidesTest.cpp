@@ -177,6 +177,78 @@ TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
   }
 }
 
+namespace {
+
+// The lines of a guide after each "@shot" line, up to the next picture or section.
+std::map<std::string, std::vector<std::string>> linesByShot(const char* guide) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::ifstream in(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+  std::string shot;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# ", 0) == 0) shot.clear();
+    if (line.rfind("@shot ", 0) == 0)
+      shot = line.substr(6);
+    else if (!shot.empty())
+      out[shot].push_back(line);
+  }
+  return out;
+}
+
+std::string gestureLine(const char* guide, const std::string& gesture) {
+  std::ifstream in(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("@gesture " + gesture + " ", 0) == 0) return line;
+  return "";
+}
+
+}  // namespace
+
+// The settings a numbered line describes are called as their screens call
+// them, in both guides: the source's LIFETIME and IMPULSE, the effect's
+// VOLUME, the settings' AUDIO BACKGROUND (each a text of its picture) and the
+// bare + that opens a source's settings. The Return line tells the alerts'
+// No and Cancel, and SUBMIT on an edited kit keeps the kit's name.
+TEST(Guides, TheNumberedSettingsAreCalledAsTheirScreensShowThem) {
+  struct Case {
+    const char* shot;
+    int badge;
+    const char* label;
+    bool pictured;  // a text of the picture (else a drawing, as the +)
+  } cases[] = {{"source_advanced", 1, "LIFETIME", true},
+               {"source_advanced", 2, "IMPULSE", true},
+               {"fx", 4, "VOLUME", true},
+               {"settings", 5, "AUDIO BACKGROUND", true},
+               {"toolbar_source", 2, "+", false}};
+  struct Guide {
+    const char* file;
+    const char* edited;  // how the guide says "an edited kit"
+  } guides[] = {{"UserGuide_EN.txt", "edited kit"}, {"UserGuide_FR.txt", "kit modifié"}};
+  for (const Guide& g : guides) {
+    SCOPED_TRACE(g.file);
+    const auto shots = linesByShot(g.file);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.shot) + " (" + std::to_string(c.badge) + ")");
+      if (c.pictured) EXPECT_TRUE(shownOn(c.shot).count(c.label)) << c.label << " is not on the picture";
+      const std::string mark = "(" + std::to_string(c.badge) + ") ";
+      std::string line;
+      for (const std::string& l : shots.count(c.shot) ? shots.at(c.shot) : std::vector<std::string>{})
+        if (l.rfind(mark, 0) == 0) line = l;
+      ASSERT_FALSE(line.empty()) << "no line " << mark;
+      const std::string named = line.substr(mark.size());
+      EXPECT_TRUE(named.rfind(std::string(c.label) + " ", 0) == 0 || named.rfind(std::string(c.label) + ":", 0) == 0 ||
+                  named.find(std::string(" ") + c.label + " ") != std::string::npos)
+          << line;
+    }
+    const std::string ret = gestureLine(g.file, "return");
+    EXPECT_NE(ret.find("Cancel"), std::string::npos) << ret;
+    EXPECT_NE(ret.find(" No"), std::string::npos) << ret;
+    bool told = false;
+    for (const std::string& l : shots.count("import") ? shots.at("import") : std::vector<std::string>{})
+      told = told || (l.find("SUBMIT") != std::string::npos && l.find(g.edited) != std::string::npos);
+    EXPECT_TRUE(told) << "SUBMIT on an edited kit";
+  }
+}
+
 // The guide names the import's formats from the import's own list.
 TEST(Guides, TheFormatsAreTheImportsOwn) {
   for (const char* guide : {"UserGuide_EN.txt", "UserGuide_FR.txt"}) {

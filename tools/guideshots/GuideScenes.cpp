@@ -261,7 +261,7 @@ std::vector<GuideScene> makeScenes() {
     auto& advanced = static_cast<StageToolsShapeRepeaterAdvancedView&>(*toolbar(s).panels().repeateradvanced);
     s.shootCloseUp("source_advanced", s.rectOf(toolbar(s)),
                    {s.rectOf(*advanced.lifetimesliderbar()), s.rectOf(*advanced.impulsesliderbar()),
-                    s.rectOf(*advanced.lineview())});
+                    s.rectOf(*advanced.anglesliderbar())});
     s.press(*grid.advancedbutton());
     s.advance(0.5);
     unselect(s, o);
@@ -419,8 +419,10 @@ std::vector<GuideScene> makeScenes() {
     s.advance(0.5);
     requirePopup(POPUP_MIXER, n);
     auto& mixer = mounted<StageToolsMixerView>(s);
-    s.shootCloseUp(n, s.rectOf(mixer), {s.rectOf(*mixer.track(0)), s.rectOf(*mixer.track(0)->mutebutton()),
-                s.rectOf(*mixer.volumesliderbar())});
+    // The track's knobs, below its mute button, so that each has a badge of its own.
+    const tarvo::Rect track = s.rectOf(*mixer.track(0)), mute = s.rectOf(*mixer.track(0)->mutebutton());
+    s.shootCloseUp(n, s.rectOf(mixer), {{track.minX(), mute.maxY(), track.size.width, track.maxY() - mute.maxY()},
+                                        mute, s.rectOf(*mixer.volumesliderbar())});
     closeBeside(s);
   });
   add("fx", [](ShotSession& s, const std::string& n) {

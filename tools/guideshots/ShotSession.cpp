@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "../guides/MarkBadge.h"
 #include "app/shell/ViewController.h"
@@ -172,10 +173,16 @@ void ShotSession::write(const std::string& name, const std::vector<tarvo::Rect>&
     cairo_stroke(cr);
   }
   constexpr double r = kBadgeRadius;
+  std::vector<tarvo::Point> badges;
   for (size_t i = 0; i < marks.size(); ++i) {
     const tarvo::Rect& m = marks[i];
     const double x = std::clamp(m.minX(), crop.minX() + r + 1, crop.maxX() - r - 1);
     const double y = std::clamp(m.minY(), crop.minY() + r + 1, crop.maxY() - r - 1);
+    // A badge on another hides its number: each control is marked apart.
+    for (size_t k = 0; k < badges.size(); ++k)
+      require(std::hypot(badges[k].x - x, badges[k].y - y) >= 2 * r,
+              "scene " + name + ": badge " + std::to_string(i + 1) + " lies on badge " + std::to_string(k + 1));
+    badges.push_back({x, y});
     markbadge::draw(cr, x, y, r, int(i) + 1);
   }
   cairo_destroy(cr);

@@ -133,13 +133,14 @@ void HomeSongView::plus() {
 }
 
 void HomeSongView::showalert(std::vector<std::string> others, const std::string& title,
-                             const std::string& cancel) {
+                             const std::string& cancel, int destructive) {
   std::weak_ptr<View> weak = weak_from_this();
   auto alert = std::make_shared<AlertView>(title, "", cancel, others, [weak](AlertView&, int index) {
     // The tile may have been removed while the alert was up: then the answer is dropped.
     if (auto self = std::static_pointer_cast<HomeSongView>(weak.lock()))
       self->alertView_clickedButtonAtIndex(index);
   });
+  alert->setDestructiveButtonIndex(destructive);
   alert->show();
 }
 
@@ -167,7 +168,7 @@ void HomeSongView::alertView_clickedButtonAtIndex(int index) {
     case 3:
       deleteconfirm_ = true;
       showalert({Strings::localized("Common - Yes")}, Strings::localized("Common - Delete confirm"),
-                Strings::localized("Common - No"));
+                Strings::localized("Common - No"), 1);
       break;
     case 2: duplicatesong(); break;
     case 1: togglelock(); break;

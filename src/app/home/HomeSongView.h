@@ -55,7 +55,9 @@ class HomeSongView : public tarvo::View {
   static tarvo::ImageRef screenshotImage(const std::string& filename, tarvo::Size fit = {});
 
  private:
-  void showalert(std::vector<std::string> others, const std::string& title, const std::string& cancel);
+  // `destructive`: the button whose answer throws the song away (-1: none).
+  void showalert(std::vector<std::string> others, const std::string& title, const std::string& cancel,
+                 int destructive = -1);
   void failurealert(const std::string& key);
   void deletesong();
   void duplicatesong();

@@ -11,6 +11,7 @@
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
 #include "app/services/SongServices.h"
+#include "app/shell/AppAlert.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
@@ -423,9 +424,12 @@ void HomeView::help_close() {
 }
 
 void HomeView::duplicatesong(const std::string& filename) {
-  updatescrolloffset(false);
+  // The row stays where the user was; a copy out of view is said to be at the end.
   addsong(filename, true);
-  updatescrolloffset(true);
+  const double centre = leftgap_ + tilewidth() / 2 + step() * double(songfiles_.size() - 1);
+  const double left = songsscrollview_->contentOffset().x;
+  if (centre < left || centre > left + songsscrollview_->bounds().size.width)
+    AppAlert::show("", Strings::localized("Home - Duplicate at end"));
 }
 
 void HomeView::deletesong(const std::string& filename) {

@@ -159,6 +159,7 @@ void MidiLearnView::resetButtonSimpleTap() {
         if (self.lock()) alertClickedButtonAtIndex(index);
       });
   alertType_ = kResetAlert;
+  alert->setDestructiveButtonIndex(1);  // every mapping goes
   alert->show();
 }
 

@@ -460,6 +460,7 @@ bool ViewController::shouldclose() {
         quitconfirmed_ = true;
         window_.requestClose();
       });
+  alert->setDestructiveButtonIndex(1);  // the song's changes are lost
   if (View* alerts = mount(RootMount::Alerts))
     alert->show(*alerts);
   else

@@ -76,14 +76,23 @@ bool ExportDestinations::checkmail() {
   return false;
 }
 
-bool ExportDestinations::mail(const Recording& recording) {
+bool ExportDestinations::mail(const Recording& recording, std::function<void()> ended) {
   if (!checkmail()) return false;
-  auto noprogram = [](const std::string& attachment) {
-    AppAlert::show("", AppAlert::format("Export - Mail no program", tarvo::AppPaths::forDisplay(attachment)));
+  auto done = [ended = std::move(ended), name = recording.name](bool handed, const std::string& attachment) {
+    if (!handed) {
+      // The attachment is the hand-over's, in this run's temporary folder:
+      // the take is kept where the user's recordings live.
+      const std::string kept = DocumentsCopy::copy(attachment, tarvo::AppPaths::documents(), name);
+      if (kept.empty())
+        alert("Export - Mail not kept");
+      else
+        AppAlert::show("", AppAlert::format("Export - Mail no program", tarvo::AppPaths::forDisplay(kept)));
+    }
+    if (ended) ended();
   };
   if (!readable(recording.path) || !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()),
                                                         recording.path, recording.name},
-                                                       noprogram)) {
+                                                       done)) {
     alert("Common - Error");
     return false;
   }

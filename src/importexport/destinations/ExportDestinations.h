@@ -44,9 +44,11 @@ class ExportDestinations {
   // 3, before anything fades: false after "Export - Mail error" when no mail client is there.
   static bool checkmail();
   // 3: false after "Export - Mail error" (no mail client) or another alert.
-  // When the client then finds no mail program, an alert says so and where
-  // the attachment is.
-  static bool mail(const Recording& recording);
+  // When the client then finds no mail program, the attachment is copied
+  // into the Documents folder (never overwriting: the temporary folder goes
+  // at the next start) and an alert says so and where. `ended` runs once the
+  // client has ended, either way (after that alert).
+  static bool mail(const Recording& recording, std::function<void()> ended = {});
   // 1: the share dialog on `host`; `done` runs when it has ended (any way).
   void share(const std::string& wavpath, tarvo::View* host, std::function<void()> done);
   // 0: uploads when signed in, else starts the sign-in (the upload then waits

@@ -136,7 +136,21 @@ void ExportDestinationsHandler::destinationprocess() {
                                            .set("filename", StageToolsExportView::getfilename("wav")));
       break;
     case ExportDestinations::kDocuments: ExportDestinations::documents(r); break;
-    case ExportDestinations::kMail: ExportDestinations::mail(r); break;
+    case ExportDestinations::kMail: {
+      // The mail client may take seconds to open, or to say there is none:
+      // meanwhile the processing popup says the mail is being prepared.
+      auto ended = std::make_shared<bool>(false);
+      if (!ExportDestinations::mail(r, [ended] {
+            *ended = true;
+            post(N::kStagetoolsprocessingHide);
+          }))
+        break;
+      stepaside([this, ended] {
+        if (*ended) return resume();
+        post(N::kStagetoolsprocessingShow, Value(StageToolsProcessingView::kMailRole));
+      });
+      return;  // the touches come back with the popup (resume)
+    }
     default: break;
   }
   touches(true);

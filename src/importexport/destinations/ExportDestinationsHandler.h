@@ -2,8 +2,9 @@
 // goes out ("session.wav", or "session.m4a" after the processing popup's
 // conversion when the compressed choice is on), how the popup steps aside
 // (its buttons fade and lock) and comes back, the cloud sign-in and upload,
-// the share dialog, the mail hand-over, the clipboard copy, the Documents
-// copy and the long presses that sign out. Services without settings leave
+// the share dialog, the mail hand-over (the processing popup saying the mail
+// is being prepared until the mail client has opened or failed), the
+// clipboard copy, the Documents copy and the long presses that sign out. Services without settings leave
 // their buttons disabled. The export popup stays on the same recording throughout; its
 // preview goes on. Main thread only.
 #pragma once

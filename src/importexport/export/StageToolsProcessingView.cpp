@@ -91,13 +91,26 @@ void StageToolsProcessingView::show(int role) {
   if (const auto& stage = ui.stage) stage->pause();
   shadowimgview_->setImageNamed("uishadow_rectangle");
   role_ = role;
+  // The mail's hand-over cannot be taken back and has no measure: its wait
+  // spans the popup, without CANCEL or a percentage.
+  const bool mail = role == kMailRole;
+  const double r = processingRatio(), barwidth = kWidth * r - (mail ? 0 : 100 * r);
+  if (progresssliderbar_->frame().size.width != barwidth) {
+    progresssliderbar_->setFrame({0, 0, barwidth, 50 * r});
+    progresssliderbar_->updateWithRole(SliderBar::Progress);
+  }
+  cancelbutton_->setHidden(mail);
   if (role == 0 || role == 1 || role == 3)
     progresssliderbar_->updatetitle(Strings::localized("Export - Encoding"));
   else if (role == 4)
     progresssliderbar_->updatetitle(Strings::localized("Export - Uploading"));
+  else if (mail)
+    progresssliderbar_->updatetitle(Strings::localized("Export - Mail preparing"));
   progresssliderbar_->setAnimate(false);
   progresssliderbar_->updaterender(0);
   progresssliderbar_->setAnimate(true);
+  if (mail)
+    for (Label* value : {progresssliderbar_->valueofflabel(), progresssliderbar_->valueonlabel()}) value->setText("");
   if (role == 0 || role == 3) aacprocessing_ = true;
   openinplace(0.3);
   ui.popupfullscreencheck();
@@ -106,6 +119,11 @@ void StageToolsProcessingView::show(int role) {
     if (showing != showing_ || !isopen()) return;  // closed meanwhile: nothing starts
     if (role_ == 0 || role_ == 3) startconversion();
   });
+  if (role == kMailRole)
+    RunLoop::main().performAfterDelay(kMailWait, [weak = weak_from_this(), showing] {
+      auto self = std::static_pointer_cast<StageToolsProcessingView>(weak.lock());
+      if (self && showing == self->showing_ && self->isopen() && self->role_ == kMailRole) self->hide();
+    });
 }
 
 void StageToolsProcessingView::startconversion() {

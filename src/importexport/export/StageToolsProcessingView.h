@@ -2,7 +2,10 @@
 // title and a percentage, and CANCEL. Roles (the object of
 // "STAGETOOLSPROCESSING_SHOW"): 0 converts "session.wav" to "session.m4a" for
 // mail or the Documents folder, 3 converts before a cloud upload and stays open,
-// 4 shows an upload's progress, 1 and 2 are accepted but unused. When it has
+// 4 shows an upload's progress, 5 (kMailRole) says that the mail client is
+// being opened, with no CANCEL (the hand-over cannot be taken back), until
+// "STAGETOOLSPROCESSING_HIDE" or for at most kMailWait seconds; 1 and 2 are
+// accepted but unused. When it has
 // closed it tells the export popup "STAGETOOLSEXPORT_AACDONE" (role 0, the
 // conversion done) or "STAGETOOLSEXPORT_RESUME". `aacprocessing` is set when a
 // conversion is asked for (at the show) and cleared only when one completes;
@@ -23,6 +26,11 @@
 
 class StageToolsProcessingView : public StageToolsPopup {
  public:
+  static constexpr int kMailRole = 5;
+  // A mail client started by the hand-over may hold it until the client is
+  // closed: the wait is shown no longer than this.
+  static constexpr double kMailWait = 10;
+
   StageToolsProcessingView();
   ~StageToolsProcessingView() override;
 

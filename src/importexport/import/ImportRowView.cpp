@@ -35,6 +35,8 @@ double nowSeconds() {
 
 // Source buttons in order, with the import type each one stands for.
 constexpr const char* kSourceTypes[5] = {"dropbox", "micro", "ipod", "itunes", "audiopaste"};
+// The space each source title keeps free at either side of its cell.
+constexpr double kSourceMargin = 8;
 
 }  // namespace
 
@@ -89,6 +91,11 @@ ImportRowView::ImportRowView(const Rect& frame, int index) : View(frame), index_
     addSubview(b);
     sourcebuttons_.push_back(b);
   }
+  // The longer titles (MICROPHONE, DOCUMENTS) keep a margin in their cells:
+  // all five at the size the longest fits.
+  MButton::fittitles({sourcebuttons_[0].get(), sourcebuttons_[1].get(), sourcebuttons_[2].get(),
+                      sourcebuttons_[3].get(), sourcebuttons_[4].get()},
+                     kSourceMargin * u);
   // The cloud source waits for the cloud service's handler, which only a
   // service with its settings gives.
   if (!cloudHook()) {

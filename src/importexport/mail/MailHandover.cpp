@@ -40,7 +40,7 @@ std::string MailHandover::exportBody(const std::string& webAddress) {
   return text;
 }
 
-bool MailHandover::send(const Message& message, Failed failed) {
+bool MailHandover::send(const Message& message, Ended ended) {
   if (message.attachmentName.empty() || message.attachmentName.find('/') != std::string::npos) return false;
   if (::access(message.attachmentPath.c_str(), R_OK) != 0) {
     TLOG("Mail refused: the recording cannot be read");
@@ -60,9 +60,9 @@ bool MailHandover::send(const Message& message, Failed failed) {
   }
   const std::vector<std::string> argv{"xdg-email", "--utf8",  "--subject", message.subject,
                                       "--body",    message.body, "--attach",  attachment};
-  std::function<void()> ended;
-  if (failed) ended = [failed = std::move(failed), attachment] { failed(attachment); };
-  if (!tarvo::URLOpener::spawn(argv, std::move(ended))) {
+  std::function<void(bool)> done;
+  if (ended) done = [ended = std::move(ended), attachment](bool handed) { ended(handed, attachment); };
+  if (!tarvo::URLOpener::spawn(argv, std::move(done))) {
     TNOTICE("No mail can be written: xdg-email could not be started");
     return false;
   }

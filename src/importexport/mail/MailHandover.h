@@ -22,13 +22,14 @@ class MailHandover {
     std::string attachmentName;  // the name it carries
   };
 
-  // Runs on the main thread when xdg-email ended with an error (no mail
-  // program could be opened), with the path of the attachment it was given.
-  using Failed = std::function<void(const std::string& attachment)>;
+  // Runs on the main thread when xdg-email has ended, with the path of the
+  // attachment it was given; `handed` is false when it ended with an error
+  // (no mail program could be opened).
+  using Ended = std::function<void(bool handed, const std::string& attachment)>;
 
   static bool canSendMail();
   // False when the file cannot be read or xdg-email could not be started.
-  static bool send(const Message& message, Failed failed = {});
+  static bool send(const Message& message, Ended ended = {});
   // The plain-text body: "Produced with Tarvo - " and the web address.
   static std::string exportBody(const std::string& webAddress);
 };

@@ -28,6 +28,7 @@ void RecordingAlerts::askKeepOnLowDiskSpace(std::function<void(bool keep)> answe
       kDiskSpaceTitle, "", "No", std::vector<std::string>{"Yes"},
       [answer = std::move(answer)](tarvo::AlertView&, int index) { answer(index == 1); });
   alert->setTextInput(true);
+  alert->setDestructiveButtonIndex(0);  // No drops the take
   present(alert);
 }
 

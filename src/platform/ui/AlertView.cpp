@@ -163,14 +163,15 @@ void AlertView::dismiss(int buttonIndex) {
 
 bool AlertView::cancel() {
   // Either way the button is the first.
-  if (!visible_ || !(hasCancel_ || buttons_.size() == 1)) return false;
+  if (!visible_ || !(hasCancel_ || buttons_.size() == 1) || destructive_ == 0) return false;
   dismiss(0);
   return true;
 }
 
 int AlertView::defaultButtonIndex() const {
-  if (buttons_.size() == 1) return 0;
-  return hasCancel_ && buttons_.size() > 1 ? 1 : -1;
+  const int index = buttons_.size() == 1 ? 0 : hasCancel_ && buttons_.size() > 1 ? 1 : -1;
+  if (index < 0 || index != destructive_) return index;
+  return hasCancel_ && destructive_ != 0 ? 0 : -1;
 }
 
 bool AlertView::pressDefault() {

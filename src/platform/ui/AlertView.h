@@ -6,8 +6,11 @@
 // others count from 0. A tap on a button closes the alert and then calls the
 // completion with the index. The default button, which Return presses (in the
 // text field too), is the only button, else the first after the cancel
-// button. Alerts shown while another is up wait in a queue and appear in
-// order.
+// button. An answer that throws something away (a deletion, a take dropped,
+// changes given up) is marked destructive by the code that builds the alert:
+// no key ever gives it, so Return then means the cancel button (or does
+// nothing) and Escape does nothing when the cancel button is the one. Alerts
+// shown while another is up wait in a queue and appear in order.
 #pragma once
 
 #include <functional>
@@ -30,6 +33,9 @@ class AlertView : public View {
 
   // Must be chosen before show().
   void setTextInput(bool on);
+  // The button whose answer throws something away (-1: none, the default).
+  void setDestructiveButtonIndex(int index) { destructive_ = index; }
+  int destructiveButtonIndex() const { return destructive_; }
   TextField* textField() const { return field_.get(); }
 
   const std::string& title() const { return title_; }
@@ -48,10 +54,13 @@ class AlertView : public View {
   // Closes with the given index (as a tap on that button would).
   void dismiss(int buttonIndex);
   // Escape: closes with the cancel button, or with the only button when it
-  // has no cancel button; false (and still open) when neither is there.
+  // has no cancel button; false (and still open) when neither is there or
+  // that button is the destructive one.
   bool cancel();
   // The default button's index: the only button, else the first after the
   // cancel button; -1 when there is neither (several buttons, no cancel).
+  // When that button is the destructive one, the cancel button instead (-1
+  // without one).
   int defaultButtonIndex() const;
   // Return: closes with the default button; false (and still open) without one.
   bool pressDefault();
@@ -70,6 +79,7 @@ class AlertView : public View {
   void present(Window* window, View* host);
   std::string title_, message_;
   bool hasCancel_;
+  int destructive_ = -1;
   Completion completion_;
   std::shared_ptr<View> box_;
   std::shared_ptr<View> cancelBox_;  // a menu's Cancel, apart below its actions

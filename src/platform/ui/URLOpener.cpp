@@ -101,7 +101,7 @@ void URLOpener::setLauncher(Launcher launcher) {
   launcher_ = std::move(launcher);
 }
 
-bool URLOpener::spawn(const std::vector<std::string>& argv, std::function<void()> failed) {
+bool URLOpener::spawn(const std::vector<std::string>& argv, std::function<void(bool succeeded)> ended) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -128,14 +128,16 @@ bool URLOpener::spawn(const std::vector<std::string>& argv, std::function<void()
   std::thread reader(traceOutput, output[0], argv[0]);
   ThreadName::set(reader, "helper-output");
   reader.detach();
-  std::thread reaper([pid, program = argv[0], failed = std::move(failed)] {
+  std::thread reaper([pid, program = argv[0], ended = std::move(ended)] {
     int status = 0;
-    pid_t ended = -1;
-    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    pid_t reaped = -1;
+    while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (ended != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return;
-    TLOG("%s ended with status %d", program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    if (failed) RunLoop::main().performOnMain(failed);
+    // A child that cannot be waited for is taken as ended well: nothing says otherwise.
+    const bool succeeded = reaped != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (!succeeded)
+      TLOG("%s ended with status %d", program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (ended) RunLoop::main().performOnMain([ended, succeeded] { ended(succeeded); });
   });
   ThreadName::set(reaper, "url-reaper");
   reaper.detach();

@@ -28,10 +28,11 @@ class URLOpener {
 
   // Starts argv[0] (looked up on PATH) without a shell and reaps it in the
   // background; false when it could not be started. Its standard output and
-  // error go to the trace (TARVO_VERBOSE), a line at a time. `failed`, when
-  // given, runs on the main thread if the program ends with an error (a
-  // status other than 0, or a signal).
-  static bool spawn(const std::vector<std::string>& argv, std::function<void()> failed = {});
+  // error go to the trace (TARVO_VERBOSE), a line at a time. `ended`, when
+  // given, runs on the main thread once the program has ended: `succeeded`
+  // is false when it ended with an error (a status other than 0, or a
+  // signal).
+  static bool spawn(const std::vector<std::string>& argv, std::function<void(bool succeeded)> ended = {});
 
  private:
   Launcher launcher_;

@@ -316,6 +316,7 @@ void StageToolsKitsView::deletekit(int family, int index) {
         if (button != 1) return;
         if (UserKitRemoval::remove(ref, family)) post(AppNotifications::kStagetoolskitsUpdate);
       });
+  alert->setDestructiveButtonIndex(1);
   alert->show();
 }
 

@@ -110,6 +110,7 @@ void StageToolsSetsRowView::setdelete() {
         const auto& sets = MKitManager::instance().kitssets();
         if (index < int(sets.size()) && sets[size_t(index)] == set) deleteset(index);
       });
+  alert->setDestructiveButtonIndex(1);
   alert->show();
 }
 

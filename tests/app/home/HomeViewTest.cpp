@@ -126,15 +126,32 @@ TEST_F(HomeViewFixture, DeletingAtTheEndOfTheRowRestsOnTheNewLastTile) {
   }
 }
 
-TEST_F(HomeViewFixture, DuplicateAppendsATileAndScrollsToIt) {
-  makePage({"0000", "0001"});
-  page->updatesongs();
-  NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, "20240101120000");
-  ASSERT_EQ(tileNames().back(), "20240101120000");
-  EXPECT_EQ(page->tiles().back()->frame(), (Rect{1307, 0, 470, 353}));
-  EXPECT_EQ(page->songscontentview()->frame().size, (Size{2054, 380}));
-  advance(1.0);
-  EXPECT_DOUBLE_EQ(page->songsscrollview()->contentOffset().x, 1030);
+// The copy's tile comes last; the row stays where the user was, and an
+// alert says where the copy is when its tile is out of view.
+TEST_F(HomeViewFixture, DuplicateAppendsATileAndKeepsThePlace) {
+  struct Case {
+    double offset;
+    bool said;
+  } cases[] = {{0, true}, {520, false}};  // the copy's centre, 1542, out of and in view
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::filesystem::remove_all(songsDir());
+    std::filesystem::create_directories(songsDir());
+    makePage({"0000", "0001"});
+    page->updatesongs();
+    page->songsscrollview()->setContentOffset({c.offset, 0});
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeDuplicatesong, "20240101120000");
+    ASSERT_EQ(tileNames().back(), "20240101120000");
+    EXPECT_EQ(page->tiles().back()->frame(), (Rect{1307, 0, 470, 353}));
+    EXPECT_EQ(page->songscontentview()->frame().size, (Size{2054, 380}));
+    advance(1.0);
+    EXPECT_DOUBLE_EQ(page->songsscrollview()->contentOffset().x, c.offset);
+    AlertView* alert = AlertView::current();
+    EXPECT_EQ(alert ? alert->message() : "(none)",
+              c.said ? "The copy is the last song of the list, at the end of the row." : "(none)");
+    AlertView::resetForTests();
+    page->removeFromSuperview();
+  }
 }
 
 TEST_F(HomeViewFixture, TilesHoldScreenshotsOnlyNearTheVisibleStrip) {

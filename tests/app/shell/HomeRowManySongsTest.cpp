@@ -2,6 +2,7 @@
 // and deletes, the tiles after a deleted one move up, and a tap far along the
 // row opens its song, while the row holds views only for the tiles near view.
 #include "app/shell/WholeAppFixture.h"
+#include "platform/ui/Strings.h"
 
 namespace {
 
@@ -24,18 +25,34 @@ TEST_F(HomeRowManySongsTest, TileMenuAndTapAmongThreeThousandSongs) {
   EXPECT_LE(home.tiles().size(), kMostTiles);
   const std::string middle = home.songfiles()[1500], next = home.songfiles()[1501];
 
-  // Duplicate: the copy comes last and the strip scrolls to it.
+  // Duplicate: the copy comes last; the row stays on the song the user was
+  // at, and an alert says where the copy is.
   HomeSongView* tile = home.showtile(middle);
   ASSERT_NE(tile, nullptr);
+  const double place = home.songsscrollview()->contentOffset().x;
   openMenu(*tile);
   ASSERT_NE(tarvo::AlertView::current(), nullptr);
-  tarvo::AlertView::current()->dismiss(2);
+  {
+    tarvo::Button* duplicate = tarvo::AlertView::current()->buttonAt(2);
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_EQ(duplicate->title(), tarvo::Strings::localized("Common - Duplicate"));
+    advance(0.3);
+    const tarvo::Rect b = duplicate->bounds();
+    tap(duplicate->convertPointTo({b.midX(), b.midY()}, nullptr));
+  }
   advance(1.5);
   ASSERT_EQ(home.songfiles().size(), 3021u);
   const std::string copy = home.songfiles().back();
   EXPECT_TRUE(fs::exists(songsDir() + "/" + copy));
-  ASSERT_FALSE(home.tiles().empty());
-  EXPECT_EQ(home.tiles().back()->filename(), copy);
+  EXPECT_DOUBLE_EQ(home.songsscrollview()->contentOffset().x, place);
+  bool stays = false;
+  for (HomeSongView* t : home.tiles()) stays = stays || t->filename() == middle;
+  EXPECT_TRUE(stays) << "the duplicated song's tile is still there";
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  EXPECT_EQ(tarvo::AlertView::current()->message(), tarvo::Strings::localized("Home - Duplicate at end"));
+  app->window()->pressKey("Return");
+  advance(0.3);
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
   EXPECT_LE(home.tiles().size(), kMostTiles);
 
   // Delete, confirmed: the next song takes the deleted one's place.

@@ -292,13 +292,15 @@ size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Mail on a desktop where xdg-email finds no mail program: the window says so
-// and where the take is (a path under the home folder starting with ~); the
-// helper's own lines reach the terminal only in the verbose trace. Pictures
-// of the alert at both screen scales.
-TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAndKeepsTheTerminalQuiet) {
+// Mail on a desktop where xdg-email finds no mail program (it takes seconds
+// to say so): at once the processing popup says the mail is being prepared;
+// then the take is kept in the Documents folder, never overwriting, and the
+// window says so and where (a path under the home folder starting with ~).
+// It is still there after a restart, which removes the run's temporary
+// folder. The helper's own lines reach the terminal only in the verbose
+// trace. Pictures of the wait and of the alert at both screen scales.
+TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramKeepsTheTakeInDocumentsAndSaysWhere) {
   FakeXdgEmail mailer(home / "mailer");
-  mailer.install(true);
   const std::string oldhome = std::getenv("HOME") ? std::getenv("HOME") : "";
   const bool wasverbose = tarvo::Log::verbose();
   const std::shared_ptr<void> restore(nullptr, [&](void*) {
@@ -313,33 +315,64 @@ TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramSaysWhereTheTakeIsAnd
       ASSERT_NO_FATAL_FAILURE(open(scale));
     }
     tarvo::Log::setVerbose(verbose);
+    mailer.install(true, true);
     mailer.clear();
+    const std::string take = readFile(ExportDestinationsHandler::wavpath());
+    const std::string temporary = tarvo::AppPaths::temporary();
     std::string terminal;
     bool alerted = false;
     {
       TerminalCapture capture(home / "terminal.txt");
       press(*popup->destinationbutton(ExportDestinations::kMail));
+      advance(0.6);
+      // xdg-email is still looking for a mail program: the wait is on screen.
+      auto processing = mountedpopup<StageToolsProcessingView>();
+      ASSERT_NE(processing, nullptr);
+      EXPECT_TRUE(processing->isopen());
+      EXPECT_EQ(processing->role(), StageToolsProcessingView::kMailRole);
+      EXPECT_EQ(processing->progresssliderbar()->titleofflabel()->text(), "Preparing the mail...");
+      EXPECT_TRUE(processing->cancelbutton()->isHidden()) << "a hand-over cannot be taken back";
+      EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+      snapshottest::shoot(*app->window(), "mail_preparing", scale);
+      mailer.release();
       alerted = pumpUntil([] { return tarvo::AlertView::current() != nullptr; });
       // In the trace, every line of both outputs.
       if (verbose) pumpUntil([&] { return count(capture.text(), FakeXdgEmail::kChatter) == 40; });
       terminal = capture.text();
+      advance(0.5);
+      EXPECT_FALSE(processing->isopen()) << "the wait ends with the hand-over";
     }
     ASSERT_TRUE(alerted) << terminal;
     EXPECT_TRUE(fs::exists(mailer.dir / "args.txt")) << "xdg-email was asked";
     EXPECT_EQ(count(terminal, FakeXdgEmail::kChatter), verbose ? 40u : 0u) << terminal;
     const std::string message = alertText();
-    const std::string intro = "No mail program could be opened, so the recording was not sent. It is in:\n";
+    const std::string intro =
+        "No mail program could be opened, so the recording was not sent. It was kept in the Documents folder "
+        "of Tarvo:\n";
     ASSERT_EQ(message.substr(0, intro.size()), intro) << message;
     const std::string shown = message.substr(intro.size());
-    const std::string folder = "~/" + fs::relative(tarvo::AppPaths::temporary(), home).string() + "/mail/";
+    const std::string folder = "~/" + fs::relative(tarvo::AppPaths::documents(), home).string() + "/Tarvo_";
     EXPECT_EQ(shown.substr(0, folder.size()), folder) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 4), ".wav") << shown;
-    EXPECT_EQ(readFile((home / shown.substr(2)).string()), readFile(ExportDestinationsHandler::wavpath()))
-        << "the take is there";
+    const std::string kept = (home / shown.substr(2)).string();
+    EXPECT_EQ(readFile(kept), take) << "the take is there";
     EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
+    EXPECT_EQ(popup->exportview()->alpha(), 1);
     advance(0.3);
     snapshottest::shoot(*app->window(), "mail_no_program_alert", scale);
-    tarvo::AlertView::current()->dismiss(0);
+    app->window()->pressKey("Return");
+    advance(0.3);
+    EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+
+    // A restart removes the run's temporary folder; the kept take stays.
+    popup.reset();
+    handler = nullptr;
+    bar.reset();
+    app.reset();
+    tarvo::AppPaths::resetForTests();
+    ASSERT_NO_FATAL_FAILURE(open(scale));
+    EXPECT_FALSE(fs::exists(temporary)) << temporary;
+    EXPECT_EQ(readFile(kept), take) << "the take is there after a restart";
   }
 }
 

@@ -1,6 +1,7 @@
 // The import rows: their own track only, labels in upper case stored as
 // received, the selected source by import type, previews that restart.
 #include "ImportAppFixture.h"
+#include "stagetools/strips/SnapshotSupport.h"
 
 using namespace tarvo;
 namespace names = ImportExportNotifications;
@@ -90,4 +91,37 @@ TEST_F(ImportAppFixture, RowsWearTheirColoursAndPictures) {
     EXPECT_NE(b->getimgview()->image(), nullptr);
   }
   EXPECT_EQ(importview->cancelbutton()->backgroundColor(), Color::rgb(0x62131C));
+}
+
+// At 1280x900 the source titles keep a margin at either side of their cells,
+// MICROPHONE and DOCUMENTS as the shorter ones do, at one size; pictures at
+// both screen scales (one launch per test).
+struct ImportSourceTitles : ImportAppFixture {
+  void check(double scale) {
+    options.window.size = {1280, 900};
+    openStage(scale);
+    openImport(0);
+    ImportRowView& row = *importview->row(0);
+    const double margin = 8 * UIController::instance().uiratio;
+    const double size = row.sourcebutton(0)->getlabel()->font().pointSize();
+    for (int s = 0; s < 5; ++s) {
+      MButton& b = *row.sourcebutton(s);
+      const Label& title = *b.getlabel();
+      SCOPED_TRACE(title.text());
+      EXPECT_GE(title.frame().minX(), margin - 0.01);
+      EXPECT_LE(title.frame().maxX(), b.bounds().size.width - margin + 0.01);
+      EXPECT_LE(title.textSize().width, title.frame().size.width + 0.01) << "the title fits its frame";
+      EXPECT_DOUBLE_EQ(title.font().pointSize(), size) << "one size for the five";
+    }
+    advance(0.5);
+    snapshottest::shoot(*app->window(), "import_sources_1280x900", scale);
+  }
+};
+
+TEST_F(ImportSourceTitles, AtScale1) {
+  check(1);
+}
+
+TEST_F(ImportSourceTitles, AtScale2) {
+  check(2);
 }

@@ -2,6 +2,8 @@
 // to args.txt in its folder and copies the attachment to attached.bin. The
 // failing one is xdg-email on a desktop with no mail client and no browser:
 // many lines on both its outputs (each holding kChatter), then exit status 3.
+// A held one ends only once release() is called, as xdg-email trying one
+// program after another takes seconds.
 #pragma once
 
 #include <chrono>
@@ -22,12 +24,14 @@ struct FakeXdgEmail {
 
   static constexpr const char* kChatter = "fake-xdg-email chatter";
 
-  void install(bool failing = false) {
+  void install(bool failing = false, bool held = false) {
     const auto fake = dir / "bin" / "xdg-email";
+    std::filesystem::remove(dir / "go");
     std::ofstream script(fake);
     script << "#!/bin/sh\n"
               "out=\"" << dir.string() << "\"\n"
               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args.tmp\"; done\n";
+    if (held) script << "while [ ! -e \"$out/go\" ]; do sleep 0.01; done\n";
     if (failing)
       script << "i=0; while [ $i -lt 20 ]; do echo \"" << kChatter << " $i: xdg-open: no method available\"; "
                 "echo \"" << kChatter << " $i: /usr/bin/xdg-open: 882: www-browser: not found\" >&2; "
@@ -41,6 +45,8 @@ struct FakeXdgEmail {
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
   }
+  // A held fake goes on (and every one started later does not wait).
+  void release() const { std::ofstream(dir / "go") << "go"; }
   // PATH holding only an empty folder: no mail client.
   void removeAll() { ::setenv("PATH", (dir / "bin" / "none").c_str(), 1); }
   bool waitForArgs() const {

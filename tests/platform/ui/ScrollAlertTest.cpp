@@ -384,6 +384,44 @@ TEST_F(ScrollFixture, CancelTable) {
   }
 }
 
+// An answer that throws something away is given by no key: Return means the
+// cancel button instead (or does nothing without one), Escape does nothing
+// when the cancel button is the destructive one.
+TEST_F(ScrollFixture, DestructiveAnswersAreGivenByNoKey) {
+  struct Case {
+    std::string cancel;
+    std::vector<std::string> others;
+    int destructive;
+    int byReturn, byEscape;  // the index each key answers with, -1: the alert stays
+  } cases[] = {
+      {"No", {"Yes"}, 1, 0, 0},        {"No", {"Yes"}, -1, 1, 0},  {"No", {"Yes"}, 0, 1, -1},
+      {"", {"Delete"}, 0, -1, -1},     {"Cancel", {"Lock", "Delete"}, 2, 1, 0},
+      {"Cancel", {"Delete", "Lock"}, 1, 0, 0},
+  };
+  window.setKeyObserver([](const std::string& name, bool down, unsigned) {
+    AlertView* alert = AlertView::current();
+    if (!down || !alert) return false;
+    if (name == "Return") return alert->pressDefault();
+    if (name == "Escape") return alert->cancel();
+    return false;
+  });
+  for (const auto& c : cases) {
+    for (const char* key : {"Return", "Escape"}) {
+      SCOPED_TRACE(c.cancel + " " + c.others[0] + " " + std::to_string(c.destructive) + " " + key);
+      int got = -1;
+      auto alert = std::make_shared<AlertView>("T", "", c.cancel, c.others, [&](AlertView&, int i) { got = i; });
+      alert->setDestructiveButtonIndex(c.destructive);
+      alert->show(window);
+      window.pressKey(key);
+      const int want = std::string(key) == "Return" ? c.byReturn : c.byEscape;
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(alert->isVisible(), want < 0);
+      AlertView::resetForTests();
+    }
+  }
+  window.setKeyObserver({});
+}
+
 // A menu (no title, no message): no strip above the actions, and Cancel below
 // them in a box of its own; an alert keeps its text above, Cancel at the left.
 TEST_F(ScrollFixture, MenuLayout) {

@@ -82,16 +82,20 @@ TEST(URLOpenerSpawn, StartsProgramsWithoutAShell) {
   EXPECT_FALSE(URLOpener::spawn({}));
 }
 
-// Programs that end with an error are told on the main thread, once.
-TEST(URLOpenerSpawn, AProgramThatFailsIsToldOnTheMainThread) {
+// The end of a program is told on the main thread, once, and whether it
+// ended with an error.
+TEST(URLOpenerSpawn, AProgramsEndIsToldOnTheMainThread) {
   RunLoop::main().resetForTests();
   const std::thread::id main = std::this_thread::get_id();
-  const std::vector<std::string> failing[] = {{"false"}, {"sh", "-c", "echo to the trace; exit 3"},
-                                              {"sh", "-c", "kill -9 $$"}};
-  for (const auto& argv : failing) {
+  const std::pair<std::vector<std::string>, bool> programs[] = {{{"false"}, false},
+                                                                {{"sh", "-c", "echo to the trace; exit 3"}, false},
+                                                                {{"sh", "-c", "kill -9 $$"}, false},
+                                                                {{"true"}, true}};
+  for (const auto& [argv, fine] : programs) {
     int told = 0;
-    ASSERT_TRUE(URLOpener::spawn(argv, [&] {
+    ASSERT_TRUE(URLOpener::spawn(argv, [&, fine = fine](bool succeeded) {
       EXPECT_EQ(std::this_thread::get_id(), main);
+      EXPECT_EQ(succeeded, fine);
       ++told;
     }));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
