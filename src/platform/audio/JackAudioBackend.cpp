@@ -23,7 +23,6 @@ namespace {
 
 std::atomic<bool> withdrawn{false};
 std::atomic<int> lastFailure{-1};
-constexpr int kConnectionEchoCycles = 4;
 
 }  // namespace
 
@@ -31,8 +30,8 @@ struct JackCallbacks {
   static int process(jack_nframes_t frames, void* self) {
     return static_cast<JackAudioBackend*>(self)->onProcess(frames);
   }
-  static void portConnect(jack_port_id_t, jack_port_id_t, int, void* self) {
-    static_cast<JackAudioBackend*>(self)->onPortConnect();
+  static void portConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
+    static_cast<JackAudioBackend*>(self)->onPortConnect(a, b, connect != 0);
   }
   static void shutdown(jack_status_t, const char*, void* self) {
     static_cast<JackAudioBackend*>(self)->onServerShutdown();
@@ -197,10 +196,8 @@ void JackAudioBackend::toListener(Fn fn) {
 
 int JackAudioBackend::onProcess(uint32_t frames) {
   toListener([](InterAppEndpointListener& l) { l.endpointProcessCycle(); });
-  if (connectionEchoes_.load(std::memory_order_relaxed) > 0) {
-    connectionEchoes_.fetch_sub(1, std::memory_order_relaxed);
+  if (connectionUnsettled_.load(std::memory_order_relaxed))
     toListener([](InterAppEndpointListener& l) { l.endpointConnectionsChanged(); });
-  }
   auto* left = static_cast<float*>(jack_port_get_buffer(ports_[0], frames));
   auto* right = static_cast<float*>(jack_port_get_buffer(ports_[1], frames));
   rendering_.store(true);
@@ -223,11 +220,17 @@ void JackAudioBackend::renderEngine(void* self, float* left, float* right, uint3
   b->converterHostTime_ += HostClock::framesToNanos(frames);
 }
 
-void JackAudioBackend::onPortConnect() {
-  // The notification can come before our view of the graph shows the change,
-  // which happens at the start of a following cycle: the next few cycles
-  // report the change again, so the listener reads the graph as it ends up.
-  connectionEchoes_.store(kConnectionEchoCycles, std::memory_order_relaxed);
+void JackAudioBackend::onPortConnect(uint32_t a, uint32_t b, bool connect) {
+  // The notification comes before our view of the graph shows the change: the
+  // server takes the new graph at the start of a cycle, and only once every
+  // client finished the previous one (a late client holds it back for any
+  // number of cycles). Every cycle reports the change again until a reading
+  // of the graph shows it, so the listener reads the graph as it ends up.
+  {
+    std::lock_guard<std::mutex> lock(connectionChangeMutex_);
+    lastConnectionChange_ = {a, b, connect, lastConnectionChange_.serial + 1};
+  }
+  connectionUnsettled_.store(true, std::memory_order_relaxed);
   toListener([](InterAppEndpointListener& l) { l.endpointConnectionsChanged(); });
 }
 
@@ -252,8 +255,32 @@ void JackAudioBackend::withdraw() {
 
 bool JackAudioBackend::queryConnected(bool* connected) {
   if (!client_ || zombie_.load()) return false;
+  uint64_t serial = 0;
+  const bool settled = lastConnectionChangeShown(&serial);
   *connected = !firstHostPort().empty();
+  if (settled) {
+    // Unless another change came meanwhile, this reading follows them all.
+    std::lock_guard<std::mutex> lock(connectionChangeMutex_);
+    if (lastConnectionChange_.serial == serial) connectionUnsettled_.store(false, std::memory_order_relaxed);
+  }
   return true;
+}
+
+bool JackAudioBackend::lastConnectionChangeShown(uint64_t* serial) {
+  ConnectionChange change;
+  {
+    std::lock_guard<std::mutex> lock(connectionChangeMutex_);
+    change = lastConnectionChange_;
+  }
+  *serial = change.serial;
+  if (change.serial == 0) return true;
+  // The graph changes as notified, in order: once it shows the last change it
+  // shows every one before. A port that is gone took its connections along.
+  jack_port_t* a = jack_port_by_id(client_, change.a);
+  jack_port_t* b = jack_port_by_id(client_, change.b);
+  if (!a || !b) return true;
+  const bool joined = jack_port_connected_to(a, jack_port_name(b)) || jack_port_connected_to(b, jack_port_name(a));
+  return joined == change.connect;
 }
 
 std::string JackAudioBackend::firstHostPort() {

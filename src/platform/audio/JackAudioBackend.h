@@ -12,8 +12,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/audio/AudioBackend.h"
@@ -87,11 +89,14 @@ class JackAudioBackend : public AudioBackend, public InterAppEndpoint {
   void toListener(Fn fn);
   // First connected port that is not the sound device's ("client:port"), or empty.
   std::string firstHostPort();
+  // Whether our view of the graph shows the last connection change notified,
+  // read before the graph is; true when none is waiting.
+  bool lastConnectionChangeShown(uint64_t* serial);
 
   // JACK's callbacks (JackCallbacks in the source file forwards to these).
   friend struct JackCallbacks;
   int onProcess(uint32_t frames);
-  void onPortConnect();
+  void onPortConnect(uint32_t a, uint32_t b, bool connect);
   void onServerShutdown();
   static void renderEngine(void* self, float* left, float* right, uint32_t frames);
 
@@ -110,8 +115,16 @@ class JackAudioBackend : public AudioBackend, public InterAppEndpoint {
   std::atomic<bool> lost_{false};
   std::atomic<InterAppEndpointListener*> listener_{nullptr};
   std::atomic<int> callbacksInside_{0};
-  // Process cycles that still report a connection change (see onPortConnect).
-  std::atomic<int> connectionEchoes_{0};
+  // A connection change was notified that no reading of the graph has shown
+  // yet: every process cycle reports the change again (see onPortConnect).
+  std::atomic<bool> connectionUnsettled_{false};
+  // The last change notified (JACK's notification thread) and its number.
+  std::mutex connectionChangeMutex_;
+  struct ConnectionChange {
+    uint32_t a = 0, b = 0;
+    bool connect = false;
+    uint64_t serial = 0;
+  } lastConnectionChange_;
 };
 
 }  // namespace tarvo

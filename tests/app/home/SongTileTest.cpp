@@ -1,6 +1,7 @@
 // Song tile: the menu through the modal alert, delete and duplicate with
 // their file checks, lock changes, screenshots by screen scale.
 #include <cairo.h>
+#include <cmath>
 
 #include "HomeFakes.h"
 #include "app/AppNotifications.h"
@@ -35,8 +36,8 @@ struct TileFixture : HomeFixture {
     a->dismiss(0);
     return out;
   }
-  void writeShot(const std::string& name, const std::string& suffix, uint32_t rgb) {
-    auto img = Image::blank(40, 30);
+  void writeShot(const std::string& name, const std::string& suffix, uint32_t rgb, int width = 40, int height = 30) {
+    auto img = Image::blank(width, height);
     cairo_t* cr = cairo_create(img->surface());
     cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
     cairo_paint(cr);
@@ -218,6 +219,35 @@ TEST_F(TileFixture, ScreenshotsByScreenScaleAndPlaceholder) {
     } else {
       EXPECT_GT(tile->getimgview()->image()->pixelWidth(), 100);  // the placeholder picture
     }
+  }
+  Screen::setScale(1);
+}
+
+// A song's picture is larger than its tile shows it (a demo song's is written
+// for a large screen): the tile asks for it at the size it shows it, in the
+// screen's pixels.
+TEST_F(TileFixture, ThePictureIsAskedForAtTheSizeTheTileShowsIt) {
+  makeTile("0000");
+  const Size shown = tile->getimgview()->convertRectTo(tile->getimgview()->bounds(), nullptr).size;
+  struct Case {
+    double scale;
+    const char* suffix;  // the picture the tile takes at that scale
+  };
+  for (const Case& c : {Case{1, ""}, Case{2, "@2x"}}) {
+    SCOPED_TRACE(c.scale);
+    std::filesystem::remove(HomeSongView::screenshotPath("0000", ""));
+    std::filesystem::remove(HomeSongView::screenshotPath("0000", "@2x"));
+    writeShot("0000", c.suffix, 0x336699, int(shown.width * c.scale * 2), int(shown.height * c.scale * 2));
+    Screen::setScale(c.scale);
+    tile->unloadimg();
+    tile->loadimg();
+    const ImageRef picture = tile->getimgview()->image();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NEAR(picture->pixelWidth(), std::ceil(shown.width * c.scale), 1);
+    EXPECT_NEAR(picture->pixelHeight(), std::ceil(shown.height * c.scale), 1);
+    // Its size in points stays that of the whole picture, drawn into the tile as before.
+    EXPECT_NEAR(picture->size().width, shown.width * 2, 1);
+    EXPECT_NEAR(picture->size().height, shown.height * 2, 1);
   }
   Screen::setScale(1);
 }

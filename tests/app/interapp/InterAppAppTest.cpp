@@ -79,7 +79,7 @@ struct InterAppAppTest : WholeAppTest {
     tarvo::JackAudioBackend::resetForTests();
     WholeAppTest::TearDown();
   }
-  // Runs the app's clock until `condition` holds (at most 10 s of real time).
+  // Runs the app's clock until `condition` holds (see waitUntil).
   template <class Condition>
   bool runUntil(Condition condition) {
     return waitUntil([&] {
@@ -88,6 +88,17 @@ struct InterAppAppTest : WholeAppTest {
     });
   }
   std::string backendName() { return AudioEngine::instance().audioController()->backend().name(); }
+  // What a failed wait saw.
+  std::string seen() {
+    IAAController& iaa = IAAController::instance();
+    bool graph = false;
+    auto* jack = dynamic_cast<tarvo::JackAudioBackend*>(&AudioEngine::instance().audioController()->backend());
+    const bool read = jack && jack->queryConnected(&graph);
+    return "back end " + backendName() + ", the graph " + (read ? (graph ? "shows a host" : "shows no host") : "unread") +
+           ", connected " + std::to_string(iaa.isConnected()) + ", state posts " + std::to_string(updateStatePosts) +
+           ", status " + std::to_string(iaa.status()) + ", playing " + std::to_string(playing()) + ", stage paused " +
+           std::to_string(stage().paused);
+  }
   MStage& stage() { return *UIController::instance().stage; }
   bool playing() { return Sequencer::instance().isPlaying(); }
 };
@@ -114,8 +125,8 @@ TEST_P(InterAppRates, TheAppFollowsAJackHost) {
   auto* jack = dynamic_cast<tarvo::JackAudioBackend*>(&AudioEngine::instance().audioController()->backend());
   ASSERT_NE(jack, nullptr);
   ASSERT_TRUE(host.connectFrom(jack->outputPortName(0), jack->outputPortName(1)));
-  ASSERT_TRUE(runUntil([&] { return iaa.isConnected() && updateStatePosts == 1; }));
-  ASSERT_TRUE(runUntil([&] { return !vc().IAAView()->isHidden(); }));
+  ASSERT_TRUE(runUntil([&] { return iaa.isConnected() && updateStatePosts == 1; })) << seen();
+  ASSERT_TRUE(runUntil([&] { return !vc().IAAView()->isHidden(); })) << seen();
   const tarvo::ImageRef icon = vc().hostIconView()->image();
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->size().width, 41);
@@ -129,7 +140,7 @@ TEST_P(InterAppRates, TheAppFollowsAJackHost) {
   // Its start at 90 BPM plays the stage at 90 and aligns the clock.
   host.setTempo(90);
   host.start();
-  ASSERT_TRUE(runUntil([&] { return playing() && iaa.status() == 3; })) << iaa.status();
+  ASSERT_TRUE(runUntil([&] { return playing() && iaa.status() == 3; })) << seen();
   EXPECT_FLOAT_EQ(Sequencer::instance().bpm(), 90);
   EXPECT_FALSE(stage().paused);
 
@@ -137,20 +148,20 @@ TEST_P(InterAppRates, TheAppFollowsAJackHost) {
   host.resetPeak();
   stage().physic_shape_type = 0;
   tap({512, 300});
-  EXPECT_TRUE(runUntil([&] { return host.peak() > 0.001f; })) << host.peak();
+  EXPECT_TRUE(runUntil([&] { return host.peak() > 0.001f; })) << host.peak() << ", " << seen();
 
   // Its stop pauses the stage.
   host.stop();
-  ASSERT_TRUE(runUntil([&] { return !playing(); }));
+  ASSERT_TRUE(runUntil([&] { return !playing(); })) << seen();
   EXPECT_TRUE(stage().paused);
   EXPECT_EQ(iaa.status(), 0);
 
   // Started again, the server goes away: one disconnection, and play goes on on the device.
   host.start();
-  ASSERT_TRUE(runUntil([&] { return playing(); }));
+  ASSERT_TRUE(runUntil([&] { return playing(); })) << seen();
   host.close();
   JackTestServer::instance().stop();
-  ASSERT_TRUE(runUntil([&] { return backendName() == "sdl" && AudioEngine::instance().isRunning(); }));
+  ASSERT_TRUE(runUntil([&] { return backendName() == "sdl" && AudioEngine::instance().isRunning(); })) << seen();
   advance(0.5);
   EXPECT_FALSE(iaa.isConnected());
   EXPECT_EQ(updateStatePosts, 2);

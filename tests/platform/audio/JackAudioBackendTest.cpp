@@ -109,6 +109,53 @@ TEST_P(JackRates, PlaysIntoTheDeviceAndIntoAConnectedHost) {
   backend->setListener(nullptr);
 }
 
+// The server takes a new graph only once every client finished its cycle: a
+// host late in its cycle holds the connection it just made out of our view of
+// the graph for any number of our cycles. The listener, reading the graph
+// each time it hears of a change, still comes to read the connection.
+TEST_F(JackAudioBackendTest, AConnectionTheGraphShowsLateIsStillHeardOf) {
+  TARVO_REQUIRE_JACKD(44100);
+  play();
+  CountingListener listener;
+  backend->setListener(&listener);
+  JackTestHost host;
+  // Whatever the test's end, the host lets go and the listener goes first.
+  struct Release {
+    JackTestHost& host;
+    JackAudioBackend& backend;
+    ~Release() {
+      host.letGo();
+      backend.setListener(nullptr);
+    }
+  } release{host, *backend};
+  ASSERT_TRUE(host.ok());
+  host.hold();
+  ASSERT_TRUE(waitUntil([&] { return host.held(); }));
+  ASSERT_TRUE(host.connectFrom(backend->outputPortName(0), backend->outputPortName(1)));
+  // As the controller's listener thread does: each time it hears of a change, it reads the graph.
+  int heard = 0, reads = 0;
+  bool connected = false;
+  const auto readWhenTold = [&] {
+    const int calls = listener.connections.load();
+    if (calls != heard) {
+      heard = calls;
+      ++reads;
+      if (!backend->queryConnected(&connected)) connected = false;
+    }
+    return connected;
+  };
+  // Our cycles go on while the host holds its own.
+  ASSERT_TRUE(waitUntil([&] { return listener.connections.load() > 0; })) << listener.cycles.load();
+  const int from = listener.cycles.load();
+  ASSERT_TRUE(waitUntil([&] {
+    readWhenTold();
+    return listener.cycles.load() > from + 20;
+  })) << listener.cycles.load() - from;
+  host.letGo();
+  EXPECT_TRUE(waitUntil(readWhenTold)) << "calls " << heard << ", reads " << reads << ", cycles "
+                                       << listener.cycles.load();
+}
+
 TEST_P(JackRates, TheHostTransportIsReadInEngineFrames) {
   TARVO_REQUIRE_JACKD(GetParam());
   play();

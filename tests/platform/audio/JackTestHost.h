@@ -9,8 +9,10 @@
 #include <jack/uuid.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 class JackTestHost {
  public:
@@ -65,9 +67,20 @@ class JackTestHost {
   float peak() const { return peak_.load(); }
   void resetPeak() { peak_.store(0); }
 
+  // Holds the host's process cycle from its next one until let go, as a host
+  // late in its cycle does: the server takes no new graph meanwhile.
+  void hold() { holding_.store(true); }
+  void letGo() { holding_.store(false); }
+  bool held() const { return held_.load(); }
+
  private:
   static int process(jack_nframes_t frames, void* self) {
     auto* h = static_cast<JackTestHost*>(self);
+    while (h->holding_.load()) {
+      h->held_.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    h->held_.store(false);
     float peak = h->peak_.load(std::memory_order_relaxed);
     for (jack_port_t* p : h->in_) {
       const float* in = static_cast<const float*>(jack_port_get_buffer(p, frames));
@@ -95,4 +108,5 @@ class JackTestHost {
   jack_port_t* in_[2] = {nullptr, nullptr};
   std::atomic<double> bpm_{120};
   std::atomic<float> peak_{0};
+  std::atomic<bool> holding_{false}, held_{false};
 };

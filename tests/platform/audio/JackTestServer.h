@@ -24,6 +24,10 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libdb-5.3.so\n";
 }
 
+// How long a wait for the server or for a state lasts at most: only a guard
+// against a hang, far beyond what a loaded machine takes.
+constexpr double kJackWaitGuardSeconds = 120;
+
 class JackTestServer {
  public:
   static JackTestServer& instance() {
@@ -59,7 +63,8 @@ class JackTestServer {
       return false;
     }
     rate_ = rate;
-    for (int i = 0; i < 200; ++i) {  // at most 10 s
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kJackWaitGuardSeconds);
+    while (std::chrono::steady_clock::now() < end) {
       if (answers()) return true;
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -70,7 +75,7 @@ class JackTestServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     stop();
-    *why = "jackd did not answer within 10 s";
+    *why = "jackd did not answer within " + std::to_string(int(kJackWaitGuardSeconds)) + " s";
     return false;
   }
 
@@ -112,7 +117,7 @@ class JackTestServer {
 // Polls `condition` every 5 ms for at most `seconds`: the state a test waits
 // for, never how long it took.
 template <class Condition>
-bool waitUntil(Condition condition, double seconds = 10) {
+bool waitUntil(Condition condition, double seconds = kJackWaitGuardSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
