@@ -13,6 +13,9 @@ class StageToolsStrip : public tarvo::View {
   virtual void hide() { visible_ = false; }
   bool visible() const { return visible_; }
   void setVisible(bool v) { visible_ = v; }
+  // The view of the strip that takes a press at p (the strip's points) just
+  // outside the strip's bounds, where a pointer aiming at its edge lands; none by default.
+  virtual std::shared_ptr<tarvo::View> reachhit(tarvo::Point) { return nullptr; }
 
  private:
   bool visible_ = false;

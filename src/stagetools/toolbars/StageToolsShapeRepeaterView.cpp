@@ -47,6 +47,11 @@ void StageToolsShapeRepeaterView::advanced() {
   NotificationCenter::defaultCenter().post(StageToolsNotifications::kStagetoolsShapeRepeateradvancedshow);
 }
 
+std::shared_ptr<View> StageToolsShapeRepeaterView::reachhit(Point p) {
+  if (isHidden() || !isUserInteractionEnabled() || alpha() < 0.01) return nullptr;
+  return stepsmatrixview_->reaches(stepsmatrixview_->convertPointFrom(p, this)) ? stepsmatrixview_ : nullptr;
+}
+
 void StageToolsShapeRepeaterView::updateadvancedbutton(bool open) {
   advancedimage_ = open ? kCloseImage : kOpenImage;
   advancedbutton_->updateimgwithfilepath(advancedimage_);

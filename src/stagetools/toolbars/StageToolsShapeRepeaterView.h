@@ -26,6 +26,8 @@ class StageToolsShapeRepeaterView : public StageToolsStrip {
   void updateadvancedbutton(bool open);
   // The ADVANCED button was pressed.
   void advanced();
+  // The step grid, for a press just left of its first step.
+  std::shared_ptr<tarvo::View> reachhit(tarvo::Point p) override;
 
   StepsMatrixView* stepsmatrixview() const { return stepsmatrixview_.get(); }
   MButton* advancedbutton() const { return advancedbutton_.get(); }

@@ -77,6 +77,16 @@ void StageToolsShapeView::observe() {
      [this](const Notification& n) { updateadvancedbutton(n.object.asBool()); });
 }
 
+std::shared_ptr<View> StageToolsShapeView::hitTest(Point p) {
+  if (auto hit = StageToolsStrip::hitTest(p)) return hit;
+  if (isHidden() || !isUserInteractionEnabled() || alpha() < 0.01) return nullptr;
+  for (const auto& panel :
+       {panels_.basic, panels_.repeater, panels_.repeateradvanced, panels_.scale, panels_.lfo})
+    if (panel && panel->superview() == this)
+      if (auto hit = panel->reachhit(panel->convertPointFrom(p, this))) return hit;
+  return nullptr;
+}
+
 double StageToolsShapeView::heightof(const std::shared_ptr<StageToolsStrip>& panel) {
   return panel ? panel->frame().size.height : 0;
 }

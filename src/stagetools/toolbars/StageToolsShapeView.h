@@ -37,6 +37,8 @@ class StageToolsShapeView : public StageToolsStrip {
   void repeateradvanceddisplay();
   void updateadvancedbutton(bool open);
   void shaperemoved(const tarvo::Value& object);
+  // Also a press just outside the toolbar that a panel takes (the step grid's left edge).
+  std::shared_ptr<tarvo::View> hitTest(tarvo::Point p) override;
 
   bool repeateradvanced() const { return repeateradvanced_; }
   const Panels& panels() const { return panels_; }

@@ -86,8 +86,14 @@ void StepsMatrixView::updatestepslights() {
     if (trackstep(cell->tag()).second == playing) cell->light();
 }
 
+bool StepsMatrixView::reaches(Point p) const {
+  return p.x < 0 && p.x >= -stepwidth_ / 2 && p.y >= 0 && p.y < bounds().size.height;
+}
+
 int StepsMatrixView::cellat(const Touch& touch) const {
-  const Point p = touch.locationInView(steps16view_.get());
+  Point p = touch.locationInView(steps16view_.get());
+  // Just left of the first column counts as the first column.
+  if (p.x < 0 && p.x >= -stepwidth_ / 2) p.x = 0;
   for (const auto& v : steps16view_->subviews())
     if (v->tag() >= 0 && v->frame().contains(p)) return v->tag();
   return -1;

@@ -8,6 +8,10 @@
 //
 // Only the 16-step layout is built: on a 32-step pattern the cells show and
 // edit steps 0 to 15.
+//
+// The first column reaches half a cell beyond the grid's left edge: a press
+// or a drag that starts just left of the first step starts on it (the
+// toolbar hands such a press to the grid, see reaches()).
 #pragma once
 
 #include <memory>
@@ -41,6 +45,10 @@ class StepsMatrixView : public tarvo::View {
   void touchesMoved(const tarvo::TouchSet& touches, const tarvo::Event& event) override;
   void touchesEnded(const tarvo::TouchSet& touches, const tarvo::Event& event) override;
   void touchesCancelled(const tarvo::TouchSet& touches, const tarvo::Event& event) override;
+
+  // Whether p (the grid's points) lies in the band left of the first column
+  // that counts as that column.
+  bool reaches(tarvo::Point p) const;
 
   double stepwidth() const { return stepwidth_; }
   int stepslinecount() const { return stepslinecount_; }

@@ -134,10 +134,25 @@ HandDemonstrations::Chain HandDemonstrations::touchcycle(const TouchCycle& t, Po
   return c;
 }
 
-HandDemonstrations::Chain HandDemonstrations::ringcycle() {
+HandDemonstrations::Chain HandDemonstrations::ringcycle(double base) {
   tarvo::View* ring = &overlay_.highlightimgview();
-  return {{easeout(0.4), [ring] { ring->setTransform(AffineTransform::scale(1.5, 1.5)); }},
-          {easeout(0.8), [ring] { ring->setTransform(AffineTransform::identity()); }}};
+  const AffineTransform grown = AffineTransform::scale(1.5 * base, 1.5 * base);
+  const AffineTransform rest = AffineTransform::scale(base, base);
+  return {{easeout(0.4), [ring, grown] { ring->setTransform(grown); }},
+          {easeout(0.8), [ring, rest] { ring->setTransform(rest); }}};
+}
+
+double HandDemonstrations::gridpitch() const {
+  return world_.plateform() == 1 ? 23 : 34;
+}
+
+double HandDemonstrations::gridringscale() const {
+  // The picture's stroke lies at 0.4 of its width from its centre, its
+  // outer hairline at 0.485. With the stroke at 0.42 of the pitch a step's
+  // mark (0.4 of the pitch wide) shows inside it, and grown 1.5 times the
+  // ring ends short of the next step's mark.
+  const double width = overlay_.highlightimgview().bounds().size.width;
+  return width > 0 ? 0.42 * gridpitch() / (0.4 * width) : 1;
 }
 
 HandDemonstrations::Chain HandDemonstrations::pinchcycle(HandImage first, HandImage second) {
@@ -228,11 +243,18 @@ void HandDemonstrations::run(int step, int substep) {
       }
       break;
     case DemoRow::Pinch: start(pinchcycle(row->pinchfrom, row->pinchto), step, substep); break;
-    case DemoRow::GridRing:
-      atonce([&] { overlay_.highlightimgview().setAlpha(kRingAlpha); });
+    case DemoRow::GridRing: {
+      // A ring as large as a palette button's would lie over the steps on
+      // either side and hide whether they are lit: this one fits one step.
+      const double k = gridringscale();
+      atonce([&] {
+        overlay_.highlightimgview().setAlpha(kRingAlpha);
+        overlay_.highlightimgview().setTransform(AffineTransform::scale(k, k));
+      });
       updatepos();
-      start(ringcycle(), step, substep);
+      start(ringcycle(k), step, substep);
       break;
+    }
     case DemoRow::ResetOnly: break;
     case DemoRow::TouchLatch:
       if (!world_.toolstouched()) {
@@ -250,7 +272,7 @@ void HandDemonstrations::updatepos() {
   const int track = world_.selectedsourcetrack();
   if (track < 0) return;
   const bool phone = world_.plateform() == 1;
-  const double w = phone ? 23 : 34, base = phone ? 117 : 263;
+  const double w = gridpitch(), base = phone ? 117 : 263;
   double x = base - w;
   for (int i = 0; i < 16; ++i)
     if (!world_.stepevent(i, track)) {

@@ -55,7 +55,13 @@ class HandDemonstrations {
   void start(const Chain& chain, int step, int substep, Ending ending = {});
   // The touch cycle's start state (at once) and its segments.
   Chain touchcycle(const TouchCycle& t, tarvo::Point start);
-  Chain ringcycle();
+  // The ring grows to 1.5 times `base` and shrinks back to it.
+  Chain ringcycle(double base = 1);
+  // The grid ring's scale: its stroke close around one step, so that even
+  // grown it leaves the neighbouring steps' marks uncovered.
+  double gridringscale() const;
+  // The step grid's pitch on this device (plain points).
+  double gridpitch() const;
   Chain pinchcycle(HandImage first, HandImage second);
   void placering(const RingSpot& spot, bool iphonexoffset);
   void ringoff();

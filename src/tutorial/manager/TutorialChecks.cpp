@@ -93,9 +93,11 @@ void circlesAfterTool(M& m) {
 void sourceAfterTool(M& m) {
   if (m.toolstouched() && TutorialChecks::countshape(kSource) >= 1) noteAdvance(m);
 }
-void circleSelected(M& m) {
+// Step 3.6: a ball is selected and its toolbar opens, whichever ball it is
+// and whether the click found one or dropped a new one and held it.
+void ballSelected(M& m) {
   MObject* o = selected();
-  if (o && o->shape_type == kCircle) noteAdvance(m);
+  if (o && o->isball()) noteAdvance(m);
 }
 // Step 2.4: two kit-set changes on the tablet, one on the phone.
 void kitsetChanged(M& m) {
@@ -174,7 +176,8 @@ const std::vector<TutorialChecks::Row>& TutorialChecks::rows() {
       {F::Touches, 2, 2, 9, noteAdvanceIfTouched},
       {F::Touches, 2, 3, 12, noteAdvance},
       {F::Touches, 2, 4, 11, noteAdvance},
-      {F::Touches, 2, 5, 2, circleSelected},
+      {F::Touches, 2, 5, 1, ballSelected},
+      {F::Touches, 2, 5, 2, ballSelected},
       {F::Touches, 3, 0, 1, sourceAfterTool},
       {F::Touches, 3, 2, 2, latch},
       {F::Touches, 3, 2, 10, noteAdvance},

@@ -7,9 +7,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
+#include "stagetools/popups/StageToolsPopup.h"
 #include "tutorial/TutorialNotifications.h"
 #include "tutorial/manager/TutorialManager.h"
-#include "tutorial/overlay/TutorialViewLayout.h"
 
 using tarvo::AnimationOptions;
 using tarvo::Animator;
@@ -33,6 +33,7 @@ TutorialView::TutorialView() = default;
 
 TutorialView::~TutorialView() {
   canceldispatch();
+  if (placetimer_) tarvo::RunLoop::main().cancelTimer(placetimer_);
 }
 
 std::shared_ptr<TutorialView> TutorialView::make() {
@@ -50,8 +51,8 @@ std::shared_ptr<TutorialView> TutorialView::install(ViewController& vc) {
 
 void TutorialView::build() {
   const UIController& ui = UIController::instance();
-  const TutorialViewLayout l =
-      TutorialViewLayout::make(ui.screensize, ui.stageratio, ui.isiPhoneX(), ui.language);
+  layout_ = TutorialViewLayout::make(ui.screensize, ui.stageratio, ui.isiPhoneX(), ui.language);
+  const TutorialViewLayout& l = layout_;
   setFrame(l.view);
   // The overlay only shows: touches go to the stage and the panels beneath.
   setUserInteractionEnabled(false);
@@ -103,6 +104,16 @@ void TutorialView::observe() {
   on(TutorialNotifications::kTutorialAnim31Updatepos, &TutorialView::anim_3_1_updatepos);
   on(AppNotifications::kTutorialHideForPopups, &TutorialView::hide_for_popups);
   on(AppNotifications::kTutorialRestoreFromPopups, &TutorialView::restore_from_popups);
+  // Every way a stage popup opens or closes.
+  for (const char* name :
+       {AppNotifications::kPopupBgShow, AppNotifications::kPopupBgHide, AppNotifications::kStagetoolsetsShow,
+        AppNotifications::kStagetoolsetsHide, AppNotifications::kStagetoolsmixerShow,
+        AppNotifications::kStagetoolsmixerHide, AppNotifications::kStagetoolsfxShow,
+        AppNotifications::kStagetoolsfxHide, AppNotifications::kStagetoolssettingsShow,
+        AppNotifications::kStagetoolssettingsHide, AppNotifications::kStagetoolskitsShow,
+        AppNotifications::kStagetoolskitsHide, AppNotifications::kStagetoolsscaleShow,
+        AppNotifications::kStagetoolsscaleHide})
+    on(name, &TutorialView::placetextslater);
 }
 
 void TutorialView::show() {
@@ -255,6 +266,31 @@ bool TutorialView::doreturn(int step, int substep) const {
 void TutorialView::setrootinput(bool enabled) {
   ViewController* c = UIController::instance().controller;
   if (c) c->view().setUserInteractionEnabled(enabled);
+}
+
+void TutorialView::placetextslater() {
+  if (placetimer_) return;
+  std::weak_ptr<View> weak = weak_from_this();
+  placetimer_ = tarvo::RunLoop::main().performAfterDelay(0, [weak] {
+    if (auto v = std::static_pointer_cast<TutorialView>(weak.lock())) {
+      v->placetimer_ = 0;
+      v->placetexts();
+    }
+  });
+}
+
+void TutorialView::placetexts() {
+  tarvo::Rect popup;
+  if (const ViewController* c = UIController::instance().controller)
+    for (const auto& v : c->mount(RootMount::StagePopups)->subviews())
+      if (const auto p = std::dynamic_pointer_cast<StageToolsPopup>(v); p && p->isopen())
+        popup = p->convertRectTo(p->bounds(), this);
+  const TutorialViewLayout::Texts to = layout_.clearof(popup);
+  if (to.title == titlelabel_->frame() && to.text == textlabel_->frame()) return;
+  Animator::shared().animate(AnimationOptions::easeOut(0.2), [this, to] {
+    titlelabel_->setFrame(to.title);
+    textlabel_->setFrame(to.text);
+  });
 }
 
 void TutorialView::canceldispatch() {

@@ -6,7 +6,9 @@
 // Its pictures are read from their files when it shows and let go when it hides.
 //
 // Each update blocks the root view's input until the substep's demonstration
-// starts (0.4 s after a title or text change, at once otherwise).
+// starts (0.4 s after a title or text change, at once otherwise). While a
+// stage popup is open the title and the text stand clear of it, above or
+// below, so both the popup and the instruction read.
 // Main thread only.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "tutorial/overlay/TutorialViewLayout.h"
 
 class OverlayDemonstrations;
 class HandDemonstrations;
@@ -44,6 +47,8 @@ class TutorialView : public tarvo::View {
   void stepupdateprocess();
   // True once the tutorial has left that step and substep (a demonstration's chain stops then).
   bool doreturn(int step, int substep) const;
+  // The title and the text move clear of the open stage popup, or back to their band without one.
+  void placetexts();
 
   tarvo::Label& titlelabel() const { return *titlelabel_; }
   tarvo::Label& textlabel() const { return *textlabel_; }
@@ -111,6 +116,8 @@ class TutorialView : public tarvo::View {
   void shownext(const std::string& image);
   void setrootinput(bool enabled);
   void canceldispatch();
+  // placetexts() once the popup that is opening or closing has done so.
+  void placetextslater();
 
   std::shared_ptr<tarvo::Label> titlelabel_, textlabel_;
   std::shared_ptr<tarvo::View> handview_;
@@ -121,5 +128,7 @@ class TutorialView : public tarvo::View {
   int dispatchcount_ = 0;
   std::string nextimage_;
   tarvo::RunLoop::TimerId dispatchtimer_ = 0;
+  tarvo::RunLoop::TimerId placetimer_ = 0;
+  TutorialViewLayout layout_;
   std::vector<tarvo::ObserverToken> observers_;
 };

@@ -27,5 +27,19 @@ TutorialViewLayout TutorialViewLayout::make(tarvo::Size screensize, float stager
   const bool ja = language == "ja";
   l.titlesize = (ja ? 30 : 40) * r;
   l.textsize = (ja ? 25 : 30) * r;
+  l.top = 50 * r;
+  l.margin = 10 * r;
   return l;
+}
+
+TutorialViewLayout::Texts TutorialViewLayout::clearof(const tarvo::Rect& popup) const {
+  const double first = title.minY(), last = text.maxY();
+  const tarvo::Rect block{text.minX(), first, text.size.width, last - first};
+  if (popup.isEmpty() || !block.intersects(popup)) return {title, text};
+  const double above = popup.minY() - margin - top, below = view.size.height - popup.maxY() - margin;
+  // The band's edge the block keeps to: under the popup, or over it.
+  const double y =
+      below >= above ? popup.maxY() + margin : std::max(top, popup.minY() - margin - block.size.height);
+  const double dy = y - first;
+  return {title.offsetBy(0, dy), text.offsetBy(0, dy)};
 }

@@ -172,6 +172,10 @@ void s3_1(M& m) {
   EffectController::instance().setEffectOn(0, false);
   EffectController::instance().setEffectOn(1, false);
   placingtool(kCircle, true);
+  // A floor, as in Steps 2 and 4: what rolls off the user's line stays in
+  // view, so the balls of 3.6 can be clicked and the selected one of 3.7 to
+  // 3.9 shows what the toolbar does to it.
+  floorline(0);
   post(AppNotifications::kTutorialToolsShowShapes);
   post(AppNotifications::kTutorialToolsShowCommand);
   post(AppNotifications::kTutorialCommandSettings);

@@ -127,6 +127,19 @@ TEST_F(StepGridTest, ATouchStartingOffTheCellsPaintsSet) {
   expectSteps({14, 15});
 }
 
+// The band left of the first column, half a cell wide, counts as that column
+// (the toolbar hands presses there to the grid); nothing else outside does.
+TEST_F(StepGridTest, TheFirstColumnReachesHalfACellLeftOfTheGrid) {
+  const double half = grid->stepwidth() / 2;
+  struct Case {
+    tarvo::Point p;
+    bool reaches;
+  } cases[] = {{{-1, 25}, true}, {{-half, 25}, true}, {{-half - 0.5, 25}, false},
+               {{0, 25}, false}, {{-5, -1}, false},   {{-5, 50}, false},
+               {{-5, 0}, true},  {{560, 25}, false}};
+  for (const Case& c : cases) EXPECT_EQ(grid->reaches(c.p), c.reaches) << c.p.x << ", " << c.p.y;
+}
+
 TEST_F(StepGridTest, TwoFingersPaintIndependently) {
   for (int k : {8, 9, 10}) seq().selectStep(k, kTrack);
   postPatternUpdate();

@@ -466,4 +466,11 @@ TEST_F(TutorialAppTest, StepTextsNameTheCommandButtonsAsTheyRead) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(text.find("Click " + shown + " "), std::string::npos) << text << " / " << shown;
   }
+  // The mixer's button shows no word, only its picture of three sliders: the
+  // text names that, not a word the screen does not show.
+  const MButton& mixer = *command().mixerbutton();
+  EXPECT_TRUE(!mixer.getlabel() || mixer.getlabel()->text().empty());
+  const std::string text = tarvo::Strings::localized(TutorialTexts::textkey(1, 5));
+  EXPECT_NE(text.find("three sliders"), std::string::npos) << text;
+  EXPECT_EQ(text.find("MIXER"), std::string::npos) << text;
 }

@@ -3,7 +3,9 @@
 // its end, by the window's mouse, wheel and key entry points only, as SDL's
 // events reach them. Each action must move the tutorial on: the test stops
 // at the first substep that stays where it was.
+#include "audioengine/EngineNotifications.h"
 #include "stage/touch/MTouches.h"
+#include "stagetools/popups/StageToolsPopup.h"
 #include "tutorial/app/TutorialAppFixture.h"
 
 namespace {
@@ -83,6 +85,15 @@ struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double
     return n;
   }
   tarvo::Rect inwindow(const tarvo::View& v) { return v.convertRectTo(v.bounds(), nullptr); }
+  // The stage popup open now.
+  const tarvo::View& openpopup() {
+    for (const auto& v : vc().mount(RootMount::StagePopups)->subviews())
+      if (auto p = std::dynamic_pointer_cast<StageToolsPopup>(v); p && p->isopen()) return *p;
+    ADD_FAILURE() << "no popup open";
+    return window().rootView();
+  }
+  // How long a user takes from seeing a thing to clicking it.
+  static constexpr double reaction = 0.4;
   tarvo::Point handcentre() {
     const tarvo::View& hand = overlay()->handview();
     return hand.superview()->convertPointTo(hand.center(), nullptr);
@@ -239,6 +250,16 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     click(*p.button);
     advance(0.5);
     ASSERT_EQ(UIController::instance().currentpopup, p.popup);
+    // The instruction stands clear of the open popup, within the window.
+    shot(std::string(p.name) + "_open");
+    {
+      const tarvo::Rect popup = inwindow(openpopup());
+      for (const tarvo::Label* label : {&overlay()->titlelabel(), &overlay()->textlabel()}) {
+        const tarvo::Rect r = inwindow(*label);
+        EXPECT_FALSE(r.intersects(popup)) << p.name << " " << label->text();
+        EXPECT_TRUE(window().rootView().bounds().contains({r.midX(), r.maxY() - 1})) << p.name;
+      }
+    }
     click(Point{30, 400});
     advance(0.5);
     ASSERT_TRUE(reached(1, &p == popups ? 6 : 7));
@@ -269,15 +290,15 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   speeddrag({300, 600}, 300);
   ASSERT_TRUE(reached(2, 5));
   settle();
-  // 3.6 a circle clicked: dropped on the line, then clicked.
-  click(tool(0));
+  // 3.6 a ball clicked where it showed when the text came up, a moment
+  // later, with the triangle still the palette's tool.
+  shot("3_6");
   {
-    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).front().get());
-    ASSERT_NE(line, nullptr);
-    const Point a = at(stage(), line->from), b = at(stage(), line->to);
-    click(Point{(a.x + b.x) / 2, (a.y + b.y) / 2 - 60});
-    run(1.0);
-    click(on(*objectsof(0).back()));
+    auto balls = objectsof(0);
+    ASSERT_FALSE(balls.empty());
+    const Point shown = on(*balls.front());
+    run(reaction);
+    click(shown);
   }
   ASSERT_TRUE(reached(2, 6));
   settle();
@@ -293,6 +314,9 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     click(*basic.shapetypebutton());
     ASSERT_TRUE(reached(2, 8));
     settle();
+    // The selected ball is in view when STATIC is clicked.
+    ASSERT_NE(stage().getselectionobject(), nullptr);
+    EXPECT_TRUE(window().rootView().bounds().contains(on(*stage().getselectionobject())));
     click(*basic.staticbutton());
     ASSERT_TRUE(reached(2, 9));
     settle();
@@ -302,13 +326,23 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   settle();
   ASSERT_TRUE(reached(3, 0));
 
-  // 4.1 the palette scrolled to the source, a source placed.
+  // 4.1 the source on the palette's first page, as the text has it: clicked
+  // without a scroll, a source placed.
   shot("4_1");
-  click(tool(20));
+  {
+    const MButton* source = nullptr;
+    for (const auto& b : palette().shapesbuttons())
+      if (b->tag() == 20) source = b.get();
+    ASSERT_NE(source, nullptr);
+    const tarvo::Rect shown = inwindow(*palette().shapesscrollview()), r = inwindow(*source);
+    EXPECT_TRUE(shown.contains({r.midX(), r.midY()}));
+    click(*source);
+  }
   click(Point{500, 250});
   ASSERT_TRUE(reached(3, 1));
   settle();
-  // 4.2 a drag along the source's step grid sets its first 16 steps.
+  // 4.2 a drag along the source's step grid sets its first 16 steps; it
+  // starts a little left of the first step.
   {
     auto source = objectsof(20);
     ASSERT_EQ(source.size(), 1u);
@@ -319,14 +353,33 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     // The drag starts on an unset cell (a new source's track may hold a
     // step), so it sets all sixteen.
     auto* src = dynamic_cast<MObjectSource*>(source.front().get());
-    size_t first = 0;
-    while (first < 16 && Sequencer::instance().getStepEvent(int64_t(first), src->trackindex())) ++first;
-    ASSERT_LT(first, 16u);
+    // A new source's track may hold a step: cleared first, as a user would.
+    for (int64_t i = 0; i < 16; ++i) Sequencer::instance().unselectStep(i, src->trackindex());
+    NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateCurrentPattern);
+    advance(1.3);  // the ring takes its place at its next cycle
+    shot("4_2");
+    // The ring stands on the first step and, grown to its largest over a
+    // cycle, touches no other step's mark.
+    {
+      const tarvo::ImageView& ring = overlay()->highlightimgview();
+      const Point c = ring.superview()->convertPointTo(ring.center(), nullptr);
+      double scale = 0;
+      for (int i = 0; i < 30; ++i, advance(0.05)) scale = std::max(scale, ring.transform().a);
+      const double outer = 0.485 * ring.bounds().size.width * scale;
+      EXPECT_TRUE(inwindow(*cells[0]).contains(c)) << c.x << ", " << c.y;
+      for (size_t i = 1; i < 16; ++i) {
+        const tarvo::Rect m = inwindow(*cells[i]->marker());
+        const double dx = std::max({m.minX() - c.x, 0.0, c.x - m.maxX()});
+        const double dy = std::max({m.minY() - c.y, 0.0, c.y - m.maxY()});
+        EXPECT_GT(std::hypot(dx, dy), outer) << "step " << i + 1;
+      }
+    }
     const auto centre = [this](const tarvo::View& v) {
       const tarvo::Rect r = inwindow(v);
       return Point{r.midX(), r.midY()};
     };
-    window().mouseDown(MouseButton::Left, centre(*cells[first]));
+    const tarvo::Rect first = inwindow(*cells[0]);
+    window().mouseDown(MouseButton::Left, {first.minX() - 6, first.midY()});
     for (size_t i = 0; i < 16; ++i) {
       advance(1.0 / 60);
       window().mouseMoved(centre(*cells[i]));

@@ -307,6 +307,28 @@ TEST_F(DemoFixture, TheGridRingStandsOverTheFirstEmptyStep) {
   expectPoint(ringcenter(), {263, 743}, "after an edit");
 }
 
+// The grid ring fits one step: its stroke shows the step's mark inside, and
+// grown to its largest its outer hairline (0.485 of the picture) ends short
+// of the next step's mark (0.4 of the pitch wide) on the tablet and the phone.
+TEST_F(DemoFixture, TheGridRingLeavesTheNeighbouringStepsInView) {
+  for (const bool onphone : {false, true}) {
+    SCOPED_TRACE(onphone ? "phone" : "tablet");
+    SetUp();
+    if (onphone) phone();
+    const double pitch = onphone ? 23 : 34, width = overlay.ring->bounds().size.width;
+    world.track = 2;
+    start(3, 1);
+    double smallest = 1e9, largest = 0;
+    for (int i = 0; i < 150; ++i) {
+      advance(0.02);
+      const double k = overlay.ring->layer().presentation().transform.a;
+      smallest = std::min(smallest, k), largest = std::max(largest, k);
+    }
+    EXPECT_LT(0.485 * width * largest, pitch - 0.2 * pitch) << "over the next step's mark";
+    EXPECT_GT((0.4 - 0.035) * width * smallest, 0.2 * pitch * std::sqrt(2.0)) << "over its own step's mark";
+  }
+}
+
 TEST_F(DemoFixture, ThePhonePaletteSwipe) {
   struct Case {
     bool onphone, shapesmore;

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/objects/MObjectBlackHole.h"
+#include "stage/objects/MObjectLine.h"
 #include "stage/touch/MTouches.h"
 #include "tutorial/TutorialFixture.h"
 
@@ -131,10 +132,39 @@ const std::vector<Row>& rows() {
        {2},
        1,
        true},
+      // Any ball selected counts, touched or dropped and held by the click.
       {"3.6 square touched",
        2,
        5,
        [](auto& f) { f.stage->setselectionobject(f.addBall(1, cpv(300, 300))); },
+       Touches,
+       {2},
+       1,
+       true},
+      {"3.6 triangle dropped and selected",
+       2,
+       5,
+       [](auto& f) { f.stage->setselectionobject(f.addBall(2, cpv(300, 300))); },
+       Touches,
+       {1},
+       1,
+       true},
+      {"3.6 a ball dropped, none selected",
+       2,
+       5,
+       [](auto& f) { f.addBall(2, cpv(300, 300)); },
+       Touches,
+       {1},
+       0,
+       false},
+      {"3.6 a line selected",
+       2,
+       5,
+       [](auto& f) {
+         auto line = MObjectLine::make(f.stage.get(), cpv(100, 500), cpv(600, 500), 1);
+         f.stage->objectsadd(line);
+         f.stage->setselectionobject(line);
+       },
        Touches,
        {2},
        0,

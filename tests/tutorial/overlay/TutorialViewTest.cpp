@@ -208,6 +208,42 @@ TEST(TutorialViewLayout, NotchedPhoneIsWiderAndShiftsTheTexts) {
   EXPECT_EQ(notched.next.midX() - plain.next.midX(), 62.5);
 }
 
+// With a popup open over the stage the title and the text move together into
+// the taller free band above or below it, below the command bar and within
+// the screen; a popup they do not meet leaves them where they are.
+TEST(TutorialViewLayout, TextsMoveClearOfAPopup) {
+  const TutorialViewLayout l = TutorialViewLayout::make({1024, 768}, 1.0f, false, "en");
+  struct Case {
+    const char* name;
+    tarvo::Rect popup;
+    bool moves;
+  } cases[] = {
+      {"mixer", {252, 138, 520, 452}, true},
+      {"effects", {102, 189, 820, 350}, true},
+      {"low", {212, 200, 600, 500}, true},
+      {"lower half", {100, 380, 800, 300}, false},
+      {"none", {}, false},
+      {"beside the texts", {920, 100, 100, 200}, false},
+      {"low and tall", {212, 230, 600, 520}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TutorialViewLayout::Texts t = l.clearof(c.popup);
+    EXPECT_EQ(t.title.size, l.title.size);
+    EXPECT_EQ(t.text.size, l.text.size);
+    EXPECT_EQ(t.text.minY() - t.title.minY(), l.text.minY() - l.title.minY()) << "they move together";
+    if (!c.moves) {
+      EXPECT_EQ(t.title, l.title);
+      EXPECT_EQ(t.text, l.text);
+      continue;
+    }
+    EXPECT_FALSE(t.title.intersects(c.popup));
+    EXPECT_FALSE(t.text.intersects(c.popup));
+    EXPECT_GE(t.title.minY(), l.top);
+    EXPECT_LE(t.text.maxY(), 768);
+  }
+}
+
 // Every substep's text, in its font, stays within two lines of the text box
 // and clear of every ring a demonstration puts up, at the ring's largest, on
 // the tablet and on the phone.

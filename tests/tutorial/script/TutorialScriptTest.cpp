@@ -81,7 +81,7 @@ const std::vector<Row>& rows() {
          EXPECT_EQ(f.stage->objects().size(), 2u);  // the floor line and the source
          EXPECT_FALSE(f.stage->gridhidden());
        }},
-      {"3.1 empty stage, mixer reset, both effects off", 2, 0,
+      {"3.1 only a floor line, mixer reset, both effects off", 2, 0,
        [](auto& f) {
          f.stage->mixersettings_set(1, 0, 0.1f);
          EffectController::instance().setEffectOn(0, true);
@@ -91,7 +91,9 @@ const std::vector<Row>& rows() {
        [](auto& f) {
          EXPECT_FALSE(f.session->getEffectOn(0));
          EXPECT_FALSE(f.session->getEffectOn(1));
-         EXPECT_TRUE(f.stage->objects().empty());
+         // The floor of Step 2 again: what rolls off the user's line stays in view.
+         expectFloor(f, 0, 1300);
+         EXPECT_EQ(f.stage->objects().size(), 1u);
          MStage fresh(2);
          for (int k = 0; k < 5; ++k)
            EXPECT_EQ(f.stage->mixersettings_get(1, k), fresh.mixersettings_get(1, k)) << k;
