@@ -76,7 +76,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "stage/objects/MJoint.h"
 #include "stage/objects/MObjectBasic.h"
@@ -453,19 +452,16 @@ struct HeadlessApp {
     }
   }
 
-  // Taps the song's home tile; false when the song did not open.
+  // Scrolls the home row to the song's tile (the row keeps tiles only near
+  // view) and taps it; false when the song did not open.
   bool open(const std::string& name) {
     ViewController& vc = *assembly->app().viewController();
-    for (HomeSongView* t : vc.homeview()->tiles()) {
-      if (t->filename() != name) continue;
-      vc.homeview()->songsscrollview()->setContentOffset({t->frame().minX() - 100, 0}, false);
-      play(0.1);
-      const tarvo::Rect b = t->bounds();
-      assembly->app().window()->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
-      play(0.5);
-      return UIController::instance().currentstage() != nullptr;
-    }
-    return false;
+    HomeSongView* t = vc.homeview()->showtile(name);
+    if (!t) return false;
+    const tarvo::Rect b = t->bounds();
+    assembly->app().window()->tap(t->convertPointTo({b.midX(), b.midY()}, nullptr));
+    play(0.5);
+    return UIController::instance().currentstage() != nullptr;
   }
   void home() {
     assembly->stageTools()->home();
