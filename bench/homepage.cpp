@@ -29,6 +29,11 @@
 //   library      0.100 core and 75.7 MB with the demos, 0.101 core and
 //                76.4 MB with 3,020 songs: cpu_ratio 0.98, peak_ratio 1.01
 //   bigPictures  added_cpu_s 0.003 (spread +-0.3 at this load), peak 58 MB
+//   oddPictures  (load 39 on 8 cores) added_cpu_s 0.12 (spread +-0.5),
+//                added_main_cpu_s -0.05..0.10 (none), peak 94 MB (65-113)
+//                against 83 MB; before, a progressive picture of 16,384 x
+//                16,384 took 0.86-1.64 GB and 8-23 s on the main thread, and
+//                a CMYK one showed the placeholder.
 // Not run on the code before (it made a view for every song and decoded
 // pictures whole).
 #include <benchmark/benchmark.h>
