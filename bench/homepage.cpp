@@ -14,12 +14,26 @@
 //                pictures: the CPU seconds the start takes until the pictures
 //                are shown (kStartSeconds), their difference `added_cpu_s`
 //                (goal < 1), and the peak memory `peak_mb` (goal < 200).
+//   oddPictures  the same start with the six newest songs' pictures in the
+//                JPEG kinds that libjpeg cannot hand over a few rows at a
+//                time or in RGB: two progressive photographs of 4,096 x
+//                4,096 (as many pixels as a picture read whole may have: they
+//                are decoded), two progressive files whose header says
+//                16,384 x 16,384 (refused from it), two Adobe CMYK
+//                photographs of 4,096 x 4,096: `added_cpu_s`, `peak_mb`, and
+//                `added_main_cpu_s`, what the start's main thread paid more
+//                (the tiles' pictures are decoded on workers).
 // Each scene runs three times; compare the medians.
 //
 // Release build, Xvfb, load average 37-39 (other builds running), medians:
 //   library      0.100 core and 75.7 MB with the demos, 0.101 core and
 //                76.4 MB with 3,020 songs: cpu_ratio 0.98, peak_ratio 1.01
 //   bigPictures  added_cpu_s 0.003 (spread +-0.3 at this load), peak 58 MB
+//   oddPictures  (load 39 on 8 cores) added_cpu_s 0.12 (spread +-0.5),
+//                added_main_cpu_s -0.05..0.10 (none), peak 94 MB (65-113)
+//                against 83 MB; before, a progressive picture of 16,384 x
+//                16,384 took 0.86-1.64 GB and 8-23 s on the main thread, and
+//                a CMYK one showed the placeholder.
 // Not run on the code before (it made a view for every song and decoded
 // pictures whole).
 #include <benchmark/benchmark.h>
@@ -30,13 +44,16 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "XvfbDisplay.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UIController.h"
@@ -44,7 +61,6 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/RunLoop.h"
-#include "XvfbDisplay.h"
 
 namespace {
 
@@ -81,6 +97,7 @@ void runFor(double wall) {
 struct Figures {
   double cpuPerSecond = -1;  // library: while the page is still
   double startCpu = -1;      // bigPictures: the start's CPU seconds
+  double startMainCpu = -1;  // of which the main thread's
   double peakMb = -1;
   int songs = 0;
 };
@@ -102,11 +119,12 @@ Figures runApp(const fs::path& home, double stillSeconds) {
       AppAssembly::Options options;
       options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo"};
       options.useSensor = false;
-      const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+      const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), m0 = seconds(CLOCK_THREAD_CPUTIME_ID);
       AppAssembly app(options);
       if (app.launch()) {
         runFor(kStartSeconds);
         c.startCpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+        c.startMainCpu = seconds(CLOCK_THREAD_CPUTIME_ID) - m0;
         c.songs = int(app.app().viewController()->homeview()->songfiles().size());
         if (stillSeconds > 0) {
           runFor(2.0);
@@ -232,23 +250,88 @@ void writeBigPng(const fs::path& path) {
   chunk("IEND", "");
 }
 
-// The demos' home with the six newest songs' pictures replaced by big ones.
-fs::path bigPicturesHome() {
-  const fs::path home = g_homes / "pictures";
+// The demos' home `name` with the six newest songs' pictures replaced by
+// `pictures`, in turn.
+fs::path homeWithPictures(const std::string& name, const std::vector<fs::path>& pictures) {
+  const fs::path home = g_homes / name;
   if (fs::exists(home)) return home;
-  homeLike("pictures");
-  const fs::path jpeg = g_homes / "big.jpg", png = g_homes / "big.png";
-  writeBigJpeg(jpeg);
-  writeBigPng(png);
+  homeLike(name);
   for (int i = 14; i < 20; ++i) {
     const std::string demo = "00" + std::to_string(i);
     for (const char* suffix : {"", "@2x"}) {
       const fs::path shot = shotsDir(home) / (demo + suffix + ".jpg");
       fs::remove(shot);
-      fs::copy_file(i % 2 ? png : jpeg, shot);  // the app tells them by their first bytes
+      fs::copy_file(pictures[size_t(i) % pictures.size()], shot);  // told by their first bytes
     }
   }
   return home;
+}
+
+fs::path bigPicturesHome() {
+  const fs::path jpeg = g_homes / "big.jpg", png = g_homes / "big.png";
+  if (!fs::exists(png)) {
+    writeBigJpeg(jpeg);
+    writeBigPng(png);
+  }
+  return homeWithPictures("pictures", {jpeg, png});
+}
+
+// A side x side photograph-like JPEG: progressive, or baseline Adobe CMYK
+// (its inks stored inverted, as Adobe's programs write them).
+void writeOddJpeg(const fs::path& path, int side, bool cmyk) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = cinfo.image_height = JDIMENSION(side);
+  cinfo.input_components = cmyk ? 4 : 3;
+  cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 85, TRUE);
+  if (!cmyk) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(size_t(side) * size_t(cinfo.input_components));
+  uint32_t seed = 1;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const unsigned y = cinfo.next_scanline;
+    for (size_t i = 0; i < row.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      row[i] = JSAMPLE((i * 7 + y * 3) / 16 + (seed >> 28));  // gradients with some grain
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// A progressive JPEG whose frame header says kBigSide square (its data is a
+// small picture's): a decoder that takes it goes on to read it whole.
+void writeBigProgressiveHeader(const fs::path& small, const fs::path& path) {
+  std::ifstream in(small, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t i = 2; i + 9 < bytes.size(); ++i)
+    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) == 0xC2) {
+      bytes[i + 5] = bytes[i + 7] = char(kBigSide >> 8);
+      bytes[i + 6] = bytes[i + 8] = char(kBigSide & 0xFF);
+      break;
+    }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+fs::path oddPicturesHome() {
+  const fs::path progressive = g_homes / "progressive.jpg", header = g_homes / "progressive_big.jpg",
+                 cmyk = g_homes / "cmyk.jpg";
+  if (!fs::exists(cmyk)) {
+    writeOddJpeg(progressive, 4096, false);
+    writeBigProgressiveHeader(progressive, header);
+    writeOddJpeg(cmyk, 4096, true);
+  }
+  return homeWithPictures("odd", {progressive, header, cmyk});
 }
 
 void library(benchmark::State& state) {
@@ -281,8 +364,22 @@ void bigPictures(benchmark::State& state) {
   if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
 }
 
+void oddPictures(benchmark::State& state) {
+  Figures plain, pictures;
+  for (auto _ : state) {
+    plain = runApp(demosHome(), 0);
+    pictures = runApp(oddPicturesHome(), 0);
+  }
+  state.counters["added_cpu_s"] = pictures.startCpu - plain.startCpu;
+  state.counters["added_main_cpu_s"] = pictures.startMainCpu - plain.startMainCpu;
+  state.counters["peak_mb_demos"] = plain.peakMb;
+  state.counters["peak_mb"] = pictures.peakMb;
+  if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
+}
+
 BENCHMARK(library)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(bigPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(oddPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -20,6 +20,11 @@
 // the home page costs the main thread: a new playing stage, the file read,
 // unarchived and rebuilt on it with the song's kits loaded into the sound
 // engine, and the first physics step (goal under 2 frames for 2,000 objects).
+// Pictures are held as the app holds them: the objects' in a shared cache,
+// the kit set's background by the stage shell, which keeps the last one
+// decoded (before, each open decoded it again, about 9 ms). At load 39 on 8
+// cores: 200 objects 0.96 frame (median wall), 2,000 objects 2.4-2.9 frames
+// of CPU time (4.3 wall); not measured on a quiet machine.
 // The limit of 10,000 objects was set from these loads, measured with the
 // limit lifted in the sanitized debug tree on a busy machine (CPU time):
 // rebuilt 2,000 / 10,000 / 20,000 / 50,000 objects 0.39 / 1.64 / 2.55 / 7.5 s,
@@ -77,6 +82,8 @@
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/PictureCache.h"
+#include "platform/ui/ScrollView.h"
 #include "stage/objects/MJoint.h"
 #include "stage/objects/MObjectBasic.h"
 #include "stage/objects/MObjectBumper.h"
@@ -99,6 +106,11 @@ constexpr double kFrame = 1.0 / 60;
 
 struct Shell : StageShellServices {
   int shapecountmax() const override { return 100000; }
+  // The objects' pictures held as the app's shared picture cache holds
+  // them; the kit set's background stays decoded by the shell's default.
+  tarvo::ImageRef getcommonimg(const std::string& name) const override { return pictures.get(name); }
+  mutable tarvo::PictureCache pictures{UIController::kCommonImgsBudget,
+                                       [](const std::string& name) { return tarvo::Image::named(name); }};
 };
 
 // This run's home folder: made afresh (0700) under the temporary folder,

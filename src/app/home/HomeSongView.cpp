@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/AppNotifications.h"
@@ -16,6 +17,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Strings.h"
 #include "stage/StageNotifications.h"
+#include "stage/song/MSongManager.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -100,24 +103,19 @@ std::string HomeSongView::screenshotPath(const std::string& filename, const std:
   return AppPaths::documents() + "/.data/screenshot/" + filename + suffix + ".jpg";
 }
 
-ImageRef HomeSongView::screenshotImage(const std::string& filename, Size fit) {
+std::pair<std::string, double> HomeSongView::screenshotFile(const std::string& filename) {
   const std::string plain = screenshotPath(filename, ""), hi = screenshotPath(filename, "@2x");
-  ImageRef img;
-  if (Screen::scale() != 1) {
-    if (exists(hi))
-      img = Image::fromFile(hi, 2, fit);
-    else if (exists(plain))
-      img = Image::fromFile(plain, 1, fit);
-  } else {
-    if (exists(plain))
-      img = Image::fromFile(plain, 1, fit);
-    else if (exists(hi))
-      img = Image::fromFile(hi, 2, fit);
+  const bool hiFirst = Screen::scale() != 1;
+  for (int i = 0; i < 2; ++i) {
+    const bool h = (i == 0) == hiFirst;
+    if (exists(h ? hi : plain)) return {h ? hi : plain, h ? 2 : 1};
   }
-  if (!img)
-    img = Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone"
-                                                               : "screenshot_empty");
-  return img;
+  return {"", 1};
+}
+
+ImageRef HomeSongView::placeholderImage() {
+  return Image::named(UIController::instance().plateform == 1 ? "screenshot_empty_iphone"
+                                                              : "screenshot_empty");
 }
 
 void HomeSongView::touchdown() {
@@ -260,6 +258,7 @@ void HomeSongView::togglelock() {
     return;
   }
   locked_ = now;
+  ++lockrequest_;
   auto button = lockbutton_;
   const double target = locked_ ? lockalpha_ : 0;
   Animator::shared().animate(0.5, [button, target] { button->setAlpha(target); });
@@ -277,35 +276,73 @@ void HomeSongView::loadimg() {
   if (imgloaded_ && loadedscale_ == Screen::scale()) return;
   imgloaded_ = true;
   loadedscale_ = Screen::scale();
-  imgview_->setBackgroundColor(Color::clear());
-  imgview_->setImage(screenshotImage(filename_, shownPixels()));
+  requestimg(false);
 }
 
 void HomeSongView::unloadimg() {
   if (!imgloaded_) return;
   imgloaded_ = false;
+  ++imgrequest_;  // a decode still on its way is dropped
   imgview_->setImage(nullptr);
   imgview_->setBackgroundColor(Color::black().withAlpha(0.3));
 }
 
 void HomeSongView::imgupdate(const std::string& filename) {
-  if (filename != filename_) return;
-  switchimgview_->setImage(imgview_->image());
-  switchimgview_->setAlpha(1);
-  imgview_->setImage(screenshotImage(filename_, shownPixels()));
+  // A tile that holds no picture reads the new one when it next loads.
+  if (filename != filename_ || !imgloaded_) return;
+  requestimg(true);
+}
+
+void HomeSongView::requestimg(bool crossfade) {
+  const uint64_t request = ++imgrequest_, lockrequest = lockrequest_;
+  SongServices* songs = AppServices::songs();
+  // The file's flag once for the tile: its lock changes here afterwards.
+  const std::string song = songs && !lockread_ ? songs->getFilePath(filename_) : std::string();
+  lockread_ = true;
+  std::weak_ptr<View> weak = weak_from_this();
+  DispatchQueue::global().async(
+      [weak, request, lockrequest, file = screenshotFile(filename_), fit = shownPixels(), song, crossfade] {
+        ImageRef img = file.first.empty() ? nullptr : Image::fromFile(file.first, file.second, fit);
+        const std::optional<bool> locked = song.empty() ? std::nullopt : MSongManager::storedlocked(song);
+        RunLoop::main().performOnMain([weak, request, lockrequest, img = std::move(img), locked, crossfade] {
+          auto self = std::static_pointer_cast<HomeSongView>(weak.lock());
+          if (!self) return;
+          if (locked && self->lockrequest_ == lockrequest) self->showlock(*locked);
+          if (self->imgrequest_ == request) self->showimg(img ? img : placeholderImage(), crossfade);
+        });
+      });
+}
+
+void HomeSongView::showlock(bool locked) {
+  // A song opens locked when its file or the list says so: a file locked
+  // where the list says nothing (a locked demo copied in) is added to the list.
+  if (!locked || locked_) return;
+  locked_ = true;
+  lockbutton_->setAlpha(lockalpha_);
+  if (SongServices* songs = AppServices::songs()) songs->songslockedupdate(filename_, true);
+}
+
+void HomeSongView::showimg(ImageRef img, bool crossfade) {
+  if (crossfade) {
+    switchimgview_->setImage(imgview_->image());
+    switchimgview_->setAlpha(1);
+    auto sw = switchimgview_;
+    Animator::shared().animate(1.0, [sw] { sw->setAlpha(0); });
+  }
+  imgview_->setImage(std::move(img));
   imgview_->setBackgroundColor(Color::clear());
-  auto sw = switchimgview_;
-  Animator::shared().animate(1.0, [sw] { sw->setAlpha(0); });
 }
 
 void HomeSongView::lockupdate(const std::string& filename) {
   if (filename != filename_) return;
   lockbutton_->setAlpha(lockalpha_);
   locked_ = true;
+  ++lockrequest_;
 }
 
 void HomeSongView::unlockupdate(const std::string& filename) {
   if (filename != filename_) return;
   lockbutton_->setAlpha(0);
   locked_ = false;
+  ++lockrequest_;
 }

@@ -6,8 +6,10 @@
 // when the screenshot is held in memory (loadimg / unloadimg).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/ObserverToken.h"
@@ -50,9 +52,11 @@ class HomeSongView : public tarvo::View {
   static std::string screenshotPath(const std::string& filename, const std::string& suffix);
   // "@2x" when the main screen's scale is exactly 2, else "".
   static std::string screenshotSuffix();
-  // The screenshot to show: by screen scale, else the device's placeholder;
-  // decoded no larger than `fit` pixels need (see Image::fromFile).
-  static tarvo::ImageRef screenshotImage(const std::string& filename, tarvo::Size fit = {});
+  // The screenshot file to show, by screen scale, with its scale; an empty
+  // path when the song has none.
+  static std::pair<std::string, double> screenshotFile(const std::string& filename);
+  // The device's picture for a song without a screenshot.
+  static tarvo::ImageRef placeholderImage();
 
  private:
   // `destructive`: the button whose answer throws the song away (-1: none).
@@ -64,6 +68,16 @@ class HomeSongView : public tarvo::View {
   void togglelock();
   // The picture's size on screen, in pixels.
   tarvo::Size shownPixels() const;
+  // Decodes the screenshot on a worker at the size it is shown; the main
+  // loop then shows it (cross-faded from the one shown when `crossfade`),
+  // unless a later request or unloadimg came first.
+  // The song file's own lock flag is read on the same worker: a song opens
+  // locked when its file or the list of locks says so, and the tile shows it
+  // alike (the list takes in a locked file it did not know), unless the lock
+  // changed here meanwhile.
+  void requestimg(bool crossfade);
+  void showimg(tarvo::ImageRef img, bool crossfade);
+  void showlock(bool locked);
 
   int index_;
   std::shared_ptr<tarvo::ImageView> imgview_, switchimgview_;
@@ -75,5 +89,8 @@ class HomeSongView : public tarvo::View {
   double lockalpha_ = 1.0;
   bool imgloaded_ = false;
   double loadedscale_ = 0;
+  uint64_t imgrequest_ = 0;   // the latest decode asked for; older ones are dropped on arrival
+  uint64_t lockrequest_ = 0;  // bumped by every lock change made here
+  bool lockread_ = false;     // the song file's flag asked for
   std::vector<tarvo::ObserverToken> observers_;
 };

@@ -284,7 +284,18 @@ void HomeView::launchsequence() {
 
 void HomeView::starttimer() {
   stoptimer();
-  timer_ = RunLoop::main().scheduleTimer(0.1, true, [this] { updatescreenshots(); });
+  timer_ = RunLoop::main().scheduleTimer(0.1, true, [this] {
+    updatescreenshots();
+    makemissingscreenshot();
+  });
+}
+
+void HomeView::makemissingscreenshot() {
+  SongServices* songs = AppServices::songs();
+  // A look costs two file checks; a library of 1,000 songs is looked through in 2 s.
+  constexpr size_t kLooksPerTick = 50;
+  for (size_t looks = 0; songs && looks < kLooksPerTick && missingchecked_ < songfiles_.size(); ++looks)
+    if (songs->song_screenshotifmissing(songfiles_[songfiles_.size() - 1 - missingchecked_++])) return;
 }
 
 void HomeView::stoptimer() {
@@ -343,6 +354,7 @@ HomeSongView* HomeView::showtile(const std::string& filename) {
 void HomeView::updatesongs() {
   for (HomeSongView* t : tiles()) t->removeFromSuperview();
   songfiles_ = listsongfiles();
+  missingchecked_ = 0;
   const auto& ui = UIController::instance();
   const double hr = ui.homeratio, sw = ui.screensize.width;
   leftgap_ = (sw - 470 * hr + 20 * hr) / 2;

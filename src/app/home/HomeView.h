@@ -93,6 +93,12 @@ class HomeView : public tarvo::View {
   std::shared_ptr<HomeSongView> maketile(size_t index) const;
   void starttimer();
   void stoptimer();
+  // Songs without a picture (killed before they were ever left, copied in
+  // without one) get one drawn from their files, newest first, at most one
+  // a tick of the page's timer: after the launch, while the page shows. On
+  // the main thread, which owns the stage and the pictures it is drawn with,
+  // in steps of one song so that the page keeps its frames.
+  void makemissingscreenshot();
   void fade(const char* name, double duration, double alpha, bool logo);
 
   HomeLayout layout_;
@@ -107,4 +113,5 @@ class HomeView : public tarvo::View {
   std::vector<std::string> songfiles_;
   bool launchfading_ = false;              // from launchprepare to launchdone
   std::optional<tarvo::Point> heldclick_;  // window point of a click kept during the fade
+  size_t missingchecked_ = 0;  // songs looked at for a missing picture, from the newest
 };

@@ -30,4 +30,8 @@ class SongServices {
 
   // Marks the current song as changed, for the next autosave.
   virtual void saveneeded() = 0;
+
+  // Draws the picture of a song that has none, from its file as stored; true
+  // when one was written (and "SCREENSHOT_CREATED" posted).
+  virtual bool song_screenshotifmissing(const std::string& filename) = 0;
 };

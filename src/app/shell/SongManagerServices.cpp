@@ -51,6 +51,10 @@ void SongManagerServices::saveneeded() {
   MSongManager::instance().saveneeded();
 }
 
+bool SongManagerServices::song_screenshotifmissing(const std::string& filename) {
+  return MSongManager::instance().song_screenshotifmissing(filename);
+}
+
 MStage* SongManagerServices::currentstage() const {
   return UIController::instance().stage.get();
 }

@@ -24,6 +24,7 @@ class SongManagerServices : public SongServices, public SongShellServices {
   bool song_setlocked(const std::string& path, bool locked) override;
   bool song_duplicate(const std::string& from, const std::string& to) override;
   void saveneeded() override;
+  bool song_screenshotifmissing(const std::string& filename) override;
 
   // SongShellServices
   MStage* currentstage() const override;

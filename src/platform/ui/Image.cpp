@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -81,7 +82,28 @@ void fittedSize(int width, int height, Size fit, int& outWidth, int& outHeight) 
   outHeight = std::clamp(int(std::ceil(height * f - 1e-6)), 1, height);
 }
 
+// libjpeg's output in Cairo's RGB24 layout (a native-endian 0xXXRRGGBB per
+// pixel, the padding set to 0xFF), so that rows decode straight into a surface.
+constexpr J_COLOR_SPACE kNativeXrgb =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// A CMYK or YCCK JPEG's row (libjpeg hands its CMYK samples over) as opaque
+// pixels. Adobe's files, the ones that carry its marker, store the inks
+// inverted (255 = no ink); others as they are.
+void cmykToRgb(const uint8_t* in, uint32_t* out, int width, bool inverted) {
+  auto times = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  for (int x = 0; x < width; ++x, in += 4) {
+    uint32_t c = in[0], m = in[1], y = in[2], k = in[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[x] = 0xFF000000u | (times(c, k) << 16) | (times(m, k) << 8) | times(y, k);
+  }
+}
+
 // A JPEG decoded at the size that covers `fit`; `naturalWidth` is its own width.
+// A baseline JPEG comes out a few rows at a time, at the decoder's scaled size;
+// a progressive one (or one whose components come in scans of their own) is
+// read whole into the decoder's memory first, about 2 to 6 bytes a pixel
+// whatever the scaling, so it is refused past kMaxBufferedPixels from its header.
 cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& naturalWidth) {
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -89,20 +111,26 @@ cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& na
   err.mgr.error_exit = jpegErrorExit;
   err.mgr.emit_message = jpegSilence;
   std::unique_ptr<ImageReducer> reducer;
-  std::vector<uint8_t> row;
+  cairo_surface_t* volatile surface = nullptr;  // volatile: kept across the error's longjmp
+  std::vector<uint8_t> samples;
   std::vector<uint32_t> argb;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
+    if (surface) cairo_surface_destroy(surface);
     return nullptr;  // the reducer frees what it made
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!withinBound(cinfo.image_width, cinfo.image_height)) longjmp(err.jump, 1);
+  if (jpeg_has_multiple_scans(&cinfo) &&
+      int64_t(cinfo.image_width) * cinfo.image_height > Image::kMaxBufferedPixels)
+    longjmp(err.jump, 1);
   naturalWidth = static_cast<int>(cinfo.image_width);
   int outW = 0, outH = 0;
   fittedSize(naturalWidth, static_cast<int>(cinfo.image_height), fit, outW, outH);
-  cinfo.out_color_space = JCS_RGB;
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : kNativeXrgb;
   // The decoder's own scaling first: the fewest eighths that still cover the result.
   for (unsigned eighths = 1; eighths <= 8; ++eighths) {
     cinfo.scale_num = eighths;
@@ -112,19 +140,49 @@ cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& na
   }
   jpeg_start_decompress(&cinfo);
   const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
-  reducer = std::make_unique<ImageReducer>(w, h, std::min(outW, w), std::min(outH, h), true);
-  row.resize(static_cast<size_t>(w) * 3);
-  argb.resize(static_cast<size_t>(w));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-    for (int x = 0; x < w; ++x)
-      argb[size_t(x)] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x + 2];
-    reducer->addRow(argb.data());
+  const int resultW = std::min(outW, w), resultH = std::min(outH, h);
+  // Rows are asked for a few at a time: one call per row costs libjpeg more.
+  constexpr int kRowsAtOnce = 16;
+  JSAMPROW rows[kRowsAtOnce];
+  if (cmyk) samples.resize(static_cast<size_t>(w) * 4 * kRowsAtOnce);
+  if (resultW == w && resultH == h) {
+    // At the decoder's size: rows go straight into the picture.
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) longjmp(err.jump, 1);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const size_t first = cinfo.output_scanline;
+      const int n = std::min(kRowsAtOnce, h - static_cast<int>(first));
+      for (int i = 0; i < n; ++i)
+        rows[i] = cmyk ? samples.data() + size_t(i) * size_t(w) * 4 : data + (first + size_t(i)) * stride;
+      const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+      for (int i = 0; cmyk && i < got; ++i)
+        cmykToRgb(rows[i], reinterpret_cast<uint32_t*>(data + (first + size_t(i)) * stride), w,
+                  cinfo.saw_Adobe_marker);
+    }
+    cairo_surface_mark_dirty(surface);
+  } else {
+    // Then averaged down the rest of the way, row by row.
+    reducer = std::make_unique<ImageReducer>(w, h, resultW, resultH, true);
+    argb.resize(static_cast<size_t>(w) * kRowsAtOnce);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const int n = std::min(kRowsAtOnce, h - static_cast<int>(cinfo.output_scanline));
+      for (int i = 0; i < n; ++i)
+        rows[i] = cmyk ? samples.data() + size_t(i) * size_t(w) * 4
+                       : reinterpret_cast<JSAMPLE*>(argb.data() + size_t(i) * size_t(w));
+      const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+      for (int i = 0; i < got; ++i) {
+        uint32_t* row = argb.data() + size_t(i) * size_t(w);
+        if (cmyk) cmykToRgb(rows[i], row, w, cinfo.saw_Adobe_marker);
+        reducer->addRow(row);
+      }
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return reducer->takeResult();
+  return reducer ? reducer->takeResult() : surface;
 }
 
 // A decoded picture brought down to width x height (the surface is given up).
@@ -199,7 +257,7 @@ std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double
     uint32_t width = 0, height = 0;
     if (!pngSize(bytes, size, width, height) || !withinBound(width, height)) return nullptr;
     const bool fitting = fit.width > 0 && fit.height > 0;
-    if (fitting && int64_t(width) * height > kMaxFittedPngPixels) return nullptr;
+    if (fitting && int64_t(width) * height > kMaxBufferedPixels) return nullptr;
     MemReader r{bytes, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readMem, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

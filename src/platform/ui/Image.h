@@ -37,11 +37,15 @@ class Image {
   // both sides comes out at the smallest size that covers `fit` in its own
   // proportions (a JPEG through the decoder's own scaling, then averaged down
   // row by row), with its scale lowered alike so that its size in points
-  // stays; a smaller one as it is. A PNG of more than kMaxFittedPngPixels is
-  // taken for a damaged one, as reading it would take seconds.
+  // stays; a smaller one as it is. A picture that must be read whole before
+  // it can be made smaller, of more than kMaxBufferedPixels, is taken for a
+  // damaged one, as reading it would take seconds and hundreds of megabytes:
+  // a fitted PNG, and any progressive JPEG (or one whose colours come in
+  // scans of their own), fitted or not. Baseline JPEGs are read a few rows at
+  // a time at any size. CMYK JPEGs come out in RGB.
   static std::shared_ptr<Image> fromFile(const std::string& path, double scale, Size fit);
   static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale, Size fit);
-  static constexpr int64_t kMaxFittedPngPixels = int64_t(4096) * 4096;
+  static constexpr int64_t kMaxBufferedPixels = int64_t(4096) * 4096;
   // A bundle picture by name: "name@2x" at screen scale 2 when present, then
   // "name", as PNG, then JPEG; an explicit ".png"/".jpg" in the name is honoured.
   // While a copy of that file is in use, that copy.

@@ -1,4 +1,7 @@
-// Sums in 64 bits: a block can be a whole 16,384-pixel side squared.
+// Sums in 64 bits: a block can be a whole 16,384-pixel side squared. Each
+// result pixel is its sums divided by the block's pixel count, done as a
+// multiplication by that count's reciprocal: a row's blocks have at most two
+// counts, so a row costs two divisions, not four per pixel.
 #include "platform/ui/ImageReducer.h"
 
 #include <cairo.h>
@@ -6,6 +9,24 @@
 #include <algorithm>
 
 namespace tarvo {
+namespace {
+
+using Wide = unsigned __int128;
+
+// Rounded division by n through a 64-bit reciprocal, exact for every sum of
+// n channel values (below 256 n) while n is at most 2^28: with m = 2^64 / n
+// rounded up and e = m n - 2^64 < n, x m / 2^64 exceeds x / n by x e / (n 2^64),
+// less than 1 / n as x e < 256 n * n <= 2^64.
+struct Divisor {
+  explicit Divisor(uint64_t count) : n(count), half(count / 2), m(count > 1 ? ~uint64_t(0) / count + 1 : 0) {}
+  uint32_t operator()(uint64_t v) const {
+    const uint64_t x = v + half;
+    return n == 1 ? uint32_t(x) : uint32_t((Wide(x) * m) >> 64);
+  }
+  uint64_t n, half, m;
+};
+
+}  // namespace
 
 ImageReducer::ImageReducer(int sourceWidth, int sourceHeight, int width, int height, bool opaque)
     : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), width_(width), height_(height) {
@@ -50,11 +71,14 @@ void ImageReducer::addRow(const uint32_t* row) {
 void ImageReducer::emitRow() {
   unsigned char* data = cairo_image_surface_get_data(result_);
   auto* out = reinterpret_cast<uint32_t*>(data + size_t(row_) * size_t(cairo_image_surface_get_stride(result_)));
+  // A column's block spans `narrow` source columns or one more.
+  const int narrow = sourceWidth_ / width_;
+  const Divisor divisors[2] = {Divisor(uint64_t(narrow) * uint64_t(rowsSummed_)),
+                               Divisor(uint64_t(narrow + 1) * uint64_t(rowsSummed_))};
   for (int x = 0; x < width_; ++x) {
-    uint64_t* s = &sums_[size_t(x) * 4];
-    const uint64_t n = uint64_t(columnCount_[size_t(x)]) * uint64_t(rowsSummed_);
-    auto avg = [n](uint64_t v) { return uint32_t((v + n / 2) / n); };
-    out[x] = (avg(s[0]) << 24) | (avg(s[1]) << 16) | (avg(s[2]) << 8) | avg(s[3]);
+    const uint64_t* s = &sums_[size_t(x) * 4];
+    const Divisor& d = divisors[columnCount_[size_t(x)] - narrow];
+    out[x] = (d(s[0]) << 24) | (d(s[1]) << 16) | (d(s[2]) << 8) | d(s[3]);
   }
   std::fill(sums_.begin(), sums_.end(), 0);
   rowsSummed_ = 0;

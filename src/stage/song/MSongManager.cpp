@@ -20,14 +20,15 @@
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "stage/StageNotifications.h"
@@ -215,6 +216,45 @@ std::shared_ptr<MSong> MSongManager::songfromdata(const std::vector<uint8_t>& by
   return song;
 }
 
+std::optional<bool> MSongManager::storedlocked(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  tarvo::BinaryPlistReader r;
+  if (!tarvo::BoundedFile::readAll(path, kMaxSongFileBytes, bytes) ||
+      !r.open(bytes.data(), bytes.size(), nullptr))
+    return std::nullopt;
+  using Item = tarvo::BinaryPlistReader::Item;
+  using Kind = tarvo::BinaryPlistReader::Kind;
+  auto at = [&r](size_t index, Item& out) { return r.item(index, out, nullptr); };
+  auto member = [&](const Item& container, size_t k, Item& out) {
+    size_t index = 0;
+    return r.member(container, k, index, nullptr) && at(index, out);
+  };
+  auto lookup = [&](const Item& dict, const char* key, Item& out) {
+    Item name;
+    for (size_t k = 0; dict.kind == Kind::Dict && k < dict.count; ++k)
+      if (member(dict, k, name) && name.kind == Kind::String &&
+          tarvo::BinaryPlistReader::stringValue(name) == key)
+        return member(dict, dict.count + k, out);
+    return false;
+  };
+  Item archive, top, root, objects, song, locked;
+  if (!at(r.topObject(), archive) || !lookup(archive, "$top", top) || !lookup(top, "root", root) ||
+      root.kind != Kind::Uid || !lookup(archive, "$objects", objects) || objects.kind != Kind::Array ||
+      root.uid >= objects.count || !member(objects, size_t(root.uid), song) || song.kind != Kind::Dict)
+    return std::nullopt;
+  if (!lookup(song, "locked", locked)) return false;
+  if (locked.kind == Kind::Uid &&
+      (locked.uid >= objects.count || !member(objects, size_t(locked.uid), locked)))
+    return false;  // a boxed number, as the reader accepts
+  // As the song reads it: a number, else unlocked.
+  switch (locked.kind) {
+    case Kind::Bool: return locked.boolValue;
+    case Kind::Integer: return locked.intValue != 0;
+    case Kind::Real: return locked.realValue != 0;
+    default: return false;
+  }
+}
+
 std::shared_ptr<MSong> MSongManager::readsong(const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
   std::string why;
@@ -243,6 +283,8 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   currentsongfilename_ = filename;
   currentsongname_ = song->name;
   const size_t unread = song->unread + song_load(stage, song, false);
+  // Locked by its file's flag or by the list of locks, as its tile shows it.
+  if (filename != kHomeStage && songsislocked(filename)) stage.locked = true;
   if (unread == 0 || filename == kHomeStage) {
     unread_.erase(filename);
     return true;
@@ -763,6 +805,27 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
     if (cleanstage) stage.releaseprepare();
     return false;
   }
+  return writescreenshot(stage, filename, cleanstage);
+}
+
+bool MSongManager::song_screenshotifmissing(const std::string& filename) {
+  const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + filename;
+  if (filename == kHomeStage || screenshotmaking_ || exists(shots + ".jpg") || exists(shots + "@2x.jpg"))
+    return false;
+  auto song = readsong(getFilePath(filename));
+  if (!song) return false;
+  // As a movie frame is drawn: on a stage of its own that plays nothing. A
+  // song with parts left out gets none: it is kept as it is, picture and all.
+  MStage stage(2);
+  if (song->unread + song_load(stage, song) > 0) {
+    stage.releaseprepare();
+    return false;
+  }
+  stage.physic_loop_updaterender();
+  return writescreenshot(stage, filename, true);
+}
+
+bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, bool cleanstage) {
   screenshotmaking_ = true;
   stage.gridsethidden(true);
   // At least at scale 2, whatever the window's: the tile stays sharp on any window.

@@ -99,6 +99,12 @@ class MSongManager {
   // and at least at kScreenshotMinScale, so that a tile is sharp on any window ---
   static constexpr double kScreenshotMinScale = 2;
   bool song_screenshot(MStage& stage, const std::string& filename, bool cleanstage);
+  // The picture of a song that has none (killed before it was ever left, or
+  // copied in without one), drawn from its file as stored on a stage of its
+  // own, as a movie frame is: locked songs too, as none is kept for them.
+  // False when it has one, or the file cannot be read whole. Main thread (the
+  // stage and its pictures are the main thread's).
+  bool song_screenshotifmissing(const std::string& filename);
   // Documents/.data/screenshot/<name>@2x.jpg, whatever the screen's scale
   // (a <name>.jpg an older run left is removed when it is written).
   static std::string screenshotpath(const std::string& filename);
@@ -144,6 +150,10 @@ class MSongManager {
   // The song in a file, checked; nullptr (error says why) when it cannot be used.
   static std::shared_ptr<MSong> readsong(const std::string& path, std::string* error = nullptr);
   static std::shared_ptr<MSong> songfromdata(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+  // The lock flag a song file holds, the one its stage opens with, read
+  // from the archive's root object without decoding the song (so any thread
+  // may ask); nullopt when the file is no song archive.
+  static std::optional<bool> storedlocked(const std::string& path);
   // The song the next save of `stage` writes (settings, objects, ropes, slots, Session).
   std::shared_ptr<MSong> songforsave(MStage& stage) const;
 
@@ -190,6 +200,7 @@ class MSongManager {
 
   std::string currentsongfilename_, currentsongname_, lastsavefailure_;
   std::shared_ptr<Session> currentSession_;
+  bool writescreenshot(MStage& stage, const std::string& filename, bool cleanstage);
   bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   std::map<std::string, size_t> unread_;  // file name -> parts left out when opened

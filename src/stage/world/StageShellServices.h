@@ -8,6 +8,7 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureCache.h"
 
 class StageShellServices {
  public:
@@ -39,6 +40,12 @@ class StageShellServices {
   virtual tarvo::Point rootToStageView(tarvo::Point p) const { return p; }
   // A picture of the shared image cache; by default read from the bundle.
   virtual tarvo::ImageRef getcommonimg(const std::string& name) const { return tarvo::Image::named(name); }
-  // A kit set's background picture, held apart from the shared cache; by default read from the bundle.
-  virtual tarvo::ImageRef getbackgroundimg(const std::string& name) const { return tarvo::Image::named(name); }
+  // A kit set's background picture, held apart from the shared cache; by
+  // default read from the bundle, the last one kept decoded: a song opened
+  // after another of the same kit set shows it without decoding it again.
+  virtual tarvo::ImageRef getbackgroundimg(const std::string& name) const { return backgrounds_.get(name); }
+
+ private:
+  mutable tarvo::PictureCache backgrounds_{0,
+                                           [](const std::string& name) { return tarvo::Image::named(name); }};
 };

@@ -22,6 +22,7 @@
 #include "app/shell/UIController.h"
 #include "audioengine/EngineNotifications.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -136,6 +137,11 @@ struct FakeSongs : SongServices {
     return true;
   }
   void saveneeded() override { ++saves; }
+  std::vector<std::string> picturesMade;  // asked for, in order
+  bool song_screenshotifmissing(const std::string& name) override {
+    picturesMade.push_back(name);
+    return false;
+  }
 };
 
 struct FakeEngine : EngineServices {
@@ -234,6 +240,7 @@ struct HomeFixture : ::testing::Test {
     window->attachToRunLoop(tarvo::RunLoop::main());
   }
   void TearDown() override {
+    tarvo::DispatchQueue::global().waitIdle();  // tile pictures on their way
     window->detachFromRunLoop();
     tarvo::AlertView::resetForTests();
     window.reset();
@@ -248,4 +255,9 @@ struct HomeFixture : ::testing::Test {
   std::string shotsDir() const { return tarvo::AppPaths::documents() + "/.data/screenshot"; }
   void writeFile(const std::string& path, const std::string& text = "song") { std::ofstream(path) << text; }
   void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
+  // Tile pictures are decoded on the shared queue, then shown by the main loop.
+  void waitForPictures() {
+    tarvo::DispatchQueue::global().waitIdle();
+    advance(0);
+  }
 };

@@ -48,6 +48,7 @@ TEST_F(HomeFixture, SnapshotOfTheHomePageWithThreeTiles) {
   window->rootView().addSubview(page);
   page->launchsequence();
   advance(2.0);
+  waitForPictures();
   ASSERT_FALSE(UIController::instance().launching);
   const std::string path = std::string(TARVO_BINARY_DIR) + "/home_snapshot.png";
   ASSERT_TRUE(window->snapshotPNG(path));

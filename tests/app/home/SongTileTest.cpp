@@ -211,6 +211,7 @@ TEST_F(TileFixture, ScreenshotsByScreenScaleAndPlaceholder) {
     Screen::setScale(c.scale);
     tile->unloadimg();
     tile->loadimg();
+    waitForPictures();
     ASSERT_NE(tile->getimgview()->image(), nullptr) << c.scale;
     uint32_t px = tile->getimgview()->image()->pixel(5, 5) & 0xffffff;
     if (c.expect) {
@@ -256,17 +257,21 @@ TEST_F(TileFixture, LoadTwiceLoadsOnceAndNewScreenshotsCrossFade) {
   makeTile("0000");
   writeShot("0000", "", 0xff0000);
   tile->loadimg();
+  waitForPictures();
   auto first = tile->getimgview()->image();
   tile->loadimg();
+  waitForPictures();
   EXPECT_EQ(tile->getimgview()->image(), first);
   tile->unloadimg();
   tile->unloadimg();
   EXPECT_FALSE(tile->imgloaded());
   EXPECT_EQ(tile->getimgview()->image(), nullptr);
   tile->loadimg();
+  waitForPictures();
   first = tile->getimgview()->image();
   writeShot("0000", "", 0x00ff00);
   NotificationCenter::defaultCenter().post(StageNotifications::kScreenshotCreated, "0000");
+  waitForPictures();
   EXPECT_EQ(tile->getswitchimgview()->image(), first);
   EXPECT_NE(tile->getimgview()->image(), first);
   EXPECT_DOUBLE_EQ(tile->getswitchimgview()->layer().presentation().opacity, 1);
@@ -286,5 +291,78 @@ TEST_F(TileFixture, DeleteRemovesTheScreenshotsOfBothScales) {
     EXPECT_FALSE(exists(HomeSongView::screenshotPath("0000", "@2x"))) << scale;
     EXPECT_FALSE(exists(HomeSongView::screenshotPath("0000", ""))) << scale;
     Screen::setScale(1);
+  }
+}
+
+TEST_F(TileFixture, PicturesAreDecodedOffTheMainThreadAndOnlyTheLatestIsShown) {
+  makeTile("0000");
+  writeShot("0000", "", 0xff0000);
+  // Asked for, the picture is not decoded on the caller's thread: the tile
+  // stays grey until the main loop takes the decoded picture.
+  tile->loadimg();
+  EXPECT_TRUE(tile->imgloaded());
+  EXPECT_EQ(tile->getimgview()->image(), nullptr);
+  waitForPictures();
+  ASSERT_NE(tile->getimgview()->image(), nullptr);
+  EXPECT_NEAR(int(tile->getimgview()->image()->pixel(5, 5) >> 16 & 255), 255, 8);
+
+  // Let go before its picture came: the picture is dropped on arrival.
+  tile->unloadimg();
+  tile->loadimg();
+  tile->unloadimg();
+  waitForPictures();
+  EXPECT_EQ(tile->getimgview()->image(), nullptr);
+
+  // A new screenshot for a tile that holds none is read when the tile loads.
+  writeShot("0000", "", 0x0000ff);
+  NotificationCenter::defaultCenter().post(StageNotifications::kScreenshotCreated, "0000");
+  waitForPictures();
+  EXPECT_EQ(tile->getimgview()->image(), nullptr);
+  tile->loadimg();
+  waitForPictures();
+  ASSERT_NE(tile->getimgview()->image(), nullptr);
+  EXPECT_NEAR(int(tile->getimgview()->image()->pixel(5, 5) & 255), 255, 8);
+
+  // A tile gone before its picture came takes nothing.
+  tile->unloadimg();
+  tile->loadimg();
+  tile->removeFromSuperview();
+  tile.reset();
+  waitForPictures();
+}
+
+// The stage opens a song locked when its file or the list of locks says so;
+// the tile shows it alike once it has read the file beside its picture, and
+// the list takes in a locked file: a demo copied in under a new name is in no
+// list.
+TEST_F(TileFixture, ShowsTheLockTheSongFileOpensWith) {
+  struct Case {
+    const char* name;
+    bool lockedDemoCopy;  // else a file that is no song: the list's lock stays
+    bool listed;
+    bool shown;
+  };
+  const Case cases[] = {{"20250101120000", true, false, true},
+                        {"20250101120001", true, true, true},
+                        {"0001", false, true, true},
+                        {"0002", false, false, false}};
+  const std::string demo = AppPaths::bundlePath("0007", "");
+  ASSERT_FALSE(demo.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = songsDir() + "/" + c.name;
+    if (c.lockedDemoCopy)
+      std::filesystem::copy_file(demo, path);
+    else
+      writeFile(path);
+    if (c.listed) songs.locked[c.name] = true;
+    auto t = std::make_shared<HomeSongView>(0, c.name, Rect{287, 100, 470, 353}, c.listed);
+    window->rootView().addSubview(t);
+    t->loadimg();
+    waitForPictures();
+    EXPECT_EQ(t->islocked(), c.shown);
+    EXPECT_DOUBLE_EQ(t->getlockbutton()->alpha(), c.shown ? 1 : 0);
+    EXPECT_EQ(songs.songsislocked(c.name), c.shown);
+    t->removeFromSuperview();
   }
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "app/home/HomeView.h"
 #include "audioengine/EngineSettingsKeys.h"
@@ -515,6 +517,36 @@ TEST_F(SongManagerTest, SetLockedRewritesOnlyTheFlag) {
   EXPECT_EQ(song->defaultscale->scale(), 4);
   EXPECT_EQ(song->mobjects.size(), s->objects().size());
   EXPECT_FALSE(songs().song_setlocked(path("nothing"), true));
+}
+
+// A song opens locked when its file's flag or the list of locks says so (a
+// locked demo copied in under a new name is in no list; an installed demo is
+// in the list whatever its file says), as its tile shows it; the file's flag
+// is read without decoding the song.
+TEST_F(SongManagerTest, ASongOpensLockedWhenItsFileOrTheListSaysSo) {
+  auto s = newSongStage();
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  struct Case {
+    bool file, listed, opens;
+  };
+  const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("file ") + (c.file ? "locked" : "unlocked") + ", list " +
+                 (c.listed ? "locked" : "-"));
+    songs().songslockedupdate(name, false);
+    ASSERT_TRUE(songs().song_setlocked(path(name), c.file));
+    songs().songslockedupdate(name, c.listed);
+    EXPECT_EQ(MSongManager::storedlocked(path(name)), std::optional<bool>(c.file));
+    auto opened = makeStage(0);
+    ASSERT_TRUE(songs().song_load(*opened, name));
+    EXPECT_EQ(opened->locked, c.opens);
+    opened->releaseprepare();
+  }
+  EXPECT_EQ(MSongManager::storedlocked(path("nothing")), std::nullopt);
+  std::ofstream(path("text")) << "not a song";
+  EXPECT_EQ(MSongManager::storedlocked(path("text")), std::nullopt);
 }
 
 // A song that opens with parts of it left out opens locked and is never

@@ -129,5 +129,21 @@ TEST_F(StageBackgroundTest, ANewStageStartsWithTheStoredSkin) {
   tarvo::UserDefaults::resetForTests();
 }
 
+// Songs opened one after another on stages of one kit set show its picture
+// without decoding it again: the shell keeps the last one decoded while no
+// stage holds it, and lets it go for the next set's.
+TEST_F(StageBackgroundTest, TheLastKitSetPictureStaysDecodedBetweenStages) {
+  MKitManager& km = MKitManager::instance();
+  ASSERT_GE(km.getsetscount(), 2);
+  const StageShellServices defaults;
+  const std::string first = km.kitssets()[0].stringFor("bgfilename") + ".jpg";
+  const std::string second = km.kitssets()[1].stringFor("bgfilename") + ".jpg";
+  std::weak_ptr<tarvo::Image> shown = defaults.getbackgroundimg(first);
+  ASSERT_FALSE(shown.expired()) << "let go with the stage that showed it";
+  EXPECT_EQ(defaults.getbackgroundimg(first), shown.lock());
+  EXPECT_NE(defaults.getbackgroundimg(second), nullptr);
+  EXPECT_TRUE(shown.expired()) << "kept beside the next set's";
+}
+
 }  // namespace
 }  // namespace stagetest

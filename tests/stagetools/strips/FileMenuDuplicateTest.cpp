@@ -3,6 +3,7 @@
 // but duplicates into an editable copy of what opened, its own file staying
 // byte for byte as it was; the song's tile and its copy's both show the stage
 // as it was.
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
@@ -30,6 +31,9 @@ struct FileMenuDuplicateTest : StageToolsAppFixture {
   void goHome() {
     NotificationCenter::defaultCenter().post(AppNotifications::kMbuttonTouchupStageBack);
     advance(1.0);
+    // The tiles' pictures, decoded on the shared queue, shown by the main loop.
+    tarvo::DispatchQueue::global().waitIdle();
+    advance(0);
     ASSERT_EQ(UIController::instance().currentpage, 0);
   }
   static std::string bytesOf(const std::string& path) {
