@@ -23,6 +23,10 @@
 //                photographs of 4,096 x 4,096: `added_cpu_s`, `peak_mb`, and
 //                `added_main_cpu_s`, what the start's main thread paid more
 //                (the tiles' pictures are decoded on workers).
+//   windowSizes  the still home page with the demos in a 2560 x 1600 window
+//                against the same in a 1024 x 768 one: CPU per wall second and
+//                peak memory at each size (`*_1024`, `*_2560`) and their
+//                ratios; goals: cpu_ratio <= 1.2, peak_mb_2560 <= 120.
 // Each scene runs three times; compare the medians.
 //
 // Release build, Xvfb, load average 37-39 (other builds running), medians:
@@ -36,6 +40,12 @@
 //                a CMYK one showed the placeholder.
 // Not run on the code before (it made a view for every song and decoded
 // pictures whole).
+//   windowSizes  before, with the image blit's padded copy of every picture
+//                it drew (12.6 MB for the home page's 2048 x 1536 overlay)
+//                and the groups drawn over the box of all the damage: peak
+//                76.0 MB at 1024 x 768, 158.8 MB at 2560 x 1600, CPU 0.109
+//                and 0.183 (cpu_ratio 1.77); after: 72.8 MB and 145.9 MB,
+//                0.104 and 0.160 (cpu_ratio 1.53). Load 21-28.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>
@@ -102,9 +112,10 @@ struct Figures {
   int songs = 0;
 };
 
-// In a child process: the app on `home`; the start's CPU, then the still
-// page's when `stillSeconds` > 0; then the peak memory.
-Figures runApp(const fs::path& home, double stillSeconds) {
+// In a child process: the app on `home`, in a window of `windowSize`
+// pixels; the start's CPU, then the still page's when `stillSeconds` > 0;
+// then the peak memory.
+Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize = {1024, 768}) {
   Figures f;
   int fd[2];
   if (pipe(fd) != 0) return f;
@@ -117,7 +128,7 @@ Figures runApp(const fs::path& home, double stillSeconds) {
     Figures c;
     {
       AppAssembly::Options options;
-      options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo"};
+      options.window = tarvo::Window::Options{{1024, 768}, 0, false, "Tarvo", windowSize};
       options.useSensor = false;
       const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), m0 = seconds(CLOCK_THREAD_CPUTIME_ID);
       AppAssembly app(options);
@@ -334,18 +345,25 @@ fs::path oddPicturesHome() {
   return homeWithPictures("odd", {progressive, header, cmyk});
 }
 
+// The still page's CPU and the peak memory of two runs, each named by its
+// suffix, and their ratios (the second's to the first's).
+void reportPair(benchmark::State& state, const Figures& a, const std::string& aName, const Figures& b,
+                const std::string& bName) {
+  state.counters["cpu_per_s_" + aName] = a.cpuPerSecond;
+  state.counters["cpu_per_s_" + bName] = b.cpuPerSecond;
+  state.counters["cpu_ratio"] = b.cpuPerSecond / a.cpuPerSecond;
+  state.counters["peak_mb_" + aName] = a.peakMb;
+  state.counters["peak_mb_" + bName] = b.peakMb;
+  state.counters["peak_ratio"] = b.peakMb / a.peakMb;
+}
+
 void library(benchmark::State& state) {
   Figures demos, big;
   for (auto _ : state) {
     demos = runApp(demosHome(), kStillSeconds);
     big = runApp(libraryHome(), kStillSeconds);
   }
-  state.counters["cpu_per_s_demos"] = demos.cpuPerSecond;
-  state.counters["cpu_per_s_3000"] = big.cpuPerSecond;
-  state.counters["cpu_ratio"] = big.cpuPerSecond / demos.cpuPerSecond;
-  state.counters["peak_mb_demos"] = demos.peakMb;
-  state.counters["peak_mb_3000"] = big.peakMb;
-  state.counters["peak_ratio"] = big.peakMb / demos.peakMb;
+  reportPair(state, demos, "demos", big, "3000");
   state.counters["songs"] = big.songs;
   if (demos.songs != 20 || big.songs != 20 + kMoreSongs) state.SkipWithError("the songs were not listed");
 }
@@ -377,14 +395,25 @@ void oddPictures(benchmark::State& state) {
   if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
 }
 
+void windowSizes(benchmark::State& state) {
+  Figures small, large;
+  for (auto _ : state) {
+    small = runApp(demosHome(), kStillSeconds, {1024, 768});
+    large = runApp(demosHome(), kStillSeconds, {2560, 1600});
+  }
+  reportPair(state, small, "1024", large, "2560");
+  if (small.songs != 20 || large.songs != 20) state.SkipWithError("the songs were not listed");
+}
+
 BENCHMARK(library)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(bigPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(oddPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(windowSizes)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const XvfbDisplay display(70);
+  const XvfbDisplay display(70, "2560x1600x24");
   g_homes = fs::temp_directory_path() / ("tarvo_bench_homepage_" + std::to_string(getpid()));
   fs::create_directories(g_homes);
   if (!std::getenv("TARVO_RESOURCES")) setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);

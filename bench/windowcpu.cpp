@@ -12,7 +12,10 @@
 // reports the X server's CPU beside the app's (not part of the goals).
 //
 // frames_stepped_per_s counts the run loop's frames, shown or not;
-// load_avg_1min is the machine's load when the run ended.
+// drawn_share and offscreen_share are the pixels a frame shown drew and the
+// pixels of the offscreen surfaces its opacity groups took, as shares of the
+// frame's pixels (means over the frames shown); load_avg_1min is the
+// machine's load when the run ended.
 //
 // A paused stage page steps no frame unless something on it moves: the
 // autosave timers are background timers, which wake the loop for their
@@ -34,6 +37,20 @@
 // At that load the loop shows fewer than 60 frames a second, so these
 // flatter: per frame shown, 60 frames a second would cost about 0.15, 0.23,
 // 0.17 and 0.6 for home, home, paused at 2560 and playing.
+//
+// Opacity groups are drawn offscreen only around a partial frame's dirty
+// rectangles (with the clip margin), not over the box that holds them all:
+// the home page's groups took 29 % of the frame's pixels per frame at
+// 1024 x 768 and 21 % at 2560 x 1600 before, 6.3 % and 3.7 % after, while
+// the frame draws 1.5-1.9 %. Release build, Xvfb, load 21-28, medians of
+// three, before and after in one sitting (whole process):
+//   home 1024 x 768     0.106 before, 0.109 after (and 0.106, 0.101)
+//   home 2560 x 1600    0.171 before, 0.160 after (and 0.153, 0.137)
+// The rest is no longer the groups' clearing and blending: the damaged
+// pixels (4.3 times as many at 2560 x 1600 for the same change) each take
+// their layers' drawing (the overlay's scaled blend, the stage's picture,
+// the groups' blends), and SDL's dummy sound driver's thread takes about
+// 0.02 of the whole process here.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -58,6 +75,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "stage/objects/MObjectPlanet.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
@@ -104,10 +122,30 @@ struct App {
     run(2.0);
   }
 
+  // The pixels the frames shown drew and took offscreen, summed as shares
+  // of the frame, while `counting`.
+  struct Drawn {
+    bool counting = false;
+    double drawn = 0, offscreen = 0;
+  };
+  static Drawn& drawn() {
+    static Drawn d;
+    return d;
+  }
+
   static void run(double wall) {
     auto& loop = tarvo::RunLoop::main();
+    tarvo::Window* window = tarvo::Window::main();
     const double end = seconds(CLOCK_MONOTONIC) + wall;
-    while (seconds(CLOCK_MONOTONIC) < end) loop.runOnce(end - seconds(CLOCK_MONOTONIC));
+    while (seconds(CLOCK_MONOTONIC) < end) {
+      const std::uint64_t shown = window ? window->presentedFrames() : 0;
+      loop.runOnce(end - seconds(CLOCK_MONOTONIC));
+      if (!window || !drawn().counting || window->presentedFrames() == shown) continue;
+      const auto& stats = window->lastFrameStats();
+      const double size = window->size().width * window->size().height * window->scale() * window->scale();
+      drawn().drawn += double(stats.pixelsDrawn) / size;
+      drawn().offscreen += double(stats.pixelsOffscreen) / size;
+    }
   }
 
   // Taps the first demo song's tile until its stage page shows (a tap while
@@ -139,6 +177,7 @@ void measure(benchmark::State& state) {
   double main = 0, process = 0, wall = 0, xserver = 0;
   const std::uint64_t frames0 = tarvo::RunLoop::main().frameCount();
   const std::uint64_t shown0 = g_app->app->window()->presentedFrames();
+  App::drawn() = {true, 0, 0};
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
                  p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), x0 = g_xvfb > 0 ? processCpuSeconds(g_xvfb) : 0;
@@ -154,7 +193,11 @@ void measure(benchmark::State& state) {
   state.counters["all_threads_cpu_per_s"] = process / wall;
   state.counters["main_thread_cpu_per_s"] = main / wall;
   if (g_xvfb > 0) state.counters["x_server_cpu_per_s"] = xserver / wall;
-  state.counters["frames_shown_per_s"] = double(g_app->app->window()->presentedFrames() - shown0) / wall;
+  const double shown = double(g_app->app->window()->presentedFrames() - shown0);
+  state.counters["frames_shown_per_s"] = shown / wall;
+  state.counters["drawn_share"] = shown > 0 ? App::drawn().drawn / shown : 0;
+  state.counters["offscreen_share"] = shown > 0 ? App::drawn().offscreen / shown : 0;
+  App::drawn().counting = false;
   state.counters["frames_stepped_per_s"] = double(tarvo::RunLoop::main().frameCount() - frames0) / wall;
   state.counters["load_avg_1min"] = load[0];
 }

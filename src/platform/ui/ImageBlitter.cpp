@@ -3,11 +3,13 @@
 // position, sampled bilinearly in 16.16 fixed point with transparent texels
 // outside the image (which also antialiases the edges), scaled by the opacity
 // and composited with the premultiplied "over" operator, with SSE2. Sources
-// are read from a copy with a transparent one-pixel border (made once and kept
-// on the source surface, which is therefore taken as unchanging once drawn),
-// so edge samples need no bounds checks; only the pixels whose samples reach
-// the octagon around the image's visible texels (their box with the corners
-// cut along the diagonals, found with the copy) are visited. Each visited
+// are read in place, never copied: the samples whose four texels lie inside
+// the image (all of a row but its ends) read them with no bounds checks, and
+// the few at its edges read transparent texels beyond them. Only the pixels
+// whose samples reach the octagon around the image's visible texels (their
+// box with the corners cut along the diagonals, found once and kept on the
+// source surface, which is therefore taken as unchanging once drawn) are
+// visited. Each visited
 // pixel takes the same arithmetic, without branches: a shaded picture turns
 // from transparent to flat to blended texels and back every few pixels, and
 // the mispredicted branches of special cases cost more than the arithmetic
@@ -89,43 +91,32 @@ inline uint64_t overPair(__m128i h, uint64_t dst) {
 }
 
 struct Source {
-  const uint8_t* data;  // the padded copy's pixel (0, 0), i.e. the image's (-1, -1)
-  int stride, w, h;     // w and h of the image itself
+  const uint8_t* data;  // the image's pixel (0, 0)
+  int stride, w, h;
 };
 
-// The image with a one-pixel transparent border, kept on the surface itself
-// so it lives exactly as long: every bilinear sample that touches the image
-// then reads four valid texels and the edges need no special case. Also the
-// box of the image's visible texels, outside which nothing need be sampled.
-const cairo_user_data_key_t kPaddedKey{};
+// The box of the image's visible texels, outside which nothing need be
+// sampled, kept on the surface itself so that it lives exactly as long.
+const cairo_user_data_key_t kVisibleKey{};
 
-struct Padded {
-  cairo_surface_t* surface = nullptr;
+struct Visible {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // visible texels: [x0, x1) x [y0, y1), image pixels
   // The visible texels' extent along the diagonals: x + y in [sum0, sum1],
   // x - y in [diff0, diff1]. With the box it bounds an octagon, which cuts
   // the corners off a round picture's box.
   int sum0 = 0, sum1 = 0, diff0 = 0, diff1 = 0;
-  ~Padded() { cairo_surface_destroy(surface); }
 };
 
-const Padded* paddedCopy(cairo_surface_t* src) {
-  if (auto* known = static_cast<const Padded*>(cairo_surface_get_user_data(src, &kPaddedKey))) return known;
+const Visible* visibleTexels(cairo_surface_t* src) {
+  if (auto* known = static_cast<const Visible*>(cairo_surface_get_user_data(src, &kVisibleKey))) return known;
   int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-  auto padded = std::make_unique<Padded>();
-  padded->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2, h + 2);
-  if (cairo_surface_status(padded->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(padded->surface);
-  uint8_t* dst = cairo_image_surface_get_data(padded->surface);
-  int dstride = cairo_image_surface_get_stride(padded->surface);
+  auto visible = std::make_unique<Visible>();
   const uint8_t* sdata = cairo_image_surface_get_data(src);
   int sstride = cairo_image_surface_get_stride(src);
-  std::memset(dst, 0, size_t(dstride) * size_t(h + 2));
   int x0 = w, y0 = h, x1 = 0, y1 = 0;
   int sum0 = w + h, sum1 = -1, diff0 = w, diff1 = -h;
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(sdata + size_t(y) * sstride);
-    std::memcpy(dst + size_t(y + 1) * dstride + 4, row, size_t(w) * 4);
     int first = 0, last = w;
     while (first < w && row[first] == 0) ++first;
     if (first == w) continue;
@@ -134,13 +125,12 @@ const Padded* paddedCopy(cairo_surface_t* src) {
     sum0 = std::min(sum0, first + y), sum1 = std::max(sum1, last - 1 + y);
     diff0 = std::min(diff0, first - y), diff1 = std::max(diff1, last - 1 - y);
   }
-  padded->x0 = x0, padded->y0 = y0, padded->x1 = x1, padded->y1 = y1;
-  padded->sum0 = sum0, padded->sum1 = sum1, padded->diff0 = diff0, padded->diff1 = diff1;
-  cairo_surface_mark_dirty(padded->surface);
-  if (cairo_surface_set_user_data(src, &kPaddedKey, padded.get(),
-                                  [](void* p) { delete static_cast<Padded*>(p); }) != CAIRO_STATUS_SUCCESS)
+  visible->x0 = x0, visible->y0 = y0, visible->x1 = x1, visible->y1 = y1;
+  visible->sum0 = sum0, visible->sum1 = sum1, visible->diff0 = diff0, visible->diff1 = diff1;
+  if (cairo_surface_set_user_data(src, &kVisibleKey, visible.get(),
+                                  [](void* p) { delete static_cast<Visible*>(p); }) != CAIRO_STATUS_SUCCESS)
     return nullptr;
-  return padded.release();
+  return visible.release();
 }
 
 // One destination row from x to xend, the source position starting at
@@ -151,21 +141,48 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
   const __m128i alpha = _mm_set1_epi16(short(a256));
   const unsigned sw = unsigned(src.w), sh = unsigned(src.h);
   const size_t stride = size_t(src.stride);
-  // Padded coordinates: the image's -1 is 0, so valid samples are 0..size.
-  // The position moves in a straight line, so once both ends of the span
-  // sample inside the padded copy, every pixel between does.
-  auto inside = [&](int64_t sx, int64_t sy) {
+  // A sample reads the texels (i, i + 1) x (j, j + 1) from its top-left one
+  // (i, j): those that touch the image have i and j from -1 to its size
+  // less one. The position moves in a straight line, so once both ends of
+  // the span touch it, every pixel between does; and the pixels whose four
+  // texels all lie inside it are a run between the row's ends.
+  auto touches = [&](int64_t sx, int64_t sy) {
     return unsigned(int(sx >> 16) + 1) <= sw && unsigned(int(sy >> 16) + 1) <= sh;
   };
-  for (; x < xend && !inside(fx, fy); ++x) fx += dx, fy += dy;
-  while (xend > x && !inside(fx + dx * (xend - 1 - x), fy + dy * (xend - 1 - x))) --xend;
+  auto inside = [&](int64_t sx, int64_t sy) {
+    return unsigned(int(sx >> 16)) < sw - 1 && unsigned(int(sy >> 16)) < sh - 1;
+  };
+  for (; x < xend && !touches(fx, fy); ++x) fx += dx, fy += dy;
+  while (xend > x && !touches(fx + dx * (xend - 1 - x), fy + dy * (xend - 1 - x))) --xend;
   auto texels = [&](int64_t sx, int64_t sy, uint64_t& t0, uint64_t& t1) {
-    const uint8_t* p = src.data + size_t(int(sy >> 16) + 1) * stride + size_t(int(sx >> 16) + 1) * 4;
+    const uint8_t* p = src.data + size_t(int(sy >> 16)) * stride + size_t(int(sx >> 16)) * 4;
     std::memcpy(&t0, p, 8);
     std::memcpy(&t1, p + stride, 8);
   };
+  // At the image's edges: transparent beyond them.
+  auto edgeTexels = [&](int64_t sx, int64_t sy, uint64_t& t0, uint64_t& t1) {
+    const int i = int(sx >> 16), j = int(sy >> 16);
+    auto at = [&](int u, int v) -> uint64_t {
+      if (unsigned(u) >= sw || unsigned(v) >= sh) return 0;
+      uint32_t c;
+      std::memcpy(&c, src.data + size_t(v) * stride + size_t(u) * 4, 4);
+      return c;
+    };
+    t0 = at(i, j) | at(i + 1, j) << 32;
+    t1 = at(i, j + 1) | at(i + 1, j + 1) << 32;
+  };
   auto weight = [](int64_t v) { return uint32_t((v >> 8) & 0xFF); };
   const uint64_t opaque = kOpaqueTarget ? 0xFF000000FF000000ull : 0;
+  auto edgePixel = [&](int px, int64_t sx, int64_t sy) {
+    uint64_t a0, a1;
+    edgeTexels(sx, sy, a0, a1);
+    row[px] = uint32_t(overPair(sample<kAlpha>(a0, a1, weight(sx), weight(sy), alpha), row[px]) | opaque);
+  };
+  int inEnd = xend;  // [x, inEnd): the run whose texels lie inside
+  for (; x < xend && !inside(fx, fy); ++x, fx += dx, fy += dy) edgePixel(x, fx, fy);
+  while (inEnd > x && !inside(fx + dx * (inEnd - 1 - x), fy + dy * (inEnd - 1 - x))) --inEnd;
+  for (int k = inEnd; k < xend; ++k) edgePixel(k, fx + dx * (k - x), fy + dy * (k - x));
+  xend = inEnd;
   for (; x + 2 <= xend; x += 2, fx += 2 * dx, fy += 2 * dy) {
     uint64_t a0, a1, b0, b1;
     texels(fx, fy, a0, a1);
@@ -328,13 +345,13 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   cairo_matrix_t inv = toDevice;
   if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return true;  // a degenerate transform draws nothing
 
-  const Padded* padded = paddedCopy(src);
-  if (!padded) return false;
-  if (padded->x1 <= padded->x0) return true;  // nothing visible
+  const Visible* visible = visibleTexels(src);
+  if (!visible) return false;
+  if (visible->x1 <= visible->x0) return true;  // nothing visible
   // The device box of the visible texels (and the one beyond each side that
   // their edge samples reach).
-  const double vx0 = std::max(0, padded->x0 - 1), vx1 = std::min(sw, padded->x1 + 1);
-  const double vy0 = std::max(0, padded->y0 - 1), vy1 = std::min(sh, padded->y1 + 1);
+  const double vx0 = std::max(0, visible->x0 - 1), vx1 = std::min(sw, visible->x1 + 1);
+  const double vy0 = std::max(0, visible->y0 - 1), vy1 = std::min(sh, visible->y1 + 1);
   double xs[4] = {vx0, vx1, vx1, vx0}, ys[4] = {vy0, vy0, vy1, vy1};
   double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
   for (int i = 0; i < 4; ++i) {
@@ -349,8 +366,7 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   int tstride = cairo_image_surface_get_stride(target);
   uint32_t a256 = uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
   bool opaqueTarget = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
-  const Source source{cairo_image_surface_get_data(padded->surface),
-                      cairo_image_surface_get_stride(padded->surface), sw, sh};
+  const Source source{cairo_image_surface_get_data(src), cairo_image_surface_get_stride(src), sw, sh};
   // Placed on whole pixels at 1:1, every sample falls on one texel: the blend
   // is a plain "over" of the image rows, the same pixels as the bilinear loop
   // gives with its weights all zero.
@@ -361,16 +377,14 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     const int ix = int(tx), iy = int(ty);
     for (int r = 0; r < clips->num_rectangles; ++r) {
       const cairo_rectangle_t& c = clips->rectangles[r];
-      int xa = std::max({0, ix + padded->x0, int(std::floor(c.x + ox))});
-      int xb = std::min({tw, ix + padded->x1, int(std::ceil(c.x + ox + c.width))});
-      int ya = std::max({0, iy + padded->y0, int(std::floor(c.y + oy))});
-      int yb = std::min({th, iy + padded->y1, int(std::ceil(c.y + oy + c.height))});
+      int xa = std::max({0, ix + visible->x0, int(std::floor(c.x + ox))});
+      int xb = std::min({tw, ix + visible->x1, int(std::ceil(c.x + ox + c.width))});
+      int ya = std::max({0, iy + visible->y0, int(std::floor(c.y + oy))});
+      int yb = std::min({th, iy + visible->y1, int(std::ceil(c.y + oy + c.height))});
       for (int y = ya; y < yb; ++y) {
         auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
-        // The padded copy's texel (x + 1, y + 1) is the image's (x, y).
         const auto* texels =
-            reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy + 1) * source.stride) +
-            (xa - ix + 1);
+            reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy) * source.stride) + (xa - ix);
         if (a256 >= 256)
           (opaqueTarget ? overRow<false, true> : overRow<false, false>)(dst, texels, xb - xa, a256);
         else
@@ -390,16 +404,16 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   const int xref = std::max(0, int(std::floor(x0)));
   const double baseX = inv.xx * (xref + 0.5) + inv.xy * 0.5 + inv.x0 - 0.5, perRowX = inv.xy;
   const double baseY = inv.yx * (xref + 0.5) + inv.yy * 0.5 + inv.y0 - 0.5, perRowY = inv.yy;
-  const Slab slabX(baseX, perRowX, inv.xx, padded->x0 - 1, padded->x1);
-  const Slab slabY(baseY, perRowY, inv.yx, padded->y0 - 1, padded->y1);
+  const Slab slabX(baseX, perRowX, inv.xx, visible->x0 - 1, visible->x1);
+  const Slab slabY(baseY, perRowY, inv.yx, visible->y0 - 1, visible->y1);
   // A sample at (sx, sy) reads the texels (i, j) with i - floor(sx) and
   // j - floor(sy) in {0, 1}: i + j lies within (sx + sy - 2, sx + sy + 2)
   // and i - j within (sx - sy - 2, sx - sy + 2). A quarter texel more on
   // each side covers the fixed-point stepping.
-  const Slab slabSum(baseX + baseY, perRowX + perRowY, inv.xx + inv.yx, padded->sum0 - 2.25,
-                     padded->sum1 + 2.25);
-  const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, padded->diff0 - 2.25,
-                      padded->diff1 + 2.25);
+  const Slab slabSum(baseX + baseY, perRowX + perRowY, inv.xx + inv.yx, visible->sum0 - 2.25,
+                     visible->sum1 + 2.25);
+  const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, visible->diff0 - 2.25,
+                      visible->diff1 + 2.25);
 
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];

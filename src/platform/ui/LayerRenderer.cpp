@@ -188,6 +188,9 @@ struct Pass {
   // step drawn over it, so that the step blends onto rows still in the
   // processor's cache, not onto rows copied long before.
   std::vector<char> restored;
+  // Second walk with `dirty`, while a group is drawn for some of them: those
+  // (the others are drawn in pieces of their own; empty: all of them).
+  std::vector<char> focus;
   std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
@@ -295,6 +298,7 @@ bool drawsOver(Pass* p, const Rect& r) {
   bool touches = false;
   for (size_t k = 0; k < p->dirty->size(); ++k) {
     const Rect& d = (*p->dirty)[k];
+    if (!p->focus.empty() && !p->focus[k]) continue;
     if (!r.intersects(d)) continue;
     touches = true;
     if (k < p->restored.size() && !p->restored[k]) {
@@ -390,7 +394,10 @@ bool isGroup(const Layer& l, const Layer::State& s) {
   return s.opacity < 1 && (!l.sublayers().empty() || l.treeBuilder());
 }
 
-void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
+// `paint`, for a group: the device rectangles its offscreen surface is
+// painted in (null: all of it).
+void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
+              const std::vector<Rect>* paint = nullptr) {
   const Rect& b = s.bounds;
   bool group = isGroup(l, s);
   double alpha = group ? 1 : s.opacity;
@@ -496,16 +503,78 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass) {
   }
   if (group && drawClose) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, s.opacity);
+    if (paint) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      for (const Rect& r : *paint) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, s.opacity);
+      cairo_restore(cr);
+    } else {
+      cairo_paint_with_alpha(cr, s.opacity);
+    }
   }
   // The layer's own clip lasts until drawLayer restores the context, right after.
   if (pass) pass->clipsAdded -= added;
 }
 
+// A part of a group drawn offscreen on its own: the group's surface spans
+// `clip` (device rectangles) and is painted in `paint`; with dirty
+// rectangles, the indices of those it draws (`members`).
+struct Piece {
+  std::vector<Rect> clip, paint;
+  std::vector<size_t> members;
+  Rect box;  // the bounding box of `clip`
+};
+
+// The pieces of a group's island in a frame drawn from dirty rectangles:
+// each dirty rectangle (of those in focus) that meets the island, with the
+// clip margin around it, pieces whose surfaces would overlap joined (and
+// beyond kMaxIslands pieces, the last ones into the first). The surface then spans the damage, not the
+// island, and is painted in the dirty pixels only, each once: the margins
+// give the layers' edges next to a dirty rectangle the same pixels as a
+// whole frame, and what lands in them is put back by the caller.
+std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
+  std::vector<Piece> out;
+  const double m = LayerRenderer::kClipMargin;
+  for (size_t k = 0; k < p.dirty->size(); ++k) {
+    if (!p.focus.empty() && !p.focus[k]) continue;
+    const Rect d = (*p.dirty)[k].intersection(island);
+    if (d.isEmpty()) continue;
+    const Rect grown = (*p.dirty)[k].insetBy(-m, -m).intersection(island);
+    out.push_back({{grown}, {d}, {k}, grown});
+  }
+  auto join = [](Piece& a, Piece& b) {
+    a.clip.insert(a.clip.end(), b.clip.begin(), b.clip.end());
+    a.paint.insert(a.paint.end(), b.paint.begin(), b.paint.end());
+    a.members.insert(a.members.end(), b.members.begin(), b.members.end());
+    a.box = unite(a.box, b.box);
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < out.size(); ++i)
+      for (size_t j = i + 1; j < out.size();) {
+        if (out[i].box.intersects(out[j].box)) {
+          join(out[i], out[j]);
+          out.erase(out.begin() + std::ptrdiff_t(j));
+          merged = true;
+        } else {
+          ++j;
+        }
+      }
+  }
+  while (out.size() > kMaxIslands) {
+    join(out.front(), out.back());
+    out.pop_back();
+  }
+  return out;
+}
+
 // The second walk draws a group once per island of what it covers, each
 // within its island: the same pixels as one offscreen surface over the
 // whole group, without clearing and painting the space between its layers
-// (a window-wide overlay with a few small pictures, say).
+// (a window-wide overlay with a few small pictures, say). A frame drawn from
+// dirty rectangles draws each island in pieces around its damage.
 void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p) {
   const size_t open = p->step;
   const UnderlayCache::Step& opening = (*p->described)[open];
@@ -516,20 +585,32 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   if (open == p->snapAt) p->cache->snap(p->target, open);
   const size_t snapAt = p->snapAt;
   p->snapAt = UnderlayCache::npos;
-  for (const Rect& island : opening.islands) {
-    if (p->dirty && !touchesDirty(island, *p->dirty)) continue;
+  auto drawPiece = [&](const std::vector<Rect>& clip, const std::vector<Rect>* paint) {
     p->step = open;
     cairo_save(cr);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_identity_matrix(cr);
-    cairo_rectangle(cr, island.origin.x, island.origin.y, island.size.width, island.size.height);
+    for (const Rect& r : clip) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
     cairo_clip(cr);
     cairo_set_matrix(cr, &m);
     ++p->clipsAdded;
-    drawBody(cr, l, s, p);
+    drawBody(cr, l, s, p, paint);
     --p->clipsAdded;
     cairo_restore(cr);
+  };
+  for (const Rect& island : opening.islands) {
+    if (!p->dirty) {
+      drawPiece({island}, nullptr);
+      continue;
+    }
+    const std::vector<char> focus = p->focus;
+    for (const Piece& piece : piecesOf(island, *p)) {
+      p->focus.assign(p->dirty->size(), 0);
+      for (size_t k : piece.members) p->focus[k] = 1;
+      drawPiece(piece.clip, &piece.paint);
+    }
+    p->focus = focus;
   }
   p->snapAt = snapAt;
   p->step = open + opening.span;

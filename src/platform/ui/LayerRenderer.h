@@ -17,6 +17,11 @@ class UnderlayCache;
 
 class LayerRenderer {
  public:
+  // How far outside its dirty rectangles a partial frame's clip lies (device
+  // pixels): Cairo cuts shapes at the clip's edges, which can move a
+  // shape's antialiased pixels next to the cut by a level, so the cuts are
+  // kept this far from the pixels that count.
+  static constexpr int kClipMargin = 8;
   // Draws `root` with the context's current matrix as the root's superlayer
   // space (the root's own position and transform apply).
   static void render(cairo_t* cr, const Layer& root);
@@ -28,9 +33,10 @@ class LayerRenderer {
   // cache.steps()) before drawing: describe() answers false when the target
   // does not suit the cache (draw the plain way then). draw() with `dirty`
   // (device rectangles within the context's clip, which may reach beyond
-  // them into margins whose pixels the caller puts back) draws only the
-  // steps that touch them; answers the pixels of the offscreen surfaces its
-  // opacity groups took.
+  // them, by kClipMargin, into margins whose pixels the caller puts back)
+  // draws only the steps that touch them, and an opacity group offscreen
+  // only around the rectangles it meets; answers the pixels of the
+  // offscreen surfaces its opacity groups took.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
   static std::int64_t draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
                            const std::vector<Rect>* dirty);

@@ -20,7 +20,7 @@
 namespace tarvo {
 namespace {
 // Device pixels between a dirty rectangle and the clip it is drawn with.
-constexpr int kClipMargin = 8;
+constexpr int kClipMargin = LayerRenderer::kClipMargin;
 // A touchpad's pinch: the growth of the fingers' distance, as a part of the
 // pad, to the power of e: spreading over the whole pad zooms in about 7 times.
 constexpr double kTouchpadPinch = 2;

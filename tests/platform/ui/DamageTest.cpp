@@ -223,6 +223,64 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
       << "a partial frame draws its groups only within the damage";
 }
 
+// A window-wide group with a background of its own (the home page's stage
+// behind its opacity, say), and two small things moving in it far apart, one
+// of them in a group inside it, turning and crossing the dirty rectangles'
+// margins: a frame draws the groups offscreen only around the two dirty
+// rectangles, not over the box that holds both, with the same pixels as a
+// whole frame.
+TEST_P(DamageFixture, AWideGroupIsDrawnOffscreenOnlyAroundItsDamage) {
+  BallScene scene(scale(), false);
+  auto stage = Layer::create();
+  stage->setFrame({0, 0, 160, 120});
+  stage->setOpacity(0.4);
+  auto ground = Layer::create();
+  ground->setFrame({0, 0, 160, 120});
+  ground->setContents(solid(16, 12, 0.2, 0.6, 0.3));
+  stage->addSublayer(ground);
+  auto left = Layer::create();
+  left->setBounds({0, 0, 12, 12});
+  Path disc;
+  disc.addRoundedRect({0, 0, 12, 12}, 6);
+  left->setPath(disc);
+  left->setFillColor(Color::rgb(0xE0C040));
+  stage->addSublayer(left);
+  auto inner = Layer::create();
+  inner->setFrame({100, 70, 60, 50});
+  inner->setOpacity(0.7);
+  auto innerGround = Layer::create();
+  innerGround->setFrame({0, 0, 60, 50});
+  innerGround->setBackgroundColor(Color::rgb(0x6030A0));
+  inner->addSublayer(innerGround);
+  auto right = Layer::create();
+  right->setBounds({0, 0, 14, 10});
+  right->setContents(solid(7, 5, 0.9, 0.3, 0.2, 0.9));
+  inner->addSublayer(right);
+  stage->addSublayer(inner);
+  scene.window->rootView().layer().addSublayer(stage);
+  const double s = scale();
+  const std::int64_t window = std::int64_t(160 * s) * std::int64_t(120 * s);
+  for (int i = 0; i < 6; ++i) {
+    left->setPosition({14 + 0.7 * i, 12 + 0.3 * i});
+    left->setTransform(AffineTransform::rotation(0.2 * i));
+    right->setPosition({40 - 0.6 * i, 33 + 0.4 * i});
+    right->setTransform(AffineTransform::rotation(-0.3 * i));
+    auto frame = pixels(scene.window->renderChanges());
+    const auto stats = scene.window->lastFrameStats();
+    EXPECT_EQ(frame, pixels(scene.window->render())) << "frame " << i;
+    if (i == 0) continue;  // the first frame is drawn whole
+    ASSERT_EQ(stats.drawn.size(), 2u) << "frame " << i;
+    std::int64_t around = 0;  // each dirty rectangle with the clip margin, twice (two groups)
+    for (const auto& r : stats.drawn)
+      around += 2 * DamageTracker::grow(r, LayerRenderer::kClipMargin, int(160 * s), int(120 * s)).area();
+    EXPECT_GT(stats.pixelsOffscreen, 0) << "frame " << i;
+    EXPECT_LE(stats.pixelsOffscreen, around)
+        << "frame " << i << ": the groups took " << stats.pixelsOffscreen << " pixels offscreen of the window's "
+        << window << " around dirty rectangles " << stats.drawn[0].x << "," << stats.drawn[0].y << " and "
+        << stats.drawn[1].x << "," << stats.drawn[1].y;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
 
 // Drawing that its clips leave nothing of (a row scrolled out of a list) is
