@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UIController.h"
@@ -281,8 +282,8 @@ void bigPictures(benchmark::State& state) {
   if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
 }
 
-BENCHMARK(library)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(bigPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(library)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(bigPictures)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
