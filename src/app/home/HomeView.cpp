@@ -14,6 +14,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
@@ -231,6 +232,7 @@ void HomeView::launchshow() {
 void HomeView::launchdone() {
   songsscrollview_->setUserInteractionEnabled(true);
   buttonsview_->setUserInteractionEnabled(true);
+  TLOG("the home page takes clicks");
   UIController::instance().launching = false;
   starttimer();
 }
