@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "importexport/export/AacFileConverter.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ void BM_AacSixtySeconds(benchmark::State& state) {
   state.counters["realtime"] = runs > 0 ? kSeconds * runs / wall : 0;
   fs::remove_all(dir);
 }
-BENCHMARK(BM_AacSixtySeconds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AacSixtySeconds)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(3));
 
 }  // namespace
 

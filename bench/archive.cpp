@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "platform/foundation/ArchiveRegistry.h"
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -157,7 +158,7 @@ void BM_ArchiveRead(benchmark::State& state) {
 }  // namespace
 
 // libplist's writer is quadratic (seconds per run at this size): few iterations.
-BENCHMARK(BM_ArchiveWrite)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveRead)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveWrite)->UseManualTime()->Iterations(benchSmokeCount(2))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveRead)->UseManualTime()->Iterations(benchSmokeCount(5))->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "LoopbackServer.h"
 #include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
@@ -171,5 +172,5 @@ void BM_CloudListing100kNames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CloudListing100kNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloudListing100kNames)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(3));
 BENCHMARK_MAIN();

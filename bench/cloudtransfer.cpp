@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSmoke.h"
 #include "LoopbackServer.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/cloud/DropBox.h"
@@ -151,6 +152,6 @@ void BM_CloudUpload50MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CloudDownload50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CloudUpload50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloudDownload50MB)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(3));
+BENCHMARK(BM_CloudUpload50MB)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(3));
 BENCHMARK_MAIN();

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GuideView.h"
@@ -79,7 +80,7 @@ void GuideFirstPage(benchmark::State& state) {
   }
   state.counters["ratio_of_cover_delay"] = seconds / n / 1.0;
 }
-BENCHMARK(GuideFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(GuideFirstPage)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(20));
 
 // The overlay's views over the stage, built as the tutorial overlay builds
 // them: a view over the whole window at its shown opacity with the step's
@@ -226,7 +227,7 @@ void OverlayShare(benchmark::State& state) {
   state.counters["frame_ratio"] = withoutSeconds / frames / kFrame;
   state.counters["overlay_share"] = (withSeconds - withoutSeconds) / frames / kFrame;
 }
-BENCHMARK(OverlayShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(240);
+BENCHMARK(OverlayShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(240));
 
 // The stage stands still and only the demonstration moves: the frame costs
 // what the hand covers. Counters: the frame as a ratio of a 60 Hz frame, and
@@ -246,7 +247,7 @@ void OverlayOverStillStage(benchmark::State& state) {
   state.counters["frame_ratio"] = seconds / frames / kFrame;
   state.counters["drawn_share"] = drawn / frames;
 }
-BENCHMARK(OverlayOverStillStage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(240);
+BENCHMARK(OverlayOverStillStage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(240));
 
 }  // namespace
 

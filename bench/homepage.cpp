@@ -63,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "XvfbDisplay.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -405,10 +406,10 @@ void windowSizes(benchmark::State& state) {
   if (small.songs != 20 || large.songs != 20) state.SkipWithError("the songs were not listed");
 }
 
-BENCHMARK(library)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(bigPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(oddPictures)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(windowSizes)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(library)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(bigPictures)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(oddPictures)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(windowSizes)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

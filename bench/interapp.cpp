@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "audioengine/interapp/IAAController.h"
 #include "audioengine/interapp/InterAppEngineServices.h"
 #include "platform/audio/AudioController.h"
@@ -187,5 +188,5 @@ void BM_HostStartToPlay(benchmark::State& state) {
 
 BENCHMARK(BM_InterAppReads)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Converter48k)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_HostStartToPlay)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostStartToPlay)->Iterations(benchSmokeCount(20))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

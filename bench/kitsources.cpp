@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "importexport/medialibrary/QuickTimeExtractor.h"
 #include "importexport/trim/TrimGeometry.h"
 #include "importexport/trim/TrimTouches.h"
@@ -89,7 +90,7 @@ void BM_WaveformFiveMinutesStereo(benchmark::State& state) {
     fs::remove_all(renderer->folder());
   }
 }
-BENCHMARK(BM_WaveformFiveMinutesStereo)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveformFiveMinutesStereo)->UseManualTime()->Iterations(benchSmokeCount(2))->Unit(benchmark::kMillisecond);
 
 // A player whose clock moves one frame per tick.
 struct FramePlayback : tarvo::TrimPlayback {
@@ -156,7 +157,7 @@ BENCHMARK(BM_TrimEditorFrameWhileScrolling)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(200)
+    ->Iterations(benchSmokeCount(200))
     ->Unit(benchmark::kMillisecond);
 
 void BM_ExtractDataAtomVsPlainCopy(benchmark::State& state) {
@@ -200,7 +201,7 @@ void BM_ExtractDataAtomVsPlainCopy(benchmark::State& state) {
     state.counters["extract_MBps"] = double(kPayload >> 20) / extract;
   }
 }
-BENCHMARK(BM_ExtractDataAtomVsPlainCopy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractDataAtomVsPlainCopy)->UseManualTime()->Iterations(benchSmokeCount(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -39,6 +39,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSmoke.h"
 #include "app/AppNotifications.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -203,9 +204,9 @@ void fiveSongs(benchmark::State& state) {
   if (f.songsOpened < 5 || f.peakMb < 0) state.SkipWithError("the five songs did not open");
 }
 
-BENCHMARK(firstLaunch)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(repeatLaunch)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(fiveSongs)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(firstLaunch)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(repeatLaunch)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(fiveSongs)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

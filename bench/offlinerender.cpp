@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/effects/EffectController.h"
 #include "audioengine/engine/AudioEngine.h"
@@ -157,7 +158,7 @@ void BM_OfflineRenderOfABusyDemoSong(benchmark::State& state) {
   fs::remove_all(home, ec);
   tarvo::AppPaths::resetForTests();
 }
-BENCHMARK(BM_OfflineRenderOfABusyDemoSong)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OfflineRenderOfABusyDemoSong)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(10));
 
 }  // namespace
 

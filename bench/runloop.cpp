@@ -1,6 +1,7 @@
 // Throughput of the main-queue hand-off and of the render-news ring, each as a
 // ratio against a mutex-guarded deque doing the same work in the same run
 // (counter "ratio": our time / reference time; below 1 is faster).
+#include "BenchSmoke.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -88,7 +89,7 @@ void BM_MainQueueFromWorkers(benchmark::State& state) {
   state.counters["ratio"] = ours / reference;
   loop.resetForTests();
 }
-BENCHMARK(BM_MainQueueFromWorkers)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MainQueueFromWorkers)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(5));
 
 struct News {
   uint64_t seq;
@@ -140,7 +141,7 @@ void BM_RenderNewsRing(benchmark::State& state) {
   }
   state.counters["ratio"] = ours / reference;
 }
-BENCHMARK(BM_RenderNewsRing)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenderNewsRing)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(5));
 
 }  // namespace
 

@@ -67,6 +67,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -253,7 +254,7 @@ void turningPictures(benchmark::State& state) {
 
 template <int W, int H>
 void atSize(benchmark::internal::Benchmark* b) {
-  b->Args({W, H})->ArgNames({"w", "h"})->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly(true);
+  b->Args({W, H})->ArgNames({"w", "h"})->Iterations(1)->Repetitions(benchSmokeCount(3))->DisplayAggregatesOnly(true);
   b->Unit(benchmark::kSecond)->UseRealTime();
 }
 

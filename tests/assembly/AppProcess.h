@@ -82,20 +82,9 @@ class AppProcess {
   bool signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 
   // Waits until the program's output holds `text`; false when it ended or the deadline passed first.
-  bool waitForOutput(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      if (out().find(text) != std::string::npos) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out().find(text) != std::string::npos;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
+  bool waitForOutput(const std::string& text) { return waitForText(text, &AppProcess::out); }
+  // The same for its error output (where the traces go).
+  bool waitForErrorOutput(const std::string& text) { return waitForText(text, &AppProcess::err); }
 
   // The exit status; -1 when a signal ended the program or it had to be killed at the deadline.
   int waitForExit() {
@@ -123,6 +112,20 @@ class AppProcess {
   std::string err() const { return readAll(dir_ + "/err"); }
 
  private:
+  bool waitForText(const std::string& text, std::string (AppProcess::*read)() const) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      if ((this->*read)().find(text) != std::string::npos) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return (this->*read)().find(text) != std::string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   static std::string readAll(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;

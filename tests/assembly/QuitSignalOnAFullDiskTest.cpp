@@ -93,6 +93,7 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheDataFolderAndEndsWithStatus1) {
   } removed{dir};
   std::vector<std::string> env = AppProcess::environmentIn(dir);
   env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("TARVO_VERBOSE=1");  // its traces say when the home page takes clicks
   const std::string home = dir + "/home";
   const std::string songs = home + "/Documents/.data/tarvo";
   fs::create_directories(songs);
@@ -130,14 +131,11 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheDataFolderAndEndsWithStatus1) {
         if (e.path().filename().string()[0] != '.') return true;
       return false;
     };
-    // NEW, until its song is written (a click while the home page still fades in
-    // goes unseen; one seen writes the song well within the wait, before another
-    // click could land on the stage's tools).
-    for (int i = 0; i < 6 && !songMade(); ++i) {
-      click(display, window, 427, 655);
-      waitFor(songMade, std::chrono::seconds(30));
-    }
-    ASSERT_TRUE(songMade()) << app.out() << app.err();
+    // NEW, once the home page takes clicks (it takes none while it fades in):
+    // its song is written.
+    ASSERT_TRUE(app.waitForErrorOutput("the home page takes clicks")) << app.out() << app.err();
+    click(display, window, 427, 655);
+    ASSERT_TRUE(waitFor(songMade, AppProcess::kDeadline)) << app.out() << app.err();
     // The volume fills up.
     {
       std::ofstream filler(seen + "/.filler", std::ios::binary);

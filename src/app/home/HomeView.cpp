@@ -15,6 +15,7 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
@@ -237,6 +238,7 @@ void HomeView::launchshow() {
 void HomeView::launchdone() {
   songsscrollview_->setUserInteractionEnabled(true);
   buttonsview_->setUserInteractionEnabled(true);
+  TLOG("the home page takes clicks");
   UIController::instance().launching = false;
   launchfading_ = false;
   starttimer();
