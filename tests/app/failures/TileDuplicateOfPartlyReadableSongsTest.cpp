@@ -3,6 +3,7 @@
 // and keeps the user's edits, while the song's own file stays byte for byte
 // as it was.
 #include "app/failures/FailuresFixture.h"
+#include "platform/ui/Strings.h"
 #include "stage/PartlyReadableSongs.h"
 #include "stage/objects/ObjectKind.h"
 
@@ -39,9 +40,14 @@ TEST_F(TileDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopyOfWhatO
     ASSERT_NE(alert(), nullptr);
     alert()->dismiss(2);
     advance(0.3);
+    // The row stays; a copy out of view is said to be at its end.
+    if (alert()) {
+      EXPECT_EQ(alert()->message(), tarvo::Strings::localized("Home - Duplicate at end"));
+      closeAlert();
+    }
     EXPECT_EQ(alert(), nullptr);
     ASSERT_EQ(vc().homeview()->songfiles().size(), tiles + 1);
-    const std::string copy = vc().homeview()->tiles().back()->filename();
+    const std::string copy = vc().homeview()->songfiles().back();
     ASSERT_NE(copy, name);
     EXPECT_FALSE(songs.songsislocked(copy));
 
