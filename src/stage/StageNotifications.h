@@ -10,6 +10,9 @@ inline constexpr const char* kSongLoadFailed = "SONG_LOAD_FAILED";
 inline constexpr const char* kSongSaveFailed = "SONG_SAVE_FAILED";
 // A song opened with parts left out (object: {"filename", "unread"}).
 inline constexpr const char* kSongLoadIncomplete = "SONG_LOAD_INCOMPLETE";
+// A song whose file may not be written (the user's own write protection, mode
+// 0400) opened locked (object: the file name).
+inline constexpr const char* kSongWriteProtected = "SONG_WRITE_PROTECTED";
 // The open song's file was replaced or removed by another program, so the stage
 // was saved beside it as a new song (object: {"filename", "newfilename"}).
 inline constexpr const char* kSongSavedAsNew = "SONG_SAVED_AS_NEW";

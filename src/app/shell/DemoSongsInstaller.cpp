@@ -43,6 +43,8 @@ bool copyKeeping(const std::string& name, const std::string& type, const std::st
   }
   if (fs::is_regular_file(to, ec)) return true;
   fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
+  // A bundle installed read-only gives no write-protected songs: those open as the user's own protection.
+  if (!ec) fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);
   if (ec) TLOG("Error copying %s: %s", fs::path(from).filename().c_str(), ec.message().c_str());
   return !ec && fs::is_regular_file(to, ec);
 }
@@ -85,12 +87,21 @@ const std::vector<std::string>& DemoSongsInstaller::installlist(bool lightrender
 
 bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff) {
   ratecountinit();
+  // Settings that cannot be written (a link into a folder that is not there,
+  // a file nobody may write) forget at every start that the demos went in.
+  const std::string unkept = UserDefaults::standard().saveFailure();
+  if (!unkept.empty()) AppAlert::showError(AppAlert::format("Home - Settings not kept", unkept));
   if (!installneeded()) return false;
   // Settings that were there and are lost do not make a first launch: the
   // songs the user kept or deleted stay as they are, in this run and the next.
   if (UserDefaults::standard().lostStoredSettings()) {
     TLOG("Settings unreadable: the demo songs are not installed again");
     markinstalled();
+    return false;
+  }
+  // Nor do songs the user has, when the settings cannot say whether the demos went in.
+  if (!unkept.empty() && holdssongs()) {
+    TLOG("Settings not kept: the demo songs are not installed over the songs there");
     return false;
   }
   TLOG("First launch - install");
@@ -102,6 +113,15 @@ bool DemoSongsInstaller::firstlaunchcheck(bool lightrender, const std::function<
   markinstalled();
   if (backgroundOff) backgroundOff();
   return true;
+}
+
+bool DemoSongsInstaller::holdssongs() {
+  std::error_code ec;
+  for (fs::directory_iterator it(dataFolder("tarvo"), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name[0] != '.' && it->is_regular_file(ec)) return true;
+  }
+  return false;
 }
 
 void DemoSongsInstaller::ratecountinit() {

@@ -21,7 +21,9 @@ class DemoSongsInstaller {
   // True when this launch installed. An install that fails says so (an
   // alert), leaves the flag unset and is tried again at the next launch.
   // Settings that were there but could not be read are not a first launch:
-  // nothing is installed and the flag is set.
+  // nothing is installed and the flag is set. Settings that cannot be written
+  // say so (an alert, at every start), and the songs are then installed only
+  // into a songs folder that holds none.
   static bool firstlaunchcheck(bool lightrender, const std::function<void()>& backgroundOff);
 
   // The four-digit name of demo song n: "0007", "0012", "0123", "1234".
@@ -33,6 +35,8 @@ class DemoSongsInstaller {
   // False when a song could not be put in place (the rest are not tried).
   static bool demosongsinstall(bool lightrender);
 
+  // The songs folder holds a song (a regular file that is not hidden).
+  static bool holdssongs();
   static void ratecountinit();
   static bool installneeded();
   static void markinstalled();

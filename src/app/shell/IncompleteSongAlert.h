@@ -2,7 +2,8 @@
 // stays locked so that its file is never written over, and that FILE →
 // Duplicate makes an editable copy of what opened. Shown once per opening
 // ("SONG_LOAD_INCOMPLETE"), and again when such a song is asked to unlock.
-// Main thread only.
+// A song whose file is write-protected gets the same alert, saying so
+// ("SONG_WRITE_PROTECTED"). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ class IncompleteSongAlert {
  public:
   IncompleteSongAlert();
   static void show(const std::string& filename, size_t unread);
+  static void showWriteProtected(const std::string& filename);
 
  private:
-  tarvo::ObserverToken observer_;
+  tarvo::ObserverToken observer_, protectedobserver_;
 };

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,10 +36,12 @@ bool failErrno(std::string* error, const std::string& what) {
   return false;
 }
 
+constexpr size_t kRandomPart = 6;
+
 // Six letters or digits, as mkstemp would choose.
 std::string randomSuffix() {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char raw[6] = {};
+  unsigned char raw[kRandomPart] = {};
   if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
     static std::atomic<uint64_t> count{0};
     uint64_t v = (count++ + 1) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(getpid()) ^
@@ -52,6 +56,13 @@ std::string randomSuffix() {
   return s;
 }
 
+bool randomPart(const std::string& name, size_t from) {
+  if (name.size() != from + kRandomPart) return false;
+  for (size_t i = from; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
 // mkstemp with a mode of the caller's: `prefix` + six random characters,
 // made new (never an existing name), the umask applied to `mode`.
 int createTemporary(const std::string& prefix, mode_t mode, std::string& temp) {
@@ -61,6 +72,30 @@ int createTemporary(const std::string& prefix, mode_t mode, std::string& temp) {
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The user namespace's extended attributes of `from` (a file manager's tags,
+// comments, ratings) onto the open file: as far as the file systems keep them.
+void keepUserAttributes(const std::string& from, int fd) {
+  std::vector<char> names(4096);
+  ssize_t n = ::listxattr(from.c_str(), names.data(), names.size());
+  if (n < 0 && errno == ERANGE) {
+    const ssize_t needed = ::listxattr(from.c_str(), nullptr, 0);
+    if (needed <= 0) return;
+    names.resize(static_cast<size_t>(needed));
+    n = ::listxattr(from.c_str(), names.data(), names.size());
+  }
+  std::vector<char> value;
+  for (ssize_t at = 0; at < n;) {
+    const std::string name(names.data() + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (name.rfind("user.", 0) != 0) continue;
+    const ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<size_t>(size) + 1);
+    const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) (void)::fsetxattr(fd, name.c_str(), value.data(), static_cast<size_t>(got), 0);
+  }
 }
 
 // Gives the temporary the owner, group and mode of the file it replaces, as
@@ -78,7 +113,55 @@ void keepOwnerAndMode(int fd, const struct stat& old, mode_t mostOpen) {
   fchmod(fd, mode);
 }
 
+// Writes `bytes` over the existing file in place: from its start, cut to their
+// size, synced. Its mode is capped as a replacement's would be.
+bool writeInPlace(const std::string& target, const uint8_t* bytes, size_t size, std::string* error,
+                  FileIdentity* written, mode_t mostOpen) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return failErrno(error, "cannot write " + target);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return failErrno(error, "cannot write " + target);
+  }
+  if ((st.st_mode & 07777 & ~mostOpen) != 0) fchmod(fd, st.st_mode & 07777 & mostOpen);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = failErrno(error, "cannot write " + target);
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && ftruncate(fd, static_cast<off_t>(size)) != 0) ok = failErrno(error, "cannot write " + target);
+  if (ok && fsync(fd) != 0) ok = failErrno(error, "cannot sync " + target);
+  if (ok && written && fstat(fd, &st) == 0) *written = FileIdentity::of(st);
+  if (::close(fd) != 0 && ok) ok = failErrno(error, "cannot close " + target);
+  return ok;
+}
+
 }  // namespace
+
+AtomicFile::TemporaryName AtomicFile::temporaryName(const std::string& entry, std::string* file) {
+  if (entry.size() < 2 + 1 + kRandomPart || entry[0] != '.') return TemporaryName::kNone;
+  const size_t marker = std::strlen(kTemporaryMarker);
+  const size_t marked = entry.size() - kRandomPart - marker;
+  if (entry.size() > 1 + marker + kRandomPart && entry.compare(marked, marker, kTemporaryMarker) == 0 &&
+      randomPart(entry, marked + marker)) {
+    if (file) *file = entry.substr(1, marked - 1);
+    return TemporaryName::kMarked;
+  }
+  const size_t dot = entry.size() - kRandomPart - 1;
+  if (entry[dot] != '.' || !randomPart(entry, dot + 1)) return TemporaryName::kNone;
+  if (file) *file = entry.substr(1, dot - 1);
+  return TemporaryName::kOlderStyle;
+}
+
+bool AtomicFile::isOwnRegularFile(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
 
 void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::string&)> h) {
   std::lock_guard<std::mutex> lock(hookMutex());
@@ -86,10 +169,10 @@ void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::strin
 }
 
 bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t size, std::string* error,
-                       FileIdentity* written, mode_t mostOpen) {
+                       FileIdentity* written, mode_t mostOpen, unsigned how) {
   // Through a symbolic link, the file at its end is replaced; the link stays.
   std::string target;
-  if (!LinkTarget::resolve(path, target, error)) return false;
+  if (!LinkTarget::resolve(path, target, error, (how & kMakeLinkTarget) != 0)) return false;
   auto slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -103,9 +186,17 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
   // private while it is written and then takes the old file's mode.
   std::string temp;
   const int fd = createTemporary(
-      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + ".",
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + kTemporaryMarker,
       (replacing ? 0600 : 0666) & mostOpen, temp);
-  if (fd < 0) return failErrno(error, "cannot create a temporary file beside " + target);
+  if (fd < 0) {
+    const int err = errno;
+    // A folder the user may not write (a read-only dotfiles folder) holding a file they may.
+    if (replacing && (how & kInPlaceWhenNoTemporary) && (err == EACCES || err == EPERM || err == EROFS) &&
+        ::access(target.c_str(), W_OK) == 0)
+      return writeInPlace(target, bytes, size, error, written, mostOpen);
+    errno = err;
+    return failErrno(error, "cannot create a temporary file beside " + target);
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, bytes + done, size - done);
@@ -118,7 +209,10 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
     }
     done += static_cast<size_t>(n);
   }
-  if (replacing) keepOwnerAndMode(fd, old, mostOpen);
+  if (replacing) {
+    keepUserAttributes(target, fd);
+    keepOwnerAndMode(fd, old, mostOpen);
+  }
   if (fsync(fd) != 0) {
     failErrno(error, "cannot sync " + temp);
     ::close(fd);

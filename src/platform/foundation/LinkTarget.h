@@ -13,7 +13,10 @@ class LinkTarget {
   // there yet); for a link, the file at the end of its chain, as an absolute
   // path. False, with `error` (optional) telling why, when the chain leads
   // nowhere: a missing file, a loop, a folder that cannot be looked into.
-  static bool resolve(const std::string& path, std::string& target, std::string* error = nullptr);
+  // With `missingEnd`, a chain whose last link names a missing file in a
+  // folder that exists leads to that file (which a write then makes).
+  static bool resolve(const std::string& path, std::string& target, std::string* error = nullptr,
+                      bool missingEnd = false);
 };
 
 }  // namespace tarvo

@@ -13,7 +13,6 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BoundedFile.h"
-#include "platform/foundation/LinkTarget.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/XmlPlist.h"
 
@@ -28,18 +27,32 @@ std::string UserDefaults::path() {
   return AppPaths::config() + "/" + fileName;
 }
 
-// Temporaries of writes that a crash interrupted: ".defaults.plist.XXXXXX",
-// beside the file the settings' path leads to (a link's target is written).
+// Temporaries of writes that a crash interrupted, beside the settings file in
+// the settings folder: the marked ones, and the older style's when they hold
+// settings as this app writes them (a binary property list of a dictionary).
+// Only regular files of this user are removed, and never through a link: the
+// folder a linked settings file lives in (a dotfiles folder) is the user's,
+// whatever its files are called.
 void UserDefaults::removeStaleTemporaries() {
-  std::string target;
-  if (!LinkTarget::resolve(path(), target)) return;
-  const std::filesystem::path file(target);
+  const std::string file = path();
+  struct stat st {};
+  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
+  const std::string folder = AppPaths::config();
   std::error_code ec;
-  const std::string prefix = "." + file.filename().string() + ".";
-  for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
-    std::string name = e.path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-      std::filesystem::remove(e.path(), ec);
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::string of;
+    const AtomicFile::TemporaryName kind = AtomicFile::temporaryName(name, &of);
+    const std::string entry = folder + "/" + name;
+    if (kind == AtomicFile::TemporaryName::kNone || of != fileName || !AtomicFile::isOwnRegularFile(entry))
+      continue;
+    if (kind == AtomicFile::TemporaryName::kOlderStyle) {
+      std::vector<uint8_t> bytes;
+      if (!BoundedFile::readAll(entry, kMaxFileBytes, bytes) || XmlPlist::looksLikeXml(bytes)) continue;
+      const std::optional<Value> read = BinaryPlist::read(bytes);
+      if (!read || !read->isDictionary()) continue;
+    }
+    ::unlink(entry.c_str());
   }
 }
 
@@ -122,6 +135,11 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
   setObject(key, Value());
 }
 
+std::string UserDefaults::saveFailure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return saveFailure_;
+}
+
 bool UserDefaults::lostStoredSettings() const {
   std::lock_guard<std::mutex> lock(mutex_);
   loadLocked();
@@ -137,22 +155,27 @@ bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
   loadLocked();
   if (!dirty_) return true;
+  std::string failure;
   if (!writable_) {
-    TNOTICE("Settings not saved: the file %s could not be read", path().c_str());
-    return false;
+    failure = "the file " + path() + " could not be read";
+  } else if (!AppPaths::makeFolders(AppPaths::config())) {
+    failure = "cannot create the folder " + AppPaths::config();
+  } else {
+    // The settings can hold a service's secrets. A link made before its
+    // target gets it; a file in a folder the user cannot write is written in place.
+    std::string error;
+    if (AtomicFile::write(path(), BinaryPlist::write(values_), &error, nullptr, AtomicFile::kPrivate,
+                          AtomicFile::kMakeLinkTarget | AtomicFile::kInPlaceWhenNoTemporary)) {
+      saveFailure_.clear();
+      dirty_ = false;
+      return true;
+    }
+    failure = error;
   }
-  std::string error;
-  if (!AppPaths::makeFolders(AppPaths::config())) {
-    TNOTICE("Settings not saved: cannot create the folder %s", AppPaths::config().c_str());
-    return false;
-  }
-  // The settings can hold a service's secrets.
-  if (!AtomicFile::write(path(), BinaryPlist::write(values_), &error, nullptr, AtomicFile::kPrivate)) {
-    TNOTICE("Settings not saved: %s", error.c_str());
-    return false;
-  }
-  dirty_ = false;
-  return true;
+  // Said once, not at every save that fails the same way.
+  if (failure != saveFailure_) TNOTICE("Settings not saved: %s", failure.c_str());
+  saveFailure_ = failure;
+  return false;
 }
 
 void UserDefaults::resetForTests() {
@@ -162,6 +185,7 @@ void UserDefaults::resetForTests() {
   d.writable_ = true;
   d.lost_ = false;
   d.dirty_ = false;
+  d.saveFailure_.clear();
   d.values_ = Value::dictionary();
   d.registered_ = Value::dictionary();
 }

@@ -8,8 +8,10 @@
 // than its owner's read and write, as it can hold a service's secrets. A file
 // that exists but does not parse is renamed aside to
 // "defaults.plist.corrupt-<yyyyMMdd-HHmmss>" and reported in the log, then
-// the defaults start empty. Temporaries left by an interrupted write are
-// removed when the file is loaded. A file that cannot be read at all (permissions,
+// the defaults start empty. Temporaries left by an interrupted write beside
+// the file (never through a link to it) are removed when the file is loaded.
+// A link made before its target gets it made; a file in a folder the user
+// cannot write is written in place. A file that cannot be read at all (permissions,
 // I/O error) is left alone and never written over in this run.
 // Registered defaults answer for keys the user has never set and are not
 // stored. All methods are thread-safe.
@@ -69,6 +71,8 @@ class UserDefaults {
 
   // Writes the dictionary now when it changed; false (and logged) when the write failed.
   bool synchronize();
+  // Why the last write of this run failed; empty when it succeeded or none was tried.
+  std::string saveFailure() const;
 
   // Where the defaults live.
   static std::string path();
@@ -89,6 +93,7 @@ class UserDefaults {
   mutable Value values_ = Value::dictionary();
   Value registered_ = Value::dictionary();
   mutable bool dirty_ = false;  // set on load too: an XML file is due to be written in binary
+  std::string saveFailure_;
 };
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 #include "stage/song/MSongManager.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,13 +286,25 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   const size_t unread = song->unread + song_load(stage, song, false);
   // Locked by its file's flag or by the list of locks, as its tile shows it.
   if (filename != kHomeStage && songsislocked(filename)) stage.locked = true;
-  if (unread == 0 || filename == kHomeStage) {
+  const bool protectedfile = filename != kHomeStage && writeprotectedfile(path);
+  if (protectedfile)
+    protected_.insert(filename);
+  else
+    protected_.erase(filename);
+  if ((unread == 0 && !protectedfile) || filename == kHomeStage) {
     unread_.erase(filename);
+    return true;
+  }
+  stage.locked = true;
+  if (unread == 0) {
+    // The user's own protection of the file: it stays as it is.
+    TLOG("song %s is write-protected: locked", filename.c_str());
+    unread_.erase(filename);
+    post(StageNotifications::kSongWriteProtected, Value(filename));
     return true;
   }
   // Written back it would lose what could not be read: it stays as it is.
   TLOG("song %s opened with %zu parts left out: locked", filename.c_str(), unread);
-  stage.locked = true;
   unread_[filename] = unread;
   Value note = Value::dictionary();
   note.set("filename", Value(filename));
@@ -900,8 +913,19 @@ size_t MSongManager::unreadparts(const std::string& filename) const {
   return it == unread_.end() ? 0 : it->second;
 }
 
+bool MSongManager::writeprotected(const std::string& filename) const {
+  return protected_.count(filename) > 0;
+}
+
+bool MSongManager::writeprotectedfile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 bool MSongManager::writable(const std::string& filename) const {
-  return filename != kHomeStage && !songsislocked(filename) && unreadparts(filename) == 0;
+  return filename != kHomeStage && !songsislocked(filename) && unreadparts(filename) == 0 &&
+         !writeprotected(filename);
 }
 
 bool MSongManager::song_setlocked(const std::string& path, bool locked) {
@@ -912,6 +936,10 @@ bool MSongManager::song_setlocked(const std::string& path, bool locked) {
                                   [&path](const auto& u) { return getFilePath(u.first) == path; });
   if (song->unread > 0 || opened) {
     TLOG("song %s has parts that could not be read: not written", path.c_str());
+    return false;
+  }
+  if (writeprotectedfile(path)) {
+    TLOG("song %s is write-protected: not written", path.c_str());
     return false;
   }
   song->locked = locked;
@@ -984,6 +1012,7 @@ void MSongManager::song_delete() {
   if (currentsongfilename_.empty()) return;
   removeFile(getFilePath(currentsongfilename_));
   unread_.erase(currentsongfilename_);
+  protected_.erase(currentsongfilename_);
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + currentsongfilename_;
   removeFile(shots + ".jpg");
   removeFile(shots + "@2x.jpg");

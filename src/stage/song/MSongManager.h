@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ class MSongManager {
   // False (logged, "SONG_LOAD_FAILED" posted with the name) when the file is
   // missing or not a readable song; nothing is changed then. A song opened
   // with parts left out is locked and "SONG_LOAD_INCOMPLETE" posted with
-  // {"filename", "unread"} (the home stage's song excepted).
+  // {"filename", "unread"} (the home stage's song excepted); one whose file is
+  // write-protected is locked and "SONG_WRITE_PROTECTED" posted with its name.
   bool song_load(MStage& stage, const std::string& filename);
   // Answers how many objects and ropes of the song were left out.
   size_t song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false);
@@ -116,10 +118,17 @@ class MSongManager {
   // How many parts of that song were left out when it was last opened (0: it
   // opened whole, or has not been opened); such a song is never written.
   size_t unreadparts(const std::string& filename) const;
+  // Whether that song's file was write-protected when it was last opened (its
+  // mode, or its file system, lets nobody write it): such a song is never written.
+  bool writeprotected(const std::string& filename) const;
+  // A regular file (links followed) that may not be written: no write
+  // permission for anyone, or none for this process.
+  static bool writeprotectedfile(const std::string& path);
   // The bundle's song of the home page: loaded by this name, never written.
   static constexpr const char* kHomeStage = "homestage";
   // Sets the lock flag stored inside a song file (the rest of the file kept as
-  // read). False, and nothing written, for a song with parts left out.
+  // read). False, and nothing written, for a song with parts left out or a
+  // write-protected file.
   bool song_setlocked(const std::string& path, bool locked);
   // Writes at `to` an unlocked copy of the song at `from` as it opens: only
   // the objects, ropes, sampler slots and scales a load brings back. False,
@@ -194,7 +203,7 @@ class MSongManager {
   void storelocks();
   // The stage was not written over a file another program replaced: it goes to a new file.
   void saveasnew(const SongWriter::Result& r);
-  // Neither locked, the home stage's song nor opened with parts left out: its
+  // Neither locked, the home stage's song, write-protected nor opened with parts left out: its
   // file and picture may be written.
   bool writable(const std::string& filename) const;
 
@@ -204,6 +213,7 @@ class MSongManager {
   bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   std::map<std::string, size_t> unread_;  // file name -> parts left out when opened
+  std::set<std::string> protected_;       // write-protected when opened
   tarvo::RunLoop::TimerId timer_ = 0;
   std::function<std::time_t()> now_;
   std::unique_ptr<SongWriter> writer_;  // made on the first save

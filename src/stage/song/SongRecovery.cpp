@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,8 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kRandomPart = 6;  // mkstemp's XXXXXX
 
 // A regular file of this user: its modification time.
 bool ownFile(const std::string& path, struct timespec* modified) {
@@ -57,16 +54,6 @@ bool ownFolder(const std::string& path) {
 
 }  // namespace
 
-bool SongRecovery::isTemporaryName(const std::string& name, std::string* song) {
-  if (name.size() < kRandomPart + 3 || name[0] != '.') return false;
-  const size_t dot = name.size() - kRandomPart - 1;
-  if (name[dot] != '.') return false;
-  for (size_t i = dot + 1; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  if (song) *song = name.substr(1, dot - 1);
-  return true;
-}
-
 std::vector<std::string> SongRecovery::rescueFolders() {
   const char* tmp = std::getenv("TMPDIR");
   const std::string system = tmp && *tmp == '/' ? tmp : "/tmp";
@@ -102,10 +89,13 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
     std::string song;
     const std::string path = songs + "/" + name;
     struct timespec modified {};
-    if (!isTemporaryName(name, &song) || !ownFile(path, &modified)) continue;
+    const tarvo::AtomicFile::TemporaryName kind = tarvo::AtomicFile::temporaryName(name, &song);
+    if (kind == tarvo::AtomicFile::TemporaryName::kNone || !ownFile(path, &modified)) continue;
     const auto read = MSongManager::readsong(path);
     if (!read || read->unread > 0) {
-      removeFile(path, "a temporary that is no whole song");
+      // A name of the older style says nothing by itself: a file that is no
+      // song is the user's (".notes.backup").
+      if (kind == tarvo::AtomicFile::TemporaryName::kMarked) removeFile(path, "a temporary that is no whole song");
       continue;
     }
     struct timespec songModified {};

@@ -1,11 +1,13 @@
 // SongRecovery: edits whose save never reached their song file, brought back
 // at start as new songs.
 // - A save killed between the write of its temporary and the rename leaves
-//   ".<song>.XXXXXX" (AtomicFile's name) in the songs folder. Of a song's
+//   ".<song>.tarvo-tmp-XXXXXX" (AtomicFile's marked name) in the songs folder,
+//   or ".<song>.XXXXXX" when an earlier version saved it. Of a song's
 //   temporaries, the newest is brought back when it reads as a whole song and
 //   is newer than the song (or the song is gone); every other one is removed:
 //   one that does not read is broken, one no newer than its song holds
-//   nothing the song lacks.
+//   nothing the song lacks. A name of the older style that does not read as a
+//   whole song may be any file of the user's: it stays.
 // - A save that failed at a quit by signal (a full disk) wrote the song into
 //   the first rescue folder that took it (rescue()); it is brought back from
 //   there, and removed there once it is.
@@ -37,7 +39,4 @@ class SongRecovery {
   // the path written, or "" (`errors` then says what each folder answered).
   static std::string rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
                             std::string* errors);
-
-  // Whether `name` is the name of a temporary AtomicFile made for `song`.
-  static bool isTemporaryName(const std::string& name, std::string* song);
 };

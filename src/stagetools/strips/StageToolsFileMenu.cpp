@@ -65,6 +65,11 @@ void StageToolsFileMenu::unlock(MStage& stage) {
     IncompleteSongAlert::show(songs.currentsongfilename(), unread);
     return;
   }
+  // Nor is a song whose file the user write-protected.
+  if (songs.writeprotected(songs.currentsongfilename())) {
+    IncompleteSongAlert::showWriteProtected(songs.currentsongfilename());
+    return;
+  }
   stage.locked = false;
   songs.song_autosave_start();
   updatelook(false);

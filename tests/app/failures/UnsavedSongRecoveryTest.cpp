@@ -83,12 +83,13 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
     setModified(songsDir() + "/" + n, modified(MSongManager::getFilePath(edited)) + 5);
   setModified(songsDir() + "/" + killed.front(), modified(MSongManager::getFilePath(edited)) + 10);
 
-  // The other song: a whole temporary older than it, and a newer one that is no song.
+  // The other song: a whole temporary older than it (an earlier version's
+  // name), and a newer one of this version's that is no song.
   const std::string otherPath = MSongManager::getFilePath(other);
   const std::string older = songsDir() + "/." + other + ".0ld3r1";
   fs::copy_file(otherPath, older);
   setModified(older, modified(otherPath) - 60);
-  const std::string broken = songsDir() + "/." + other + ".Br0k3n";
+  const std::string broken = songsDir() + "/." + other + ".tarvo-tmp-Br0k3n";
   writeBytes(broken, bytesOf(otherPath).substr(0, 100));
   setModified(broken, modified(otherPath) + 60);
   // A new song whose first save was killed: a temporary without its song.
@@ -97,6 +98,8 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   // Hidden files that are no temporary of the app's are left alone.
   writeBytes(songsDir() + "/.theirs", "their file");
   writeBytes(songsDir() + "/." + other + ".toolongname", bytesOf(otherPath));
+  writeBytes(songsDir() + "/." + other + ".Br0k3n", bytesOf(otherPath).substr(0, 100));
+  writeBytes(songsDir() + "/.notes.backup", "my notes");
   const std::string editedBytes = bytesOf(MSongManager::getFilePath(edited));
   const std::string otherBytes = bytesOf(otherPath);
   const std::set<std::string> before = songFiles();
@@ -132,6 +135,9 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   EXPECT_EQ(bytesOf(MSongManager::getFilePath(edited)), editedBytes) << "the songs themselves are untouched";
   EXPECT_EQ(bytesOf(otherPath), otherBytes);
   EXPECT_EQ(bytesOf(songsDir() + "/.theirs"), "their file");
+  EXPECT_EQ(bytesOf(songsDir() + "/.notes.backup"), "my notes");
+  EXPECT_EQ(bytesOf(songsDir() + "/." + other + ".Br0k3n"), bytesOf(otherPath).substr(0, 100))
+      << "an earlier version's name that is no whole song may be the user's";
   std::set<std::string> tiles;
   for (HomeSongView* t : vc().homeview()->tiles()) tiles.insert(t->filename());
   for (const std::string& n : added) EXPECT_TRUE(tiles.count(n)) << "the home page shows " << n;

@@ -2,7 +2,10 @@
 // leaves the link, and everything around it, as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -59,6 +62,80 @@ TEST(AtomicFileTest, AWriteThroughALinkThatLeadsNowhereFailsAndLeavesTheLink) {
     EXPECT_TRUE(fs::is_symlink(dir.file("file")));
     EXPECT_EQ(fs::read_symlink(dir.file("file")), link);
     EXPECT_EQ(entriesOf(dir.path()), before);
+  }
+}
+
+// A file manager's tags and comments (extended attributes of the user
+// namespace) stay with a file the app replaces, as its mode does.
+TEST(AtomicFileTest, AReplacedFileKeepsItsUserAttributes) {
+  tarvo::testing::TempFolder dir;
+  const std::string file = dir.file("song");
+  tarvo::testing::writeBytes(file, {'o', 'l', 'd'});
+  const std::string tags = "work,favourite";
+  const std::string big(3000, 'c');
+  if (::setxattr(file.c_str(), "user.xdg.tags", tags.data(), tags.size(), 0) != 0)
+    GTEST_SKIP() << "the file system of " << dir.path() << " keeps no user attributes: " << std::strerror(errno);
+  ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.comment", big.data(), big.size(), 0), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "the file itself");
+    if (linked) fs::create_symlink(file, dir.file("link"));
+    std::string error;
+    ASSERT_TRUE(tarvo::AtomicFile::write(dir.file(linked ? "link" : "song"), std::vector<uint8_t>{'n', 'e', 'w'},
+                                         &error))
+        << error;
+    char value[4096] = {};
+    ssize_t n = ::getxattr(file.c_str(), "user.xdg.tags", value, sizeof value);
+    ASSERT_GE(n, 0) << std::strerror(errno);
+    EXPECT_EQ(std::string(value, size_t(n)), tags);
+    n = ::getxattr(file.c_str(), "user.xdg.comment", value, sizeof value);
+    ASSERT_GE(n, 0) << std::strerror(errno);
+    EXPECT_EQ(std::string(value, size_t(n)), big);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+// A temporary's name carries the app's marker, and the names the app reads
+// as temporaries are only those it could have made.
+TEST(AtomicFileTest, TemporariesCarryTheAppsMarker) {
+  tarvo::testing::TempFolder dir;
+  std::string seen;
+  tarvo::AtomicFile::setBeforeRenameHookForTests([&seen](const std::string& temp) {
+    seen = temp;
+    return true;
+  });
+  EXPECT_TRUE(tarvo::AtomicFile::write(dir.file("20261216101500"), std::vector<uint8_t>{'x'}));
+  tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+  std::string of;
+  EXPECT_EQ(tarvo::AtomicFile::temporaryName(fs::path(seen).filename().string(), &of),
+            tarvo::AtomicFile::TemporaryName::kMarked)
+      << seen;
+  EXPECT_EQ(of, "20261216101500");
+  using Kind = tarvo::AtomicFile::TemporaryName;
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* of;
+  } names[] = {
+      {".defaults.plist.tarvo-tmp-A1b2C3", Kind::kMarked, "defaults.plist"},
+      {".0001.tarvo-tmp-zzzzzz", Kind::kMarked, "0001"},
+      {".0001.A1b2C3", Kind::kOlderStyle, "0001"},
+      {".notes.backup", Kind::kOlderStyle, "notes"},
+      {".0001.tarvo-tmp-A1b2C", Kind::kNone, ""},
+      {".0001.tarvo-tmp-A1b2C3d", Kind::kNone, ""},
+      {".0001.tarvo-tmp-A1b-C3", Kind::kNone, ""},
+      {".tarvo-tmp-A1b2C3", Kind::kNone, ""},
+      {".defaults.plist.old-01", Kind::kNone, ""},
+      {"0001.A1b2C3", Kind::kNone, ""},
+      {"..A1b2C3", Kind::kNone, ""},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    std::string file;
+    EXPECT_EQ(tarvo::AtomicFile::temporaryName(n.name, &file), n.kind);
+    if (n.kind != Kind::kNone) EXPECT_EQ(file, n.of);
   }
 }
 

@@ -36,6 +36,11 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 inline bool havePython() {
   static const bool have = std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0;
   return have;

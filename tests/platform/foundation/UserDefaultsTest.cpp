@@ -1,6 +1,12 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -311,9 +317,10 @@ TEST_F(UserDefaultsTest, ASettingsEntryThatIsNotARegularFileIsRefusedUnread) {
 }
 
 // Settings kept in a dotfiles folder and linked in: a save interrupted before
-// its rename leaves its temporary beside the linked file, and the next start
-// clears it there; the link stays.
-TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkIsClearedBesideTheLinkedFile) {
+// its rename leaves its temporary beside the linked file, marked as the app's;
+// the next start does not look for it there (the folder is the user's), and
+// the next save goes through the link, which stays.
+TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkLeavesTheLinkedFolderAlone) {
   tarvo::testing::TempFolder dotfiles;
   ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
   auto& d = UserDefaults::standard();
@@ -325,8 +332,172 @@ TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkIsClearedBesideTheLinkedFile) {
   d.setInteger("rateitcount", 2);
   const std::string tempSeen = saveThatDiesBeforeItsRename();
   EXPECT_EQ(std::filesystem::path(tempSeen).parent_path(), std::filesystem::path(dotfiles.path()));
+  EXPECT_NE(std::filesystem::path(tempSeen).filename().string().find(".tarvo-tmp-"), std::string::npos)
+      << tempSeen;
   relaunch();
   EXPECT_EQ(d.integerForKey("rateitcount"), 1);
-  EXPECT_FALSE(std::filesystem::exists(tempSeen));
+  EXPECT_TRUE(std::filesystem::exists(tempSeen));
+  d.setInteger("rateitcount", 3);
+  ASSERT_TRUE(d.synchronize());
+  relaunch();
+  EXPECT_EQ(d.integerForKey("rateitcount"), 3);
   EXPECT_TRUE(std::filesystem::is_symlink(UserDefaults::path()));
+}
+
+// Files of the user's beside the settings whose names look like temporaries
+// of the settings file stay, whether the settings are a plain file in their
+// folder or a link into a dotfiles folder; of the app's own killed saves, the
+// ones in its settings folder go (this version's marked ones, and the older
+// style's that hold settings as the app writes them).
+TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
+  namespace fs = std::filesystem;
+  struct LookAlike {
+    const char* name;
+    std::function<void(const std::string& at)> make;
+  };
+  auto text = [](const char* t) {
+    return [t](const std::string& at) { std::ofstream(at) << t; };
+  };
+  const std::string xml =
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>";
+  const LookAlike lookAlikes[] = {
+      {".defaults.plist.backup", text("my backup")},
+      {".defaults.plist.old-01", text("an old copy")},
+      {".defaults.plist.v2copy", [&](const std::string& at) { std::ofstream(at) << xml; }},
+      {".defaults.plist.array1", [](const std::string& at) {
+         tarvo::testing::writeBytes(at, tarvo::BinaryPlist::write(Value::array()));
+       }},
+      {".defaults.plist.tarvo-tmp-Lnk123", [](const std::string& at) {
+         std::ofstream(at + ".target") << "their file";
+         fs::create_symlink(at + ".target", at);
+       }},
+      {".defaults.plist.Dir123", [](const std::string& at) { fs::create_directories(at + "/inside"); }},
+  };
+  Value settings = Value::dictionary();
+  settings.set("rateitcount", Value(7LL));
+  const std::vector<uint8_t> appBytes = tarvo::BinaryPlist::write(settings);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "settings linked into a dotfiles folder" : "settings in their folder");
+    tarvo::testing::TempFolder dotfiles;
+    fs::remove_all(tarvo::AppPaths::config());
+    ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+    const std::string folder = linked ? dotfiles.path() : tarvo::AppPaths::config();
+    tarvo::testing::writeBytes(folder + "/defaults.plist", appBytes);
+    if (linked) fs::create_symlink(folder + "/defaults.plist", UserDefaults::path());
+    for (const LookAlike& l : lookAlikes) l.make(folder + "/" + l.name);
+    // The app's own killed saves: in a folder the app does not own, they stay too.
+    tarvo::testing::writeBytes(folder + "/.defaults.plist.0ld3r1", appBytes);
+    tarvo::testing::writeBytes(folder + "/.defaults.plist.tarvo-tmp-Mark3d", appBytes);
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      before[e.path().string()] = e.is_symlink() ? "link" : e.is_regular_file() ? "file" : "folder";
+
+    relaunch();
+    EXPECT_EQ(UserDefaults::standard().integerForKey("rateitcount"), 7);
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      after[e.path().string()] = e.is_symlink() ? "link" : e.is_regular_file() ? "file" : "folder";
+    for (const LookAlike& l : lookAlikes) {
+      SCOPED_TRACE(l.name);
+      EXPECT_TRUE(after.count(folder + "/" + l.name)) << "removed";
+    }
+    EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.backup"), "my backup");
+    EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.v2copy"), xml);
+    EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.tarvo-tmp-Lnk123.target"), "their file");
+    EXPECT_TRUE(fs::exists(folder + "/.defaults.plist.Dir123/inside"));
+    EXPECT_EQ(fs::exists(folder + "/.defaults.plist.0ld3r1"), linked);
+    EXPECT_EQ(fs::exists(folder + "/.defaults.plist.tarvo-tmp-Mark3d"), linked);
+    if (linked) EXPECT_EQ(after, before);
+  }
+}
+
+// A settings file linked in from elsewhere is kept wherever the user may
+// write it: a link made before its target gets it; a file in a folder the
+// user cannot write is written in place (the same file, synced). Settings that
+// cannot be written at all say why. Run as a user that permissions bind: the
+// test's own, or, for root, nobody (uid 65534) in a child process.
+TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  const gid_t group = root ? 65534 : getegid();
+  struct Case {
+    const char* what;
+    bool folderWritable;  // the dotfiles folder
+    bool fileThere, fileWritable;
+    bool folderThere;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a link made before its target", true, false, false, true, true},
+      {"a link to a file the user may write in a folder they cannot", false, true, true, true, true},
+      {"a link to a file nobody may write", false, true, false, true, false},
+      {"a link into a folder that is not there", true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Everything where that user can reach it: a home of theirs, a dotfiles folder.
+    tarvo::testing::TempFolder top;
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string userHome = top.file("home"), dotfiles = top.file("dotfiles");
+    const std::string config = userHome + "/config";
+    fs::create_directories(config);
+    if (c.folderThere) fs::create_directories(dotfiles);
+    const std::string target = dotfiles + "/defaults.plist";
+    if (c.fileThere) {
+      Value old = Value::dictionary();
+      old.set("rateitcount", Value(4LL));
+      tarvo::testing::writeBytes(target, tarvo::BinaryPlist::write(old));
+      ASSERT_EQ(::chmod(target.c_str(), c.fileWritable ? 0600 : 0400), 0);
+    }
+    fs::create_symlink(target, config + "/defaults.plist");
+    if (root) {
+      for (const std::string& p : {userHome, config, config + "/defaults.plist"})
+        ASSERT_EQ(::lchown(p.c_str(), user, group), 0);
+      if (c.folderThere && c.folderWritable) ASSERT_EQ(::chown(dotfiles.c_str(), user, group), 0);
+      if (c.fileThere) ASSERT_EQ(::chown(target.c_str(), user, group), 0);
+    }
+    if (c.folderThere && !c.folderWritable) ASSERT_EQ(::chmod(dotfiles.c_str(), 0555), 0);
+    struct stat old {};
+    ::stat(target.c_str(), &old);
+
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) _exit(10);
+      if (::access(config.c_str(), W_OK | X_OK) != 0) _exit(20);
+      ::setenv("TARVO_HOME", userHome.c_str(), 1);
+      tarvo::AppPaths::resetForTests();
+      UserDefaults::resetForTests();
+      UserDefaults& d = UserDefaults::standard();
+      d.setInteger("rateitcount", 5);
+      const bool saved = d.synchronize();
+      if (saved != c.kept) _exit(11);
+      if (!saved && d.saveFailure().empty()) _exit(12);
+      if (saved && !d.saveFailure().empty()) _exit(13);
+      UserDefaults::resetForTests();
+      if (saved && d.integerForKey("rateitcount") != 5) _exit(14);
+      _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 20) {
+      ::chmod(dotfiles.c_str(), 0755);
+      GTEST_SKIP() << "uid " << user << " cannot reach the system's temporary folder " << top.path();
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no such user, 11: kept or not, 12/13: the failure said, 14: read back";
+    EXPECT_TRUE(fs::is_symlink(config + "/defaults.plist")) << "the link stays";
+    struct stat now {};
+    const bool there = ::stat(target.c_str(), &now) == 0;
+    EXPECT_EQ(there, c.kept || c.fileThere);
+    if (c.kept && c.fileThere) EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
+    if (c.folderThere) {
+      for (const auto& e : fs::directory_iterator(dotfiles))
+        EXPECT_EQ(e.path().filename(), "defaults.plist") << "nothing else is left there";
+    }
+    if (c.folderThere) ::chmod(dotfiles.c_str(), 0755);
+  }
 }

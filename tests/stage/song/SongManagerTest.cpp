@@ -608,6 +608,68 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
   }
 }
 
+// A song whose file the user write-protected (mode 0400, or read-only for
+// all) opens locked and is never written: not by a save, the autosave or a
+// lock change; its mode stays. What opened is written whole under a new name.
+TEST_F(SongManagerTest, AWriteProtectedSongOpensLockedAndIsNeverWritten) {
+  auto s = newSongStage();
+  fillStage(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const std::string name = songs().currentsongfilename();
+  std::vector<std::string> told;
+  auto observer = tarvo::NotificationCenter::defaultCenter().addObserver(
+      StageNotifications::kSongWriteProtected,
+      [&](const tarvo::Notification& n) { told.push_back(n.object.asString()); });
+  for (const mode_t mode : {mode_t(0400), mode_t(0444), mode_t(0500)}) {
+    SCOPED_TRACE(std::to_string(mode));
+    ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
+    const std::vector<uint8_t> bytes = readBytes(path(name));
+    told.clear();
+    MStage* t = s.get();
+    ASSERT_TRUE(songs().song_load(*t, name));
+    EXPECT_TRUE(t->locked);
+    EXPECT_TRUE(songs().writeprotected(name));
+    EXPECT_EQ(told, std::vector<std::string>{name});
+    ball(*t, 0, 0, 100, 100);
+    writes = 0;
+    EXPECT_FALSE(songs().song_save(t));
+    songs().song_autosave_start();
+    songs().saveneeded();
+    advance(11);
+    songs().song_autosave_stop();
+    EXPECT_FALSE(songs().song_setlocked(path(name), true));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(readBytes(path(name)) == bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+
+    // Duplicate: what opened, unlocked under a new name, written at once.
+    t->locked = false;
+    songs().setnewcurrentsongfilename();
+    const std::string copy = songs().currentsongfilename();
+    ASSERT_TRUE(songs().song_save(t));
+    songs().waitforwrites();
+    auto u = makeStage(2);
+    ASSERT_TRUE(songs().song_load(*u, copy));
+    EXPECT_FALSE(u->locked);
+    EXPECT_FALSE(songs().writeprotected(copy));
+    EXPECT_EQ(u->objects().size(), t->objects().size());
+    EXPECT_EQ(told.size(), 1u);
+    fs::remove(path(copy));
+  }
+  // Writable again: the song opens as it is, unlocked, and is saved.
+  ASSERT_EQ(::chmod(path(name).c_str(), 0600), 0);
+  told.clear();
+  ASSERT_TRUE(songs().song_load(*s, name));
+  EXPECT_FALSE(s->locked);
+  EXPECT_FALSE(songs().writeprotected(name));
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+}
+
 // A song of 2,103 objects, more than songs once kept, opens whole and unlocked.
 TEST_F(SongManagerTest, ASongOfTwoThousandOneHundredAndThreeObjectsOpensWhole) {
   auto s = newSongStage();
