@@ -11,9 +11,9 @@
 // holds at the end (both remove what reaches the world bounds, and after each
 // step each loses what the other lost, so that both step the same population;
 // a run whose counts part is an error). The bare scene filters
-// collisions as the stage does: balls of one family pass through each other
-// (the stage's pre-solve drops those contacts; the bare scene's shape filters
-// never make them), everything else collides.
+// collisions as the stage does, with the stage's own shape filters: moving
+// balls of one family pass through each other (Chipmunk never pairs them),
+// everything else collides.
 // "BM_StageDrawAmongStillLines" adds what the window pays at each frame while
 // something moves: the layer tree of the whole stage built and drawn. In the
 // sanitized debug tree (CPU time) the step among 2,000 / 10,000 / 20,000 still
@@ -289,15 +289,8 @@ struct BareScene {
     cpShapeSetElasticity(c, cpShapeGetElasticity(s));
     cpShapeSetFriction(c, cpShapeGetFriction(s));
     cpShapeSetSensor(c, cpShapeGetSensor(s));
-    // Category bit f: a ball of family f; bit 4: anything else.
-    const auto* o = static_cast<const MObject*>(cpShapeGetUserData(s));
-    const bool bounds = !o;
-    const int family = o && o->type == 0 && o->isball() ? o->shape_type : -1;
-    if (family >= 0)
-      cpShapeSetFilter(c, cpShapeFilterNew(CP_NO_GROUP, 1u << family, ~(1u << family)));
-    else
-      cpShapeSetFilter(c, cpShapeFilterNew(CP_NO_GROUP, 1u << 4, CP_ALL_CATEGORIES));
-    if (bounds) cpShapeSetCollisionType(c, kBounds);
+    cpShapeSetFilter(c, cpShapeGetFilter(s));
+    if (!cpShapeGetUserData(s)) cpShapeSetCollisionType(c, kBounds);  // the bounds have no object
     cpSpaceAddShape(space, c);
     shapes.push_back(c);
   }

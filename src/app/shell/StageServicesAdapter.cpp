@@ -149,11 +149,10 @@ void StageServicesAdapter::selection_shapetransformupdate(float t) {
   withselected([t](MObject& o) { o.shapetransformupdate(t); });
 }
 
-// The layers are both the shape's categories and its mask.
+// The layers are both the shape's categories and its mask; a moving ball
+// keeps its family's group.
 void StageServicesAdapter::selection_setLayers(uint32_t layers) {
-  withselected([layers](MObject& o) {
-    if (o.shape) cpShapeSetFilter(o.shape, cpShapeFilterNew(CP_NO_GROUP, layers, layers));
-  });
+  withselected([layers](MObject& o) { o.setlayers(layers); });
 }
 
 void StageServicesAdapter::selection_setImgsize(int size) {

@@ -166,10 +166,20 @@ cpShape* MObject::getshape(int code) {
   }
   cpShapeSetFriction(s, 0);
   cpShapeSetElasticity(s, 1);
-  cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
+  cpShapeSetFilter(s, shapefilter(kLayerNormal));
   cpShapeSetCollisionType(s, StageCollisionTypes::typeFor(k));
   cpShapeSetUserData(s, this);
   return s;
+}
+
+cpShapeFilter MObject::shapefilter(unsigned layers) const {
+  // Group 0 is none: family f is group f + 1.
+  const cpGroup group = type == 0 && isball() ? static_cast<cpGroup>(shape_type + 1) : CP_NO_GROUP;
+  return cpShapeFilterNew(group, layers, layers);
+}
+
+void MObject::setlayers(unsigned layers) {
+  if (shape) cpShapeSetFilter(shape, shapefilter(layers));
 }
 
 void MObject::enterspace() {
@@ -379,8 +389,7 @@ void MObject::mouse_start(cpVect p) {
   if (!body) return;
   const cpVect b = cpBodyGetPosition(body);
   touches_gap_ = cpv(p.x - b.x, (MStage::kWorldHeight - p.y) - b.y);
-  if (shape && kind() != ObjectKind::Line)
-    cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerDragged, kLayerDragged));
+  if (kind() != ObjectKind::Line) setlayers(kLayerDragged);
   // A held moving body leaves the space so that it does not fall (Chipmunk 7
   // keeps no shape of a body outside the space, so the shape goes with it).
   if (type == 0) leavespace();
@@ -406,8 +415,7 @@ void MObject::mouse_end() {
   if (!body) return;
   cpBodySetVelocity(body, cpvzero);
   if (type == 0) enterspace();
-  if (shape && kind() != ObjectKind::Line)
-    cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));
+  if (kind() != ObjectKind::Line) setlayers(kLayerNormal);
   dragging = false;
 }
 

@@ -57,6 +57,13 @@ class MObject : public tarvo::Object, public std::enable_shared_from_this<MObjec
   // Replaces the body or shape (freeing the old one, leaving the space first).
   void replacebody(cpBody* b);
   void replaceshape(cpShape* s);
+  // The shape's filter on the layers L: categories and mask L. The moving
+  // balls of one family share a group, so that Chipmunk never pairs them
+  // (they pass through each other) and the contact costs the step nothing;
+  // everything else is in no group.
+  cpShapeFilter shapefilter(unsigned layers) const;
+  // Puts the shape on the layers L with that filter.
+  void setlayers(unsigned layers);
 
   // --- rendering ---
   virtual void updaterender();

@@ -31,8 +31,7 @@ void nextshapetype(MStage& stage, MObject& o) {
     const int next = MObject::getnextbasicshape(source ? source->sourceshapetype() : o.shape_type);
     o.shapeshapetypeupdate(next);
     // The rebuilt shape rests on the layer the stage gives every shape.
-    if (o.shape)
-      cpShapeSetFilter(o.shape, cpShapeFilterNew(CP_NO_GROUP, MObject::kLayerNormal, MObject::kLayerNormal));
+    o.setlayers(MObject::kLayerNormal);
     redraw(o);
     if (source)
       stage.physic_source_shape_type = next;
