@@ -228,20 +228,25 @@ int TutorialChecks::countshape(int shapecode) {
 
 int TutorialChecks::countvisible() {
   MStage* s = M::stage();
-  ViewController* c = UIController::instance().controller;
   if (!s) return 0;
   int n = 0;
-  for (const auto& o : s->objects()) {
-    if (o->shape_type == kLine) continue;
-    // The picture's centre, through the camera into the stage view, then into the root view.
-    const cpVect v = s->worldToStageView(o->imgcenter);
-    tarvo::Point p(v.x, v.y);
-    tarvo::Rect frame{0, 0, MStage::kWorldWidth, MStage::kWorldHeight};
-    if (c) {
-      if (c->stageview()) p = c->stageview()->convertPointTo(p, nullptr);
-      frame = c->view().frame();
-    }
-    if (frame.contains(p)) ++n;
-  }
+  for (const auto& o : s->objects())
+    if (o->shape_type != kLine && onscreen(*o)) ++n;
   return n;
+}
+
+tarvo::Point TutorialChecks::shownat(const MObject& o) {
+  // The picture's centre, through the camera into the stage view, then into the root view.
+  const MStage* s = o.stage();
+  const cpVect v = s ? s->worldToStageView(o.imgcenter) : o.imgcenter;
+  const tarvo::Point p(v.x, v.y);
+  const ViewController* c = UIController::instance().controller;
+  return c && c->stageview() ? c->stageview()->convertPointTo(p, nullptr) : p;
+}
+
+bool TutorialChecks::onscreen(const MObject& o) {
+  const ViewController* c = UIController::instance().controller;
+  const tarvo::Rect frame =
+      c ? c->view().frame() : tarvo::Rect{0, 0, MStage::kWorldWidth, MStage::kWorldHeight};
+  return frame.contains(shownat(o));
 }

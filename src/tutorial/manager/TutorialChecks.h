@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "platform/ui/Geometry.h"
+
+class MObject;
 class TutorialManager;
 
 class TutorialChecks {
@@ -25,4 +28,7 @@ class TutorialChecks {
   static int countshape(int shapecode);
   // Objects other than lines whose centre lies inside the root view.
   static int countvisible();
+  // Where the object's picture's centre shows in the root view, and whether that is inside it.
+  static tarvo::Point shownat(const MObject& o);
+  static bool onscreen(const MObject& o);
 };

@@ -13,6 +13,7 @@
 #include "stage/world/MStage.h"
 #include "tutorial/TutorialNotifications.h"
 #include "tutorial/TutorialSettingsKeys.h"
+#include "tutorial/manager/TutorialChecks.h"
 #include "tutorial/manager/TutorialManager.h"
 
 namespace {
@@ -184,6 +185,17 @@ void s3_6(M& m) {
   clearselection();
   m.performscriptafterdelay(0.15, &M::showshapetoolbar);
 }
+// The selected ball, fallen out of view (a ball made much bigger may), comes
+// back over the middle of the floor, so the toolbar's next change shows on it.
+void selectedintoview(M&) {
+  MStage* s = stage();
+  const auto o = s ? s->getselectionobject() : nullptr;
+  if (!o || TutorialChecks::onscreen(*o)) return;
+  const cpVect middle = s->stageViewToWorld(cpv(MStage::kWorldWidth / 2, MStage::kWorldHeight * 0.4));
+  o->mouse_start(o->imgcenter);
+  o->mouse_update(middle);
+  o->mouse_end();
+}
 void s3_10(M& m) {
   stepend(m, true);
 }
@@ -234,10 +246,30 @@ void s4_5(M& m) {
 
 const std::vector<TutorialScript::Row>& TutorialScript::rows() {
   static const std::vector<Row> rows = {
-      {0, 0, s1_1}, {0, 1, s1_2}, {0, 3, s1_4}, {0, 4, s1_5}, {0, 5, s1_6},  {0, 8, s1_9},
-      {1, 0, s2_1}, {1, 1, s2_2}, {1, 2, s2_3}, {1, 3, s2_4}, {1, 4, s2_5},  {1, 5, s2_6},
-      {1, 6, s2_7}, {1, 7, s2_8}, {2, 0, s3_1}, {2, 5, s3_6}, {2, 9, s3_10}, {3, 0, s4_1},
-      {3, 1, s4_2}, {3, 2, s4_3}, {3, 3, s4_4}, {3, 4, s4_5},
+      {0, 0, s1_1},
+      {0, 1, s1_2},
+      {0, 3, s1_4},
+      {0, 4, s1_5},
+      {0, 5, s1_6},
+      {0, 8, s1_9},
+      {1, 0, s2_1},
+      {1, 1, s2_2},
+      {1, 2, s2_3},
+      {1, 3, s2_4},
+      {1, 4, s2_5},
+      {1, 5, s2_6},
+      {1, 6, s2_7},
+      {1, 7, s2_8},
+      {2, 0, s3_1},
+      {2, 5, s3_6},
+      {2, 7, selectedintoview},
+      {2, 8, selectedintoview},
+      {2, 9, s3_10},
+      {3, 0, s4_1},
+      {3, 1, s4_2},
+      {3, 2, s4_3},
+      {3, 3, s4_4},
+      {3, 4, s4_5},
   };
   return rows;
 }

@@ -143,7 +143,7 @@ struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double
 TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   launchWithTools(GetParam());
   const auto shot = [&](const std::string& name) {
-    snapshot("tutorial_mouse_" + name + "@" + std::to_string(int(GetParam())) + "x.png");
+    snapshot("tutorial_mouse_" + name + "@" + std::to_string(int(std::lround(GetParam() * 768))) + ".png");
   };
   // The home page's new-song button.
   ASSERT_EQ(UIController::instance().currentpage, 0);
@@ -431,8 +431,106 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   EXPECT_FALSE(stage().locked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, TutorialMouseWalk, ::testing::Values(1.0, 2.0),
+// Step 3 as a newcomer may build it: the second ball of the rope dropped past
+// the line's end, so it hangs from the first and swings. A plain click where
+// a ball shows, a moment later, selects it on the first or second try, and
+// the selected ball stays in view for the toolbar's steps up to STATIC.
+TEST_P(TutorialMouseWalk, ASwingingRopedBallIsSelectedAndMadeStaticInView) {
+  launchWithTools(GetParam());
+  click(*vc().homeview()->newbutton());
+  advance(1.0);
+  settle();
+  ASSERT_TRUE(manager().active());
+  manager().stepnext();
+  settle();
+  manager().stepnext();
+  settle();
+  ASSERT_TRUE(reached(2, 0));
+  // 3.1 a line, 3.2 two balls tied on it, 3.3 two triangles; then the right
+  // ball dragged past the line's end and let go: it hangs from the other.
+  click(tool(10));
+  mousedrag(MouseButton::Left, {300, 450}, {700, 430});
+  ASSERT_TRUE(reached(2, 1));
+  settle();
+  tieTwo(0, 60);
+  ASSERT_TRUE(reached(2, 2));
+  settle();
+  tieTwo(2, 170);
+  ASSERT_TRUE(reached(2, 3));
+  settle();
+  {
+    auto balls = objectsof(2);
+    ASSERT_EQ(balls.size(), 2u);
+    const auto right = on(*balls[0]).x > on(*balls[1]).x ? balls[0] : balls[1];
+    const Point p = on(*right);
+    auto* line = dynamic_cast<MObjectLine*>(objectsof(10).back().get());
+    ASSERT_NE(line, nullptr);
+    const double end = std::max(at(stage(), line->from).x, at(stage(), line->to).x);
+    mousedrag(MouseButton::Left, p, {end + 30, p.y}, 20);
+    run(1.0);
+  }
+  speeddrag({400, 600}, -300);
+  ASSERT_TRUE(reached(2, 4));
+  settle();
+  speeddrag({300, 600}, 300);
+  ASSERT_TRUE(reached(2, 5));
+  settle();
+  const auto shot = [&](const std::string& name) {
+    snapshot("tutorial_mouse_swing_" + name + "@" + std::to_string(int(std::lround(GetParam() * 768))) +
+             ".png");
+  };
+  shot("3_6");
+  // 3.6 the lowest ball clicked where it showed.
+  int tries = 0;
+  while (tries < 2 && manager().currentsubstep() == 5) {
+    ++tries;
+    std::vector<MStage::ObjectPtr> balls;
+    for (const auto& o : stage().objects())
+      if (o->isball()) balls.push_back(o);
+    ASSERT_FALSE(balls.empty());
+    const auto lower = *std::max_element(balls.begin(), balls.end(),
+                                         [&](const auto& x, const auto& y) { return on(*x).y < on(*y).y; });
+    const Point shown = on(*lower);
+    run(reaction);
+    click(shown);
+    settle();
+  }
+  ASSERT_TRUE(reached(2, 6)) << "after " << tries << " tries";
+  // 3.7 .. 3.9 on the selected ball, which stays in view all along.
+  auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
+  auto& basic = dynamic_cast<StageToolsShapeBasicView&>(*toolbar.panels().basic);
+  const auto inview = [&]() -> ::testing::AssertionResult {
+    const auto o = stage().getselectionobject();
+    if (!o) return ::testing::AssertionFailure() << "nothing selected";
+    const Point p = on(*o);
+    if (window().rootView().bounds().contains(p)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the selected ball at " << p.x << ", " << p.y;
+  };
+  const tarvo::Rect slider = inwindow(*basic.sizesliderbar());
+  mousedrag(MouseButton::Left, {slider.minX() + slider.size.width * 0.3, slider.midY()},
+            {slider.maxX() + 20, slider.midY()});
+  ASSERT_TRUE(reached(2, 7));
+  settle();
+  run(1.0);  // reading the text
+  EXPECT_TRUE(inview());
+  click(*basic.shapetypebutton());
+  ASSERT_TRUE(reached(2, 8));
+  settle();
+  run(1.0);
+  shot("3_9");
+  ASSERT_TRUE(inview());
+  const Point before = on(*stage().getselectionobject());
+  click(*basic.staticbutton());
+  ASSERT_TRUE(reached(2, 9));
+  run(1.0);
+  EXPECT_NEAR(on(*stage().getselectionobject()).y, before.y, 30) << "static where it showed";
+}
+
+// At scale 1 and 2, and as 1280x900 and 2560x1600 windows draw the 1024x768 page.
+INSTANTIATE_TEST_SUITE_P(Scales, TutorialMouseWalk, ::testing::Values(1.0, 2.0, 900.0 / 768, 1600.0 / 768),
                          [](const ::testing::TestParamInfo<double>& info) {
+                           if (info.param == 900.0 / 768) return std::string("window1280x900");
+                           if (info.param == 1600.0 / 768) return std::string("window2560x1600");
                            return "scale" + std::to_string(int(info.param));
                          });
 
