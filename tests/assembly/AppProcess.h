@@ -2,8 +2,9 @@
 // folder of the test's, its environment is this process's with the test's
 // variables set over it (a bare NAME without "=" unsets it; TARVO_VERBOSE
 // dropped), and every wait has a deadline after which the program is killed.
-// Optionally it runs in another working folder, and through a command that
-// execs it (`setpriv` to run it as another user).
+// Optionally it runs in another working folder, through a command that
+// execs it (`setpriv` to run it as another user), and from a copy of the
+// program elsewhere (where another user can reach it).
 #pragma once
 
 #include <fcntl.h>
@@ -27,7 +28,7 @@ class AppProcess {
 
   AppProcess(const std::string& dir, const std::vector<std::string>& args,
              const std::vector<std::string>& env, const std::string& workingFolder = "",
-             const std::vector<std::string>& through = {})
+             const std::vector<std::string>& through = {}, const std::string& program = TARVO_APP_PATH)
       : dir_(dir) {
     // The test's own variables replace inherited ones of the same name (a
     // test of this process may have set TARVO_HOME for itself).
@@ -45,7 +46,7 @@ class AppProcess {
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::vector<std::string> all = through;
-    all.push_back(TARVO_APP_PATH);
+    all.push_back(program);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -78,6 +79,14 @@ class AppProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  // False once the program has ended (its status then kept for waitForExit).
+  bool running() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return pid_ > 0;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
   pid_t pid() const { return pid_; }
   bool signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 

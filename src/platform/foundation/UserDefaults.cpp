@@ -36,10 +36,11 @@ void UserDefaults::removeStaleTemporaries() {
   const std::filesystem::path file(target);
   std::error_code ec;
   const std::string prefix = "." + file.filename().string() + ".";
-  for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
-    std::string name = e.path().filename().string();
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code removed;
     if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-      std::filesystem::remove(e.path(), ec);
+      std::filesystem::remove(it->path(), removed);
   }
 }
 
