@@ -13,11 +13,19 @@
 //   nodes_at_bound         an array as long as the reader takes (read whole)
 //   dict_at_bound          a dictionary of as many keys as the reader takes (read whole)
 //   nest_300k              300,000 nested arrays
-// Release build, load average 35-40 (other builds running):
+// Optimised build (-O2, NDEBUG), load average 26-31 (other builds running),
+// one start each; CPU of the read:
 //   shape                  before          after
-//   plist_100k_attributes  58 s (issue)    ~1 ms
-//   plist_200k_attributes  7 min (issue)   ~2 ms
-//   the others             -               see the run; each well under the goal
+//   normal                 -               0.24 ms
+//   plist_100k_attributes  58 s (issue)    10 ms, refused
+//   plist_200k_attributes  7 min (issue)   36 ms, refused
+//   doctype_100k_defaults  -               0.6 ms, refused
+//   text_15MB              -               3.5 ms, refused
+//   nodes_2M               -               4.4 ms, refused
+//   nodes_at_bound         -               29 ms, read
+//   dict_at_bound          -               32 ms, read
+//   nest_300k              -               0.9 ms, refused
+// (The sanitized Debug build takes up to 1.8 s on nodes_at_bound: AddressSanitizer's price.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
