@@ -5,8 +5,9 @@
 // window's last frame is written there first): smoke tests and screenshots.
 // One copy runs per home folder: a second start says so and ends (status 1)
 // before it reads or writes anything there. So does a start without a home
-// folder of its own (see AppPaths::unusableReason). A start that can lock
-// nothing runs, and says so on the terminal and in the window.
+// folder of its own (see AppPaths::unusableReason), in a message box too
+// unless headless. A start that can lock nothing, or finds a folder of its
+// own it cannot use, runs, and says so on the terminal and in the window.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
   // Nothing is read or written before the folders are known to be the user's own.
   if (const std::string why = tarvo::AppPaths::unusableReason(); !why.empty()) {
     std::fprintf(stderr, "Tarvo cannot start: %s\n", why.c_str());
+    // Started from a desktop menu, nobody reads the terminal.
+    if (!headless) tarvo::StartupMessage::show("Tarvo", AppAlert::format("Launch - Cannot start", why));
     return 1;
   }
   // Two copies on one home folder would each save their own stage over the other's.
@@ -102,6 +105,12 @@ int main(int argc, char** argv) {
       break;
   }
   const bool unlocked = !homeLock;
+  // A folder the app cannot use (one left by a run as root, say) loses what is kept there: said, not hidden.
+  std::string unusableWhy;
+  const std::string unusable = tarvo::AppPaths::unusableFolder(&unusableWhy);
+  if (!unusable.empty())
+    TNOTICE("Cannot use the folder %s (%s): what Tarvo keeps there is neither read nor saved in this run",
+            unusable.c_str(), unusableWhy.c_str());
   // Before the window claims them; it lives longer than the app it quits.
   std::atomic<bool> signalled{false};
   const tarvo::QuitSignals quitSignals([&signalled] {
@@ -121,6 +130,9 @@ int main(int argc, char** argv) {
   AppAssembly app(options);
   if (!app.launch()) return 1;
   // Said in the window too, where the user looks; the app goes on.
+  if (!unusable.empty())
+    AppAlert::show("", AppAlert::format("Launch - Folder unusable",
+                                        tarvo::AppPaths::forDisplay(unusable) + " (" + unusableWhy + ")"));
   if (unlocked)
     AppAlert::show("", AppAlert::format("Launch - Not locked", tarvo::AppPaths::config()));
   app.run(quitAfter, snapshot);

@@ -2,8 +2,9 @@
 // folder of the test's, its environment is this process's with the test's
 // variables set over it (a bare NAME without "=" unsets it; TARVO_VERBOSE
 // dropped), and every wait has a deadline after which the program is killed.
-// Optionally it runs in another working folder, through a command that execs
-// it (`setpriv` to run it as another user), and from a copy of the program.
+// Optionally it runs in another working folder, through a command that
+// execs it (`setpriv` to run it as another user), and from a copy of the
+// program elsewhere (where another user can reach it).
 #pragma once
 
 #include <fcntl.h>
@@ -78,6 +79,14 @@ class AppProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  // False once the program has ended (its status then kept for waitForExit).
+  bool running() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return pid_ > 0;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
   pid_t pid() const { return pid_; }
   bool signal(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 

@@ -2,18 +2,27 @@
 // service of a user the password database does not know, with HOME empty and
 // XDG values that are not absolute), or where its home belongs to another
 // user: it says why on the terminal and ends (status 1) without reading or
-// writing anything, neither there nor in a shared folder.
+// writing anything, neither there nor in a shared folder. Started with a
+// window (from a desktop menu, where nobody reads the terminal), it says why
+// in a message box too.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../bench/XvfbDisplay.h"
 #include "FolderContents.h"
 #include "assembly/AppProcess.h"
 
@@ -121,6 +130,80 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
     EXPECT_EQ(folderContents(dir), before) << "nothing read or written";
     fs::remove_all(dir);
   }
+}
+
+// The names of the top-level windows on `display` (WM_NAME, else _NET_WM_NAME).
+std::vector<std::string> windowNames(Display* display) {
+  std::vector<std::string> names;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return names;
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      names.push_back(name);
+    } else {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* value = nullptr;
+      if (XGetWindowProperty(display, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                             &left, &value) == Success &&
+          value)
+        names.push_back(std::string(reinterpret_cast<char*>(value), items));
+      if (value) XFree(value);
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return names;
+}
+
+// Started with a window, the program asks for a message box saying why
+// (traced with TARVO_VERBOSE), and shows it where the desktop can: SDL's box
+// wants the X server's core fonts or zenity, which a bare Xvfb may lack (the
+// trace then says the box could not be shown).
+TEST(HomelessStart, WithAWindowSaysWhyInAMessageBox) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give the home folder to another user";
+  XvfbDisplay x(30);
+  const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+  ASSERT_NE(connection, nullptr) << "no X server";
+  char tmpl[] = "/tmp/tarvo_homeless_box_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  struct Removed {
+    std::string dir;
+    ~Removed() { fs::remove_all(dir); }
+  } removed{dir};
+  const std::string home = dir + "/home";
+  fs::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+  const std::vector<std::string> env = {"TARVO_HOME",      "XDG_CONFIG_HOME",       "XDG_DATA_HOME",
+                                        "HOME=" + home,    "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+                                        "TARVO_VERBOSE=1", "JACK_DEFAULT_SERVER=tarvo-none"};
+  AppProcess app(dir, {}, env);
+  ASSERT_TRUE(app.started());
+  const std::string why = "Tarvo cannot start: the folder " + home + " belongs to another user";
+  // The box waits until it is closed: the program is still there while it shows.
+  std::vector<std::string> seen;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + AppProcess::kDeadline;
+  while (!shown && app.running() && std::chrono::steady_clock::now() < deadline) {
+    seen = windowNames(connection.get());
+    shown = std::find(seen.begin(), seen.end(), "Tarvo") != seen.end();
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(app.err().find("message box: Tarvo / " + why), std::string::npos) << app.err();
+  if (shown) {
+    EXPECT_TRUE(app.running()) << "the box waits to be closed";
+  } else {
+    std::string names;
+    for (const std::string& n : seen) names += "\"" + n + "\" ";
+    EXPECT_NE(app.err().find("no message box could be shown"), std::string::npos)
+        << "no box and no word why; windows seen: " << names << "\nterminal: " << app.err();
+    EXPECT_EQ(app.waitForExit(), 1);
+  }
+  EXPECT_NE(app.err().find(why), std::string::npos) << app.err();
 }
 
 }  // namespace

@@ -156,10 +156,11 @@ bool DemoSongsInstaller::demosongsinstall(bool lightrender) {
     const std::string song = songs + "/" + n, shot = shots + "/" + n + "@2x.jpg";
     // The first song that cannot be copied ends the install (one log line, not one per song).
     if (!copyKeeping(r, "", song)) return false;
-    if (fs::exists(song)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
+    std::error_code ec;
+    if (fs::exists(song, ec)) BackupExclusion::addSkipBackupAttributeToItemAtURL(song);
     copyKeeping(r + "@2x", "jpg", shot);
     const std::string shotSource = AppPaths::bundlePath(r + "@2x", "jpg");
-    if (fs::exists(shot)) BackupExclusion::addSkipBackupAttributeToItemAtURL(shot);
+    if (fs::exists(shot, ec)) BackupExclusion::addSkipBackupAttributeToItemAtURL(shot);
     if (SongServices* s = AppServices::songs()) s->songslockedupdate(n, true);
     if (smallScreen && !shotSource.empty()) {
       const std::string small = shots + "/" + n + ".jpg";

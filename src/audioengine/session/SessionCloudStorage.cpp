@@ -220,9 +220,11 @@ void SessionCloudStorage::icloud_close() {
 SessionCloudStorage::Listing SessionCloudStorage::scanContainer() const {
   Listing out;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(containerDocumentsPath(), ec)) {
-    const std::string path = entry.path().string();
-    if (!endsWith(path, kExtension) || !entry.is_regular_file(ec)) continue;
+  for (std::filesystem::directory_iterator it(containerDocumentsPath(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    std::error_code kind;
+    if (!endsWith(path, kExtension) || !it->is_regular_file(kind)) continue;
     out.emplace_back(path, SessionDocument::modificationTime(path));
   }
   std::sort(out.begin(), out.end());

@@ -291,9 +291,11 @@ bool SessionManager::isSessionFileName(const std::string& name) {
 std::vector<std::string> SessionManager::sessionFileNames(bool descending) const {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(tarvo::AppPaths::documents() + "/.data", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (isSessionFileName(name) && entry.is_regular_file(ec)) names.push_back(name);
+  for (std::filesystem::directory_iterator it(tarvo::AppPaths::documents() + "/.data", ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (isSessionFileName(name) && it->is_regular_file(kind)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   if (descending) std::reverse(names.begin(), names.end());

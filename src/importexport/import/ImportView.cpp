@@ -279,7 +279,13 @@ void ImportView::import_itunesprocess(const Value& payload) {
     showimporterror(filename, why);
     return;
   }
-  const auto size = std::filesystem::file_size(path);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    TLOG("Refused %s: %s", path.c_str(), ec.message().c_str());
+    showimporterror(filename, ec.message());
+    return;
+  }
   const int64_t room = freeBytesOn(AppPaths::temporary());
   if (room < 0 || static_cast<unsigned long long>(room) < size + kSpareBytes) {
     TLOG("No room in the temporary folder for %s", path.c_str());

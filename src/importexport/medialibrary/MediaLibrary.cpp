@@ -27,7 +27,8 @@ void collect(const fs::path& folder, int depth, std::vector<fs::path>& out) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (out.size() >= MediaLibrary::kMaxItems) return;
     const fs::path& p = it->path();
-    const auto type = it->symlink_status(ec).type();
+    std::error_code kind;
+    const auto type = it->symlink_status(kind).type();
     if (type == fs::file_type::directory && depth < MediaLibrary::kMaxDepth) {
       collect(p, depth + 1, out);
     } else if (ImportFormats::takesName(p.filename().string()) &&

@@ -36,9 +36,9 @@ std::string RecordingRecovery::recover(const std::string& folder) {
   if (!WaveHeaderRepair::fitToFile(take)) TNOTICE("%s was cut short: it is recovered as it is", take.c_str());
   const std::string name = recoveredName(st.st_mtime);
   std::string target = docs + "/" + name;
-  for (int n = 2; fs::exists(target); ++n)
-    target = docs + "/" + name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").wav";
   std::error_code ec;
+  for (int n = 2; fs::exists(target, ec); ++n)
+    target = docs + "/" + name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").wav";
   fs::rename(take, target, ec);
   if (ec) {  // another volume: copy, and keep the folder if the copy fails
     fs::copy_file(take, target, ec);

@@ -99,21 +99,22 @@ std::string RecordingsLibrary::getRecordingsFolderPath() const {
 
 bool RecordingsLibrary::checkRecordingsFolder() const {
   const std::string folder = getRecordingsFolderPath();
-  if (fs::is_directory(folder)) return true;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
   const bool made = tarvo::AppPaths::makeFolders(folder);
   if (made)
     TLOG("Creating RECORDINGS folder...");
   else
-    TNOTICE("Could not create the recordings folder");
+    TNOTICE("Could not create the recordings folder %s", folder.c_str());
   return made;
 }
 
 void RecordingsLibrary::updateRecordRefs() {
   refs_.clear();
   const std::string folder = getRecordingsFolderPath();
-  if (!fs::is_directory(folder)) checkRecordingsFolder();
-  std::vector<std::string> names;
   std::error_code ec;
+  if (!fs::is_directory(folder, ec)) checkRecordingsFolder();
+  std::vector<std::string> names;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -122,7 +123,7 @@ void RecordingsLibrary::updateRecordRefs() {
   });
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
-    if (!RecController::fileTypeIsValid(name) || !fs::exists(path)) continue;
+    if (!RecController::fileTypeIsValid(name) || !fs::exists(path, ec)) continue;
     RecordingRef ref;
     ref.filepath = path;
     ref.name = name;
@@ -158,7 +159,7 @@ bool RecordingsLibrary::saveRecordingWithFileName(const std::string& text) {
   const std::string source = live.temporaryFilePath();
   const std::string target = getRecordingsFolderPath() + "/" + ready + ".wav";
   std::error_code ec;
-  if (!fs::exists(source) || fs::exists(target)) return false;
+  if (!fs::exists(source, ec) || fs::exists(target, ec) || ec) return false;
   if (!fs::copy_file(source, target, fs::copy_options::none, ec) || !sameBytes(source, target)) {
     TNOTICE("The recording could not be saved as %s", target.c_str());
     fs::remove(target, ec);
@@ -174,7 +175,7 @@ void RecordingsLibrary::deleteRecordingWithRef(const RecordingRef& ref) {
   std::error_code ec;
   bool existed = false;
   for (const char* ext : {".wav", ".aac"}) {
-    if (!fs::exists(base + ext)) continue;
+    if (!fs::exists(base + ext, ec)) continue;
     existed = true;
     fs::remove(base + ext, ec);
   }
@@ -183,11 +184,11 @@ void RecordingsLibrary::deleteRecordingWithRef(const RecordingRef& ref) {
 
 void RecordingsLibrary::renameRecording(const RecordingRef& ref, const std::string& text) {
   const std::string from = getRecordingsFolderPath() + "/" + ref.name + ".wav";
-  if (!fs::exists(from)) return;
+  std::error_code ec;
+  if (!fs::exists(from, ec)) return;
   const std::string ready = getReadyFileName(text);
   if (ready.empty()) return;
   const std::string to = getRecordingsFolderPath() + "/" + ready + ".wav";
-  std::error_code ec;
-  if (!fs::exists(to)) fs::rename(from, to, ec);
+  if (!fs::exists(to, ec) && !ec) fs::rename(from, to, ec);
   updateRecordRefs();
 }

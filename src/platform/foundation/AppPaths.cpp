@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -164,6 +165,31 @@ std::string AppPaths::unusableReason() {
     if (!other.empty())
       return "the folder " + other + " belongs to another user (uid " + std::to_string(owner) +
              "): the settings and songs are not kept in " + folder + ".";
+  }
+  return {};
+}
+
+std::string AppPaths::unusableFolder(std::string* why) {
+  for (const std::string& folder : {config(), documents(), documents() + "/.data"}) {
+    if (folder.empty()) continue;
+    makeFolders(folder);
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+      const std::string prefix = folder.substr(0, end);
+      const bool last = end == std::string::npos;
+      struct stat st {};
+      std::string problem;
+      if (stat(prefix.c_str(), &st) != 0)
+        problem = errno == ENOENT ? "it cannot be made" : std::strerror(errno);
+      else if (!S_ISDIR(st.st_mode))
+        problem = "not a folder";
+      else if (access(prefix.c_str(), last ? R_OK | W_OK | X_OK : X_OK) != 0)
+        problem = std::strerror(errno);
+      if (!problem.empty()) {
+        if (why) *why = problem;
+        return prefix;
+      }
+      if (last) break;
+    }
   }
   return {};
 }

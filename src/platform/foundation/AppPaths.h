@@ -37,6 +37,12 @@ class AppPaths {
   // is kept there or swap it for files of their own.
   static std::string unusableReason();
 
+  // The first of the app's folders (settings, data, Documents and its ".data")
+  // that it cannot use, made first where missing: one it cannot make, enter,
+  // read or write, or a folder above it that it cannot enter (a data folder
+  // left by a run as root, say); "" when it may use them all. `why` says why.
+  static std::string unusableFolder(std::string* why);
+
   // Path of a bundle resource "name.type", or "" when it is not there.
   static std::string bundlePath(const std::string& name, const std::string& type);
 

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/AppPaths.h"
 
@@ -27,6 +31,48 @@ Flock lockNow(int fd, std::string& why) {
     return Flock::Failed;
   }
   return Flock::Held;
+}
+
+// The users whose processes hold a flock on the file (dev, ino), as the
+// system lists them; empty when it names none (no /proc, or holders this
+// process cannot see, in another pid namespace).
+std::vector<uid_t> flockHolders(dev_t dev, ino_t ino) {
+  std::vector<uid_t> users;
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return users;
+  char line[256];
+  while (std::fgets(line, sizeof line, locks)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters are listed with "->" and hold nothing.
+    char type[16] = {};
+    long pid = 0;
+    unsigned devMajor = 0, devMinor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", type, &pid, &devMajor, &devMinor, &inode) != 5 ||
+        std::strcmp(type, "FLOCK") != 0 || pid <= 0 || inode != ino || devMajor != major(dev) ||
+        devMinor != minor(dev))
+      continue;
+    struct stat process {};
+    if (stat(("/proc/" + std::to_string(pid)).c_str(), &process) == 0) users.push_back(process.st_uid);
+  }
+  std::fclose(locks);
+  return users;
+}
+
+// Whether the lock on `fd` that kept this process out can be another copy's:
+// its holder is a process of this user, or of the user who owns what is
+// locked. Any user who can open a folder or file can lock it, so another
+// user's lock on a config folder left readable (0755) says nothing about who
+// uses this home, and never stops a start. When the system names no holder,
+// the lock counts only if nobody but the owner (and root) can open what is
+// locked.
+bool heldByACopy(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return true;
+  const std::vector<uid_t> holders = flockHolders(st.st_dev, st.st_ino);
+  if (holders.empty()) return (st.st_mode & (S_ISDIR(st.st_mode) ? 0044 : 0066)) == 0;
+  for (const uid_t holder : holders)
+    if (holder == geteuid() || holder == st.st_uid) return true;
+  return false;
 }
 
 // The lock file, when it may be written: a plain file of this user's with no
@@ -86,11 +132,19 @@ HomeFolderLock::Outcome HomeFolderLock::take(const std::string& configFolder,
   int folderFd = open(configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) folderWhy = std::strerror(errno);
   int fileFd = openLockFile(path, fileWhy);
-  const Flock folder = folderFd >= 0 ? lockNow(folderFd, folderWhy) : Flock::Failed;
+  Flock folder = folderFd >= 0 ? lockNow(folderFd, folderWhy) : Flock::Failed;
+  if (folder == Flock::InUse && !heldByACopy(folderFd)) {
+    folder = Flock::Failed;
+    folderWhy = "locked by another user's process";
+  }
   // Once the folder is taken the file is only read, for the holder's number.
-  const Flock file = fileFd < 0                ? Flock::Failed
-                     : folder == Flock::InUse ? Flock::InUse
-                                              : lockNow(fileFd, fileWhy);
+  Flock file = fileFd < 0                ? Flock::Failed
+               : folder == Flock::InUse ? Flock::InUse
+                                        : lockNow(fileFd, fileWhy);
+  if (file == Flock::InUse && folder != Flock::InUse && !heldByACopy(fileFd)) {
+    file = Flock::Failed;
+    fileWhy = "locked by another user's process";
+  }
   if (folder == Flock::InUse || file == Flock::InUse) {
     if (holder && fileFd >= 0) *holder = readHolder(fileFd);
     closeFd(folderFd);

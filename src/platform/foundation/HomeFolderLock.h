@@ -9,6 +9,12 @@
 // file's name; the lock file, when it is a plain file of this user's with no
 // other name, also holds the holder's process number, which a second copy
 // reads to say who holds the folder. Nothing else is ever written into.
+//
+// Another user may lock the folder too when its mode lets them open it
+// (0755), or the file: such a lock is not another copy's and never stops a
+// start. A lock keeps a start out only when the system names a process of
+// this user, or of the owner of what is locked, as its holder (or names none
+// and nobody else can open what is locked).
 #pragma once
 
 #include <memory>

@@ -3,10 +3,16 @@
 
 #include <SDL.h>
 
+#include "platform/foundation/Log.h"
+
 namespace tarvo {
 
 bool StartupMessage::show(const std::string& title, const std::string& text) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+  TLOG("message box: %s / %s", title.c_str(), text.c_str());
+  const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+  // SDL's box needs the X server's core fonts, or zenity.
+  if (!shown) TLOG("no message box could be shown: %s", SDL_GetError());
+  return shown;
 }
 
 }  // namespace tarvo

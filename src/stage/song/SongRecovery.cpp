@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -52,20 +57,97 @@ bool ownFolder(const std::string& path) {
          (st.st_mode & 077) == 0;
 }
 
+// $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else can enter, else "".
+std::string runtimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (!runtime || *runtime != '/' || lstat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+    return {};
+  return runtime;
+}
+
+// This home's rescue folder in the runtime folder, named after the settings
+// folder's path (hashed: FNV-1a, 64 bits); "" without a runtime folder.
+std::string runtimeRescueFolder() {
+  const std::string runtime = runtimeFolder();
+  if (runtime.empty()) return {};
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : tarvo::AppPaths::config()) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "tarvo-rescued-%016llx", static_cast<unsigned long long>(hash));
+  return runtime + "/" + name;
+}
+
+std::string privateFolderLink() {
+  return tarvo::AppPaths::config() + "/" + SongRecovery::kPrivateFolderLink;
+}
+
+// What the settings folder's link names, "" without a link.
+std::string linkTarget(const std::string& link) {
+  char target[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  return n > 0 && static_cast<size_t>(n) < sizeof target ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The private folder this home keeps the path of, when it still is one: a
+// folder of this user's that nobody else can enter; else "".
+std::string keptPrivateFolder() {
+  const std::string folder = linkTarget(privateFolderLink());
+  struct stat st {};
+  if (folder.empty() || folder.front() != '/' || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+    return {};
+  return folder;
+}
+
+// A new private folder in the system's temporary folder, its path kept by the
+// settings folder's link; "" (and `error` says why) when either cannot be made.
+std::string newPrivateFolder(std::string* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tarvo-rescued-XXXXXX";
+  if (!mkdtemp(folder.data())) {
+    *error = "cannot make a private folder at " + folder + ": " + std::strerror(errno);
+    return {};
+  }
+  // The app's own link, naming a folder that is gone or no longer private, makes way.
+  const std::string link = privateFolderLink();
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
+  if (!tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()) || symlink(folder.c_str(), link.c_str()) != 0) {
+    *error = "cannot keep the name of the private folder " + folder + " in " + link + ": " + std::strerror(errno);
+    ::rmdir(folder.c_str());
+    return {};
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::vector<std::string> SongRecovery::rescueFolders() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string system = tmp && *tmp == '/' ? tmp : "/tmp";
-  return {tarvo::AppPaths::dataFolder() + "/rescued", tarvo::AppPaths::config() + "/rescued",
-          system + "/tarvo-rescued-" + std::to_string(geteuid())};
+  std::vector<std::string> folders = {tarvo::AppPaths::dataFolder() + "/rescued",
+                                      tarvo::AppPaths::config() + "/rescued"};
+  if (const std::string runtime = runtimeRescueFolder(); !runtime.empty()) folders.push_back(runtime);
+  if (const std::string kept = keptPrivateFolder(); !kept.empty()) folders.push_back(kept);
+  return folders;
 }
 
 std::string SongRecovery::rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
                                  std::string* errors) {
-  for (const std::string& folder : rescueFolders()) {
-    std::string error;
-    if (!ownFolder(folder)) {
+  const std::vector<std::string> listed = rescueFolders();
+  for (size_t i = 0; i < 3; ++i) {
+    std::string error, folder;
+    if (i < 2) {
+      folder = listed[i];
+    } else {
+      // The private folder: in the runtime folder, else the one this home keeps, else a new one.
+      folder = runtimeRescueFolder();
+      if (folder.empty()) folder = keptPrivateFolder();
+      if (folder.empty()) folder = newPrivateFolder(&error);
+    }
+    if (folder.empty()) {
+      // `error` says why there is none.
+    } else if (!ownFolder(folder)) {
       error = "cannot make a folder of its own at " + folder;
     } else if (tarvo::AtomicFile::write(folder + "/" + filename, bytes, &error)) {
       return folder + "/" + filename;
@@ -151,5 +233,9 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
     }
     ::rmdir(folder.c_str());  // when empty
   }
+  // The link to a private folder that is gone (emptied above, or cleared away with the system's temporaries).
+  const std::string link = privateFolderLink(), kept = linkTarget(link);
+  struct stat st {};
+  if (!kept.empty() && lstat(kept.c_str(), &st) != 0 && errno == ENOENT) ::unlink(link.c_str());
   return recovered;
 }

@@ -149,49 +149,69 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   EXPECT_EQ(songFiles(), after);
 }
 
+// The system's temporary folder ($TMPDIR) and the runtime folder
+// ($XDG_RUNTIME_DIR, unset when "") as a test sets them, restored after.
+struct ScopedVariable {
+  const char* name;
+  std::optional<std::string> was;
+  ScopedVariable(const char* variable, const std::string& value) : name(variable) {
+    if (const char* v = std::getenv(name)) was = v;
+    set(value);
+  }
+  void set(const std::string& value) const {
+    if (value.empty())
+      ::unsetenv(name);
+    else
+      ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (was)
+      ::setenv(name, was->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+};
+
 // A quit asked by a signal while the disk is full: the song goes to the first
-// rescue folder with room (the data folder's, the settings folder's, the
-// system's temporary one), the terminal says where or that the edits are
-// lost, and the next start brings a kept song back.
+// rescue folder with room (the data folder's, the settings folder's, a
+// private one of this user's: in the runtime folder when there is one, else
+// made in the system's temporary folder), the terminal says where or that the
+// edits are lost, and the next start brings a kept song back.
 TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoom) {
-  // The system's temporary folder, inside the test's home.
-  struct TemporaryFolder {
-    std::optional<std::string> was;
-    explicit TemporaryFolder(const std::string& path) {
-      if (const char* v = std::getenv("TMPDIR")) was = v;
-      ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TemporaryFolder() {
-      if (was)
-        ::setenv("TMPDIR", was->c_str(), 1);
-      else
-        ::unsetenv("TMPDIR");
-    }
-  } systemTemporary((home / "systemtmp").string());
+  const ScopedVariable systemTemporary("TMPDIR", (home / "systemtmp").string());
+  const std::string runtimeFolder = (home / "runtime").string();
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", "");
   // No rate prompt over the alerts of these many starts.
   tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 100);
   fs::create_directories(home / "systemtmp");
+  fs::create_directories(runtimeFolder);
+  fs::permissions(runtimeFolder, fs::perms::owner_all);
   struct Case {
     const char* name;
     int full;  // how many of the rescue folders are full too, in their order
     bool songsFolderFull;
+    bool withRuntimeFolder;
   };
   const Case cases[] = {
-      {"room again by the quit", 0, false},
-      {"room in the data folder", 0, true},
-      {"room in the settings folder", 1, true},
-      {"room in the temporary folder", 2, true},
-      {"no room anywhere", 3, true},
+      {"room again by the quit", 0, false, false},
+      {"room in the data folder", 0, true, false},
+      {"room in the settings folder", 1, true, false},
+      {"room in a private temporary folder", 2, true, false},
+      {"room in the runtime folder", 2, true, true},
+      {"no room anywhere", 3, true, false},
+      {"no room anywhere, with a runtime folder", 3, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    runtime.set(c.withRuntimeFolder ? runtimeFolder : "");
     launch();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(0.5);
     const std::string name = MSongManager::instance().currentsongfilename();
-    const std::vector<std::string> folders = SongRecovery::rescueFolders();
+    const std::vector<std::string> fixedFolders = {tarvo::AppPaths::dataFolder() + "/rescued",
+                                                   tarvo::AppPaths::config() + "/rescued"};
     std::vector<std::string> full = {"/.data/tarvo/"};
-    for (int i = 0; i < c.full; ++i) full.push_back(folders[size_t(i)] + "/");
+    for (int i = 0; i < c.full; ++i) full.push_back(i < 2 ? fixedFolders[size_t(i)] + "/" : "/tarvo-rescued-");
     tarvo::AtomicFile::setBeforeRenameHookForTests([full](const std::string& temp) {
       for (const std::string& f : full)
         if (temp.find(f) != std::string::npos) {
@@ -216,8 +236,19 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
     quit();
 
-    const std::string rescued =
-        c.songsFolderFull && c.full < 3 ? folders[size_t(c.full)] + "/" + name : std::string();
+    // The private folder is known once it was made.
+    const std::vector<std::string> folders = SongRecovery::rescueFolders();
+    std::string rescued;
+    if (c.songsFolderFull && c.full < 2) rescued = fixedFolders[size_t(c.full)] + "/" + name;
+    if (c.songsFolderFull && c.full == 2) {
+      ASSERT_EQ(folders.size(), 3u);
+      const std::string within = c.withRuntimeFolder ? runtimeFolder : (home / "systemtmp").string();
+      EXPECT_EQ(folders[2].rfind(within + "/tarvo-rescued-", 0), 0u) << folders[2];
+      struct stat st {};
+      ASSERT_EQ(lstat(folders[2].c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0 && st.st_uid == geteuid()) << "private";
+      rescued = folders[2] + "/" + name;
+    }
     EXPECT_EQ(kept, !c.songsFolderFull) << "the process ends with status 1 when the save failed";
     if (!c.songsFolderFull) {
       EXPECT_EQ(objectsIn(MSongManager::getFilePath(name)), objects) << "the quit's save wrote the song";
@@ -252,7 +283,93 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
       EXPECT_EQ(songFiles(), before);
     }
     quit();
+    EXPECT_EQ(SongRecovery::rescueFolders().size(), c.withRuntimeFolder ? 3u : 2u)
+        << "a private temporary folder emptied is gone, and its name with it";
   }
+}
+
+// A song rescued in one home comes back in that home only, wherever the
+// private folder is (the runtime folder, or one made in a system's temporary
+// folder that two homes share); and the names another user of the machine
+// can make first in the shared temporary folder leave the rescue a place.
+TEST_F(UnsavedSongRecoveryTest, ARescuedSongComesBackInItsOwnHomeOnly) {
+  const std::string shared = (home / "systemtmp").string(), runtimeFolder = (home / "runtime").string();
+  const ScopedVariable systemTemporary("TMPDIR", shared);
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", "");
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directories(runtimeFolder);
+  fs::permissions(runtimeFolder, fs::perms::owner_all);
+  // What another user could have made first: the name a rescue used to take.
+  const std::string taken = shared + "/tarvo-rescued-" + std::to_string(geteuid());
+  fs::create_directories(taken);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+  } else {
+    fs::remove(taken);
+    fs::create_directory_symlink(shared, taken);  // a link another user could plant there
+  }
+  const std::string homeA = home.string(), homeB = (home / "otherhome").string();
+  const auto useHome = [](const std::string& h) {
+    ::setenv("TARVO_HOME", h.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
+    tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 100);
+  };
+  for (const bool withRuntimeFolder : {false, true}) {
+    SCOPED_TRACE(withRuntimeFolder ? "in the runtime folder" : "in a private temporary folder");
+    runtime.set(withRuntimeFolder ? runtimeFolder : "");
+    useHome(homeA);
+    launch();
+    NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
+    advance(0.5);
+    const std::string name = MSongManager::instance().currentsongfilename();
+    const std::string dataRescue = tarvo::AppPaths::dataFolder() + "/rescued/",
+                      configRescue = tarvo::AppPaths::config() + "/rescued/";
+    tarvo::AtomicFile::setBeforeRenameHookForTests([=](const std::string& temp) {
+      const bool full = temp.find("/.data/tarvo/") != std::string::npos ||
+                        temp.find(dataRescue) != std::string::npos || temp.find(configRescue) != std::string::npos;
+      if (full) errno = ENOSPC;
+      return !full;
+    });
+    UIController::instance().stage->physic_shape_type = 0;
+    tap({512, 300});
+    goHome();
+    advance(0.5);
+    closeAlert();
+    ::testing::internal::CaptureStderr();
+    app.assembly->terminate();
+    EXPECT_FALSE(app.assembly->keepSongAfterSignal());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    quit();
+    const std::vector<std::string> folders = SongRecovery::rescueFolders();
+    ASSERT_EQ(folders.size(), 3u) << said;
+    const std::string rescued = folders[2] + "/" + name;
+    ASSERT_TRUE(fs::exists(rescued)) << said;
+    EXPECT_NE(folders[2], taken);
+
+    // Another home, on the same temporary and runtime folders: nothing of A's comes back.
+    fs::create_directories(homeB);
+    useHome(homeB);
+    launch();
+    for (tarvo::AlertView* a = alert(); a; a = alert()) {
+      EXPECT_EQ(a->message().find("kept it in"), std::string::npos) << a->message();
+      closeAlert();
+    }
+    quit();
+    EXPECT_TRUE(fs::exists(rescued)) << "left for its own home";
+
+    useHome(homeA);
+    launch();
+    expectAlertOnMount("kept it in:\n" + rescued);
+    closeAlert();
+    quit();
+    EXPECT_FALSE(fs::exists(rescued));
+  }
+  struct stat st {};
+  EXPECT_EQ(lstat(taken.c_str(), &st), 0) << "another user's folder stays";
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 // file's name (a link, a folder, another user's file) is never written into,
 // and a second process is still kept out.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/foundation/HomeFolderLock.h"
@@ -52,10 +55,10 @@ pid_t childHolding(const std::string& folder) {
   return pid;
 }
 
-// A child process that takes the lock of `folder`, as user `uid` when it is
-// not this process's, and tells how it went ('H' held, 'I' in use, 'U'
-// unlocked); it keeps what it took until it is killed. `pid` is the child's.
-char childTaking(const std::string& folder, uid_t uid, pid_t* pid) {
+// A child process, as user `uid` when it is not this process's, that runs
+// `act` and tells its answer through a pipe; it keeps what it took until it
+// is killed. `pid` is the child's; '?' when it could not answer.
+char childAnswering(uid_t uid, pid_t* pid, const std::function<char()>& act) {
   int fds[2];
   if (pipe(fds) != 0) return '?';
   fflush(nullptr);
@@ -63,9 +66,7 @@ char childTaking(const std::string& folder, uid_t uid, pid_t* pid) {
   if (*pid == 0) {
     close(fds[0]);
     if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(1);
-    std::unique_ptr<HomeFolderLock> lock;
-    const Outcome o = takeLock(folder, lock);
-    const char said = o == Outcome::Held ? 'H' : o == Outcome::InUse ? 'I' : 'U';
+    const char said = act();
     (void)!write(fds[1], &said, 1);
     for (;;) pause();
   }
@@ -74,6 +75,17 @@ char childTaking(const std::string& folder, uid_t uid, pid_t* pid) {
   if (*pid < 0 || read(fds[0], &said, 1) != 1) said = '?';
   close(fds[0]);
   return said;
+}
+
+// A child process that takes the lock of `folder`, as user `uid`, and tells
+// how it went ('H' held, 'I' in use, 'U' unlocked).
+char childTaking(const std::string& folder, uid_t uid, pid_t* pid) {
+  return childAnswering(uid, pid, [&folder] {
+    std::unique_ptr<HomeFolderLock> lock;
+    const Outcome o = takeLock(folder, lock);
+    (void)lock.release();  // held until the child is killed
+    return o == Outcome::Held ? 'H' : o == Outcome::InUse ? 'I' : 'U';
+  });
 }
 
 void killAndReap(pid_t pid) {
@@ -251,5 +263,53 @@ INSTANTIATE_TEST_SUITE_P(SetUps, LockTable, ::testing::ValuesIn([] {
                            return all;
                          }()),
                          [](const ::testing::TestParamInfo<const LockSetUp*>& i) { return std::string(i.param->name); });
+
+}  // namespace
+
+namespace {
+
+// A child process of user `uid` that opens `path` for reading (all a folder
+// or file left readable to others lets it do) and locks it: 'y' once it holds
+// the lock.
+char childLockingAs(const std::string& path, uid_t uid, pid_t* pid) {
+  return childAnswering(uid, pid, [&path] {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+  });
+}
+
+// Another user's process holding a lock on the config folder the user left
+// readable (0755), or on a lock file left readable (0644), is no copy of
+// this home's: this user's start takes the home, and a second copy of this
+// user is still kept out.
+TEST(HomeFolderLockTest, AnotherUsersLockNeverKeepsAStartOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  struct Case {
+    const char* name;
+    bool onLockFile;
+  };
+  for (const Case& c : {Case{"on the config folder", false}, Case{"on the lock file", true}}) {
+    SCOPED_TRACE(c.name);
+    tarvo::testing::TempFolder dir;
+    const std::string config = dir.file("config");
+    fs::create_directory(config);
+    chmod(dir.path().c_str(), 0755);
+    chmod(config.c_str(), 0755);
+    const std::string lockFile = config + "/" + HomeFolderLock::kFile;
+    if (c.onLockFile) {
+      std::unique_ptr<HomeFolderLock> made;
+      ASSERT_EQ(takeLock(config, made), Outcome::Held);
+      made.reset();
+      ASSERT_EQ(chmod(lockFile.c_str(), 0644), 0);
+    }
+    pid_t other = -1, first = -1, second = -1;
+    ASSERT_EQ(childLockingAs(c.onLockFile ? lockFile : config, kOtherUser, &other), 'y');
+    EXPECT_EQ(childTaking(config, geteuid(), &first), 'H');
+    EXPECT_EQ(childTaking(config, geteuid(), &second), 'I');
+    killAndReap(second);
+    killAndReap(first);
+    killAndReap(other);
+  }
+}
 
 }  // namespace

@@ -272,6 +272,32 @@ TEST_F(UserDefaultsTest, AnXmlFileNestedTooDeeplyIsKeptAside) {
   EXPECT_FALSE(std::filesystem::exists(UserDefaults::path()));
 }
 
+// Files the XML reader's bounds refuse before parsing (libxml2 took a minute
+// over the first): damage, kept aside as a file that does not parse is.
+TEST_F(UserDefaultsTest, AnXmlFileBeyondTheReadersBoundsIsKeptAside) {
+  std::string attributes;
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+  const std::pair<const char*, std::string> cases[] = {
+      {"more attributes", "<plist version=\"1.0\"" + attributes + "><dict><key>a</key><true/></dict></plist>"},
+      {"a text longer", "<plist><dict><key>a</key><string>" + std::string(size_t{2} << 20, 'x') +
+                            "</string></dict></plist>"},
+  };
+  for (const auto& [said, xml] : cases) {
+    SCOPED_TRACE(said);
+    relaunch();
+    std::filesystem::remove_all(tarvo::AppPaths::config());
+    ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
+    tarvo::testing::writeBytes(UserDefaults::path(), std::vector<uint8_t>(xml.begin(), xml.end()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("a").isNull());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_TRUE(UserDefaults::standard().lostStoredSettings());
+    EXPECT_FALSE(std::filesystem::exists(UserDefaults::path()));
+    EXPECT_EQ(filesInConfig().size(), 1u) << "kept aside";
+  }
+}
+
 TEST_F(UserDefaultsTest, AFileWhoseTopIsNotADictionaryIsKeptAside) {
   ASSERT_TRUE(tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()));
   tarvo::testing::writeBytes(UserDefaults::path(), tarvo::BinaryPlist::write(Value::array().append(1)));

@@ -2,6 +2,7 @@
 // and nests of any depth hidden every way XML allows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,7 +230,7 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
     prologues.push_back("<!DOCTYPE plist [<!ENTITY e \"" + t + "\"><!ATTLIST plist v CDATA \"" + t + "\">]>");
   }
 
-  size_t read = 0, refused = 0;
+  size_t read = 0, refused = 0, hiddenInComments = 0;
   for (const auto& [name, wrap] : wrappings) {
     for (size_t ti = 0; ti < tokens.size(); ++ti) {
       // Levels alternate arrays and dictionaries (a dictionary's level gets a
@@ -250,15 +251,16 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         // No DOCTYPE, or one whose comment or declarations hold the token.
         const size_t depth = depths[di], prologue = di % 3;
         const bool withPrologue = prologue != 0;
-        std::string doc =
-            "<?xml version=\"1.0\"?>" + (withPrologue ? prologues[ti * 2 + prologue - 1] : "") + "<plist>";
-        doc.reserve(depth / period * (openPeriod.size() + closePeriod.size()) + 4096);
-        for (size_t n = depth / period; n > 0; --n) doc += openPeriod;
-        for (size_t level = 0; level < depth % period; ++level) doc += opens[level];
-        doc += "<string>deepest</string>";
-        for (size_t level = depth % period; level-- > 0;) doc += closes[level];
-        for (size_t n = depth / period; n > 0; --n) doc += closePeriod;
-        doc += "</plist>";
+        std::string nest;
+        nest.reserve(depth / period * (openPeriod.size() + closePeriod.size()) + 4096);
+        for (size_t n = depth / period; n > 0; --n) nest += openPeriod;
+        for (size_t level = 0; level < depth % period; ++level) nest += opens[level];
+        nest += "<string>deepest</string>";
+        for (size_t level = depth % period; level-- > 0;) nest += closes[level];
+        for (size_t n = depth / period; n > 0; --n) nest += closePeriod;
+        const std::string doc = "<?xml version=\"1.0\"?>" +
+                                (withPrologue ? prologues[ti * 2 + prologue - 1] : "") + "<plist>" + nest +
+                                "</plist>";
 
         std::string error;
         const auto v = XmlPlist::read(bytes(doc), &error);
@@ -278,10 +280,122 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         if (std::string(name) == "plain" && depth <= limit && validPrologue) {
           EXPECT_TRUE(v) << what << ": " << error;
         }
+        // The same nest in a comment is no markup at all: the value beside it is read.
+        if (nest.find("--") == std::string::npos && nest.back() != '-') {
+          const std::string hidden = "<?xml version=\"1.0\"?><plist><!--" + nest + "--><string>beside</string></plist>";
+          const auto beside = XmlPlist::read(bytes(hidden), &error);
+          EXPECT_TRUE(beside && *beside == Value(std::string("beside"))) << what << " in a comment: " << error;
+          ++hiddenInComments;
+        }
       }
     }
   }
   // Both outcomes happened: the wrappings are neither all broken nor all accepted.
   EXPECT_GT(read, 0u);
   EXPECT_GT(refused, 0u);
+  EXPECT_GT(hiddenInComments, 0u);
+}
+
+// What a document may hold is bounded before libxml2 parses it (its time grows
+// with the square of an element's attributes: 100,000 of them took a minute).
+// Each shape is read at its bound and refused beyond it, however far; the same
+// markup hidden where XML holds none (a comment, a CDATA section, a processing
+// instruction, an attribute's value, a comment of the DOCTYPE) counts for nothing.
+TEST(XmlPlist, ShapesAtTheirBoundsAreReadAndBeyondThemRefused) {
+  const auto attributes = [](size_t n, const std::string& form) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      std::string a = form;
+      a.replace(a.find('#'), 1, std::to_string(i));
+      out += a;
+    }
+    return out;
+  };
+  const Value yes(true);
+  struct Shape {
+    const char* name;
+    std::function<std::string(size_t)> doc;
+    size_t bound;
+    std::vector<size_t> beyond;
+    Value expected;  // at the bound; an array of that many true values when null
+  };
+  const size_t kAttributes = XmlPlist::maxAttributes, kText = XmlPlist::maxTextBytes;
+  const size_t kDefaults = (XmlPlist::maxDoctypeWords - 4) / 2;  // "DOCTYPE plist !ATTLIST plist" + 2 a default
+  const Shape shapes[] = {
+      {"attributes of the plist element",
+       [&](size_t n) { return "<plist" + attributes(n, " a#=\"v\"") + "><true/></plist>"; }, kAttributes,
+       {kAttributes + 1, 100000, 200000}, yes},
+      {"attributes of a dictionary whose values hold what ends a tag",
+       [&](size_t n) { return "<plist><dict" + attributes(n, " a#='/>'") + "><key>k</key><true/></dict></plist>"; },
+       kAttributes, {kAttributes + 1, 100000}, Value::dictionary().set("k", yes)},
+      {"attributes with white space around '='",
+       [&](size_t n) { return "<plist><string" + attributes(n, "\n a# =\t\"=\" ") + ">s</string></plist>"; },
+       kAttributes, {kAttributes + 1}, Value(std::string("s"))},
+      {"namespace declarations",
+       [&](size_t n) { return "<plist" + attributes(n, " xmlns:n#='urn:n#'") + "><true/></plist>"; }, kAttributes,
+       {kAttributes + 1, 100000}, yes},
+      {"the text of a string",
+       [](size_t n) { return "<plist><string>" + std::string(n, 'x') + "</string></plist>"; }, kText,
+       {kText + 1, size_t{15} << 20}, Value(std::string(kText, 'x'))},
+      {"text and a CDATA section side by side",
+       [](size_t n) {
+         return "<plist><string>" + std::string(n / 2, 'x') + "<![CDATA[" + std::string(n - n / 2, 'y') +
+                "]]></string></plist>";
+       },
+       kText, {kText + 1}, Value(std::string(kText / 2, 'x') + std::string(kText - kText / 2, 'y'))},
+      // The plist and array elements are two of the nodes.
+      {"nodes of an array",
+       [](size_t n) {
+         std::string doc = "<plist><array>";
+         for (size_t i = 2; i < n; ++i) doc += "<true/>";
+         return doc + "</array></plist>";
+       },
+       XmlPlist::maxNodes, {XmlPlist::maxNodes + 1, 1000000}, Value()},
+      {"attributes a DOCTYPE gives by default",
+       [&](size_t n) {
+         return "<!DOCTYPE plist [<!ATTLIST plist" + attributes(n, " a# CDATA 'x'") + ">]><plist><true/></plist>";
+       },
+       kDefaults, {kDefaults + 1, 100000}, yes},
+      {"an entity whose value makes a tag", [&](size_t n) {
+         return "<!DOCTYPE plist [<!ENTITY e \"&#60;dict" + attributes(n, " a#=''") +
+                "&#62;\">]><plist><string>&e;</string></plist>";
+       },
+       0, {0, 100000}, Value()},
+  };
+  for (const Shape& s : shapes) {
+    std::vector<size_t> sizes = s.beyond;
+    if (s.bound > 0 || !s.expected.isNull()) sizes.insert(sizes.begin(), s.bound);
+    for (size_t n : sizes) {
+      const std::string what = std::string(s.name) + " × " + std::to_string(n);
+      std::string error;
+      const auto v = XmlPlist::read(bytes(s.doc(n)), &error);
+      if (n > s.bound || s.bound == 0) {
+        EXPECT_FALSE(v) << what;
+        EXPECT_FALSE(error.empty()) << what;
+        continue;
+      }
+      ASSERT_TRUE(v) << what << ": " << error;
+      if (s.expected.isNull()) {
+        EXPECT_EQ(v->asArray().size(), n - 2) << what;
+      } else {
+        EXPECT_EQ(*v, s.expected) << what;
+      }
+    }
+  }
+
+  const std::string many = attributes(100000, " a#=\"v\"");
+  const std::string words = attributes(100000, " w#");
+  const std::pair<const char*, std::string> hidden[] = {
+      {"a comment", "<plist><!--<dict" + many + ">--><true/></plist>"},
+      {"a processing instruction", "<plist><?note <dict" + many + "> ?><true/></plist>"},
+      {"an attribute's value", "<plist note='&lt;dict" + many + "&gt;'><true/></plist>"},
+      {"a comment of the DOCTYPE", "<!DOCTYPE plist [<!--" + words + " -->]><plist><true/></plist>"},
+      {"a CDATA section", "<plist><string><![CDATA[<dict" + attributes(50000, " a#=''") + ">]]></string></plist>"},
+  };
+  for (const auto& [where, doc] : hidden) {
+    std::string error;
+    const auto v = XmlPlist::read(bytes(doc), &error);
+    ASSERT_TRUE(v) << "markup hidden in " << where << ": " << error;
+    if (!v->isString()) EXPECT_EQ(*v, yes) << where;
+  }
 }

@@ -1,0 +1,99 @@
+// The real `tarvo` program started as a user for whom a folder of the app's
+// own cannot be read: a data folder or Documents folder left by an earlier
+// run as root (`sudo tarvo`), or a home kept by `sudo -u` that the user
+// cannot enter. The start runs to its first frame and ends normally (no
+// uncaught exception: it used to abort with status 134), and says in the
+// window which folder it cannot use.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assembly/AppProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kUser = 65534;
+
+// The program and its resources where another user can read them, wherever the checkout is.
+std::string copyOfTheApp(const std::string& into) {
+  const fs::path program(TARVO_APP_PATH);
+  const std::string resources = std::getenv("TARVO_RESOURCES") ? std::getenv("TARVO_RESOURCES")
+                                                                : (program.parent_path() / "resources").string();
+  std::error_code ec;
+  fs::create_directories(into);
+  fs::copy(resources, into + "/resources", fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+  if (ec) {
+    ec.clear();
+    fs::remove_all(into + "/resources");
+    fs::copy(resources, into + "/resources", fs::copy_options::recursive, ec);
+  }
+  if (!ec) fs::copy_file(program, into + "/tarvo", ec);
+  return ec ? std::string() : into + "/tarvo";
+}
+
+TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can leave a folder another user cannot read, and run as that user";
+  char tmpl[] = "/tmp/tarvo_unreadable_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  struct Removed {
+    std::string dir;
+    ~Removed() { fs::remove_all(dir); }
+  } removed{dir};
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const std::string app = copyOfTheApp(dir + "/app");
+  ASSERT_FALSE(app.empty()) << "could not copy the program";
+
+  struct Case {
+    const char* name;
+    const char* home;  // under dir, the user's
+    // Made by root, 0700, under the home (the first one is the home itself for "").
+    std::vector<std::string> rootsFolders;
+    const char* unusable;  // as the window names it
+  };
+  const Case cases[] = {
+      {"a data folder left by a run as root", "home1", {"/.local/share/tarvo", "/.local/share/tarvo/Documents"},
+       "~/.local/share/tarvo"},
+      {"a Documents folder left by a run as root", "home2", {"/.local/share/tarvo/Documents"},
+       "~/.local/share/tarvo/Documents"},
+      {"a home kept by sudo -u that the user cannot enter", "home3", {""}, "~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = dir + "/" + c.home;
+    fs::create_directories(home + "/.local/share/tarvo");
+    for (const std::string& f : {home, home + "/.local", home + "/.local/share", home + "/.local/share/tarvo"})
+      ASSERT_EQ(chown(f.c_str(), kUser, kUser), 0);
+    for (const std::string& f : c.rootsFolders) {
+      fs::create_directories(home + f);
+      ASSERT_EQ(chown((home + f).c_str(), 0, 0), 0);
+      ASSERT_EQ(chmod((home + f).c_str(), 0700), 0);
+    }
+    const std::string output = dir + "/output-" + c.home, tmp = dir + "/tmp-" + c.home;
+    fs::create_directories(output);
+    fs::create_directories(tmp);
+    ASSERT_EQ(chown(tmp.c_str(), kUser, kUser), 0);
+    const std::vector<std::string> env = {
+        "TARVO_HOME",        "XDG_CONFIG_HOME",         "XDG_DATA_HOME",         "XDG_RUNTIME_DIR",
+        "HOME=" + home,      "TMPDIR=" + tmp,           "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy",
+        "TARVO_VERBOSE=1",   "TARVO_RESOURCES=" + dir + "/app/resources",
+        "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid())};
+    const std::vector<std::string> through = {"setpriv", "--reuid=" + std::to_string(kUser),
+                                              "--regid=" + std::to_string(kUser), "--clear-groups"};
+    AppProcess run(output, {"--headless", "--quit-after", "1"}, env, dir, through, app);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.waitForExit(), 0) << run.err();
+    EXPECT_NE(run.out().find("first frame presented"), std::string::npos) << run.out() << run.err();
+    EXPECT_NE(run.err().find(std::string("alert:  / Tarvo cannot use the folder ") + c.unusable + " ("),
+              std::string::npos)
+        << run.err();
+    EXPECT_EQ(run.err().find("filesystem_error"), std::string::npos) << run.err();
+  }
+}
+
+}  // namespace
