@@ -41,11 +41,15 @@
 // Not run on the code before (it made a view for every song and decoded
 // pictures whole).
 //   windowSizes  before, with the image blit's padded copy of every picture
-//                it drew (12.6 MB for the home page's 2048 x 1536 overlay)
-//                and the groups drawn over the box of all the damage: peak
-//                76.0 MB at 1024 x 768, 158.8 MB at 2560 x 1600, CPU 0.109
-//                and 0.183 (cpu_ratio 1.77); after: 72.8 MB and 145.9 MB,
-//                0.104 and 0.160 (cpu_ratio 1.53). Load 21-28.
+//                it drew (12.6 MB for the home page's 2048 x 1536 overlay),
+//                groups drawn over the box of all the damage and whole
+//                frames' groups in one window-sized surface: peak 76.4 MB
+//                at 1024 x 768 and 159.2 MB at 2560 x 1600, CPU 0.105 and
+//                0.181 (cpu_ratio 1.64); after: 72.3 MB and 131.0 MB, CPU
+//                0.098 and 0.150 (cpu_ratio 1.60). Load 21-28, one sitting.
+//                Of the rest at 2560 x 1600: the frame and the X image (30
+//                MB), the overlay picture (12.6 MB), the underlay copy of the
+//                frame (13.7 MB), the songs' @2x pictures.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>

@@ -39,13 +39,15 @@
 // 0.17 and 0.6 for home, home, paused at 2560 and playing.
 //
 // Opacity groups are drawn offscreen only around a partial frame's dirty
-// rectangles (with the clip margin), not over the box that holds them all:
-// the home page's groups took 29 % of the frame's pixels per frame at
-// 1024 x 768 and 21 % at 2560 x 1600 before, 6.3 % and 3.7 % after, while
-// the frame draws 1.5-1.9 %. Release build, Xvfb, load 21-28, medians of
-// three, before and after in one sitting (whole process):
-//   home 1024 x 768     0.106 before, 0.109 after (and 0.106, 0.101)
-//   home 2560 x 1600    0.171 before, 0.160 after (and 0.153, 0.137)
+// rectangles (with the clip margin), not over the box that holds them all,
+// and pictures are blitted without a padded copy: the home page's groups
+// took 28 % of the frame's pixels per frame at 1024 x 768 and 24 % at
+// 2560 x 1600 before, 6.2 % and 3.5 % after, while the frame draws 1.4-2 %.
+// Release build, Xvfb, load 25-27, medians of three, before and after in
+// one sitting (whole process; main thread):
+//   home 1024 x 768     0.103; 0.068 before, 0.097; 0.064 after
+//   home 2560 x 1600    0.168; 0.132 before, 0.142; 0.109 after
+// (an earlier sitting: 0.106 and 0.171 before, 0.109 and 0.160 after).
 // The rest is no longer the groups' clearing and blending: the damaged
 // pixels (4.3 times as many at 2560 x 1600 for the same change) each take
 // their layers' drawing (the overlay's scaled blend, the stage's picture,

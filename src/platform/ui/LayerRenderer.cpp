@@ -191,6 +191,9 @@ struct Pass {
   // Second walk with `dirty`, while a group is drawn for some of them: those
   // (the others are drawn in pieces of their own; empty: all of them).
   std::vector<char> focus;
+  // Second walk, while a group is drawn offscreen: the box its surface spans
+  // (empty: none is).
+  Rect surface;
   std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
@@ -282,12 +285,6 @@ std::vector<Rect> islandsOf(const std::vector<Rect>& parts) {
     out.assign(1, all);
   }
   return out;
-}
-
-bool touchesDirty(const Rect& r, const std::vector<Rect>& dirty) {
-  for (const Rect& d : dirty)
-    if (r.intersects(d)) return true;
-  return false;
 }
 
 // Whether a step reaching `r` is to be drawn (a step its clips leave
@@ -527,17 +524,25 @@ struct Piece {
   Rect box;  // the bounding box of `clip`
 };
 
-// The pieces of a group's island in a frame drawn from dirty rectangles:
+// Beyond this many pixels a piece of a group is drawn in bands.
+constexpr double kMaxPiecePixels = 1 << 19;
+
+// The pieces of a group's island. In a frame drawn from dirty rectangles:
 // each dirty rectangle (of those in focus) that meets the island, with the
 // clip margin around it, pieces whose surfaces would overlap joined (and
-// beyond kMaxIslands pieces, the last ones into the first). The surface then spans the damage, not the
-// island, and is painted in the dirty pixels only, each once: the margins
-// give the layers' edges next to a dirty rectangle the same pixels as a
-// whole frame, and what lands in them is put back by the caller.
+// beyond kMaxIslands pieces, the last ones into the first). The surface then
+// spans the damage, not the island, and is painted in the dirty pixels only,
+// each once: the margins give the layers' edges next to a dirty rectangle
+// the same pixels as a whole frame, and what lands in them is put back by
+// the caller. In a whole frame, the island. Within the surface of a group
+// being drawn, only what lies in it. A piece larger than kMaxPiecePixels is
+// cut in bands of rows, each drawn with the clip margin above and below it
+// and painted in its own rows, so that no surface takes a window's memory.
 std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
   std::vector<Piece> out;
   const double m = LayerRenderer::kClipMargin;
-  for (size_t k = 0; k < p.dirty->size(); ++k) {
+  if (!p.dirty) out.push_back({{island}, {island}, {}, island});
+  for (size_t k = 0; p.dirty && k < p.dirty->size(); ++k) {
     if (!p.focus.empty() && !p.focus[k]) continue;
     const Rect d = (*p.dirty)[k].intersection(island);
     if (d.isEmpty()) continue;
@@ -567,14 +572,33 @@ std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
     join(out.front(), out.back());
     out.pop_back();
   }
-  return out;
+  std::vector<Piece> cut;
+  for (const Piece& piece : out) {
+    const Rect box = p.surface.isEmpty() ? piece.box : piece.box.intersection(p.surface);
+    if (box.isEmpty()) continue;
+    const double rows =
+        box.size.width * box.size.height > kMaxPiecePixels
+            ? std::max(64.0, std::floor(kMaxPiecePixels / box.size.width))
+            : box.size.height;
+    for (double y = box.minY(); y < box.maxY(); y += rows) {
+      const Rect band{box.minX(), y, box.size.width, std::min(rows, box.maxY() - y)};
+      const Rect within = band.insetBy(0, -m).intersection(box);
+      Piece b{{}, {}, piece.members, {}};
+      for (const Rect& c : piece.clip)
+        if (const Rect r = c.intersection(within); !r.isEmpty()) b.clip.push_back(r), b.box = unite(b.box, r);
+      for (const Rect& q : piece.paint)
+        if (const Rect r = q.intersection(band); !r.isEmpty()) b.paint.push_back(r);
+      if (!b.paint.empty()) cut.push_back(std::move(b));
+    }
+  }
+  return cut;
 }
 
 // The second walk draws a group once per island of what it covers, each
 // within its island: the same pixels as one offscreen surface over the
 // whole group, without clearing and painting the space between its layers
-// (a window-wide overlay with a few small pictures, say). A frame drawn from
-// dirty rectangles draws each island in pieces around its damage.
+// (a window-wide overlay with a few small pictures, say), in the pieces
+// piecesOf() gives.
 void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p) {
   const size_t open = p->step;
   const UnderlayCache::Step& opening = (*p->described)[open];
@@ -599,19 +623,19 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
     --p->clipsAdded;
     cairo_restore(cr);
   };
-  for (const Rect& island : opening.islands) {
-    if (!p->dirty) {
-      drawPiece({island}, nullptr);
-      continue;
-    }
-    const std::vector<char> focus = p->focus;
+  const std::vector<char> focus = p->focus;
+  const Rect surface = p->surface;
+  for (const Rect& island : opening.islands)
     for (const Piece& piece : piecesOf(island, *p)) {
-      p->focus.assign(p->dirty->size(), 0);
-      for (size_t k : piece.members) p->focus[k] = 1;
+      if (p->dirty) {
+        p->focus.assign(p->dirty->size(), 0);
+        for (size_t k : piece.members) p->focus[k] = 1;
+      }
+      p->surface = piece.box;
       drawPiece(piece.clip, &piece.paint);
+      p->surface = surface;  // the next pieces are cut from the surface this group is drawn in
     }
-    p->focus = focus;
-  }
+  p->focus = focus;
   p->snapAt = snapAt;
   p->step = open + opening.span;
 }

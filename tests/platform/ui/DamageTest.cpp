@@ -223,6 +223,22 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
       << "a partial frame draws its groups only within the damage";
 }
 
+namespace {
+
+// A group of `size` at `opacity` over a picture filling it.
+LayerRef groundedGroup(Size size, double opacity) {
+  auto group = Layer::create();
+  group->setFrame({0, 0, size.width, size.height});
+  group->setOpacity(opacity);
+  auto ground = Layer::create();
+  ground->setFrame({0, 0, size.width, size.height});
+  ground->setContents(solid(int(size.width / 10), int(size.height / 10), 0.2, 0.6, 0.3));
+  group->addSublayer(ground);
+  return group;
+}
+
+}  // namespace
+
 // A window-wide group with a background of its own (the home page's stage
 // behind its opacity, say), and two small things moving in it far apart, one
 // of them in a group inside it, turning and crossing the dirty rectangles'
@@ -231,13 +247,7 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
 // whole frame.
 TEST_P(DamageFixture, AWideGroupIsDrawnOffscreenOnlyAroundItsDamage) {
   BallScene scene(scale(), false);
-  auto stage = Layer::create();
-  stage->setFrame({0, 0, 160, 120});
-  stage->setOpacity(0.4);
-  auto ground = Layer::create();
-  ground->setFrame({0, 0, 160, 120});
-  ground->setContents(solid(16, 12, 0.2, 0.6, 0.3));
-  stage->addSublayer(ground);
+  auto stage = groundedGroup({160, 120}, 0.4);
   auto left = Layer::create();
   left->setBounds({0, 0, 12, 12});
   Path disc;
@@ -279,6 +289,63 @@ TEST_P(DamageFixture, AWideGroupIsDrawnOffscreenOnlyAroundItsDamage) {
         << window << " around dirty rectangles " << stats.drawn[0].x << "," << stats.drawn[0].y << " and "
         << stats.drawn[1].x << "," << stats.drawn[1].y;
   }
+}
+
+// A group over a large window is drawn offscreen in bands of rows, each
+// with a margin above and below, so that no offscreen surface takes the
+// window's memory: its whole frames and its partial ones (a large change and
+// small ones) are the frames drawn in one piece, with shapes, a turned
+// picture and a group inside it crossing the bands' edges.
+TEST_P(DamageFixture, AGroupOverALargeWindowIsTheSameDrawnInBands) {
+  const double s = scale();
+  Window window(Window::Options{{1000, 700}, s, true, ""});  // more than one band at both scales
+  window.rootView().setBackgroundColor(Color::rgb(0x203040));
+  auto stage = groundedGroup({1000, 700}, 0.6);
+  std::vector<LayerRef> movers;
+  for (int i = 0; i < 6; ++i) {
+    auto disc = Layer::create();
+    disc->setBounds({0, 0, 90, 90});
+    Path p;
+    p.addRoundedRect({0, 0, 90, 90}, 45);
+    disc->setPath(p);
+    disc->setFillColor(Color(0.9, 0.2 * i, 0.3, 0.8));
+    disc->setStrokeColor(Color::white());
+    disc->setLineWidth(3);
+    stage->addSublayer(disc);
+    movers.push_back(disc);
+  }
+  auto picture = Layer::create();
+  picture->setBounds({0, 0, 300, 200});
+  picture->setContents(solid(30, 20, 0.9, 0.8, 0.1, 0.7));
+  stage->addSublayer(picture);
+  auto inner = Layer::create();
+  inner->setFrame({50, 150, 400, 300});
+  inner->setOpacity(0.5);
+  auto innerGround = Layer::create();
+  innerGround->setFrame({10, 10, 380, 280});
+  innerGround->setBackgroundColor(Color::rgb(0x6030A0));
+  innerGround->setCornerRadius(20);
+  inner->addSublayer(innerGround);
+  stage->addSublayer(inner);
+  window.rootView().layer().addSublayer(stage);
+  auto reference = [&] {
+    auto img = Image::blank(int(1000 * s), int(700 * s), s);
+    cairo_t* cr = cairo_create(img->surface());
+    cairo_scale(cr, s, s);
+    LayerRenderer::render(cr, window.rootView().layer());
+    cairo_destroy(cr);
+    return pixels(img);
+  };
+  for (int i = 0; i < 5; ++i) {
+    for (size_t k = 0; k < movers.size(); ++k)
+      movers[k]->setPosition({60 + 110.0 * k + 1.3 * i, 70 + 80.0 * k + 0.7 * i});
+    picture->setPosition({350 + 0.9 * i, 280 - 1.1 * i});
+    picture->setTransform(AffineTransform::rotation(0.3 + 0.1 * i));
+    if (i == 2) inner->setPosition({260, 290});  // a large change: drawn whole
+    const auto frame = pixels(window.renderChanges());
+    EXPECT_EQ(frame, reference()) << "frame " << i;
+  }
+  EXPECT_EQ(pixels(window.render()), reference());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
