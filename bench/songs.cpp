@@ -35,19 +35,20 @@
 // "BM_SongsVisitedRetained" runs the whole app headless (as main builds it,
 // on an offline sound device that this thread pulls as the device would, at
 // screen scale 1 and 2) on a first launch: it opens each of the 20 demo songs
-// from its home tile, lets it play for three seconds and goes home, then
-// reports the heap in use afterwards less the heap in use before the first
-// song ("retained_mb", goal at most 20): what the visits left behind. The
-// stage backgrounds of every kit set used once stayed in the shared picture
-// cache up to its 32 MB budget (20.6 MB kept at scale 1); now they have a
-// cache of two, and what stays is the last song's kit samples in the
-// engine's 24 slots (7.5 MB), the two backgrounds (6.3 MB) and its Session
-// (1 MB), less the tile pictures the home row let go (measured with
-// heaptrack: 3.6 MB at scale 1, 11.8 MB at scale 2). "resident_retained_mb"
-// is the growth the system sees, not a goal: beside the heap it counts the
-// freed memory the allocator keeps for reuse (up to 64 MiB, see
-// MemoryPolicy; about 30 MB here) and the delay effects' rings, zeroed when a
-// song switches them on (4.2 MB each, 17 MB for all four).
+// from its home tile (scrolled into the row first, as the row keeps tiles only
+// near view), lets it play for three seconds and goes home, then reports the
+// heap in use afterwards less the heap in use before the first song
+// ("retained_mb") and the growth the system sees ("resident_retained_mb":
+// beside the heap it counts the freed memory the allocator keeps for reuse,
+// see MemoryPolicy, and the delay effects' rings, zeroed when a song switches
+// them on, 4.2 MB each). Goal: at most 20 for both, at scale 1 (scale 2 runs
+// second, in the same process). Going home lets the song's kit samples go
+// (7.5 MB in the engine's 24 slots) and, once the page has switched, gives
+// the freed memory back to the system; before that, 20 visits kept 9.9 MB of
+// heap and 51.6 MB resident (22.7 MB after a malloc_trim). What stays (seen
+// with heaptrack attached for the visits): the two stage backgrounds of the
+// backgrounds' cache (6.3 MB) and the last song's Session (1 MB), less the
+// tile pictures the home row let go.
 // Each run keeps its files in a fresh temporary folder of its own, removed
 // when it ends, so that runs side by side never meet.
 #include <benchmark/benchmark.h>

@@ -33,8 +33,10 @@
 #include "audioengine/EngineNotifications.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/engine/BackgroundModeSetting.h"
+#include "audioengine/kits/MKitManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Accelerometer.h"
@@ -415,6 +417,7 @@ void ViewController::home_show() {
     services_.songs->song_screenshot(stage, services_.songs->currentsongfilename(), true);
   }
   releasestage();
+  releasesongmemory();
   homeview_->show();
   inithomestage();
   if (updatesongslistscrolloffset_) {
@@ -425,6 +428,16 @@ void ViewController::home_show() {
   auto stageview = stageview_;
   Animator::shared().animate(AnimationOptions::easeOut(0.2, "stage"),
                              [stageview] { stageview->setAlpha(0); });
+}
+
+void ViewController::releasesongmemory() {
+  // Nothing plays on the home page (the engine is paused), and every stage
+  // that opens loads its kits: the left song's samples go.
+  MKitManager::instance().unloadcurrentkits();
+  // What the visit freed stays with the allocator for reuse while a song is
+  // edited; the home page does not reuse it. It goes back to the system once
+  // the page has switched, so that the trim does not hold up the fade.
+  RunLoop::main().performAfterDelay(0.5, [] { MemoryPolicy::releaseFreedMemory(); });
 }
 
 void ViewController::staywithunsavedsong(bool playing) {

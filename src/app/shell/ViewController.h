@@ -93,6 +93,9 @@ class ViewController {
   void home_load(const std::string& filename);
   void home_new();
   void home_show();
+  // Lets go of what only the song just left needed (its kit samples, the
+  // memory its stage freed).
+  void releasesongmemory();
   void home_tutorial();
   void stage_tutorial();
   void tutorial_new();

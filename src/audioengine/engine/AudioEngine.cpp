@@ -646,6 +646,14 @@ void AudioEngine::loadAudioData(int32_t slot, const std::string& filename, const
   data->load(path);
 }
 
+void AudioEngine::unloadAudioData(int32_t slot) {
+  AudioData* data = audioData(slot);
+  if (!data) return;
+  audioDataFilenamesToBeLoaded_[slot].clear();
+  data->freeAudio();
+  data->setLengthInFrames(0);
+}
+
 void AudioEngine::onAudioDataLoaded(int64_t slot) {
   AudioData* data = audioData(static_cast<int>(slot));
   if (!data) return;

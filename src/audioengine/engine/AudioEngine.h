@@ -244,6 +244,8 @@ class AudioEngine {
   void initAudioDatas();
   void loadAudioData(int32_t slot, const std::string& filename, const tarvo::Value& userkit);
   void onAudioDataLoaded(int64_t slot);
+  // Empties the slot, a load queued for it included.
+  void unloadAudioData(int32_t slot);
   float getSampleTotalTimeFromTrackIndex(int32_t slot) const;
   void loadMetronome();
   AudioData* audioData(int slot) const;  // render thread too; null outside 0..23

@@ -6,3 +6,7 @@
 void KitSampleLoader::loadAudioData(int slot, const std::string& filename, const tarvo::Value& userkit) {
   AudioEngine::instance().loadAudioData(slot, filename, userkit);
 }
+
+void KitSampleLoader::unloadAudioData(int slot) {
+  AudioEngine::instance().unloadAudioData(slot);
+}

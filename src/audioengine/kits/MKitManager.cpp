@@ -333,7 +333,13 @@ void MKitManager::setfamilyindex(int family, int index) {
 }
 
 void MKitManager::loadcurrentkits() {
+  kitsunloaded_ = false;
   for (int family = 0; family < 4; ++family) loadfamily(family);
+}
+
+void MKitManager::unloadcurrentkits() {
+  kitsunloaded_ = true;
+  for (int slot = 0; slot < 4 * familySlots; ++slot) gLoader->unloadAudioData(slot);
 }
 
 void MKitManager::loadkitforindex(int index) {

@@ -90,6 +90,11 @@ class MKitManager {
   Color getcolorwithkitindex(int index) const;
 
   void loadcurrentkits();
+  // Empties the four families' slots: nothing plays until a stage opens, and
+  // every stage that opens loads its kits (see kitsunloaded).
+  void unloadcurrentkits();
+  // True from unloadcurrentkits until the next loadcurrentkits.
+  bool kitsunloaded() const { return kitsunloaded_; }
   void loadkitforindex(int index);
   void circleloadkit() { loadfamily(0); }
   void squareloadkit() { loadfamily(1); }
@@ -137,4 +142,5 @@ class MKitManager {
   int familyindex_[4] = {0, 0, 0, 0};
   // Per family: the index past the table its last load replaced, or -1.
   int unresolvedindex_[4] = {-1, -1, -1, -1};
+  bool kitsunloaded_ = false;
 };

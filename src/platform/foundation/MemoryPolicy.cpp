@@ -10,4 +10,8 @@ void MemoryPolicy::keepFreedMemory() {
   mallopt(M_ARENA_MAX, 2);
 }
 
+void MemoryPolicy::releaseFreedMemory() {
+  malloc_trim(0);
+}
+
 }  // namespace tarvo

@@ -17,6 +17,11 @@ class MemoryPolicy {
   // returns freed memory to the kernel only past 64 MiB of free heap; at most
   // two arenas.
   static void keepFreedMemory();
+  // Gives the freed memory kept for reuse back to the kernel, at once: for
+  // the end of a phase whose memory the next one will not reuse soon (a song
+  // left for the home page). It costs a few milliseconds per 10 MB, and the
+  // next allocations their page faults.
+  static void releaseFreedMemory();
 };
 
 }  // namespace tarvo

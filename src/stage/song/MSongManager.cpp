@@ -368,6 +368,10 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
         sm.initcustomscales();
         song->customscales = sm.customscales();
       }
+    } else if (stage.mode == 0 && MKitManager::instance().kitsunloaded()) {
+      // A scene alone names no kits: it plays with the ones in use, loaded again
+      // when going home let them go.
+      MKitManager::instance().loadcurrentkits();
     }
     stage.updatebackground();
     if (song->samples && !recording) stage.sampler().update(*song->samples);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "audioengine/kits/KitSampleLoader.h"
 #include "audioengine/kits/MScaleManager.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "stage/SongFixture.h"
@@ -294,12 +295,17 @@ TEST_F(SongFormatTest, AFileWithOnlyRecordingLoadsWithDefaults) {
   EXPECT_EQ(songs().getsongname(), "");
 }
 
+// The stage in the recording form, written and read back.
+std::shared_ptr<MSong> recordingOf(MStage& s) {
+  MSong recording(s, "ignored", SessionManager::instance().currentSession(), true);
+  recording.addstagecontents(s);
+  return MSongManager::songfromdata(tarvo::KeyedArchiver::archivedData(recording));
+}
+
 TEST_F(SongFormatTest, TheRecordingFormCarriesOnlyTheScene) {
   auto s = newSongStage();
   fillStage(*s);
-  MSong recording(*s, "ignored", SessionManager::instance().currentSession(), true);
-  recording.addstagecontents(*s);
-  auto read = MSongManager::songfromdata(tarvo::KeyedArchiver::archivedData(recording));
+  auto read = recordingOf(*s);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->recording);
   EXPECT_TRUE(read->name.empty());
@@ -316,6 +322,36 @@ TEST_F(SongFormatTest, TheRecordingFormCarriesOnlyTheScene) {
   EXPECT_EQ(t->objects().size(), s->objects().size());
   EXPECT_FLOAT_EQ(t->mixersettings_get(0, 0), 0.33f);
   EXPECT_EQ(SessionManager::instance().currentSession(), session);
+}
+
+// A scene alone names no kits: opened after going home has let the kits go,
+// it plays with the kits in use, loaded again; with them loaded it leaves them.
+TEST_F(SongFormatTest, ARecordingOpenedWithTheKitsLetGoLoadsTheKitsInUse) {
+  struct Loader : KitSampleLoader {
+    std::vector<int> loaded, unloaded;
+    void loadAudioData(int slot, const std::string&, const Value&) override { loaded.push_back(slot); }
+    void unloadAudioData(int slot) override { unloaded.push_back(slot); }
+  } loader;
+  struct Restore {
+    ~Restore() { MKitManager::setSampleLoader(nullptr); }
+  } restore;
+  MKitManager::setSampleLoader(&loader);
+  auto s = newSongStage();
+  fillStage(*s);
+  auto read = recordingOf(*s);
+  ASSERT_TRUE(read);
+  MKitManager& kits = MKitManager::instance();
+  kits.unloadcurrentkits();
+  EXPECT_EQ(loader.unloaded.size(), 24u);
+  EXPECT_TRUE(kits.kitsunloaded());
+  loader.loaded.clear();
+  auto t = makeStage(0);
+  songs().song_load(*t, read, false);
+  EXPECT_EQ(loader.loaded.size(), 24u);
+  EXPECT_FALSE(kits.kitsunloaded());
+  loader.loaded.clear();
+  songs().song_load(*t, read, false);
+  EXPECT_TRUE(loader.loaded.empty());
 }
 
 TEST_F(SongFormatTest, UnknownKindsAreSkippedAndALineComesBackExactly) {
