@@ -129,6 +129,36 @@ struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double
     ASSERT_GE(balls.size(), 2u);
     tie(on(*balls[balls.size() - 2]), on(*balls.back()));
   }
+  // The home page's new-song button starts the tutorial at 1.1.
+  void startbythenewsong() {
+    click(*vc().homeview()->newbutton());
+    advance(1.0);
+    settle();
+    ASSERT_TRUE(manager().active());
+    ASSERT_TRUE(reached(0, 0));
+  }
+  // 3.1 a line after the line tool, 3.2 two circles tied, 3.3 two triangles tied.
+  void linesandropes() {
+    click(tool(10));
+    mousedrag(MouseButton::Left, {300, 450}, {700, 430});
+    ASSERT_TRUE(reached(2, 1));
+    settle();
+    tieTwo(0, 60);
+    ASSERT_TRUE(reached(2, 2));
+    settle();
+    tieTwo(2, 170);
+    ASSERT_TRUE(reached(2, 3));
+    settle();
+  }
+  // 3.4 slower, 3.5 faster.
+  void slowerandfaster() {
+    speeddrag({400, 600}, -300);
+    ASSERT_TRUE(reached(2, 4));
+    settle();
+    speeddrag({300, 600}, 300);
+    ASSERT_TRUE(reached(2, 5));
+    settle();
+  }
   // Ctrl+Shift with the left button: three fingers, the first one dragged sideways.
   void speeddrag(Point from, double dx) {
     key("Left Ctrl", true, Window::kCtrl);
@@ -147,11 +177,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   };
   // The home page's new-song button.
   ASSERT_EQ(UIController::instance().currentpage, 0);
-  click(*vc().homeview()->newbutton());
-  advance(1.0);
-  settle();
-  ASSERT_TRUE(manager().active());
-  ASSERT_TRUE(reached(0, 0));
+  ASSERT_NO_FATAL_FAILURE(startbythenewsong());
 
   // 1.1 a line.
   mousedrag(MouseButton::Left, {300, 450}, {700, 430});
@@ -270,26 +296,10 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   settle();
   ASSERT_TRUE(reached(2, 0));
 
-  // 3.1 a line after the line tool.
-  click(tool(10));
-  mousedrag(MouseButton::Left, {300, 450}, {700, 430});
-  ASSERT_TRUE(reached(2, 1));
-  settle();
-  // 3.2 two circles tied, 3.3 two triangles tied.
-  shot("3_2");
-  tieTwo(0, 60);
-  ASSERT_TRUE(reached(2, 2));
-  settle();
-  tieTwo(2, 170);
-  ASSERT_TRUE(reached(2, 3));
-  settle();
-  // 3.4 slower, 3.5 faster.
-  speeddrag({400, 600}, -300);
-  ASSERT_TRUE(reached(2, 4));
-  settle();
-  speeddrag({300, 600}, 300);
-  ASSERT_TRUE(reached(2, 5));
-  settle();
+  // 3.1 a line, 3.2 and 3.3 ropes, 3.4 and 3.5 the speed.
+  shot("3_1");
+  ASSERT_NO_FATAL_FAILURE(linesandropes());
+  ASSERT_NO_FATAL_FAILURE(slowerandfaster());
   // 3.6 a ball clicked where it showed when the text came up, a moment
   // later, with the triangle still the palette's tool.
   shot("3_6");
@@ -437,27 +447,15 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
 // the selected ball stays in view for the toolbar's steps up to STATIC.
 TEST_P(TutorialMouseWalk, ASwingingRopedBallIsSelectedAndMadeStaticInView) {
   launchWithTools(GetParam());
-  click(*vc().homeview()->newbutton());
-  advance(1.0);
-  settle();
-  ASSERT_TRUE(manager().active());
+  ASSERT_NO_FATAL_FAILURE(startbythenewsong());
   manager().stepnext();
   settle();
   manager().stepnext();
   settle();
   ASSERT_TRUE(reached(2, 0));
   // 3.1 a line, 3.2 two balls tied on it, 3.3 two triangles; then the right
-  // ball dragged past the line's end and let go: it hangs from the other.
-  click(tool(10));
-  mousedrag(MouseButton::Left, {300, 450}, {700, 430});
-  ASSERT_TRUE(reached(2, 1));
-  settle();
-  tieTwo(0, 60);
-  ASSERT_TRUE(reached(2, 2));
-  settle();
-  tieTwo(2, 170);
-  ASSERT_TRUE(reached(2, 3));
-  settle();
+  // triangle dragged past the line's end and let go: it hangs from the other.
+  ASSERT_NO_FATAL_FAILURE(linesandropes());
   {
     auto balls = objectsof(2);
     ASSERT_EQ(balls.size(), 2u);
@@ -469,12 +467,7 @@ TEST_P(TutorialMouseWalk, ASwingingRopedBallIsSelectedAndMadeStaticInView) {
     mousedrag(MouseButton::Left, p, {end + 30, p.y}, 20);
     run(1.0);
   }
-  speeddrag({400, 600}, -300);
-  ASSERT_TRUE(reached(2, 4));
-  settle();
-  speeddrag({300, 600}, 300);
-  ASSERT_TRUE(reached(2, 5));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(slowerandfaster());
   const auto shot = [&](const std::string& name) {
     snapshot("tutorial_mouse_swing_" + name + "@" + std::to_string(int(std::lround(GetParam() * 768))) +
              ".png");
