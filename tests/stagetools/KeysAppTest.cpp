@@ -295,7 +295,9 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
   int userset = -1;
 
   const AlertRow stagepage[] = {
-      {"a one-button alert", [] { AppAlert::show("", "Something happened"); }, Strings::localized("Common - Ok"),
+      {"a one-button alert",
+       [] { AppAlert::show("", "Something happened"); },
+       Strings::localized("Common - Ok"),
        {}},
       {"the free-space alert",
        [] {
@@ -303,8 +305,12 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
          UIController::instance().diskspaceneeded(50);
          UIController::setFreeSpaceOverrideForTests(100000);
        },
-       "OK", {}},
-      {"a recording that could not start", [] { RecController::alerts().recordingCouldNotStart(); }, "OK", {}},
+       "OK",
+       {}},
+      {"a recording that could not start",
+       [] { RecController::alerts().recordingCouldNotStart(); },
+       "OK",
+       {}},
       {"the set name dialog",
        [&] {
          auto sets = openNewSet();
@@ -333,11 +339,12 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
        }},
       {"a kit's delete", [&] { mountedpopup<StageToolsKitsView>()->deletekit(0, 0); },
        Strings::localized("Common - No"), [&] { EXPECT_EQ(kits.getkitsrefatindex(0), firstkit); }},
-      {"the MIDI mappings' reset", [] { std::make_shared<MidiLearnView>()->resetButtonSimpleTap(); }, "Cancel",
+      {"the MIDI mappings' reset",
+       [] { std::make_shared<MidiLearnView>()->resetButtonSimpleTap(); },
+       "Cancel",
        {}},
       {"the low-disk question during a take",
-       [&] { RecController::alerts().askKeepOnLowDiskSpace([&](bool keep) { kept = keep; }); },
-       "Yes",
+       [&] { RecController::alerts().askKeepOnLowDiskSpace([&](bool keep) { kept = keep; }); }, "Yes",
        [&] { EXPECT_EQ(kept, 1) << "the take is kept"; }},
       {"quitting with the song unsaved",
        [&] {

@@ -235,7 +235,8 @@ TEST(Guides, TheNumberedSettingsAreCalledAsTheirScreensShowThem) {
         if (l.rfind(mark, 0) == 0) line = l;
       ASSERT_FALSE(line.empty()) << "no line " << mark;
       const std::string named = line.substr(mark.size());
-      EXPECT_TRUE(named.rfind(std::string(c.label) + " ", 0) == 0 || named.rfind(std::string(c.label) + ":", 0) == 0 ||
+      EXPECT_TRUE(named.rfind(std::string(c.label) + " ", 0) == 0 ||
+                  named.rfind(std::string(c.label) + ":", 0) == 0 ||
                   named.find(std::string(" ") + c.label + " ") != std::string::npos)
           << line;
     }

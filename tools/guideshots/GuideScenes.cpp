@@ -421,8 +421,10 @@ std::vector<GuideScene> makeScenes() {
     auto& mixer = mounted<StageToolsMixerView>(s);
     // The track's knobs, below its mute button, so that each has a badge of its own.
     const tarvo::Rect track = s.rectOf(*mixer.track(0)), mute = s.rectOf(*mixer.track(0)->mutebutton());
-    s.shootCloseUp(n, s.rectOf(mixer), {{track.minX(), mute.maxY(), track.size.width, track.maxY() - mute.maxY()},
-                                        mute, s.rectOf(*mixer.volumesliderbar())});
+    s.shootCloseUp(n, s.rectOf(mixer),
+                   {{track.minX(), mute.maxY(), track.size.width, track.maxY() - mute.maxY()},
+                    mute,
+                    s.rectOf(*mixer.volumesliderbar())});
     closeBeside(s);
   });
   add("fx", [](ShotSession& s, const std::string& n) {

@@ -180,8 +180,9 @@ void ShotSession::write(const std::string& name, const std::vector<tarvo::Rect>&
     const double y = std::clamp(m.minY(), crop.minY() + r + 1, crop.maxY() - r - 1);
     // A badge on another hides its number: each control is marked apart.
     for (size_t k = 0; k < badges.size(); ++k)
-      require(std::hypot(badges[k].x - x, badges[k].y - y) >= 2 * r,
-              "scene " + name + ": badge " + std::to_string(i + 1) + " lies on badge " + std::to_string(k + 1));
+      require(
+          std::hypot(badges[k].x - x, badges[k].y - y) >= 2 * r,
+          "scene " + name + ": badge " + std::to_string(i + 1) + " lies on badge " + std::to_string(k + 1));
     badges.push_back({x, y});
     markbadge::draw(cr, x, y, r, int(i) + 1);
   }

@@ -1,10 +1,11 @@
 // The keys that stand for the interface's own controls:
 //  - Escape closes what is on top: the alert (as its cancel button does, or its
-//    only button; never when that button throws something away), else the open popup (as its close control does; the kit
-//    sets, mixer, effects, settings and scale editor as a tap on the dim layer
-//    does), else on the stage page the selected object's tools (as a tap on
-//    empty stage does), else the song (the back button). While the tutorial
-//    runs it closes alerts only.
+//    only button; never when that button throws something away), else the
+//    open popup (as its close control does; the kit sets, mixer, effects,
+//    settings and scale editor as a tap on the dim layer does), else on the
+//    stage page the selected object's tools (as a tap on empty stage does),
+//    else the song (the back button). While the tutorial runs it closes
+//    alerts only.
 //  - Return presses the alert's default button (its only one, or the one
 //    after Cancel; Cancel where that one would delete or drop something), the
 //    tutorial running or not.

@@ -90,9 +90,9 @@ bool ExportDestinations::mail(const Recording& recording, std::function<void()> 
     }
     if (ended) ended();
   };
-  if (!readable(recording.path) || !MailHandover::send({mailsubject(), MailHandover::exportBody(webaddress()),
-                                                        recording.path, recording.name},
-                                                       done)) {
+  if (!readable(recording.path) ||
+      !MailHandover::send(
+          {mailsubject(), MailHandover::exportBody(webaddress()), recording.path, recording.name}, done)) {
     alert("Common - Error");
     return false;
   }

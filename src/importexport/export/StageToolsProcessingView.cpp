@@ -110,7 +110,8 @@ void StageToolsProcessingView::show(int role) {
   progresssliderbar_->updaterender(0);
   progresssliderbar_->setAnimate(true);
   if (mail)
-    for (Label* value : {progresssliderbar_->valueofflabel(), progresssliderbar_->valueonlabel()}) value->setText("");
+    for (Label* value : {progresssliderbar_->valueofflabel(), progresssliderbar_->valueonlabel()})
+      value->setText("");
   if (role == 0 || role == 3) aacprocessing_ = true;
   openinplace(0.3);
   ui.popupfullscreencheck();

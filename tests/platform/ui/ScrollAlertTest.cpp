@@ -394,8 +394,11 @@ TEST_F(ScrollFixture, DestructiveAnswersAreGivenByNoKey) {
     int destructive;
     int byReturn, byEscape;  // the index each key answers with, -1: the alert stays
   } cases[] = {
-      {"No", {"Yes"}, 1, 0, 0},        {"No", {"Yes"}, -1, 1, 0},  {"No", {"Yes"}, 0, 1, -1},
-      {"", {"Delete"}, 0, -1, -1},     {"Cancel", {"Lock", "Delete"}, 2, 1, 0},
+      {"No", {"Yes"}, 1, 0, 0},
+      {"No", {"Yes"}, -1, 1, 0},
+      {"No", {"Yes"}, 0, 1, -1},
+      {"", {"Delete"}, 0, -1, -1},
+      {"Cancel", {"Lock", "Delete"}, 2, 1, 0},
       {"Cancel", {"Delete", "Lock"}, 1, 0, 0},
   };
   window.setKeyObserver([](const std::string& name, bool down, unsigned) {
@@ -409,7 +412,8 @@ TEST_F(ScrollFixture, DestructiveAnswersAreGivenByNoKey) {
     for (const char* key : {"Return", "Escape"}) {
       SCOPED_TRACE(c.cancel + " " + c.others[0] + " " + std::to_string(c.destructive) + " " + key);
       int got = -1;
-      auto alert = std::make_shared<AlertView>("T", "", c.cancel, c.others, [&](AlertView&, int i) { got = i; });
+      auto alert =
+          std::make_shared<AlertView>("T", "", c.cancel, c.others, [&](AlertView&, int i) { got = i; });
       alert->setDestructiveButtonIndex(c.destructive);
       alert->show(window);
       window.pressKey(key);

@@ -87,10 +87,11 @@ TEST(URLOpenerSpawn, StartsProgramsWithoutAShell) {
 TEST(URLOpenerSpawn, AProgramsEndIsToldOnTheMainThread) {
   RunLoop::main().resetForTests();
   const std::thread::id main = std::this_thread::get_id();
-  const std::pair<std::vector<std::string>, bool> programs[] = {{{"false"}, false},
-                                                                {{"sh", "-c", "echo to the trace; exit 3"}, false},
-                                                                {{"sh", "-c", "kill -9 $$"}, false},
-                                                                {{"true"}, true}};
+  const std::pair<std::vector<std::string>, bool> programs[] = {
+      {{"false"}, false},
+      {{"sh", "-c", "echo to the trace; exit 3"}, false},
+      {{"sh", "-c", "kill -9 $$"}, false},
+      {{"true"}, true}};
   for (const auto& [argv, fine] : programs) {
     int told = 0;
     ASSERT_TRUE(URLOpener::spawn(argv, [&, fine = fine](bool succeeded) {
