@@ -8,7 +8,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,15 +15,16 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <memory>
-#include <thread>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../bench/XvfbDisplay.h"
 #include "FolderContents.h"
 #include "assembly/AppProcess.h"
+#include "assembly/ProgramReadableByAll.h"
 
 namespace {
 
@@ -35,36 +35,6 @@ uid_t unknownUser() {
   for (uid_t uid = 61000; uid < 61100; ++uid)
     if (!getpwuid(uid)) return uid;
   return 0;
-}
-
-// The program and the libraries of this build that it loads (this test program
-// loads them all), put in `folder` where any user can read them: the build may
-// sit in a folder other users cannot enter. Hard links where the files are
-// readable by all, else copies. Returns the program's path; empty, with the
-// reason in *why, when they could not be put there.
-std::string programReadableByAll(const std::string& folder, std::string* why) {
-  std::vector<fs::path> files = {TARVO_APP_PATH};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        const std::string path = info->dlpi_name ? info->dlpi_name : "";
-        if (path.rfind(std::string(TARVO_BINARY_DIR) + "/", 0) == 0)
-          static_cast<std::vector<fs::path>*>(out)->push_back(path);
-        return 0;
-      },
-      &files);
-  for (const fs::path& file : files) {
-    const fs::path to = fs::path(folder) / file.filename();
-    std::error_code ec;
-    const fs::perms all = fs::perms::others_read | fs::perms::others_exec;
-    if ((fs::status(file, ec).permissions() & all) != all || (fs::create_hard_link(file, to, ec), ec)) {
-      fs::remove(to, ec);
-      if (!fs::copy_file(file, to, ec) || (fs::permissions(to, fs::perms(0755), ec), ec)) {
-        *why = "could not copy " + file.string() + " to " + to.string() + ": " + ec.message();
-        return {};
-      }
-    }
-  }
-  return folder + "/" + fs::path(TARVO_APP_PATH).filename().string();
 }
 
 TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
@@ -148,8 +118,8 @@ std::vector<std::string> windowNames(Display* display) {
       int format = 0;
       unsigned long items = 0, left = 0;
       unsigned char* value = nullptr;
-      if (XGetWindowProperty(display, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format, &items,
-                             &left, &value) == Success &&
+      if (XGetWindowProperty(display, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format,
+                             &items, &left, &value) == Success &&
           value)
         names.push_back(std::string(reinterpret_cast<char*>(value), items));
       if (value) XFree(value);
@@ -178,9 +148,14 @@ TEST(HomelessStart, WithAWindowSaysWhyInAMessageBox) {
   const std::string home = dir + "/home";
   fs::create_directories(home);
   ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-  const std::vector<std::string> env = {"TARVO_HOME",      "XDG_CONFIG_HOME",       "XDG_DATA_HOME",
-                                        "HOME=" + home,    "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
-                                        "TARVO_VERBOSE=1", "JACK_DEFAULT_SERVER=tarvo-none"};
+  const std::vector<std::string> env = {"TARVO_HOME",
+                                        "XDG_CONFIG_HOME",
+                                        "XDG_DATA_HOME",
+                                        "HOME=" + home,
+                                        "SDL_AUDIODRIVER=dummy",
+                                        "SDL_VIDEODRIVER=x11",
+                                        "TARVO_VERBOSE=1",
+                                        "JACK_DEFAULT_SERVER=tarvo-none"};
   AppProcess app(dir, {}, env);
   ASSERT_TRUE(app.started());
   const std::string why = "Tarvo cannot start: the folder " + home + " belongs to another user";

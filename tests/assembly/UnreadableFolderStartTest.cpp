@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assembly/AppProcess.h"
+#include "assembly/ProgramReadableByAll.h"
 
 namespace {
 
@@ -20,25 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kUser = 65534;
 
-// The program and its resources where another user can read them, wherever the checkout is.
-std::string copyOfTheApp(const std::string& into) {
-  const fs::path program(TARVO_APP_PATH);
-  const std::string resources = std::getenv("TARVO_RESOURCES") ? std::getenv("TARVO_RESOURCES")
-                                                                : (program.parent_path() / "resources").string();
-  std::error_code ec;
-  fs::create_directories(into);
-  fs::copy(resources, into + "/resources", fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
-  if (ec) {
-    ec.clear();
-    fs::remove_all(into + "/resources");
-    fs::copy(resources, into + "/resources", fs::copy_options::recursive, ec);
-  }
-  if (!ec) fs::copy_file(program, into + "/tarvo", ec);
-  return ec ? std::string() : into + "/tarvo";
-}
-
 TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root can leave a folder another user cannot read, and run as that user";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can leave a folder another user cannot read, and run as that user";
   char tmpl[] = "/tmp/tarvo_unreadable_XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   struct Removed {
@@ -46,8 +31,10 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
     ~Removed() { fs::remove_all(dir); }
   } removed{dir};
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-  const std::string app = copyOfTheApp(dir + "/app");
-  ASSERT_FALSE(app.empty()) << "could not copy the program";
+  fs::create_directories(dir + "/app");
+  std::string why;
+  const std::string app = programAndBundleReadableByAll(dir + "/app", &why);
+  if (app.empty()) GTEST_SKIP() << "the program cannot be put where another user can run it: " << why;
 
   struct Case {
     const char* name;
@@ -57,9 +44,13 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
     const char* unusable;  // as the window names it
   };
   const Case cases[] = {
-      {"a data folder left by a run as root", "home1", {"/.local/share/tarvo", "/.local/share/tarvo/Documents"},
+      {"a data folder left by a run as root",
+       "home1",
+       {"/.local/share/tarvo", "/.local/share/tarvo/Documents"},
        "~/.local/share/tarvo"},
-      {"a Documents folder left by a run as root", "home2", {"/.local/share/tarvo/Documents"},
+      {"a Documents folder left by a run as root",
+       "home2",
+       {"/.local/share/tarvo/Documents"},
        "~/.local/share/tarvo/Documents"},
       {"a home kept by sudo -u that the user cannot enter", "home3", {""}, "~"},
   };
@@ -67,7 +58,8 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
     SCOPED_TRACE(c.name);
     const std::string home = dir + "/" + c.home;
     fs::create_directories(home + "/.local/share/tarvo");
-    for (const std::string& f : {home, home + "/.local", home + "/.local/share", home + "/.local/share/tarvo"})
+    for (const std::string& f :
+         {home, home + "/.local", home + "/.local/share", home + "/.local/share/tarvo"})
       ASSERT_EQ(chown(f.c_str(), kUser, kUser), 0);
     for (const std::string& f : c.rootsFolders) {
       fs::create_directories(home + f);
@@ -78,11 +70,18 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
     fs::create_directories(output);
     fs::create_directories(tmp);
     ASSERT_EQ(chown(tmp.c_str(), kUser, kUser), 0);
-    const std::vector<std::string> env = {
-        "TARVO_HOME",        "XDG_CONFIG_HOME",         "XDG_DATA_HOME",         "XDG_RUNTIME_DIR",
-        "HOME=" + home,      "TMPDIR=" + tmp,           "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy",
-        "TARVO_VERBOSE=1",   "TARVO_RESOURCES=" + dir + "/app/resources",
-        "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid())};
+    const std::vector<std::string> env = {"TARVO_HOME",
+                                          "XDG_CONFIG_HOME",
+                                          "XDG_DATA_HOME",
+                                          "XDG_RUNTIME_DIR",
+                                          "HOME=" + home,
+                                          "TMPDIR=" + tmp,
+                                          "SDL_AUDIODRIVER=dummy",
+                                          "SDL_VIDEODRIVER=dummy",
+                                          "TARVO_VERBOSE=1",
+                                          "TARVO_RESOURCES=" + dir + "/app/resources",
+                                          "LD_LIBRARY_PATH=" + dir + "/app",
+                                          "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid())};
     const std::vector<std::string> through = {"setpriv", "--reuid=" + std::to_string(kUser),
                                               "--regid=" + std::to_string(kUser), "--clear-groups"};
     AppProcess run(output, {"--headless", "--quit-after", "1"}, env, dir, through, app);
