@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     App app;
     g_app = &app;
     benchmark::RunSpecifiedBenchmarks();
+    g_planet.reset();  // its picture leaves the animator before the app and the animator go
     g_app = nullptr;
     app.app->applicationWillTerminate();
   }

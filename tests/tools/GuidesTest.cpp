@@ -87,9 +87,9 @@ TEST(Guides, TwoRunsGiveTheSameBytes) {
   const fs::path tool = fs::path(TARVO_BINARY_DIR) / "tools" / "guides" / "tarvo_guides";
   const fs::path text = fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / "UserGuide_FR.txt";
   for (const char* out : {"a.pdf", "b.pdf"}) {
-    const std::string cmd = "'" + tool.string() + "' '" + text.string() + "' '" + TARVO_BUILD_RESOURCES + "' '" +
-                            (fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots").string() + "' '" +
-                            (dir / out).string() + "'";
+    const std::string cmd = "'" + tool.string() + "' '" + text.string() + "' '" + TARVO_BUILD_RESOURCES +
+                            "' '" + (fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "shots").string() +
+                            "' '" + (dir / out).string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   const std::string a = readAll(dir / "a.pdf");
@@ -137,8 +137,8 @@ TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
     }
   }
   ASSERT_GT(everywhere.size(), 50u) << "the pictures show the app's buttons";
-  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF", "ALAC", "AAC", "M4A", "MP3",
-                                           "MP4", "FLAC", "OGG", "OPUS", "XY", "LFO", "XXXXXX"};
+  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF",  "ALAC", "AAC", "M4A",   "MP3",
+                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX"};
   const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
   const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
   const std::regex numbered("^\\(\\d+\\) ");
@@ -228,7 +228,9 @@ TEST(Guides, TheNumberedSettingsAreCalledAsTheirScreensShowThem) {
     const auto shots = linesByShot(g.file);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.shot) + " (" + std::to_string(c.badge) + ")");
-      if (c.pictured) EXPECT_TRUE(shownOn(c.shot).count(c.label)) << c.label << " is not on the picture";
+      if (c.pictured) {
+        EXPECT_TRUE(shownOn(c.shot).count(c.label)) << c.label << " is not on the picture";
+      }
       const std::string mark = "(" + std::to_string(c.badge) + ") ";
       std::string line;
       for (const std::string& l : shots.count(c.shot) ? shots.at(c.shot) : std::vector<std::string>{})

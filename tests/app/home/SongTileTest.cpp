@@ -242,6 +242,7 @@ TEST_F(TileFixture, ThePictureIsAskedForAtTheSizeTheTileShowsIt) {
     Screen::setScale(c.scale);
     tile->unloadimg();
     tile->loadimg();
+    waitForPictures();
     const ImageRef picture = tile->getimgview()->image();
     ASSERT_NE(picture, nullptr);
     EXPECT_NEAR(picture->pixelWidth(), std::ceil(shown.width * c.scale), 1);

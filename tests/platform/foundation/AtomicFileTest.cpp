@@ -41,7 +41,8 @@ TEST(AtomicFileTest, AWriteThroughALinkThatLeadsNowhereFailsAndLeavesTheLink) {
        },
        "does not exist"},
       {"a link into a missing folder",
-       [](const std::string& dir) { fs::create_symlink(dir + "/nofolder/file", dir + "/file"); }, "does not exist"},
+       [](const std::string& dir) { fs::create_symlink(dir + "/nofolder/file", dir + "/file"); },
+       "does not exist"},
       {"two links that lead to each other",
        [](const std::string& dir) {
          fs::create_symlink("file", dir + "/hop");
@@ -74,15 +75,16 @@ TEST(AtomicFileTest, AReplacedFileKeepsItsUserAttributes) {
   const std::string tags = "work,favourite";
   const std::string big(3000, 'c');
   if (::setxattr(file.c_str(), "user.xdg.tags", tags.data(), tags.size(), 0) != 0)
-    GTEST_SKIP() << "the file system of " << dir.path() << " keeps no user attributes: " << std::strerror(errno);
+    GTEST_SKIP() << "the file system of " << dir.path()
+                 << " keeps no user attributes: " << std::strerror(errno);
   ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.comment", big.data(), big.size(), 0), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "through a link" : "the file itself");
     if (linked) fs::create_symlink(file, dir.file("link"));
     std::string error;
-    ASSERT_TRUE(tarvo::AtomicFile::write(dir.file(linked ? "link" : "song"), std::vector<uint8_t>{'n', 'e', 'w'},
-                                         &error))
+    ASSERT_TRUE(tarvo::AtomicFile::write(dir.file(linked ? "link" : "song"),
+                                         std::vector<uint8_t>{'n', 'e', 'w'}, &error))
         << error;
     char value[4096] = {};
     ssize_t n = ::getxattr(file.c_str(), "user.xdg.tags", value, sizeof value);
@@ -135,7 +137,9 @@ TEST(AtomicFileTest, TemporariesCarryTheAppsMarker) {
     SCOPED_TRACE(n.name);
     std::string file;
     EXPECT_EQ(tarvo::AtomicFile::temporaryName(n.name, &file), n.kind);
-    if (n.kind != Kind::kNone) EXPECT_EQ(file, n.of);
+    if (n.kind != Kind::kNone) {
+      EXPECT_EQ(file, n.of);
+    }
   }
 }
 

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -278,9 +278,10 @@ TEST_F(UserDefaultsTest, AnXmlFileBeyondTheReadersBoundsIsKeptAside) {
   std::string attributes;
   for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
   const std::pair<const char*, std::string> cases[] = {
-      {"more attributes", "<plist version=\"1.0\"" + attributes + "><dict><key>a</key><true/></dict></plist>"},
-      {"a text longer", "<plist><dict><key>a</key><string>" + std::string(size_t{2} << 20, 'x') +
-                            "</string></dict></plist>"},
+      {"more attributes",
+       "<plist version=\"1.0\"" + attributes + "><dict><key>a</key><true/></dict></plist>"},
+      {"a text longer",
+       "<plist><dict><key>a</key><string>" + std::string(size_t{2} << 20, 'x') + "</string></dict></plist>"},
   };
   for (const auto& [said, xml] : cases) {
     SCOPED_TRACE(said);
@@ -381,19 +382,19 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
     const char* name;
     std::function<void(const std::string& at)> make;
   };
-  auto text = [](const char* t) {
-    return [t](const std::string& at) { std::ofstream(at) << t; };
-  };
+  auto text = [](const char* t) { return [t](const std::string& at) { std::ofstream(at) << t; }; };
   const std::string xml =
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>";
   const LookAlike lookAlikes[] = {
       {".defaults.plist.backup", text("my backup")},
       {".defaults.plist.old-01", text("an old copy")},
       {".defaults.plist.v2copy", [&](const std::string& at) { std::ofstream(at) << xml; }},
-      {".defaults.plist.array1", [](const std::string& at) {
+      {".defaults.plist.array1",
+       [](const std::string& at) {
          tarvo::testing::writeBytes(at, tarvo::BinaryPlist::write(Value::array()));
        }},
-      {".defaults.plist.tarvo-tmp-Lnk123", [](const std::string& at) {
+      {".defaults.plist.tarvo-tmp-Lnk123",
+       [](const std::string& at) {
          std::ofstream(at + ".target") << "their file";
          fs::create_symlink(at + ".target", at);
        }},
@@ -434,7 +435,9 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
     EXPECT_TRUE(fs::exists(folder + "/.defaults.plist.Dir123/inside"));
     EXPECT_EQ(fs::exists(folder + "/.defaults.plist.0ld3r1"), linked);
     EXPECT_EQ(fs::exists(folder + "/.defaults.plist.tarvo-tmp-Mark3d"), linked);
-    if (linked) EXPECT_EQ(after, before);
+    if (linked) {
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
@@ -481,10 +484,16 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
     if (root) {
       for (const std::string& p : {userHome, config, config + "/defaults.plist"})
         ASSERT_EQ(::lchown(p.c_str(), user, group), 0);
-      if (c.folderThere && c.folderWritable) ASSERT_EQ(::chown(dotfiles.c_str(), user, group), 0);
-      if (c.fileThere) ASSERT_EQ(::chown(target.c_str(), user, group), 0);
+      if (c.folderThere && c.folderWritable) {
+        ASSERT_EQ(::chown(dotfiles.c_str(), user, group), 0);
+      }
+      if (c.fileThere) {
+        ASSERT_EQ(::chown(target.c_str(), user, group), 0);
+      }
     }
-    if (c.folderThere && !c.folderWritable) ASSERT_EQ(::chmod(dotfiles.c_str(), 0555), 0);
+    if (c.folderThere && !c.folderWritable) {
+      ASSERT_EQ(::chmod(dotfiles.c_str(), 0555), 0);
+    }
     struct stat old {};
     ::stat(target.c_str(), &old);
 
@@ -514,12 +523,15 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
       ::chmod(dotfiles.c_str(), 0755);
       GTEST_SKIP() << "uid " << user << " cannot reach the system's temporary folder " << top.path();
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no such user, 11: kept or not, 12/13: the failure said, 14: read back";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: no such user, 11: kept or not, 12/13: the failure said, 14: read back";
     EXPECT_TRUE(fs::is_symlink(config + "/defaults.plist")) << "the link stays";
     struct stat now {};
     const bool there = ::stat(target.c_str(), &now) == 0;
     EXPECT_EQ(there, c.kept || c.fileThere);
-    if (c.kept && c.fileThere) EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
+    if (c.kept && c.fileThere) {
+      EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
+    }
     if (c.folderThere) {
       for (const auto& e : fs::directory_iterator(dotfiles))
         EXPECT_EQ(e.path().filename(), "defaults.plist") << "nothing else is left there";

@@ -282,9 +282,11 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         }
         // The same nest in a comment is no markup at all: the value beside it is read.
         if (nest.find("--") == std::string::npos && nest.back() != '-') {
-          const std::string hidden = "<?xml version=\"1.0\"?><plist><!--" + nest + "--><string>beside</string></plist>";
+          const std::string hidden =
+              "<?xml version=\"1.0\"?><plist><!--" + nest + "--><string>beside</string></plist>";
           const auto beside = XmlPlist::read(bytes(hidden), &error);
-          EXPECT_TRUE(beside && *beside == Value(std::string("beside"))) << what << " in a comment: " << error;
+          EXPECT_TRUE(beside && *beside == Value(std::string("beside")))
+              << what << " in a comment: " << error;
           ++hiddenInComments;
         }
       }
@@ -320,29 +322,44 @@ TEST(XmlPlist, ShapesAtTheirBoundsAreReadAndBeyondThemRefused) {
     Value expected;  // at the bound; an array of that many true values when null
   };
   const size_t kAttributes = XmlPlist::maxAttributes, kText = XmlPlist::maxTextBytes;
-  const size_t kDefaults = (XmlPlist::maxDoctypeWords - 4) / 2;  // "DOCTYPE plist !ATTLIST plist" + 2 a default
+  const size_t kDefaults =
+      (XmlPlist::maxDoctypeWords - 4) / 2;  // "DOCTYPE plist !ATTLIST plist" + 2 a default
   const Shape shapes[] = {
       {"attributes of the plist element",
-       [&](size_t n) { return "<plist" + attributes(n, " a#=\"v\"") + "><true/></plist>"; }, kAttributes,
-       {kAttributes + 1, 100000, 200000}, yes},
+       [&](size_t n) { return "<plist" + attributes(n, " a#=\"v\"") + "><true/></plist>"; },
+       kAttributes,
+       {kAttributes + 1, 100000, 200000},
+       yes},
       {"attributes of a dictionary whose values hold what ends a tag",
-       [&](size_t n) { return "<plist><dict" + attributes(n, " a#='/>'") + "><key>k</key><true/></dict></plist>"; },
-       kAttributes, {kAttributes + 1, 100000}, Value::dictionary().set("k", yes)},
+       [&](size_t n) {
+         return "<plist><dict" + attributes(n, " a#='/>'") + "><key>k</key><true/></dict></plist>";
+       },
+       kAttributes,
+       {kAttributes + 1, 100000},
+       Value::dictionary().set("k", yes)},
       {"attributes with white space around '='",
        [&](size_t n) { return "<plist><string" + attributes(n, "\n a# =\t\"=\" ") + ">s</string></plist>"; },
-       kAttributes, {kAttributes + 1}, Value(std::string("s"))},
+       kAttributes,
+       {kAttributes + 1},
+       Value(std::string("s"))},
       {"namespace declarations",
-       [&](size_t n) { return "<plist" + attributes(n, " xmlns:n#='urn:n#'") + "><true/></plist>"; }, kAttributes,
-       {kAttributes + 1, 100000}, yes},
+       [&](size_t n) { return "<plist" + attributes(n, " xmlns:n#='urn:n#'") + "><true/></plist>"; },
+       kAttributes,
+       {kAttributes + 1, 100000},
+       yes},
       {"the text of a string",
-       [](size_t n) { return "<plist><string>" + std::string(n, 'x') + "</string></plist>"; }, kText,
-       {kText + 1, size_t{15} << 20}, Value(std::string(kText, 'x'))},
+       [](size_t n) { return "<plist><string>" + std::string(n, 'x') + "</string></plist>"; },
+       kText,
+       {kText + 1, size_t{15} << 20},
+       Value(std::string(kText, 'x'))},
       {"text and a CDATA section side by side",
        [](size_t n) {
          return "<plist><string>" + std::string(n / 2, 'x') + "<![CDATA[" + std::string(n - n / 2, 'y') +
                 "]]></string></plist>";
        },
-       kText, {kText + 1}, Value(std::string(kText / 2, 'x') + std::string(kText - kText / 2, 'y'))},
+       kText,
+       {kText + 1},
+       Value(std::string(kText / 2, 'x') + std::string(kText - kText / 2, 'y'))},
       // The plist and array elements are two of the nodes.
       {"nodes of an array",
        [](size_t n) {
@@ -350,17 +367,25 @@ TEST(XmlPlist, ShapesAtTheirBoundsAreReadAndBeyondThemRefused) {
          for (size_t i = 2; i < n; ++i) doc += "<true/>";
          return doc + "</array></plist>";
        },
-       XmlPlist::maxNodes, {XmlPlist::maxNodes + 1, 1000000}, Value()},
+       XmlPlist::maxNodes,
+       {XmlPlist::maxNodes + 1, 1000000},
+       Value()},
       {"attributes a DOCTYPE gives by default",
        [&](size_t n) {
-         return "<!DOCTYPE plist [<!ATTLIST plist" + attributes(n, " a# CDATA 'x'") + ">]><plist><true/></plist>";
+         return "<!DOCTYPE plist [<!ATTLIST plist" + attributes(n, " a# CDATA 'x'") +
+                ">]><plist><true/></plist>";
        },
-       kDefaults, {kDefaults + 1, 100000}, yes},
-      {"an entity whose value makes a tag", [&](size_t n) {
+       kDefaults,
+       {kDefaults + 1, 100000},
+       yes},
+      {"an entity whose value makes a tag",
+       [&](size_t n) {
          return "<!DOCTYPE plist [<!ENTITY e \"&#60;dict" + attributes(n, " a#=''") +
                 "&#62;\">]><plist><string>&e;</string></plist>";
        },
-       0, {0, 100000}, Value()},
+       0,
+       {0, 100000},
+       Value()},
   };
   for (const Shape& s : shapes) {
     std::vector<size_t> sizes = s.beyond;
@@ -390,12 +415,15 @@ TEST(XmlPlist, ShapesAtTheirBoundsAreReadAndBeyondThemRefused) {
       {"a processing instruction", "<plist><?note <dict" + many + "> ?><true/></plist>"},
       {"an attribute's value", "<plist note='&lt;dict" + many + "&gt;'><true/></plist>"},
       {"a comment of the DOCTYPE", "<!DOCTYPE plist [<!--" + words + " -->]><plist><true/></plist>"},
-      {"a CDATA section", "<plist><string><![CDATA[<dict" + attributes(50000, " a#=''") + ">]]></string></plist>"},
+      {"a CDATA section",
+       "<plist><string><![CDATA[<dict" + attributes(50000, " a#=''") + ">]]></string></plist>"},
   };
   for (const auto& [where, doc] : hidden) {
     std::string error;
     const auto v = XmlPlist::read(bytes(doc), &error);
     ASSERT_TRUE(v) << "markup hidden in " << where << ": " << error;
-    if (!v->isString()) EXPECT_EQ(*v, yes) << where;
+    if (!v->isString()) {
+      EXPECT_EQ(*v, yes) << where;
+    }
   }
 }
