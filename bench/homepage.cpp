@@ -145,7 +145,7 @@ Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize
         if (stillSeconds > 0) {
           runFor(2.0);
           const double w0 = seconds(CLOCK_MONOTONIC), p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-          runFor(stillSeconds);
+          runFor(benchSmokeSeconds(stillSeconds));
           c.cpuPerSecond = (seconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / (seconds(CLOCK_MONOTONIC) - w0);
         }
         c.peakMb = double(statusField("VmHWM")) / 1024;

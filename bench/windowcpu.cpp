@@ -184,7 +184,7 @@ void measure(benchmark::State& state) {
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
                  p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), x0 = g_xvfb > 0 ? processCpuSeconds(g_xvfb) : 0;
-    App::run(kSecondsPerRun);
+    App::run(benchSmokeSeconds(kSecondsPerRun));
     wall = seconds(CLOCK_MONOTONIC) - w0;
     main = seconds(CLOCK_THREAD_CPUTIME_ID) - m0;
     process = seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;

@@ -194,7 +194,11 @@ TEST_F(RenderThread, ThirtyVoicesWithSendsNeitherAllocateNorLock) {
   // Control: the counters do count on a flagged thread.
   std::thread([] {
     inRender = true;
-    delete new int(1);
+    // Through a volatile pointer: the optimiser may drop a new whose result
+    // goes straight to delete.
+    static int* volatile kept;
+    kept = new int(1);
+    delete kept;
     std::mutex m;
     m.lock();
     m.unlock();
