@@ -80,8 +80,9 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
                                     "SDL_VIDEODRIVER=dummy", "JACK_DEFAULT_SERVER=tarvo-none"};
     std::vector<std::string> through;
     if (c.asUnknownUser) {
-      env.insert(env.end(), {"HOME=", "XDG_CONFIG_HOME=shared/.config", "XDG_DATA_HOME=shared/.local/share",
-                             "LD_LIBRARY_PATH=" + std::string(programTmpl)});
+      env.insert(env.end(),
+                 {"HOME=", "XDG_CONFIG_HOME=shared/.config", "XDG_DATA_HOME=shared/.local/share",
+                  "LD_LIBRARY_PATH=" + std::string(programTmpl), leakOptionsReadableByAll(programTmpl)});
       through = {"setpriv", "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
                  "--clear-groups"};
     } else {

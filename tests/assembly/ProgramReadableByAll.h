@@ -61,3 +61,23 @@ inline std::string programAndBundleReadableByAll(const std::string& folder, std:
   }
   return programReadableByAll(folder, why);
 }
+
+// LSAN_OPTIONS for the program run as another user: the leak suppressions
+// this test process was given, copied into `folder` beside the program (the
+// checkout's copy may be out of that user's reach). Empty when none were set.
+inline std::string leakOptionsReadableByAll(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const char* set = std::getenv("LSAN_OPTIONS");
+  std::string options = set ? set : "";
+  const std::string key = "suppressions=";
+  const size_t at = options.find(key);
+  if (at == std::string::npos) return options.empty() ? std::string() : "LSAN_OPTIONS=" + options;
+  const size_t from = at + key.size(), to = options.find(':', from);
+  const std::string file = options.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  const std::string copy = folder + "/lsan.supp";
+  std::error_code ec;
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+  fs::permissions(copy, fs::perms(0644), ec);
+  options.replace(from, file.size(), copy);
+  return "LSAN_OPTIONS=" + options;
+}

@@ -81,6 +81,7 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
                                           "TARVO_VERBOSE=1",
                                           "TARVO_RESOURCES=" + dir + "/app/resources",
                                           "LD_LIBRARY_PATH=" + dir + "/app",
+                                          leakOptionsReadableByAll(dir + "/app"),
                                           "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid())};
     const std::vector<std::string> through = {"setpriv", "--reuid=" + std::to_string(kUser),
                                               "--regid=" + std::to_string(kUser), "--clear-groups"};
