@@ -136,8 +136,34 @@ struct WholeAppTest : ::testing::Test {
 
   // Demo songs "0000".."0019" (locked) and "homestage": each a new song with
   // one ball above its floor, saved by the app's song manager and moved into
-  // the bundle. The app that wrote them is gone before the test's launches.
+  // the bundle. They are the same for every test, so a program makes them once,
+  // in a home of their own that its tests never see, and each test's bundle
+  // gets a copy of the files.
   void writeBundleSongs() {
+    static std::vector<std::pair<std::string, std::string>> made;
+    if (made.empty()) {
+      made = makeBundleSongs();
+      ASSERT_EQ(made.size(), 21u) << "the demo songs could not be made";
+    }
+    // The bundle's entries link to the build's resources: each song replaces its link.
+    for (const auto& [name, bytes] : made) {
+      fs::remove(bundle / name);
+      std::ofstream(bundle / name, std::ios::binary) << bytes;
+    }
+    // As on a machine that never ran the app (its Documents folder has the app's hidden folder).
+    fs::create_directories(tarvo::AppPaths::documents() + "/.data");
+  }
+  // Each song's file name and bytes, written by an app living in a home of
+  // its own, which is gone afterwards; this test's home and state are back as
+  // they were.
+  std::vector<std::pair<std::string, std::string>> makeBundleSongs() {
+    std::vector<std::pair<std::string, std::string>> songs;
+    const fs::path writerHome = testFolderPath("tarvo_app_songs_");
+    fs::remove_all(writerHome);
+    fs::create_directories(writerHome);
+    ::setenv("TARVO_HOME", writerHome.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
     {
       AppAssembly writer(headless());
       MSongManager& m = MSongManager::instance();
@@ -146,25 +172,26 @@ struct WholeAppTest : ::testing::Test {
         MStage stage(0);
         m.song_new(stage);
         stage.objectsadd(MObjectBasic::make(&stage, i % 4, 0, cpv(200 + 30 * i, 300), 0.5f));
-        ASSERT_TRUE(m.song_save(&stage)) << r;
+        if (!m.song_save(&stage)) break;
         m.waitforwrites();
         const std::string saved = m.getFilePath(m.currentsongfilename());
         // Demo songs travel locked, as the demo generator writes them.
-        if (i < 20) {
-          ASSERT_TRUE(m.song_setlocked(saved, true)) << r;
-        }
-        fs::remove(bundle / r);
-        fs::copy_file(saved, bundle / r);
-        fs::remove(saved);
+        if (i < 20 && !m.song_setlocked(saved, true)) break;
+        songs.emplace_back(r, read(saved));
         stage.releaseprepare();
       }
     }
-    // As on a machine that never ran the app (its Documents folder has the app's hidden folder).
-    fs::remove_all(tarvo::AppPaths::documents() + "/.data");
-    fs::create_directories(tarvo::AppPaths::documents() + "/.data");
-    tarvo::UserDefaults::standard().removeObjectForKey(StageSettingsKeys::kSongNumberInc);
+    tarvo::DispatchQueue::global().waitIdle();
+    ::setenv("TARVO_HOME", home.c_str(), 1);
+    tarvo::AppPaths::resetForTests();
+    tarvo::UserDefaults::resetForTests();
+    NotificationCenter::defaultCenter().resetForTests();
     tarvo::RunLoop::main().resetForTests();
     tarvo::RunLoop::main().useManualClock(true);
+    tarvo::Animator::shared().resetForTests();
+    tarvo::AlertView::resetForTests();
+    fs::remove_all(writerHome);
+    return songs;
   }
 
   void launch() {
