@@ -7,13 +7,17 @@
 // time / 16.7 ms (goals 0.05 and 0.2 for the first two); "overhead_ratio" =
 // frame time / the bare Chipmunk step of the same scene, copied body for body
 // and shape for shape from the stage's space into a space of its own, measured
-// in the same run (goal 1.5); "bodies" and "bare_bodies" = the bodies each
+// in the same run (goal 1.2); "bodies" and "bare_bodies" = the bodies each
 // holds at the end (both remove what reaches the world bounds, and after each
 // step each loses what the other lost, so that both step the same population;
-// a run whose counts part is an error). The bare scene filters
-// collisions as the stage does, with the stage's own shape filters: moving
-// balls of one family pass through each other (Chipmunk never pairs them),
-// everything else collides.
+// a run whose counts part is an error); "contacts" and "bare_contacts" = the
+// touching pairs each step solved, on average (they differ by a few percent
+// once the two piles have settled a little differently). The bare space has the
+// stage space's settings, and filters collisions as the stage does, with the
+// stage's own shape filters: moving balls of one family pass through each
+// other (Chipmunk never pairs them), everything else collides. Its bodies and
+// shapes are made one after another, so they lie close together in memory;
+// the stage's come from its arena (ChipmunkArena), which keeps them so too.
 // "BM_StageDrawAmongStillLines" adds what the window pays at each frame while
 // something moves: the layer tree of the whole stage built and drawn. In the
 // sanitized debug tree (CPU time) the step among 2,000 / 10,000 / 20,000 still
@@ -43,7 +47,7 @@
 #include "stage/world/StageCollisionTypes.h"
 
 extern "C" {
-#include <chipmunk/chipmunk_structs.h>  // a shape's kind, to copy it
+#include <chipmunk/chipmunk_structs.h>  // a shape's kind, to copy it; the spaces' contact lists
 #include <chipmunk/cpHastySpace.h>
 }
 
@@ -216,6 +220,11 @@ struct BareScene {
     cpSpaceSetGravity(space, cpSpaceGetGravity(from));
     cpSpaceSetDamping(space, cpSpaceGetDamping(from));
     cpSpaceSetIterations(space, cpSpaceGetIterations(from));
+    cpSpaceSetCollisionSlop(space, cpSpaceGetCollisionSlop(from));
+    cpSpaceSetCollisionBias(space, cpSpaceGetCollisionBias(from));
+    cpSpaceSetCollisionPersistence(space, cpSpaceGetCollisionPersistence(from));
+    cpSpaceSetIdleSpeedThreshold(space, cpSpaceGetIdleSpeedThreshold(from));
+    cpSpaceSetSleepTimeThreshold(space, cpSpaceGetSleepTimeThreshold(from));
     for (const auto& p : stage.physic_getplanets()) planets.centres.push_back(cpBodyGetPosition(p->body));
     copies[cpSpaceGetStaticBody(from)] = cpSpaceGetStaticBody(space);
     cpSpaceEachBody(from, [](cpBody* b, void* self) { static_cast<BareScene*>(self)->copyBody(b); }, this);
@@ -351,7 +360,7 @@ void runFrames(benchmark::State& state, const Layout& layout) {
     cpHastySpaceStep(bare.space, dt);
     keepPopulationsInStep(*scene.stage, bare);
   }
-  double ours = 0, reference = 0;
+  double ours = 0, reference = 0, contacts = 0, barecontacts = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     scene.stage->physic_loop_step();
@@ -360,12 +369,16 @@ void runFrames(benchmark::State& state, const Layout& layout) {
     auto t2 = Clock::now();
     ours += std::chrono::duration<double>(t1 - t0).count();
     reference += std::chrono::duration<double>(t2 - t1).count();
+    contacts += scene.stage->space()->arbiters->num;
+    barecontacts += bare.space->arbiters->num;
     keepPopulationsInStep(*scene.stage, bare);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["frame_ratio"] = ours / n / (1.0 / 60);
   state.counters["overhead_ratio"] = reference > 0 ? ours / reference : 0;
   state.counters["objects"] = static_cast<double>(scene.stage->objects().size());
+  state.counters["contacts"] = contacts / n;
+  state.counters["bare_contacts"] = barecontacts / n;
   // The same scene to the end: the two counts must agree for the ratio to mean anything.
   state.counters["bodies"] = static_cast<double>(stageBodyCount(*scene.stage));
   state.counters["bare_bodies"] = static_cast<double>(bare.bodyCount());
