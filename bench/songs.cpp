@@ -24,13 +24,14 @@
 // the kit set's background by the stage shell, which keeps the last one
 // decoded (before, each open decoded it again, about 9 ms). At load 39 on 8
 // cores: 200 objects 0.96 frame (median wall), 2,000 objects 2.4-2.9 frames
-// of CPU time (4.3 wall); not measured on a quiet machine. At load 11-13, with
-// the object records read through a sorted index and archived dictionaries
-// filled in key order: 2,000 objects 1.5-2.5 frames from one run to the next
-// (median of twelve 1.9, the code before 2.4 in runs taken in turn with it),
-// 200 objects 0.33-0.54. Where the 2,000-object open goes (profile): reading
-// and unarchiving the file 37 %, building the objects 27 %, freeing the read
-// song 15 %, loading the kits' 24 samples 15 %.
+// of CPU time (4.3 wall); not measured on a quiet machine. At load 11-13,
+// with the object records read through a sorted index, archived dictionaries
+// filled in key order and each object's dictionary freed once it is built:
+// 2,000 objects 1.4-2.9 frames from one run to the next as the load swung
+// (1.47-1.59 in the quieter runs, where the code before took 1.6-1.9); by the
+// profile the open does 13 % less work than before. Where it goes now:
+// reading and unarchiving the file 41 %, building the objects 37 %, loading
+// the kits' 24 samples 16 %.
 // The limit of 10,000 objects was set from these loads, measured with the
 // limit lifted in the sanitized debug tree on a busy machine (CPU time):
 // rebuilt 2,000 / 10,000 / 20,000 / 50,000 objects 0.39 / 1.64 / 2.55 / 7.5 s,
