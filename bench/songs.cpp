@@ -28,8 +28,10 @@
 // with the object records read through a sorted index, archived dictionaries
 // filled in key order and each object's dictionary freed once it is built:
 // 2,000 objects 1.4-2.9 frames from one run to the next as the load swung
-// (1.47-1.59 in the quieter runs, where the code before took 1.6-1.9); by the
-// profile the open does 13 % less work than before. Where it goes now:
+// (1.47-1.59 in the quieter runs, where the code before took 1.6-1.9); at
+// load 6, runs taken in turn: 1.42-1.82 frames (median 1.53), the code before
+// 1.73-2.42 (median 1.86). By the profile the open does 13 % less work than
+// before. Where it goes now:
 // reading and unarchiving the file 41 %, building the objects 37 %, loading
 // the kits' 24 samples 16 %.
 // The limit of 10,000 objects was set from these loads, measured with the
