@@ -18,6 +18,12 @@
 // other (Chipmunk never pairs them), everything else collides. Its bodies and
 // shapes are made one after another, so they lie close together in memory;
 // the stage's come from its arena (ChipmunkArena), which keeps them so too.
+// Before it, each ball's body and shape lay some 2.6 KB from the next ball's
+// (among the object's other allocations), or wherever a freed block was once
+// an earlier scene had gone, and the step paid for it: at load 6 on 8 cores,
+// overhead 1.03 / 1.08-1.21 / 1.32-1.48 for 100 / 1,000 / 5,000 balls on
+// lines; with the arena 1.03-1.06 / 1.04-1.09 / 1.08-1.10 in runs taken in
+// turn (the first two scenes 1.06-1.13 both times).
 // "BM_StageDrawAmongStillLines" adds what the window pays at each frame while
 // something moves: the layer tree of the whole stage built and drawn. In the
 // sanitized debug tree (CPU time) the step among 2,000 / 10,000 / 20,000 still
