@@ -1,8 +1,9 @@
 // One stage frame (physics step plus render pass, no compositing) at the tablet
 // ball limit with 60 lines, 10 ropes, 2 planets and 5 bumpers, and at four times
 // that; then big scenes under gravity: 100, 1,000 and 5,000 balls resting on
-// lines, and 45 balls among 2,000 and 10,000 (as many objects as a stage
-// holds) still lines; in the last two the stage's elasticity is 0 and its
+// lines, and 45 balls among still lines, 2,000 and 10,000 objects in all (as
+// many as a stage holds; with 10,000 lines besides, the stage would refuse
+// the balls and step nothing); in the last two the stage's elasticity is 0 and its
 // friction 1, so that the balls come to rest. Counters: "frame_ratio" = frame
 // time / 16.7 ms (goals 0.05 and 0.2 for the first two); "overhead_ratio" =
 // frame time / the bare Chipmunk step of the same scene, copied body for body
@@ -116,9 +117,11 @@ Layout ballsOnLines(int balls) {
   return l;
 }
 
-// One cell of 45 balls over its lines, among `lines` lines spread over the world.
-Layout amongStillLines(size_t lines) {
+// One cell of 45 balls over its lines, among lines spread over the world:
+// `objects` in all.
+Layout amongStillLines(size_t objects) {
   Layout l = ballsOnLines(45);
+  const size_t lines = objects - l.balls.size();
   const int row = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(lines) * 1.5)));
   const double dx = 38000.0 / row, dy = 25600.0 / std::ceil(static_cast<double>(lines) / row);
   for (int i = 0; l.lines.size() < lines; ++i) {
