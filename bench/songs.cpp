@@ -24,7 +24,16 @@
 // the kit set's background by the stage shell, which keeps the last one
 // decoded (before, each open decoded it again, about 9 ms). At load 39 on 8
 // cores: 200 objects 0.96 frame (median wall), 2,000 objects 2.4-2.9 frames
-// of CPU time (4.3 wall); not measured on a quiet machine.
+// of CPU time (4.3 wall); not measured on a quiet machine. At load 11-13,
+// with the object records read through a sorted index, archived dictionaries
+// filled in key order and each object's dictionary freed once it is built:
+// 2,000 objects 1.4-2.9 frames from one run to the next as the load swung
+// (1.47-1.59 in the quieter runs, where the code before took 1.6-1.9); at
+// load 6, runs taken in turn: 1.42-1.82 frames (median 1.53), the code before
+// 1.73-2.42 (median 1.86). By the profile the open does 13 % less work than
+// before. Where it goes now:
+// reading and unarchiving the file 41 %, building the objects 37 %, loading
+// the kits' 24 samples 16 %.
 // The limit of 10,000 objects was set from these loads, measured with the
 // limit lifted in the sanitized debug tree on a busy machine (CPU time):
 // rebuilt 2,000 / 10,000 / 20,000 / 50,000 objects 0.39 / 1.64 / 2.55 / 7.5 s,

@@ -1,19 +1,30 @@
 // One stage frame (physics step plus render pass, no compositing) at the tablet
 // ball limit with 60 lines, 10 ropes, 2 planets and 5 bumpers, and at four times
 // that; then big scenes under gravity: 100, 1,000 and 5,000 balls resting on
-// lines, and 45 balls among 2,000 and 10,000 (as many objects as a stage
-// holds) still lines; in the last two the stage's elasticity is 0 and its
+// lines, and 45 balls among still lines, 2,000 and 10,000 objects in all (as
+// many as a stage holds; with 10,000 lines besides, the stage would refuse
+// the balls and step nothing); in the last two the stage's elasticity is 0 and its
 // friction 1, so that the balls come to rest. Counters: "frame_ratio" = frame
 // time / 16.7 ms (goals 0.05 and 0.2 for the first two); "overhead_ratio" =
 // frame time / the bare Chipmunk step of the same scene, copied body for body
 // and shape for shape from the stage's space into a space of its own, measured
-// in the same run (goal 1.5); "bodies" and "bare_bodies" = the bodies each
+// in the same run (goal 1.2); "bodies" and "bare_bodies" = the bodies each
 // holds at the end (both remove what reaches the world bounds, and after each
 // step each loses what the other lost, so that both step the same population;
-// a run whose counts part is an error). The bare scene filters
-// collisions as the stage does, with the stage's own shape filters: moving
-// balls of one family pass through each other (Chipmunk never pairs them),
-// everything else collides.
+// a run whose counts part is an error); "contacts" and "bare_contacts" = the
+// touching pairs each step solved, on average (they differ by a few percent
+// once the two piles have settled a little differently). The bare space has the
+// stage space's settings, and filters collisions as the stage does, with the
+// stage's own shape filters: moving balls of one family pass through each
+// other (Chipmunk never pairs them), everything else collides. Its bodies and
+// shapes are made one after another, so they lie close together in memory;
+// the stage's come from its arena (ChipmunkArena), which keeps them so too.
+// Before it, each ball's body and shape lay some 2.6 KB from the next ball's
+// (among the object's other allocations), or wherever a freed block was once
+// an earlier scene had gone, and the step paid for it: at load 6 on 8 cores,
+// overhead 1.03 / 1.08-1.21 / 1.32-1.48 for 100 / 1,000 / 5,000 balls on
+// lines; with the arena 1.03-1.06 / 1.04-1.09 / 1.08-1.10 in runs taken in
+// turn (the first two scenes 1.06-1.13 both times).
 // "BM_StageDrawAmongStillLines" adds what the window pays at each frame while
 // something moves: the layer tree of the whole stage built and drawn. In the
 // sanitized debug tree (CPU time) the step among 2,000 / 10,000 / 20,000 still
@@ -43,7 +54,7 @@
 #include "stage/world/StageCollisionTypes.h"
 
 extern "C" {
-#include <chipmunk/chipmunk_structs.h>  // a shape's kind, to copy it
+#include <chipmunk/chipmunk_structs.h>  // a shape's kind, to copy it; the spaces' contact lists
 #include <chipmunk/cpHastySpace.h>
 }
 
@@ -106,9 +117,11 @@ Layout ballsOnLines(int balls) {
   return l;
 }
 
-// One cell of 45 balls over its lines, among `lines` lines spread over the world.
-Layout amongStillLines(size_t lines) {
+// One cell of 45 balls over its lines, among lines spread over the world:
+// `objects` in all.
+Layout amongStillLines(size_t objects) {
   Layout l = ballsOnLines(45);
+  const size_t lines = objects - l.balls.size();
   const int row = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(lines) * 1.5)));
   const double dx = 38000.0 / row, dy = 25600.0 / std::ceil(static_cast<double>(lines) / row);
   for (int i = 0; l.lines.size() < lines; ++i) {
@@ -216,6 +229,11 @@ struct BareScene {
     cpSpaceSetGravity(space, cpSpaceGetGravity(from));
     cpSpaceSetDamping(space, cpSpaceGetDamping(from));
     cpSpaceSetIterations(space, cpSpaceGetIterations(from));
+    cpSpaceSetCollisionSlop(space, cpSpaceGetCollisionSlop(from));
+    cpSpaceSetCollisionBias(space, cpSpaceGetCollisionBias(from));
+    cpSpaceSetCollisionPersistence(space, cpSpaceGetCollisionPersistence(from));
+    cpSpaceSetIdleSpeedThreshold(space, cpSpaceGetIdleSpeedThreshold(from));
+    cpSpaceSetSleepTimeThreshold(space, cpSpaceGetSleepTimeThreshold(from));
     for (const auto& p : stage.physic_getplanets()) planets.centres.push_back(cpBodyGetPosition(p->body));
     copies[cpSpaceGetStaticBody(from)] = cpSpaceGetStaticBody(space);
     cpSpaceEachBody(from, [](cpBody* b, void* self) { static_cast<BareScene*>(self)->copyBody(b); }, this);
@@ -351,7 +369,7 @@ void runFrames(benchmark::State& state, const Layout& layout) {
     cpHastySpaceStep(bare.space, dt);
     keepPopulationsInStep(*scene.stage, bare);
   }
-  double ours = 0, reference = 0;
+  double ours = 0, reference = 0, contacts = 0, barecontacts = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     scene.stage->physic_loop_step();
@@ -360,12 +378,16 @@ void runFrames(benchmark::State& state, const Layout& layout) {
     auto t2 = Clock::now();
     ours += std::chrono::duration<double>(t1 - t0).count();
     reference += std::chrono::duration<double>(t2 - t1).count();
+    contacts += scene.stage->space()->arbiters->num;
+    barecontacts += bare.space->arbiters->num;
     keepPopulationsInStep(*scene.stage, bare);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["frame_ratio"] = ours / n / (1.0 / 60);
   state.counters["overhead_ratio"] = reference > 0 ? ours / reference : 0;
   state.counters["objects"] = static_cast<double>(scene.stage->objects().size());
+  state.counters["contacts"] = contacts / n;
+  state.counters["bare_contacts"] = barecontacts / n;
   // The same scene to the end: the two counts must agree for the ratio to mean anything.
   state.counters["bodies"] = static_cast<double>(stageBodyCount(*scene.stage));
   state.counters["bare_bodies"] = static_cast<double>(bare.bodyCount());

@@ -398,6 +398,7 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
       return {};
     }
     Value d = Value::dictionary();
+    Value::DictionaryType& members = d.mutableDictionary();
     for (size_t i = 0; i < keys.size(); ++i) {
       Value k = valueForUid(keys[i]);
       if (failed_) return {};
@@ -406,7 +407,10 @@ Value KeyedUnarchiver::decodeObjectDict(const Item& dict, size_t& cost) {
         fail("dictionary key is not a string");
         return {};
       }
-      d.set(k.asString(), valueForUid(values[i]));
+      // Archives written here list the keys in order: each then goes in at the
+      // end without a search. Any other order is still right, only slower; a
+      // key listed twice keeps its last value.
+      members.insert_or_assign(members.end(), k.asString(), valueForUid(values[i]));
       if (failed_) return {};
       cost += keyCost + costOf(values[i]);
     }

@@ -101,12 +101,12 @@ void MObject::buildbodyandshape(cpVect center, int code, bool withvelocityfunc) 
 
 MObject::~MObject() {
   leavespace();
-  if (shape) cpShapeFree(shape);
-  if (body) cpBodyFree(body);
+  stage_->arena().freeShape(shape);
+  stage_->arena().freeBody(body);
 }
 
 cpBody* MObject::getbody(int t, int code) {
-  if (t == 1) return cpBodyNewStatic();
+  if (t == 1) return stage_->arena().newStaticBody();
   const float r = transform_ratio;
   const cpFloat m = stage_->usemass ? 0.1 * r : 0.1;
   cpFloat moment;
@@ -130,7 +130,7 @@ cpBody* MObject::getbody(int t, int code) {
     default:
       moment = cpMomentForCircle(3 * m, 0, 50 * r, cpvzero);
   }
-  cpBody* b = cpBodyNew(m, moment);
+  cpBody* b = stage_->arena().newBody(m, moment);
   cpBodySetUserData(b, stage_);
   cpBodySetVelocityUpdateFunc(b, limitedVelocityFunc);
   return b;
@@ -142,7 +142,7 @@ cpShape* MObject::getshape(int code) {
   cpShape* s = nullptr;
   auto poly = [&](std::initializer_list<cpVect> pts) {
     std::vector<cpVect> v(pts);
-    return cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
+    return stage_->arena().newPoly(body, static_cast<int>(v.size()), v.data(), cpTransformIdentity, 0);
   };
   const ObjectKind k = static_cast<ObjectKind>(code);
   switch (k) {
@@ -153,7 +153,7 @@ cpShape* MObject::getshape(int code) {
     case ObjectKind::Wheel:
     case ObjectKind::Scale:
     case ObjectKind::Lfo:
-    case ObjectKind::Switcher: s = cpCircleShapeNew(body, 50 * r, cpvzero); break;
+    case ObjectKind::Switcher: s = stage_->arena().newCircle(body, 50 * r, cpvzero); break;
     case ObjectKind::Square:
     case ObjectKind::FxPad:
       s = poly({cpv(-50 * r, -50 * r), cpv(-50 * r, 50 * r), cpv(50 * r, 50 * r), cpv(50 * r, -50 * r)});
@@ -198,7 +198,7 @@ void MObject::leavespace() {
 void MObject::replaceshape(cpShape* s) {
   if (shape) {
     if (cpSpaceContainsShape(stage_->space(), shape)) cpSpaceRemoveShape(stage_->space(), shape);
-    cpShapeFree(shape);
+    stage_->arena().freeShape(shape);
   }
   shape = s;
 }
@@ -207,7 +207,7 @@ void MObject::replacebody(cpBody* b) {
   replaceshape(nullptr);
   if (body) {
     if (cpSpaceContainsBody(stage_->space(), body)) cpSpaceRemoveBody(stage_->space(), body);
-    cpBodyFree(body);
+    stage_->arena().freeBody(body);
   }
   body = b;
 }
@@ -328,7 +328,7 @@ void MObject::typeupdate(int newtype) {
     ropes.push_back({j->shape_type(), o, a != body, cpSlideJointGetAnchorA(c), cpSlideJointGetAnchorB(c)});
   }
   stage_->removejointsforobject(*this);
-  cpBody* nb = type == 1 ? cpBodyNewStatic() : getbody(0, shape_type);
+  cpBody* nb = getbody(type == 1 ? 1 : 0, shape_type);
   replacebody(nb);
   cpBodySetAngle(body, angle);
   cpBodySetPosition(body, pos);

@@ -51,12 +51,12 @@ void MObjectCar::build(cpVect center) {
 
   const cpFloat mass = 3.5 * kRatio;
   const cpVect corners[4] = {cpv(-width, -height), cpv(-width, height), cpv(width, height), cpv(width, -height)};
-  body = cpBodyNew(mass, cpMomentForPoly(mass, 4, corners, cpvzero, 0));
+  body = stage_->arena().newBody(mass, cpMomentForPoly(mass, 4, corners, cpvzero, 0));
   cpBodySetUserData(body, stage_);
   cpBodySetVelocityUpdateFunc(body, carVelocityFunc);
   cpBodySetPosition(body, pos);
   cpSpaceAddBody(space, body);
-  shape = cpPolyShapeNew(body, 4, corners, cpTransformIdentity, 0);
+  shape = stage_->arena().newPoly(body, 4, corners, cpTransformIdentity, 0);
   cpShapeSetFriction(shape, 1);
   cpShapeSetElasticity(shape, 0.1);
   cpShapeSetFilter(shape, cpShapeFilterNew(CP_NO_GROUP, kLayerNormal, kLayerNormal));

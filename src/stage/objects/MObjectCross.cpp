@@ -49,10 +49,10 @@ MObjectCross::~MObjectCross() {
 }
 
 cpBody* MObjectCross::newbody() const {
-  if (type == 1) return cpBodyNewStatic();
+  if (type == 1) return stage_->arena().newStaticBody();
   cpVect h[4], v[4];
   barVerts(transform_ratio, h, v);
-  cpBody* b = cpBodyNew(0.1, cpMomentForPoly(0.3, 4, h, cpvzero, 0));
+  cpBody* b = stage_->arena().newBody(0.1, cpMomentForPoly(0.3, 4, h, cpvzero, 0));
   cpBodySetUserData(b, stage_);
   cpBodySetVelocityUpdateFunc(b, crossVelocityFunc);
   return b;
@@ -63,7 +63,7 @@ void MObjectCross::removeshapes() {
   if (!shape2) return;
   cpSpace* space = stage_->space();
   if (space && cpSpaceContainsShape(space, shape2)) cpSpaceRemoveShape(space, shape2);
-  cpShapeFree(shape2);
+  stage_->arena().freeShape(shape2);
   shape2 = nullptr;
 }
 
@@ -72,8 +72,8 @@ void MObjectCross::createshapes() {
   if (!body) return;
   cpVect h[4], v[4];
   barVerts(transform_ratio, h, v);
-  cpShape* bars[2] = {cpPolyShapeNew(body, 4, h, cpTransformIdentity, 0),
-                      cpPolyShapeNew(body, 4, v, cpTransformIdentity, 0)};
+  cpShape* bars[2] = {stage_->arena().newPoly(body, 4, h, cpTransformIdentity, 0),
+                      stage_->arena().newPoly(body, 4, v, cpTransformIdentity, 0)};
   for (cpShape* s : bars) {
     cpShapeSetCollisionType(s, StageCollisionTypes::typeFor(ObjectKind::Cross));
     cpShapeSetUserData(s, this);

@@ -57,10 +57,10 @@ void MObjectLine::createphysics(cpVect e, int t, bool normalize) {
   const cpVect verts[4] = {cpv(-L / 2, -15), cpv(-L / 2, 15), cpv(L / 2, 15), cpv(L / 2, -15)};
   cpBody* nb;
   if (type == 1) {
-    nb = cpBodyNewStatic();
+    nb = stage_->arena().newStaticBody();
   } else {
     const cpFloat m = 0.1 * transform_ratio;
-    nb = cpBodyNew(m, cpMomentForPoly(m, 4, verts, cpvzero, 0));
+    nb = stage_->arena().newBody(m, cpMomentForPoly(m, 4, verts, cpvzero, 0));
     cpBodySetUserData(nb, stage_);
   }
   replacebody(nb);
@@ -68,7 +68,7 @@ void MObjectLine::createphysics(cpVect e, int t, bool normalize) {
   cpBodySetAngle(body, a);
   cpSpaceAddBody(stage_->space(), body);
   if (type == 0) velocityfuncupdate();
-  shape = cpPolyShapeNew(body, 4, verts, cpTransformIdentity, 0);
+  shape = stage_->arena().newPoly(body, 4, verts, cpTransformIdentity, 0);
   cpShapeSetUserData(shape, this);
   cpShapeSetFriction(shape, 1);
   cpShapeSetElasticity(shape, 1);

@@ -128,7 +128,7 @@ void MObjectSource::typeupdate(int t) {
   stage_->removejointsforobject(*this);
   type = t;
   if (t == 1) {
-    replacebody(cpBodyNewStatic());
+    replacebody(stage_->arena().newStaticBody());
   } else if (t == 0) {
     replacebody(getbody(0, sourceshapetype_));
     if (!dragging) cpSpaceAddBody(stage_->space(), body);

@@ -38,35 +38,47 @@ bool MObjectRecord::knownshapetype(int code) {
   return ObjectKindTable::find(code) != nullptr;
 }
 
-bool MObjectRecord::has(const std::string& key) const {
-  return dict_->contains(key);
+const Value* MObjectRecord::find(std::string_view key) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const auto& e, std::string_view k) { return e.first < k; });
+  return it != entries_.end() && it->first == key ? it->second : nullptr;
 }
 
-double MObjectRecord::real(const std::string& key, double def, double lo, double hi) const {
-  const Value& v = (*dict_)[key];
+const Value& MObjectRecord::at(std::string_view key) const {
+  static const Value missing;
+  const Value* v = find(key);
+  return v ? *v : missing;
+}
+
+bool MObjectRecord::has(std::string_view key) const {
+  return find(key) != nullptr;
+}
+
+double MObjectRecord::real(std::string_view key, double def, double lo, double hi) const {
+  const Value& v = at(key);
   if (!finiteNumber(v)) return def;
   return std::clamp(v.asReal(), lo, hi);
 }
 
-int MObjectRecord::integer(const std::string& key, int def, int lo, int hi) const {
-  const Value& v = (*dict_)[key];
+int MObjectRecord::integer(std::string_view key, int def, int lo, int hi) const {
+  const Value& v = at(key);
   if (!finiteNumber(v)) return def;
   return static_cast<int>(std::clamp(v.asReal(), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-bool MObjectRecord::boolean(const std::string& key, bool def) const {
-  const Value& v = (*dict_)[key];
+bool MObjectRecord::boolean(std::string_view key, bool def) const {
+  const Value& v = at(key);
   return v.isNumber() ? v.asBool() : def;
 }
 
-std::optional<double> MObjectRecord::coordinate(const std::string& key) const {
-  const Value& v = (*dict_)[key];
+std::optional<double> MObjectRecord::coordinate(std::string_view key) const {
+  const Value& v = at(key);
   if (!finiteNumber(v) || std::fabs(v.asReal()) > kMaxCoordinate) return std::nullopt;
   return v.asReal();
 }
 
 std::optional<double> MObjectRecord::given(const ObjectKindTable::FileKey& key) const {
-  if (!finiteNumber((*dict_)[key.name])) return std::nullopt;
+  if (!finiteNumber(at(key.name))) return std::nullopt;
   return value(key);
 }
 
@@ -94,15 +106,17 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   };
   if (!dict.isDictionary()) return refuse("not a dictionary");
   MObjectRecord r;
-  r.dict_ = &dict;
-  const Value& code = dict["shape_type"];
+  const Value::DictionaryType& entries = dict.asDictionary();
+  r.entries_.reserve(entries.size());
+  for (const auto& [key, value] : entries) r.entries_.emplace_back(key, &value);
+  const Value& code = r.at("shape_type");
   // Whole and within int's range before it is converted: a file may hold any number.
   if (!finiteNumber(code) || code.asReal() != std::floor(code.asReal()) ||
       std::fabs(code.asReal()) > std::numeric_limits<int>::max() ||
       !knownshapetype(static_cast<int>(code.asReal())))
     return refuse("unknown shape code");
   r.shape_type = static_cast<int>(code.asReal());
-  const Value& ratio = dict["transform_ratio"];
+  const Value& ratio = r.at("transform_ratio");
   if (!finiteNumber(ratio) || !(ratio.asReal() > 0) || ratio.asReal() > kMaxRatio)
     return refuse("size ratio out of range");
   r.transform_ratio = static_cast<float>(ratio.asReal());
@@ -111,7 +125,7 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   if (!px || !py) return refuse("position missing or out of range");
   r.pos = cpv(static_cast<float>(*px), static_cast<float>(*py));
   for (const char* k : {"vel.x", "vel.y", "angle", "angleVel", "angvel"})
-    if (dict.contains(k) && !finiteNumber(dict[k])) return refuse("a number is not finite");
+    if (r.has(k) && !finiteNumber(r.at(k))) return refuse("a number is not finite");
   r.vel = cpv(r.real("vel.x", 0, -kMaxCoordinate, kMaxCoordinate),
               r.real("vel.y", 0, -kMaxCoordinate, kMaxCoordinate));
   r.angle = static_cast<float>(std::fmod(r.real("angle", 0, -1e9, 1e9), 2 * M_PI));
@@ -125,7 +139,7 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   r.fromsourceID = r.integer("fromsourceID", 0, -1, 10000000);
   r.collcountbeforedie = r.integer("collcountbeforedie", -1, -1, 1000000);
 
-  const Value& path = dict["autopath_points"];
+  const Value& path = r.at("autopath_points");
   if (path.isArray()) {
     const size_t n = std::min(path.size(), kMaxPathPoints);
     r.autopath_points.reserve(n);
@@ -143,10 +157,10 @@ std::optional<MObjectRecord> MObjectRecord::read(const Value& dict, std::string*
   if (r.autopath_index >= count) r.autopath_index = 0;
   r.autopath_state = r.integer("autopath_state", 0, 0, 2) == 2 && count > 0 ? 2 : 0;
 
-  r.volume = soundValue(dict["volume"]);
-  r.pitch = soundValue(dict["pitch"]);
-  r.length = soundValue(dict["length"]);
-  r.pan = soundValue(dict["pan"]);
+  r.volume = soundValue(r.at("volume"));
+  r.pitch = soundValue(r.at("pitch"));
+  r.length = soundValue(r.at("length"));
+  r.pan = soundValue(r.at("pan"));
   r.muted = r.boolean("muted", false);
   // Objects a switcher had switched off stay off.
   r.active = r.boolean("active", true);

@@ -19,6 +19,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -36,12 +38,12 @@ class MObjectRecord {
   static std::optional<MObjectRecord> read(const tarvo::Value& dict, std::string* why = nullptr);
 
   // Typed getters of any key of the dictionary.
-  bool has(const std::string& key) const;
-  double real(const std::string& key, double def, double lo, double hi) const;
-  int integer(const std::string& key, int def, int lo, int hi) const;
-  bool boolean(const std::string& key, bool def) const;
+  bool has(std::string_view key) const;
+  double real(std::string_view key, double def, double lo, double hi) const;
+  int integer(std::string_view key, int def, int lo, int hi) const;
+  bool boolean(std::string_view key, bool def) const;
   // A finite number within +-kMaxCoordinate, or nothing.
-  std::optional<double> coordinate(const std::string& key) const;
+  std::optional<double> coordinate(std::string_view key) const;
   // A kind's own key, read as the table says (a Sign reads as -1 or 1, an
   // Angle within one turn).
   double value(const ObjectKindTable::FileKey& key) const;
@@ -72,5 +74,14 @@ class MObjectRecord {
   bool active = true;
 
  private:
-  const tarvo::Value* dict_ = nullptr;  // not copied: a motion path holds up to 1,801 points
+  // The value under the key: nullptr / the null value when it is missing.
+  const tarvo::Value* find(std::string_view key) const;
+  const tarvo::Value& at(std::string_view key) const;
+
+  // The dictionary's entries in key order, looked up by a binary search over
+  // this one block: some forty keys are read for each object of a song, and
+  // searching the dictionary's own tree for each took about a seventh of the
+  // opening of a song of 2,000 objects. The keys and values stay in the
+  // dictionary (not copied: a motion path holds up to 1,801 points).
+  std::vector<std::pair<std::string_view, const tarvo::Value*>> entries_;
 };

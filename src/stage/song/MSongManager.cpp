@@ -283,7 +283,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   issaveneeded_ = false;
   currentsongfilename_ = filename;
   currentsongname_ = song->name;
-  const size_t unread = song->unread + song_load(stage, song, false);
+  const size_t unread = song->unread + song_load(stage, song, false, true);
   // Locked by its file's flag or by the list of locks, as its tile shows it.
   if (filename != kHomeStage && songsislocked(filename)) stage.locked = true;
   const bool protectedfile = filename != kHomeStage && writeprotectedfile(path);
@@ -313,7 +313,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
   return true;
 }
 
-size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo) {
+size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo, bool letgo) {
   if (!song) return 0;
   const bool recording = song->recording;
   if (!recording) stage.resetvalues();
@@ -396,7 +396,8 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
     stage.fxtracks().updatefxtracks(m);
   }
 
-  size_t leftout = song->mobjects.size() - rebuildobjects(*song, stage).size();
+  const size_t objectcount = song->mobjects.size();
+  size_t leftout = objectcount - rebuildobjects(*song, stage, letgo).size();
   // Links to other objects, by ID, once every object exists; each LFO then steps once.
   int highest = -1;
   for (size_t i = 0; i < stage.objects().size(); ++i) {
@@ -457,14 +458,16 @@ void MSongManager::song_recall(MStage& stage, const std::shared_ptr<MSong>& song
 // Rebuilders
 
 // Objects and ropes past the limit are left out, like those that cannot be rebuilt.
-std::vector<size_t> MSongManager::rebuildobjects(const MSong& song, MStage& stage) {
+std::vector<size_t> MSongManager::rebuildobjects(const MSong& song, MStage& stage, bool letgo) {
   const size_t count = std::min(song.mobjects.size(), MStage::kMaxObjects);
   std::vector<std::pair<size_t, std::weak_ptr<MObject>>> built;
   {
     // Static shapes are indexed once, after the last object, not once per object.
     MStage::StaticBatch batch(stage);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
       if (auto o = dict2object(song.mobjects[i], stage)) built.emplace_back(i, o);
+      if (letgo) song.mobjects[i] = Value();
+    }
   }
   // Balls past the stage's ball count were dropped as they came, oldest first.
   std::unordered_set<const MObject*> standing;

@@ -72,8 +72,12 @@ class MSongManager {
   // {"filename", "unread"} (the home stage's song excepted); one whose file is
   // write-protected is locked and "SONG_WRITE_PROTECTED" posted with its name.
   bool song_load(MStage& stage, const std::string& filename);
-  // Answers how many objects and ropes of the song were left out.
-  size_t song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false);
+  // Answers how many objects and ropes of the song were left out. With
+  // letgo (a song read only to be opened, dropped afterwards) each object's
+  // dictionary is freed as soon as its object is built, while it is still in
+  // the cache: freeing them all with the song took longer; the song keeps
+  // empty places for them.
+  size_t song_load(MStage& stage, const std::shared_ptr<MSong>& song, bool isundo = false, bool letgo = false);
   // Undo and sampler recall: the palette shape, source shape and eraser stay
   // as they are, the toolbar closes and the touches are dropped.
   void song_recall(MStage& stage, const std::shared_ptr<MSong>& song);
@@ -181,7 +185,7 @@ class MSongManager {
   // the indices in `mobjects` of those it holds afterwards: not those that
   // cannot be rebuilt, lie past the limit or were balls past the stage's
   // ball count (dropped oldest first, as placing drops them).
-  std::vector<size_t> rebuildobjects(const MSong& song, MStage& stage);
+  std::vector<size_t> rebuildobjects(const MSong& song, MStage& stage, bool letgo = false);
   // The same for the song's ropes, once its objects stand.
   std::vector<size_t> rebuildjoints(const MSong& song, MStage& stage);
 

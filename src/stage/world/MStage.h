@@ -31,6 +31,7 @@
 #include "stage/timeline/MTimeline.h"
 #include "stage/touch/MObjectSelection.h"
 #include "stage/touch/StageTouchServices.h"
+#include "stage/world/ChipmunkArena.h"
 #include "stage/world/MGridLine.h"
 #include "stage/world/MStageFxTracks.h"
 #include "stage/world/StageContacts.h"
@@ -44,6 +45,9 @@ class MTouches;
 class StageFrameRecorder;
 
 class MStage : public OfflineStageStepper {
+  // First, so that it goes last: every body and shape it made is freed by then.
+  ChipmunkArena arena_;
+
  public:
   using ObjectPtr = std::shared_ptr<MObject>;
   using Knobs = std::array<float, 5>;
@@ -223,6 +227,8 @@ class MStage : public OfflineStageStepper {
   void setContactObserver(ContactObserver fn) { contactObserver_ = std::move(fn); }
 
   cpSpace* space() const { return physic_space_; }
+  // Where the objects' bodies and shapes are made and freed.
+  ChipmunkArena& arena() { return arena_; }
   MTimeline& timeline() { return timeline_; }
 
   // --- undo and the snapshot sampler (one of each per stage) ---

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "TestFiles.h"
 #include "platform/foundation/ArchiveRegistry.h"
@@ -540,4 +541,40 @@ TEST_F(KeyedArchiverTest, NonAsciiKeysAndSubclassesOfRegisteredClasses) {
   ArchiveRegistry::unregisterClass("Accented");
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->value, 12);
+}
+
+// Archives written here list a dictionary's keys in order; others may list them
+// in any order, or one key twice (its last value counts).
+TEST_F(KeyedArchiverTest, DictionaryKeysInAnyOrderAndRepeatedKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, int>> entries;
+    std::map<std::string, int> expected;
+  };
+  const Case cases[] = {
+      {"in order", {{"a", 1}, {"b", 2}, {"c", 3}}, {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {"reversed", {{"c", 3}, {"b", 2}, {"a", 1}}, {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {"shuffled",
+       {{"pos.y", 4}, {"ID", 1}, {"type", 5}, {"angle", 2}},
+       {{"ID", 1}, {"angle", 2}, {"pos.y", 4}, {"type", 5}}},
+      {"a key twice", {{"b", 1}, {"a", 2}, {"b", 3}}, {{"a", 2}, {"b", 3}}},
+  };
+  for (const Case& c : cases) {
+    ArchiveBuilder b;
+    uint64_t cls = b.addClass("NSMutableDictionary");
+    std::vector<BinaryPlistWriter::Ref> keys, values;
+    for (const auto& [k, v] : c.entries) {
+      keys.push_back(b.w.addUid(b.add(b.w.addString(k))));
+      values.push_back(b.w.addUid(b.add(b.w.addInt(v))));
+    }
+    uint64_t d = b.add(b.dict(
+        {{"$class", b.w.addUid(cls)}, {"NS.keys", b.w.addArray(keys)}, {"NS.objects", b.w.addArray(values)}}));
+    const std::vector<uint8_t> bytes = b.finish(d);
+    std::string error;
+    auto v = KeyedUnarchiver::unarchiveValue(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(v && v->isDictionary()) << c.name << ": " << error;
+    std::map<std::string, int> got;
+    for (const auto& [k, e] : v->asDictionary()) got[k] = static_cast<int>(e.asInt());
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
 }
