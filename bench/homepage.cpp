@@ -53,14 +53,20 @@
 //                and 73.7 MB at 1024 x 768, 134.0 and 134.0 MB at 2560 x
 //                1600 (CPU 0.083 and 0.064, 0.114 and 0.104); after 71.0 and
 //                71.1 MB, 119.2 and 119.0 MB (CPU 0.064 and 0.064, 0.107 and
-//                0.110). Of the rest at 2560 x 1600 (heaptrack): the X image
+//                0.110). Then with no picture kept of an empty label (each
+//                tile's whole-tile button held one of its bounds, 2.9 MB at
+//                2560 x 1600), two sittings, load 7-12: 68.6 and 68.4 MB at
+//                1024 x 768, 112.0 and 112.5 MB at 2560 x 1600 (in the second
+//                sitting against 71.0 and 120.0 MB without it; CPU 0.081 and
+//                0.124 against 0.081 and 0.122).
+//                Of the rest at 2560 x 1600 (heaptrack): the X image
 //                (15.6 MB), the underlay copy of the frame (13.7 MB), the
 //                overlay picture (12.6 MB), the tiles' pictures in view and a
 //                screen either side (10.6 MB), the shapes' pictures (8.7 MB).
-//                Without the underlay copy the peak would be 106-107 MB, for
-//                5-8 % more CPU at 2560 x 1600 (the dirty rectangles redraw
-//                the overlay's scaled blend); it is made during the launch's
-//                fades, which draw whole frames.
+//                Without the underlay copy the peak was 106-107 MB (before the
+//                label change), for 5-8 % more CPU at 2560 x 1600 (the dirty
+//                rectangles redraw the overlay's scaled blend); it is made
+//                during the launch's fades, which draw whole frames.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>
