@@ -47,9 +47,26 @@
 //                at 1024 x 768 and 159.2 MB at 2560 x 1600, CPU 0.105 and
 //                0.181 (cpu_ratio 1.64); after: 72.3 MB and 131.0 MB, CPU
 //                0.098 and 0.150 (cpu_ratio 1.60). Load 21-28, one sitting.
-//                Of the rest at 2560 x 1600: the frame and the X image (30
-//                MB), the overlay picture (12.6 MB), the underlay copy of the
-//                frame (13.7 MB), the songs' @2x pictures.
+//                The frame then drawn in place on the window's surface (the
+//                X image) instead of in a frame of its own copied there,
+//                medians of three, two sittings each, load 3-9: before 73.8
+//                and 73.7 MB at 1024 x 768, 134.0 and 134.0 MB at 2560 x
+//                1600 (CPU 0.083 and 0.064, 0.114 and 0.104); after 71.0 and
+//                71.1 MB, 119.2 and 119.0 MB (CPU 0.064 and 0.064, 0.107 and
+//                0.110). Then with no picture kept of an empty label (each
+//                tile's whole-tile button held one of its bounds, 2.9 MB at
+//                2560 x 1600), two sittings, load 7-12: 68.6 and 68.4 MB at
+//                1024 x 768, 112.0 and 112.5 MB at 2560 x 1600 (in the second
+//                sitting against 71.0 and 120.0 MB without it; CPU 0.081 and
+//                0.124 against 0.081 and 0.122).
+//                Of the rest at 2560 x 1600 (heaptrack): the X image
+//                (15.6 MB), the underlay copy of the frame (13.7 MB), the
+//                overlay picture (12.6 MB), the tiles' pictures in view and a
+//                screen either side (10.6 MB), the shapes' pictures (8.7 MB).
+//                Without the underlay copy the peak was 106-107 MB (before the
+//                label change), for 5-8 % more CPU at 2560 x 1600 (the dirty
+//                rectangles redraw the overlay's scaled blend); it is made
+//                during the launch's fades, which draw whole frames.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>

@@ -53,7 +53,7 @@ PangoLayout* makeLayout(cairo_t* cr, const LayoutSpec& s) {
 
 Label::Label() {
   setUserInteractionEnabled(false);
-  setDrawsContent(true);
+  // Drawn once it has text (setText).
   // The text is drawn from the label's own values, which ask for a redraw.
   layer().setDrawsOnlyOnRequest(true);
 }

@@ -21,7 +21,10 @@ class Label : public View {
   explicit Label(const Rect& frame);
 
   const std::string& text() const { return text_; }
+  // An empty label draws nothing, so it has no drawing (nor a kept picture
+  // of its bounds, as a titleless button's label would hold).
   void setText(const std::string& t) {
+    if (t.empty() != text_.empty()) setDrawsContent(!t.empty());
     text_ = t;
     setNeedsDisplay();
   }

@@ -78,29 +78,32 @@ bool UnderlayCache::wantsSnap(cairo_surface_t* target) const {
   return stable > (reused ? kept : 0) && stable == lastStable_;
 }
 
+// The kept picture holds the rows without the target's padding: a target
+// drawn on a part of a wider surface (a window's) has a stride beyond its width.
 void UnderlayCache::restore(cairo_surface_t* target) {
-  cairo_surface_flush(target);
-  std::memcpy(cairo_image_surface_get_data(target), pixels_.data(), size_t(stride_) * size_t(height_));
-  cairo_surface_mark_dirty(target);
+  restore(target, Rect{0, 0, double(width_), double(height_)});
   ++reuses_;
 }
 
 void UnderlayCache::restore(cairo_surface_t* target, const Rect& r) {
   cairo_surface_flush(target);
   uint8_t* data = cairo_image_surface_get_data(target);
+  const size_t row = size_t(width_) * 4;
   const int x0 = std::max(0, int(r.minX())), x1 = std::min(width_, int(r.maxX()));
   const int y0 = std::max(0, int(r.minY())), y1 = std::min(height_, int(r.maxY()));
   for (int y = y0; y < y1 && x1 > x0; ++y)
     std::memcpy(data + size_t(y) * size_t(stride_) + size_t(x0) * 4,
-                pixels_.data() + size_t(y) * size_t(stride_) + size_t(x0) * 4, size_t(x1 - x0) * 4);
+                pixels_.data() + size_t(y) * row + size_t(x0) * 4, size_t(x1 - x0) * 4);
   cairo_surface_mark_dirty(target);
 }
 
 void UnderlayCache::snap(cairo_surface_t* target, size_t count) {
   cairo_surface_flush(target);
-  size_t bytes = size_t(stride_) * size_t(height_);
-  pixels_.resize(bytes);
-  std::memcpy(pixels_.data(), cairo_image_surface_get_data(target), bytes);
+  const size_t row = size_t(width_) * 4;
+  pixels_.resize(row * size_t(height_));
+  const uint8_t* data = cairo_image_surface_get_data(target);
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(pixels_.data() + size_t(y) * row, data + size_t(y) * size_t(stride_), row);
   snapSteps_.assign(current_.begin(), current_.begin() + std::ptrdiff_t(std::min(count, current_.size())));
   ++snaps_;
 }

@@ -78,6 +78,7 @@ Window::~Window() {
   w.erase(std::remove(w.begin(), w.end(), this), w.end());
   root_->setRootWindow(nullptr);
   touches_.clear();
+  frame_.reset();  // it may be drawn on the window's own pixels
   presenter_.reset();
   if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
 }
@@ -343,8 +344,20 @@ ImageRef Window::renderChanges() {
 
 ImageRef Window::renderFrame(bool whole) {
   const int pw = int(std::lround(size_.width * scale_)), ph = int(std::lround(size_.height * scale_));
-  if (!frame_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph) {
+  // On a window, drawn where it is shown when the window's surface allows:
+  // no frame of its own to copy there.
+  ImageRef inPlace = presenter_ ? presenter_->frameInPlace(pw, ph, scale_) : nullptr;
+  if (inPlace && inPlace != frame_) {
+    // A surface made anew (the window resized, even back to its size) holds
+    // nothing yet, bars included.
+    frame_ = std::move(inPlace);
+    frameInPlace_ = true;
+    whole = true;
+    needsWholePresent_ = true;
+  } else if (!inPlace &&
+             (!frame_ || frameInPlace_ || frame_->pixelWidth() != pw || frame_->pixelHeight() != ph)) {
     frame_ = Image::blank(pw, ph, scale_);
+    frameInPlace_ = false;
     whole = true;
   }
   if (!frame_) return nullptr;

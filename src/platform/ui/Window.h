@@ -2,7 +2,8 @@
 // tablet layout), drawn with Cairo into one frame surface at the window's own
 // device scale (starting from a copy of its unchanging underlay when there is
 // one, see UnderlayCache) and shown 1:1 in an SDL2 window, letterboxed, only
-// where it changed (SurfacePresenter), or kept headless for tests. Routes touches (SDL fingers, the mouse as
+// where it changed (SurfacePresenter, on whose surface the frame is drawn in
+// place where the pixel layouts agree), or kept headless for tests. Routes touches (SDL fingers, the mouse as
 // finger 0 with the extra fingers that DesktopFingers adds under Ctrl and Shift, or synthetic ones) to the
 // view hit when each touch began and to the gesture recognizers of that view and its ancestors; the other
 // buttons' drags, the wheel and a touchpad's pinch to the views under the pointer; text input to the focused
@@ -197,6 +198,7 @@ class Window {
   ViewRef root_;
   std::map<long, TouchRecord> touches_;
   ImageRef frame_;
+  bool frameInPlace_ = false;  // frame_ is on the window's surface (SurfacePresenter::frameInPlace)
   std::unique_ptr<UnderlayCache> underlay_;
   DamageTracker damage_;
   DirtyMargins margins_;

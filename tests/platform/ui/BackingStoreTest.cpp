@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerChangeScene.h"
 
@@ -173,6 +174,43 @@ TEST_P(BackingStoreTest, AMovingOrRotatedLabelIsDrawnDirectly) {
   }
   EXPECT_FALSE(kept.label->layer().backingStore().holdsPicture());
   EXPECT_GE(kept.label->draws, moving + 2) << "drawn whenever damaged";
+}
+
+// A label without text draws nothing and keeps no picture of its bounds: a
+// button with only an image (a tile's whole-tile button, say) holds none for
+// its title. Text set again is drawn and kept as before.
+TEST_P(BackingStoreTest, ALabelWithoutTextKeepsNoPicture) {
+  const Placing& p = kPlacings[1];
+  LabelScene kept(scale(), p, true), direct(scale(), p, false);
+  std::shared_ptr<Button> button;
+  for (auto* s : {&direct, &kept}) {  // the kept scene's is looked at
+    button = std::make_shared<Button>(Rect{20, 50, 160, 40});
+    button->setImage(solid(16, 16, 0.2, 0.6, 0.9, 1));
+    s->window->rootView().addSubview(button);
+  }
+  auto settle = [&] {
+    for (int f = 0; f < 3; ++f) {
+      kept.step();
+      direct.step();
+      ASSERT_EQ(pixels(kept.window->renderChanges()), pixels(direct.window->render()));
+    }
+  };
+  settle();
+  EXPECT_FALSE(button->titleLabel().layer().backingStore().holdsPicture());
+
+  ASSERT_TRUE(kept.label->layer().backingStore().holdsPicture());
+  const int draws = kept.label->draws;
+  kept.label->setText("");
+  direct.label->setText("");
+  settle();
+  EXPECT_FALSE(kept.label->layer().backingStore().holdsPicture());
+  EXPECT_EQ(kept.label->draws, draws) << "nothing to draw";
+
+  kept.label->setText("Pinch to zoom");
+  direct.label->setText("Pinch to zoom");
+  settle();
+  EXPECT_TRUE(kept.label->layer().backingStore().holdsPicture());
+  EXPECT_EQ(kept.label->draws, draws + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, BackingStoreTest, ::testing::Values(1.0, 2.0));

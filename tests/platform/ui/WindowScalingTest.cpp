@@ -84,8 +84,9 @@ Screenful screenOf(const std::string& title) {
 }
 
 uint32_t framePixel(const ImageRef& frame, int x, int y) {
-  const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(frame->surface()) +
-                                                      size_t(y) * size_t(cairo_image_surface_get_stride(frame->surface())));
+  const auto* row =
+      reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(frame->surface()) +
+                                        size_t(y) * size_t(cairo_image_surface_get_stride(frame->surface())));
   return row[x] & 0xFFFFFF;
 }
 
@@ -270,5 +271,46 @@ TEST_F(WindowScalingTest, OneDevicePixelColumnsStaySharpAtEverySize) {
     ASSERT_EQ(screen.w, int(c.window.width));
     std::set<uint32_t> colours(screen.px.begin(), screen.px.end());
     EXPECT_EQ(colours, (std::set<uint32_t>{0x000000, 0xFFFFFF}));
+  }
+}
+
+// The frame is drawn on the window's surface itself, where the frame goes
+// between the bars: the screen's pixels are the frame's, with no window-sized
+// frame of its own beside them.
+TEST_F(WindowScalingTest, TheFrameIsDrawnOnTheWindowsOwnSurface) {
+  int n = 0;
+  for (const auto& c : kScreenCases) {
+    const std::string title = "in place " + std::to_string(n++);
+    SCOPED_TRACE(title);
+    auto window = openWindow(c.window, title);
+    StillSceneWithBall scene(*window);
+    for (int i = 0; i < 3; ++i) window->present();  // the label settles after its first frame
+    SDL_Surface* surface = surfaceOf(title);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xFF, 0x00, 0xFF));
+    auto frame = window->renderChanges();  // nothing changed since: the frame as it is
+    EXPECT_TRUE(window->lastFrameStats().drawn.empty());
+    ASSERT_NE(frame, nullptr);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < frame->pixelHeight(); ++y)
+      for (int x = 0; x < frame->pixelWidth(); ++x) colours.insert(framePixel(frame, x, y));
+    EXPECT_EQ(colours, (std::set<uint32_t>{0xFF00FF}));
+  }
+}
+
+// A window resized and back to its size before the next frame has a new
+// surface of the same size, holding nothing: the frame is drawn and shown whole.
+TEST_F(WindowScalingTest, AWindowResizedAndBackShowsTheWholeFrameOnItsNewSurface) {
+  for (const auto& c : {kScreenCases[0], kScreenCases[3]}) {
+    const std::string title = "resized and back " + std::to_string(int(c.window.width));
+    SCOPED_TRACE(title);
+    auto window = openWindow(c.window, title);
+    StillSceneWithBall scene(*window);
+    window->present();
+    window->resizeWindow({1280, 900});
+    ASSERT_EQ(surfaceOf(title)->w, 1280);  // a surface of the other size was made
+    window->resizeWindow(c.window);
+    window->present();
+    expectShowsTheHeadlessFrame(title, c.window, c.scale);
   }
 }
