@@ -53,6 +53,24 @@
 // their layers' drawing (the overlay's scaled blend, the stage's picture,
 // the groups' blends), and SDL's dummy sound driver's thread takes about
 // 0.02 of the whole process here.
+//
+// Then the stage's JPEG background (RGB24) went through Cairo's general
+// scaled path at 2560 x 1600: opaque pictures whose edges fall on whole
+// pixels (or beyond the frame) are blitted now, with the pixels Cairo gives
+// them within a level; the overlay's blend passes over its clear middle; and
+// the silent device runs 1,024-frame buffers (with 256 its thread woke 190
+// times a second and rendered 48,400 frames a second, a tenth too many; now
+// 43 and 44,000). Release build, Xvfb, load 3-9, three sittings of before
+// and after, medians (whole process; main thread; the other threads):
+//   home 1024 x 768          0.062; 0.052; 0.011 before, 0.062; 0.057; 0.005 after
+//   home 2560 x 1600         0.121; 0.106; 0.015 before, 0.108; 0.102; 0.006 after
+//   paused, planet, 2560     0.048; 0.034; 0.015 before, 0.049; 0.041; 0.009 after
+//   paused, planet, 1024     0.044; 0.031; 0.013 before, 0.044; 0.035; 0.009 after
+// (sittings spread by up to 0.03). A paused stage draws 0.15 % of the
+// frame, and its frame (the tree rebuilt, walked and drawn) takes 0.06 ms
+// run back to back; in the window, woken 60 times a second, the main
+// thread's 0.55 ms a frame go to that walk on cold caches, SDL's X11 update
+// (an XSync round trip per frame) and the event pump.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>

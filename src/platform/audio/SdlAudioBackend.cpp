@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/audio/AudioController.h"
 #include "platform/audio/AudioFormat.h"
@@ -51,7 +52,9 @@ bool SdlAudioBackend::openDevice(std::string* error) {
   want.freq = static_cast<int>(kEngineSampleRate);
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = static_cast<Uint16>(kDeviceBufferFrames);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool dummy = silent_ || (driver && std::strcmp(driver, "dummy") == 0);
+  want.samples = static_cast<Uint16>(dummy ? kSilentDeviceBufferFrames : kDeviceBufferFrames);
   want.callback = &SdlAudioBackend::callback;
   want.userdata = this;
   SDL_AudioSpec have{};

@@ -1,4 +1,5 @@
-// Sound-device back end on SDL2: float32 stereo at 44,100 Hz, 256-frame buffers.
+// Sound-device back end on SDL2: float32 stereo at 44,100 Hz, 256-frame buffers
+// (1,024 on SDL's dummy driver, so that its pauses keep the buffers' pace).
 // SDL converts when the hardware differs. Its callback thread is the render thread:
 // it renders the graph into two preallocated channel buffers and interleaves them.
 // When no usable device opens, it falls back to SDL's dummy driver: a silent

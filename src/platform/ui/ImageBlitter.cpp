@@ -9,7 +9,10 @@
 // whose samples reach the octagon around the image's visible texels (their
 // box with the corners cut along the diagonals, found once and kept on the
 // source surface, which is therefore taken as unchanging once drawn) are
-// visited. Each visited
+// visited, and on a row that steps along the image's rows, not those whose
+// four texels all lie in a long run of clear ones (a vignette's middle),
+// where the blend would leave the pixel as it is. An RGB24 image (a decoded
+// JPEG) is drawn as opaque, whatever its texels' unused byte holds. Each visited
 // pixel takes the same arithmetic, without branches: a shaded picture turns
 // from transparent to flat to blended texels and back every few pixels, and
 // the mispredicted branches of special cases cost more than the arithmetic
@@ -27,6 +30,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarvo {
 namespace {
@@ -95,6 +100,9 @@ struct Source {
   int stride, w, h;
 };
 
+// An RGB24 source's texels with their unused byte made opaque alpha.
+constexpr uint64_t kOpaqueTexels = 0xFF000000FF000000ull;
+
 // The box of the image's visible texels, outside which nothing need be
 // sampled, kept on the surface itself so that it lives exactly as long.
 const cairo_user_data_key_t kVisibleKey{};
@@ -105,7 +113,16 @@ struct Visible {
   // x - y in [diff0, diff1]. With the box it bounds an octagon, which cuts
   // the corners off a round picture's box.
   int sum0 = 0, sum1 = 0, diff0 = 0, diff1 = 0;
+  // Per image row of an ARGB32 image, its longest run of clear texels
+  // between visible ones ([first, second), empty when none; all the columns
+  // when it has no visible texel): a vignette's clear middle, say.
+  std::vector<std::pair<int, int>> clearRuns;
 };
+
+constexpr std::pair<int, int> kAllClear{INT32_MIN / 2, INT32_MAX / 2};
+
+// Runs of clear texels shorter than this are not worth a row's extra work.
+constexpr int kMinClearRun = 16;
 
 const Visible* visibleTexels(cairo_surface_t* src) {
   if (auto* known = static_cast<const Visible*>(cairo_surface_get_user_data(src, &kVisibleKey))) return known;
@@ -115,15 +132,36 @@ const Visible* visibleTexels(cairo_surface_t* src) {
   int sstride = cairo_image_surface_get_stride(src);
   int x0 = w, y0 = h, x1 = 0, y1 = 0;
   int sum0 = w + h, sum1 = -1, diff0 = w, diff1 = -h;
-  for (int y = 0; y < h; ++y) {
+  const bool opaque = cairo_image_surface_get_format(src) == CAIRO_FORMAT_RGB24;
+  if (opaque) {  // every texel shows, whatever its unused byte holds
+    x0 = y0 = 0, x1 = w, y1 = h;
+    sum0 = 0, sum1 = w + h - 2, diff0 = 1 - h, diff1 = w - 1;
+  } else {
+    visible->clearRuns.assign(size_t(h), {0, 0});
+  }
+  for (int y = 0; y < h && !opaque; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(sdata + size_t(y) * sstride);
     int first = 0, last = w;
+    auto& run = visible->clearRuns[size_t(y)];
     while (first < w && row[first] == 0) ++first;
-    if (first == w) continue;
+    if (first == w) {
+      run = kAllClear;
+      continue;
+    }
     while (row[last - 1] == 0) --last;
     x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
     sum0 = std::min(sum0, first + y), sum1 = std::max(sum1, last - 1 + y);
     diff0 = std::min(diff0, first - y), diff1 = std::max(diff1, last - 1 - y);
+    for (int x = first; x < last;) {
+      if (row[x] != 0) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (row[x] == 0) ++x;  // a visible texel ends the row
+      if (x - start > run.second - run.first) run = {start, x};
+    }
+    if (run.second - run.first < kMinClearRun) run = {0, 0};
   }
   visible->x0 = x0, visible->y0 = y0, visible->x1 = x1, visible->y1 = y1;
   visible->sum0 = sum0, visible->sum1 = sum1, visible->diff0 = diff0, visible->diff1 = diff1;
@@ -135,7 +173,8 @@ const Visible* visibleTexels(cairo_surface_t* src) {
 
 // One destination row from x to xend, the source position starting at
 // (fx, fy) and stepping (dx, dy), all 16.16 fixed point; two pixels per step.
-template <bool kAlpha, bool kOpaqueTarget>
+// kOpaqueSource: an RGB24 image, whose texels' unused byte is taken as opaque.
+template <bool kAlpha, bool kOpaqueTarget, bool kOpaqueSource>
 void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx, int64_t dy,
               const Source& src, uint32_t a256) {
   const __m128i alpha = _mm_set1_epi16(short(a256));
@@ -158,15 +197,20 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
     const uint8_t* p = src.data + size_t(int(sy >> 16)) * stride + size_t(int(sx >> 16)) * 4;
     std::memcpy(&t0, p, 8);
     std::memcpy(&t1, p + stride, 8);
+    if (kOpaqueSource) t0 |= kOpaqueTexels, t1 |= kOpaqueTexels;
   };
-  // At the image's edges: transparent beyond them.
+  // At the image's edges: transparent beyond them (an opaque image's edge
+  // texels repeated).
   auto edgeTexels = [&](int64_t sx, int64_t sy, uint64_t& t0, uint64_t& t1) {
     const int i = int(sx >> 16), j = int(sy >> 16);
     auto at = [&](int u, int v) -> uint64_t {
-      if (unsigned(u) >= sw || unsigned(v) >= sh) return 0;
+      if (kOpaqueSource)  // the edge texels repeat beyond the edges
+        u = std::clamp(u, 0, int(sw) - 1), v = std::clamp(v, 0, int(sh) - 1);
+      else if (unsigned(u) >= sw || unsigned(v) >= sh)
+        return 0;
       uint32_t c;
       std::memcpy(&c, src.data + size_t(v) * stride + size_t(u) * 4, 4);
-      return c;
+      return kOpaqueSource ? c | 0xFF000000u : c;
     };
     t0 = at(i, j) | at(i + 1, j) << 32;
     t1 = at(i, j + 1) | at(i + 1, j + 1) << 32;
@@ -204,9 +248,15 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
 }
 
 // n texels over n destination pixels (whole-pixel placement at 1:1).
-template <bool kAlpha, bool kOpaqueTarget>
+template <bool kAlpha, bool kOpaqueTarget, bool kOpaqueSource>
 void overRow(uint32_t* dst, const uint32_t* texels, int n, uint32_t a256) {
   int i = 0;
+  if (kOpaqueSource) {
+    for (; i < n; ++i)
+      dst[i] = kAlpha ? over(texels[i] | 0xFF000000u, dst[i], a256) | (kOpaqueTarget ? 0xFF000000u : 0u)
+                      : texels[i] | 0xFF000000u;
+    return;
+  }
   if (!kAlpha) {  // four at a time where they are all clear or all opaque
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     for (; i + 4 <= n; i += 4) {
@@ -291,6 +341,30 @@ class Slab {
   double a0_ = 0, b0_ = 0, slope_ = 0, base_ = 0, perRow_ = 0, lo_ = 0, hi_ = 0;
 };
 
+// The pixels [skipA, skipB) of the span [xbeg, xend) of a row whose samples
+// step along an image row (source position fx + dx * (x - xbeg), dx > 0, at
+// the fixed height fy) that read only clear texels: both texel columns of
+// each within the clear runs of both texel rows. skipA = skipB = xend when
+// there are too few.
+void clearSpan(const Visible& v, int64_t fx, int64_t fy, int64_t dx, int xbeg, int xend, int& skipA,
+               int& skipB) {
+  const int rows = int(v.clearRuns.size());
+  const int j = int(fy >> 16);
+  // A texel row outside the image is clear throughout.
+  auto runOf = [&](int r) { return r < 0 || r >= rows ? kAllClear : v.clearRuns[size_t(r)]; };
+  const auto a = runOf(j), b = runOf(j + 1);
+  const int64_t lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);  // texel columns
+  // A sample reads columns i and i + 1, i = fx >> 16: both clear for i in [lo, hi - 1).
+  if (hi - 1 - lo < kMinClearRun) return;
+  const int64_t first = lo * 65536, end = (hi - 1) * 65536;  // fx in [first, end)
+  auto at = [&](int64_t k) { return fx + dx * k; };
+  int64_t k0 = at(0) >= first ? 0 : (first - at(0) + dx - 1) / dx;
+  int64_t k1 = at(0) >= end ? 0 : (end - at(0) + dx - 1) / dx;  // the first k with at(k) >= end
+  k0 = std::min<int64_t>(k0, xend - xbeg), k1 = std::min<int64_t>(k1, xend - xbeg);
+  if (k1 - k0 < kMinClearRun) return;
+  skipA = xbeg + int(k0), skipB = xbeg + int(k1);
+}
+
 // Frees a clip list fetched here (and not one the caller lent).
 struct OwnedClip {
   cairo_rectangle_list_t* list = nullptr;
@@ -325,9 +399,10 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
                         const cairo_rectangle_list_t* clip) {
   cairo_surface_t* target = nullptr;
   if (!imageTarget(cr, &target) || dest.isEmpty()) return false;
-  if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32)
-    return false;
+  if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t sf = cairo_image_surface_get_format(src);
+  if (sf != CAIRO_FORMAT_ARGB32 && sf != CAIRO_FORMAT_RGB24) return false;
+  const bool opaqueSource = sf == CAIRO_FORMAT_RGB24;
   OwnedClip owned{clip ? nullptr : copyDeviceClip(cr)};
   const cairo_rectangle_list_t* clips = clip ? clip : owned.list;
   if (!clips) return false;
@@ -345,6 +420,38 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   cairo_matrix_t inv = toDevice;
   if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return true;  // a degenerate transform draws nothing
 
+  int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+  // An opaque image is drawn as Cairo draws it clipped to its rectangle, its
+  // edge texels repeated beyond the edges: the pixels whose centres lie in
+  // the rectangle, each wholly. Only where the rectangle's edges fall on
+  // whole pixels, or beyond the surface the context draws on (an opacity
+  // group's surface lies within it), are those all the pixels it covers;
+  // Cairo draws it elsewhere. The choice does not depend on the clip or on
+  // the group being drawn, so that a frame drawn in parts has the pixels of
+  // the whole frame.
+  int rx0 = 0, ry0 = 0, rx1 = tw, ry1 = th;
+  if (opaqueSource) {
+    cairo_surface_t* frame = cairo_get_target(cr);
+    if (std::fabs(toDevice.xy) > 1e-9 || std::fabs(toDevice.yx) > 1e-9 ||
+        cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_IMAGE)
+      return false;
+    const int fw = cairo_image_surface_get_width(frame), fh = cairo_image_surface_get_height(frame);
+    double fox = 0, foy = 0;
+    cairo_surface_get_device_offset(frame, &fox, &foy);
+    // In the frame's pixels (toDevice has the group's offset added).
+    const double ex[2] = {toDevice.x0 - ox + fox, toDevice.x0 - ox + fox + toDevice.xx * sw};
+    const double ey[2] = {toDevice.y0 - oy + foy, toDevice.y0 - oy + foy + toDevice.yy * sh};
+    auto whole = [](double e, int size) {
+      return e <= 0 || e >= size || std::fabs(e - std::round(e)) < 1e-6;
+    };
+    for (int i = 0; i < 2; ++i)
+      if (!whole(ex[i], fw) || !whole(ey[i], fh)) return false;
+    auto pixel = [](double e, double offset, int size) {
+      return int(std::clamp(std::round(e) + offset, 0.0, double(size)));
+    };
+    rx0 = pixel(std::min(ex[0], ex[1]), ox - fox, tw), rx1 = pixel(std::max(ex[0], ex[1]), ox - fox, tw);
+    ry0 = pixel(std::min(ey[0], ey[1]), oy - foy, th), ry1 = pixel(std::max(ey[0], ey[1]), oy - foy, th);
+  }
   const Visible* visible = visibleTexels(src);
   if (!visible) return false;
   if (visible->x1 <= visible->x0) return true;  // nothing visible
@@ -359,13 +466,24 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     cairo_matrix_transform_point(&toDevice, &x, &y);
     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   }
-  int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
   cairo_surface_flush(target);
   cairo_surface_flush(src);
   uint8_t* tdata = cairo_image_surface_get_data(target);
   int tstride = cairo_image_surface_get_stride(target);
   uint32_t a256 = uint32_t(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
   bool opaqueTarget = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
+  // The loops for this opacity, target and source.
+  const int kind = (a256 < 256 ? 4 : 0) | (opaqueTarget ? 2 : 0) | (opaqueSource ? 1 : 0);
+  using OverRow = void (*)(uint32_t*, const uint32_t*, int, uint32_t);
+  static constexpr OverRow kOverRows[8] = {overRow<false, false, false>, overRow<false, false, true>,
+                                           overRow<false, true, false>,  overRow<false, true, true>,
+                                           overRow<true, false, false>,  overRow<true, false, true>,
+                                           overRow<true, true, false>,   overRow<true, true, true>};
+  using BlendRow = void (*)(uint32_t*, int, int, int64_t, int64_t, int64_t, int64_t, const Source&, uint32_t);
+  static constexpr BlendRow kBlendRows[8] = {blendRow<false, false, false>, blendRow<false, false, true>,
+                                             blendRow<false, true, false>,  blendRow<false, true, true>,
+                                             blendRow<true, false, false>,  blendRow<true, false, true>,
+                                             blendRow<true, true, false>,   blendRow<true, true, true>};
   const Source source{cairo_image_surface_get_data(src), cairo_image_surface_get_stride(src), sw, sh};
   // Placed on whole pixels at 1:1, every sample falls on one texel: the blend
   // is a plain "over" of the image rows, the same pixels as the bilinear loop
@@ -385,10 +503,7 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
         auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
         const auto* texels =
             reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy) * source.stride) + (xa - ix);
-        if (a256 >= 256)
-          (opaqueTarget ? overRow<false, true> : overRow<false, false>)(dst, texels, xb - xa, a256);
-        else
-          (opaqueTarget ? overRow<true, true> : overRow<true, false>)(dst, texels, xb - xa, a256);
+        kOverRows[kind](dst, texels, xb - xa, a256);
       }
     }
     cairo_surface_mark_dirty(target);
@@ -417,10 +532,10 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
 
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
-    int cx0 = std::max({xref, int(std::floor(c.x + ox))});
-    int cy0 = std::max({0, int(std::floor(y0)), int(std::floor(c.y + oy))});
-    int cx1 = std::min({tw, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
-    int cy1 = std::min({th, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
+    int cx0 = std::max({xref, rx0, int(std::floor(c.x + ox))});
+    int cy0 = std::max({ry0, int(std::floor(y0)), int(std::floor(c.y + oy))});
+    int cx1 = std::min({rx1, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
+    int cy1 = std::min({ry1, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
     if (cx1 <= cx0 || cy1 <= cy0) continue;  // a clip rectangle away from the picture
     for (int y = cy0; y < cy1; ++y) {
       // Only the pixels whose samples reach a visible texel.
@@ -437,12 +552,14 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
       if (y + 1 < cy1)  // the next row's span is close to this one's
         for (int px = xbeg; px < xend + 16; px += 16)
           _mm_prefetch(reinterpret_cast<const char*>(row + px) + tstride, _MM_HINT_T0);
-      if (a256 >= 256)
-        (opaqueTarget ? blendRow<false, true> : blendRow<false, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
-                                                                        source, a256);
-      else
-        (opaqueTarget ? blendRow<true, true> : blendRow<true, false>)(row, xbeg, xend, fx, fy, dxx, dyx,
-                                                                      source, a256);
+      // Where a row samples only between two image rows' clear runs, it
+      // would blend nothing: those pixels are passed over.
+      int skipA = xend, skipB = xend;
+      if (!visible->clearRuns.empty() && dyx == 0 && dxx > 0)
+        clearSpan(*visible, fx, fy, dxx, xbeg, xend, skipA, skipB);
+      kBlendRows[kind](row, xbeg, skipA, fx, fy, dxx, dyx, source, a256);
+      if (skipB < xend)
+        kBlendRows[kind](row, skipB, xend, fx + dxx * (skipB - xbeg), fy, dxx, dyx, source, a256);
     }
   }
   cairo_surface_mark_dirty(target);

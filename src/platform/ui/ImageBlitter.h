@@ -16,8 +16,8 @@ namespace tarvo {
 
 class ImageBlitter {
  public:
-  // Draws `src` (ARGB32, premultiplied) stretched over `dest` (user space of
-  // cr) with the given opacity. False when the fast path does not apply
+  // Draws `src` (ARGB32, premultiplied; or RGB24, opaque) stretched over
+  // `dest` (user space of cr) with the given opacity. False when the fast path does not apply
   // (nothing was drawn).
   // `clip`, when given, is the context's current clip as copyDeviceClip()
   // gave it (a caller drawing many layers under one clip fetches it once).

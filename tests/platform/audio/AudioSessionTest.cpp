@@ -1,16 +1,17 @@
 // The audio session on the device back ends: activation, device events, and the
 // SDL device with its dummy driver and with no usable driver.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/AudioController.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/OfflineAudioBackend.h"
 #include "platform/audio/SdlAudioBackend.h"
@@ -23,8 +24,9 @@ TEST(AudioSession, DeviceEventsReachObserversOnceEachInOrder) {
   session.setController(&controller);
   std::vector<std::string> events;
   session.addRouteChangeObserver([&](int r) { events.push_back("route" + std::to_string(r)); });
-  auto id = session.addInterruptionObserver(
-      [&](AudioSession::Interruption t) { events.push_back(t == AudioSession::Interruption::Began ? "began" : "ended"); });
+  auto id = session.addInterruptionObserver([&](AudioSession::Interruption t) {
+    events.push_back(t == AudioSession::Interruption::Began ? "began" : "ended");
+  });
   session.addMediaServicesResetObserver([&] { events.push_back("reset"); });
   session.deviceRemoved();
   session.deviceAdded();
@@ -58,10 +60,31 @@ class Counter : public AudioChannel {
  public:
   void render(uint64_t, float* l, float* r, uint32_t n) override {
     for (uint32_t i = 0; i < n; ++i) l[i] = r[i] = 0;
+    frames.store(n);
     calls.fetch_add(1);
   }
   std::atomic<int> calls{0};
+  std::atomic<uint32_t> frames{0};  // of the last call
 };
+
+// Starts the engine on `driver`, waits (bounded) for the device thread to
+// call the graph a few times, and stops it. No timing is asserted.
+std::shared_ptr<Counter> runOn(const char* driver) {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  AudioController controller(std::make_unique<SdlAudioBackend>());
+  auto counter = std::make_shared<Counter>();
+  controller.addChannel(controller.rootGroup(), counter);
+  std::string error;
+  EXPECT_TRUE(controller.start(&error)) << error;
+  EXPECT_TRUE(controller.running());
+  for (int i = 0; i < 500 && counter->calls.load() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(counter->calls.load(), 3);
+  controller.stop();
+  controller.close();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return counter;
+}
 
 }  // namespace
 
@@ -73,7 +96,8 @@ TEST(SdlAudioBackend, DummyDriverRendersThroughTheGraph) {
   std::string error;
   ASSERT_TRUE(controller.start(&error)) << error;
   // Wait (bounded) for the device thread to call the graph; no timing is asserted.
-  for (int i = 0; i < 500 && counter->calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && counter->calls.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   controller.stop();
   EXPECT_GT(counter->calls.load(), 0);
   const int after = counter->calls.load();
@@ -83,19 +107,20 @@ TEST(SdlAudioBackend, DummyDriverRendersThroughTheGraph) {
 }
 
 TEST(SdlAudioBackend, NoUsableDriverFallsBackToASilentDeviceThatKeepsRendering) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  AudioController controller(std::make_unique<SdlAudioBackend>());
-  auto counter = std::make_shared<Counter>();
-  controller.addChannel(controller.rootGroup(), counter);
-  std::string error;
-  ASSERT_TRUE(controller.start(&error)) << error;
-  EXPECT_TRUE(controller.running());
-  // Wait (bounded) for the silent device's thread to call the graph; no timing is asserted.
-  for (int i = 0; i < 500 && counter->calls.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GE(counter->calls.load(), 3);
-  controller.stop();
-  controller.close();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  runOn("no-such-driver");
+}
+
+// SDL's dummy driver pauses whole milliseconds (the buffer's duration,
+// rounded down) between buffers. The silent device's buffers are long
+// enough for that pause to keep their pace within a percent, so that the
+// clock and the sequencer run at their tempo (256 frames: 5 ms for 5.8).
+TEST(SdlAudioBackend, ASilentDeviceKeepsThePaceOfItsBuffers) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    const uint32_t frames = runOn(driver)->frames.load();
+    ASSERT_GT(frames, 0u) << driver;
+    const double sound = frames / kEngineSampleRate, pause = std::floor(sound * 1000) / 1000;
+    EXPECT_NEAR(pause / sound, 1.0, 0.01) << driver << ": " << frames << " frames a buffer";
+  }
 }
 
 #include "platform/audio/SdlAudioEvents.h"
@@ -109,8 +134,9 @@ TEST(SdlAudioEvents, OnlyTheOpenOutputDeviceInterruptsAndANewDeviceEndsIt) {
   session.setController(&controller);
   ASSERT_TRUE(session.setActive(true, nullptr));
   std::vector<std::string> events;
-  session.addInterruptionObserver(
-      [&](AudioSession::Interruption t) { events.push_back(t == AudioSession::Interruption::Began ? "began" : "ended"); });
+  session.addInterruptionObserver([&](AudioSession::Interruption t) {
+    events.push_back(t == AudioSession::Interruption::Began ? "began" : "ended");
+  });
   auto event = [](Uint32 type, Uint32 which, bool capture) {
     SDL_Event e{};
     e.type = type;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "platform/ui/ImageBlitter.h"
 
@@ -12,19 +15,29 @@ using namespace tarvo;
 
 namespace {
 
-cairo_surface_t* gradientImage(int w, int h) {
+// An ARGB32 picture painted with `p` (which it releases), within a disc
+// short of its edges when `disc`.
+cairo_surface_t* patternImage(int w, int h, cairo_pattern_t* p, bool disc) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
+  cairo_set_source(cr, p);
+  if (disc) {
+    cairo_arc(cr, w / 2.0, h / 2.0, w / 2.0 - 2, 0, 2 * M_PI);
+    cairo_fill(cr);
+  } else {
+    cairo_paint(cr);
+  }
+  cairo_pattern_destroy(p);
+  cairo_destroy(cr);
+  return s;
+}
+
+cairo_surface_t* gradientImage(int w, int h) {
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, h);
   cairo_pattern_add_color_stop_rgba(g, 0, 1, 0, 0, 1);
   cairo_pattern_add_color_stop_rgba(g, 0.5, 0, 1, 0, 0.6);
   cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 1, 1);
-  cairo_set_source(cr, g);
-  cairo_arc(cr, w / 2.0, h / 2.0, w / 2.0 - 2, 0, 2 * M_PI);
-  cairo_fill(cr);
-  cairo_pattern_destroy(g);
-  cairo_destroy(cr);
-  return s;
+  return patternImage(w, h, g, true);
 }
 
 // Opaque up to its edges, so the blit's antialiased rim is exercised.
@@ -52,6 +65,32 @@ cairo_surface_t* islandImage(int w, int h) {
   cairo_set_source_rgb(cr, 0.2, 0.1, 0);
   cairo_stroke(cr);
   cairo_destroy(cr);
+  return s;
+}
+
+// Clear in a wide middle, shaded towards its edges (the home page's
+// vignette): rows with a long run of clear texels between visible ones.
+cairo_surface_t* vignetteImage(int w, int h) {
+  cairo_pattern_t* p = cairo_pattern_create_radial(w / 2.0, h / 2.0, h * 0.3, w / 2.0, h / 2.0, w * 0.7);
+  cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(p, 1, 0.3, 0, 0.1, 1);
+  return patternImage(w, h, p, false);
+}
+
+// A decoded JPEG's kind of picture: RGB24, its unused byte left at zero, with
+// black texels among the others (which are as opaque as the rest).
+cairo_surface_t* opaqueImage(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool black = (x / 6 + y / 6) % 3 == 0;
+      const uint32_t c = black ? 0 : (uint32_t(x * 5) << 16) | (uint32_t(y * 5) << 8) | 0x60u;
+      std::memcpy(data + y * stride + x * 4, &c, 4);
+    }
+  cairo_surface_mark_dirty(s);
   return s;
 }
 
@@ -98,6 +137,72 @@ cairo_surface_t* makeCanvas(Canvas kind = Canvas::White) {
   return s;
 }
 
+// On `canvas`, `img` (50 x 50) stretched over `dest` by Cairo, clipped to
+// it (its edge texels repeated beyond the edges when `pad`), and by the blit,
+// each after `place` set the context up (within a clip box when `clip`):
+// how far apart they are, and whether the blit drew.
+struct Against {
+  Diff diff;
+  bool drawn = false;
+};
+Against blitAgainstCairo(Canvas canvas, bool clip, const std::function<void(cairo_t*)>& place,
+                         cairo_surface_t* img, const Rect& dest, double alpha, bool pad) {
+  cairo_surface_t* want = makeCanvas(canvas);
+  cairo_surface_t* got = makeCanvas(canvas);
+  Against out;
+  for (cairo_surface_t* target : {want, got}) {
+    cairo_t* cr = cairo_create(target);
+    if (clip) {
+      cairo_rectangle(cr, 20, 10, 100, 60);
+      cairo_clip(cr);
+    }
+    place(cr);
+    if (target == got) {
+      out.drawn = ImageBlitter::draw(cr, img, dest, alpha);
+    } else {
+      cairo_translate(cr, dest.origin.x, dest.origin.y);
+      cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
+      cairo_set_source_surface(cr, img, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      if (pad) cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0, 0, 50, 50);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_destroy(cr);
+  }
+  out.diff = compare(want, got, canvas == Canvas::Rgb24);
+  cairo_surface_destroy(want);
+  cairo_surface_destroy(got);
+  return out;
+}
+
+// On each canvas, `draw` once, and again twice through a clip that cuts the
+// rows into strips of one to four pixels at odd places (the odd strips,
+// then the even ones): the pixels must be the same.
+void expectTheSameWhereverCut(const std::function<void(cairo_t*)>& draw) {
+  auto drawIn = [&](cairo_surface_t* target, int strips) {
+    cairo_t* cr = cairo_create(target);
+    if (strips >= 0) {
+      for (int x = 0, w = 1, k = 0; x < 160; x += w, w = w % 4 + 1, ++k)
+        if (k % 2 == strips) cairo_rectangle(cr, x, 0, w, 120);
+      cairo_clip(cr);
+    }
+    draw(cr);
+    cairo_destroy(cr);
+  };
+  for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24}) {
+    cairo_surface_t* whole = makeCanvas(canvas);
+    cairo_surface_t* cut = makeCanvas(canvas);
+    drawIn(whole, -1);
+    drawIn(cut, 0);
+    drawIn(cut, 1);
+    EXPECT_EQ(compare(whole, cut, canvas == Canvas::Rgb24).max, 0) << "canvas " << int(canvas);
+    cairo_surface_destroy(whole);
+    cairo_surface_destroy(cut);
+  }
+}
+
 }  // namespace
 
 TEST(ImageBlitter, MatchesCairoTable) {
@@ -108,41 +213,20 @@ TEST(ImageBlitter, MatchesCairoTable) {
       {0, 1, 1, false},     {0.7, 1, 1, false},         {2.0, 0.6, 0.5, false},
       {-0.3, 1.7, 1, true}, {M_PI / 2, 0.9, 0.8, true},
   };
-  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
+  for (auto* img :
+       {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50), vignetteImage(50, 50)}) {
     for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
       for (const auto& c : cases) {
-        cairo_surface_t* want = makeCanvas(canvas);
-        cairo_surface_t* got = makeCanvas(canvas);
-        for (int fast = 0; fast < 2; ++fast) {
-          cairo_t* cr = cairo_create(fast ? got : want);
-          if (c.clip) {
-            cairo_rectangle(cr, 20, 10, 100, 60);
-            cairo_clip(cr);
-          }
+        auto place = [&](cairo_t* cr) {
           cairo_translate(cr, 80.3, 60.6);
           cairo_rotate(cr, c.angle);
           cairo_scale(cr, c.scale, c.scale);
-          Rect dest{-30, -20, 60, 40};  // stretched, not square
-          if (fast) {
-            EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, c.alpha));
-          } else {
-            cairo_save(cr);
-            cairo_translate(cr, dest.origin.x, dest.origin.y);
-            cairo_scale(cr, dest.size.width / 50, dest.size.height / 50);
-            cairo_set_source_surface(cr, img, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            cairo_rectangle(cr, 0, 0, 50, 50);
-            cairo_clip(cr);
-            cairo_paint_with_alpha(cr, c.alpha);
-            cairo_restore(cr);
-          }
-          cairo_destroy(cr);
-        }
-        Diff d = compare(want, got, canvas == Canvas::Rgb24);
-        EXPECT_LT(d.mean, 1.0) << c.angle << " " << c.scale << " canvas " << int(canvas);
-        EXPECT_LT(d.max, 100) << c.angle << " " << c.scale << " canvas " << int(canvas);  // edge pixels only
-        cairo_surface_destroy(want);
-        cairo_surface_destroy(got);
+        };
+        const Against a = blitAgainstCairo(canvas, c.clip, place, img, {-30, -20, 60, 40}, c.alpha, false);
+        EXPECT_TRUE(a.drawn);
+        EXPECT_LT(a.diff.mean, 1.0) << c.angle << " " << c.scale << " canvas " << int(canvas);
+        EXPECT_LT(a.diff.max, 100) << c.angle << " " << c.scale << " canvas "
+                                   << int(canvas);  // edge pixels only
       }
     cairo_surface_destroy(img);
   }
@@ -197,7 +281,8 @@ TEST(ImageBlitter, WholePixelPlacementGivesTheBilinearPixels) {
                {-10, 90, 1, false},
                {120, -15, 0.7, true},
                {30, 40, 1, true}};
-  for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
+  for (auto* img :
+       {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50), vignetteImage(50, 50)}) {
     for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
       for (const auto& c : cases) {
         cairo_surface_t* whole = makeCanvas(canvas);
@@ -258,30 +343,64 @@ TEST(ImageBlitter, DeclinesWhatItCannotDraw) {
 // picture drawn twice, through narrow strips at odd places and through the
 // gaps between them) must give exactly the pixels of one draw.
 TEST(ImageBlitter, ATurnedPictureIsTheSameWhereverTheClipCutsItsRows) {
-  auto draw = [](cairo_surface_t* target, cairo_surface_t* img, double alpha, int strips) {
-    cairo_t* cr = cairo_create(target);
-    if (strips >= 0) {
-      for (int x = 0, w = 1, k = 0; x < 160; x += w, w = w % 4 + 1, ++k)
-        if (k % 2 == strips) cairo_rectangle(cr, x, 0, w, 120);
-      cairo_clip(cr);
-    }
-    cairo_translate(cr, 80.3, 60.7);
-    cairo_rotate(cr, 0.7);
-    EXPECT_TRUE(ImageBlitter::draw(cr, img, {-30, -27, 61, 55}, alpha));
-    cairo_destroy(cr);
-  };
   for (auto* img : {gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50)}) {
-    for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
-      for (double alpha : {1.0, 0.6}) {
-        cairo_surface_t* whole = makeCanvas(canvas);
-        cairo_surface_t* cut = makeCanvas(canvas);
-        draw(whole, img, alpha, -1);
-        draw(cut, img, alpha, 0);
-        draw(cut, img, alpha, 1);
-        EXPECT_EQ(compare(whole, cut, canvas == Canvas::Rgb24).max, 0) << "canvas " << int(canvas);
-        cairo_surface_destroy(whole);
-        cairo_surface_destroy(cut);
-      }
+    for (double alpha : {1.0, 0.6})
+      expectTheSameWhereverCut([&](cairo_t* cr) {
+        cairo_translate(cr, 80.3, 60.7);
+        cairo_rotate(cr, 0.7);
+        EXPECT_TRUE(ImageBlitter::draw(cr, img, {-30, -27, 61, 55}, alpha));
+      });
     cairo_surface_destroy(img);
   }
+}
+
+// A row that steps along the picture's rows passes over the pixels whose
+// texels all lie in a long clear run (a vignette's middle). Cut by the clip
+// into strips of a few pixels no run is long enough to be passed over: the
+// pixels must be those of one draw, which passes over them.
+TEST(ImageBlitter, AClearMiddlePassedOverGivesThePixelsOfTheBlend) {
+  const Rect dests[] = {{-70.4, -55.3, 140.5, 110.2}, {-60, -50, 120, 100}, {-75.2, -40.7, 150, 50.5}};
+  cairo_surface_t* img = vignetteImage(50, 50);
+  for (const Rect& dest : dests)
+    for (double alpha : {1.0, 0.25})
+      expectTheSameWhereverCut([&](cairo_t* cr) {
+        cairo_translate(cr, 80, 60);
+        EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, alpha)) << dest.origin.x;
+      });
+  cairo_surface_destroy(img);
+}
+
+// An opaque picture (RGB24, as JPEGs decode) is drawn as Cairo draws it in
+// a layer: clipped to its rectangle, its edge texels repeated beyond the
+// edges, so its edge pixels keep their colour. Its unused byte is ignored.
+// Where its edges would cut pixels (turned, or placed between pixels) Cairo
+// draws it.
+TEST(ImageBlitter, AnOpaquePictureOnWholePixelsIsDrawnAsCairoDrawsIt) {
+  struct Case {
+    double tx, ty, scale;  // the context's translation and scale
+    Rect dest;
+    double alpha;
+    bool clip, fast;
+  } cases[] = {
+      {0, 0, 1, {10, 7, 100, 100}, 1, false, true},      // twice the size
+      {0, 0, 1, {20, 12, 30, 40}, 0.7, false, true},     // smaller, stretched
+      {0, 0, 2.5, {-3.3, -5.1, 80, 70}, 1, true, true},  // over the whole canvas, edges beyond it
+      {3, 4, 2, {5, 6, 37, 29}, 0.5, true, true},        // edges on whole device pixels
+      {0, 0, 1, {10.5, 7, 100, 100}, 1, false, false},   // an edge between pixels
+      {0, 0, 1.25, {10, 10, 40, 40}, 1, false, false},   // edges at 12.5 and 62.5: cut
+  };
+  cairo_surface_t* img = opaqueImage(50, 50);
+  for (Canvas canvas : {Canvas::White, Canvas::Translucent, Canvas::Rgb24})
+    for (const auto& c : cases) {
+      auto place = [&](cairo_t* cr) {
+        cairo_translate(cr, c.tx, c.ty);
+        cairo_scale(cr, c.scale, c.scale);
+      };
+      const Against a = blitAgainstCairo(canvas, c.clip, place, img, c.dest, c.alpha, true);
+      EXPECT_EQ(a.drawn, c.fast) << c.dest.origin.x;
+      if (a.drawn) {
+        EXPECT_LE(a.diff.max, 3) << c.dest.origin.x << " canvas " << int(canvas);
+      }
+    }
+  cairo_surface_destroy(img);
 }
