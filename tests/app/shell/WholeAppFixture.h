@@ -141,10 +141,9 @@ struct WholeAppTest : ::testing::Test {
   // gets a copy of the files.
   void writeBundleSongs() {
     static std::vector<std::pair<std::string, std::string>> made;
-    if (made.empty()) {
-      made = makeBundleSongs();
-      ASSERT_EQ(made.size(), 21u) << "the demo songs could not be made";
-    }
+    if (made.empty()) made = makeBundleSongs();
+    // Every test of a program whose songs could not all be made says so.
+    ASSERT_EQ(made.size(), 21u) << "the demo songs could not be made";
     // The bundle's entries link to the build's resources: each song replaces its link.
     for (const auto& [name, bytes] : made) {
       fs::remove(bundle / name);
