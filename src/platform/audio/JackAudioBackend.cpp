@@ -5,6 +5,7 @@
 #include <jack/metadata.h>
 #include <jack/transport.h>
 #include <jack/uuid.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,15 +27,36 @@ std::atomic<int> lastFailure{-1};
 
 }  // namespace
 
+// libjack ends a client's threads by cancelling them asynchronously, wherever
+// they are (jack_deactivate, jack_client_close). Our callbacks raise counts and
+// flags that other threads wait on (rendering_, callbacksInside_), and a thread
+// ended inside one left them raised for good: close() then spun forever. So
+// each callback runs with cancellation off, and a cancel asked meanwhile takes
+// the thread as the callback returns into libjack. pthread_setcancelstate is
+// async-cancel-safe and makes no system call.
 struct JackCallbacks {
+  static int holdCancellation() {
+    int state = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    return state;
+  }
+  static void releaseCancellation(int state) { pthread_setcancelstate(state, nullptr); }
+
   static int process(jack_nframes_t frames, void* self) {
-    return static_cast<JackAudioBackend*>(self)->onProcess(frames);
+    const int cancel = holdCancellation();
+    const int result = static_cast<JackAudioBackend*>(self)->onProcess(frames);
+    releaseCancellation(cancel);
+    return result;
   }
   static void portConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
+    const int cancel = holdCancellation();
     static_cast<JackAudioBackend*>(self)->onPortConnect(a, b, connect != 0);
+    releaseCancellation(cancel);
   }
   static void shutdown(jack_status_t, const char*, void* self) {
+    const int cancel = holdCancellation();
     static_cast<JackAudioBackend*>(self)->onServerShutdown();
+    releaseCancellation(cancel);
   }
 };
 

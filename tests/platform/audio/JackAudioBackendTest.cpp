@@ -7,8 +7,11 @@
 #include <jack/uuid.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioController.h"
@@ -229,6 +232,41 @@ TEST_F(JackAudioBackendTest, AServerThatGoesAwayLosesTheBackEndOnce) {
   // Nothing opens it again.
   std::string error;
   EXPECT_FALSE(controller->start(&error));
+}
+
+// libjack ends a client's threads by cancelling them wherever they are: a
+// close while a cycle is still in the listener (a machine under load) takes
+// the thread only once the cycle left, and returns.
+TEST_F(JackAudioBackendTest, ACloseWhileACycleIsInTheListenerLetsTheCycleEndAndReturns) {
+  TARVO_REQUIRE_JACKD(44100);
+  play();
+  struct SlowListener : CountingListener {
+    std::atomic<bool> holdNext{false}, holding{false}, heldToTheEnd{false};
+    void endpointProcessCycle() override {
+      CountingListener::endpointProcessCycle();
+      if (!holdNext.exchange(false)) return;
+      holding.store(true);
+      // Longer than the server waits for a late client before it goes on without it.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      heldToTheEnd.store(true);
+    }
+  } listener;
+  backend->setListener(&listener);
+  listener.holdNext.store(true);
+  ASSERT_TRUE(waitUntil([&] { return listener.holding.load(); }));
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    controller->close();
+    closed.store(true);
+  });
+  if (!waitUntil([&] { return closed.load(); }, 60)) {
+    // The closer spins on for good, over this test's frame: the program cannot go on.
+    std::fprintf(stderr, "controller->close() did not return within 60 s\n");
+    std::_Exit(1);
+  }
+  closer.join();
+  EXPECT_TRUE(listener.heldToTheEnd.load());
+  EXPECT_EQ(listener.closed.load(), 1);
 }
 
 TEST_F(JackAudioBackendTest, AWithdrawnEndpointIsNotOfferedAgain) {
