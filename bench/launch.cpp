@@ -59,7 +59,8 @@ fs::path g_homes;
 
 double launchSeconds() {
   const char* s = std::getenv("TARVO_LAUNCH_SECONDS");
-  return s && std::atof(s) > 0 ? std::atof(s) : 20.0;
+  // The stay counts from the first frame, so the smoke run's moment still sees one.
+  return s && std::atof(s) > 0 ? std::atof(s) : benchSmokeSeconds(20.0);
 }
 
 // A field of /proc/<pid>/status in kB (-1 when the process is gone).
