@@ -832,14 +832,23 @@ bool MSongManager::song_screenshotifmissing(const std::string& filename) {
   const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + filename;
   if (filename == kHomeStage || screenshotmaking_ || exists(shots + ".jpg") || exists(shots + "@2x.jpg"))
     return false;
-  auto song = readsong(getFilePath(filename));
-  if (!song) return false;
+  const std::string path = getFilePath(filename);
+  const std::optional<tarvo::FileIdentity> file = tarvo::FileIdentity::at(path);
+  const auto known = nopicture_.find(filename);
+  if (file && known != nopicture_.end() && known->second == *file) return false;
+  const auto nopicture = [&] {
+    if (file) nopicture_[filename] = *file;
+    return false;
+  };
+  auto song = readsong(path);
+  if (!song) return nopicture();
   // As a movie frame is drawn: on a stage of its own that plays nothing. A
   // song with parts left out gets none: it is kept as it is, picture and all.
   MStage stage(2);
   if (song->unread + song_load(stage, song) > 0) {
     stage.releaseprepare();
-    return false;
+    TLOG("song %s gets no picture: it does not open whole", filename.c_str());
+    return nopicture();
   }
   stage.physic_loop_updaterender();
   return writescreenshot(stage, filename, true);

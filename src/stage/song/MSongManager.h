@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "stage/song/SongShellServices.h"
@@ -218,6 +219,10 @@ class MSongManager {
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   std::map<std::string, size_t> unread_;  // file name -> parts left out when opened
   std::set<std::string> protected_;       // write-protected when opened
+  // Songs looked at for a missing picture that did not open whole, or at all,
+  // and which file that was: they get no picture, and are read for one again
+  // only once their file changed (the home page looks at every visit).
+  std::map<std::string, tarvo::FileIdentity> nopicture_;
   tarvo::RunLoop::TimerId timer_ = 0;
   std::function<std::time_t()> now_;
   std::unique_ptr<SongWriter> writer_;  // made on the first save

@@ -16,6 +16,7 @@
 #include "app/home/HomeView.h"
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
+#include "platform/foundation/VerboseLog.h"
 #include "platform/ui/Image.h"
 #include "stage/PartlyReadableSongs.h"
 #include "stage/SongFixture.h"
@@ -606,6 +607,46 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
     EXPECT_EQ(t->joints().size(), s->joints().size());
     fs::remove(path(copy));
   }
+}
+
+// The home page looks for missing pictures at every visit. A song that does
+// not open whole gets none, and is read for one once, not at every look:
+// again only once its file changed. A whole song gets its picture.
+TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsReadForAPictureOnceUntilItsFileChanges) {
+  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
+  tarvo::AppPaths::resetForTests();
+  auto s = newSongStage();
+  partsongs::partsongfill(*s);
+  ASSERT_TRUE(songs().song_save(s.get()));
+  songs().waitforwrites();
+  const auto good = MSongManager::readsong(path(songs().currentsongfilename()));
+  ASSERT_TRUE(good);
+  const partsongs::PartDamage unknownKind = partsongs::partdamages().at(1);
+  ASSERT_EQ(unknownKind.name, std::string("an object of no known kind"));
+  writeBytes(path("partly"), partsongs::damaged(*good, unknownKind));
+  writeBytes(path("whole"), partsongs::damaged(*good, {"nothing", 0, [](MSong&) {}}));
+
+  VerboseLog verbose;
+  // Whether the look read the song and found it does not open whole.
+  const auto lookFindsItPartly = [&](const std::string& name) {
+    ::testing::internal::CaptureStderr();
+    const bool made = songs().song_screenshotifmissing(name);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(made) << name;
+    return said.find("song " + name + " gets no picture") != std::string::npos;
+  };
+  EXPECT_TRUE(lookFindsItPartly("partly"));
+  EXPECT_FALSE(lookFindsItPartly("partly"));
+  EXPECT_FALSE(lookFindsItPartly("partly"));
+  // Written again (by another program, say): read again.
+  const auto before = fs::last_write_time(path("partly"));
+  writeBytes(path("partly"), partsongs::damaged(*good, unknownKind));
+  fs::last_write_time(path("partly"), before + std::chrono::seconds(2));
+  EXPECT_TRUE(lookFindsItPartly("partly"));
+  EXPECT_FALSE(fs::exists(MSongManager::screenshotpath("partly")));
+
+  EXPECT_TRUE(songs().song_screenshotifmissing("whole"));
+  EXPECT_TRUE(fs::exists(MSongManager::screenshotpath("whole")));
 }
 
 // A song whose file the user write-protected (mode 0400, or read-only for
