@@ -51,6 +51,16 @@ class SongManagerTest : public SongTest {
     songs().waitforwrites();
   }
   static std::string path(const std::string& name) { return MSongManager::getFilePath(name); }
+  // What the damage table's songs are made of: a filled stage, saved and read
+  // back; `s` is that stage. Its whole form is written as "whole".
+  std::shared_ptr<MSong> savedPartSong(MStage& s) {
+    partsongs::partsongfill(s);
+    if (!songs().song_save(&s)) return nullptr;
+    songs().waitforwrites();
+    auto good = MSongManager::readsong(path(songs().currentsongfilename()));
+    if (good) writeBytes(path("whole"), partsongs::damaged(*good, {"nothing", 0, [](MSong&) {}}));
+    return good;
+  }
 };
 
 struct TutorialOn : TutorialServices {
@@ -555,12 +565,8 @@ TEST_F(SongManagerTest, ASongOpensLockedWhenItsFileOrTheListSaysSo) {
 // opened as is written whole under a new name.
 TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsLockedAndNeverWritten) {
   auto s = newSongStage();
-  partsongs::partsongfill(*s);
-  ASSERT_TRUE(songs().song_save(s.get()));
-  songs().waitforwrites();
-  const auto good = MSongManager::readsong(path(songs().currentsongfilename()));
+  const auto good = savedPartSong(*s);
   ASSERT_TRUE(good);
-  writeBytes(path("whole"), partsongs::damaged(*good, {"nothing", 0, [](MSong&) {}}));
   ASSERT_TRUE(songs().song_load(*s, "whole"));
   EXPECT_FALSE(s->locked);
   EXPECT_TRUE(songs().song_save(s.get()));
@@ -616,15 +622,11 @@ TEST_F(SongManagerTest, ASongThatOpensWithPartsLeftOutIsReadForAPictureOnceUntil
   setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
   tarvo::AppPaths::resetForTests();
   auto s = newSongStage();
-  partsongs::partsongfill(*s);
-  ASSERT_TRUE(songs().song_save(s.get()));
-  songs().waitforwrites();
-  const auto good = MSongManager::readsong(path(songs().currentsongfilename()));
+  const auto good = savedPartSong(*s);
   ASSERT_TRUE(good);
   const partsongs::PartDamage unknownKind = partsongs::partdamages().at(1);
   ASSERT_EQ(unknownKind.name, std::string("an object of no known kind"));
   writeBytes(path("partly"), partsongs::damaged(*good, unknownKind));
-  writeBytes(path("whole"), partsongs::damaged(*good, {"nothing", 0, [](MSong&) {}}));
 
   VerboseLog verbose;
   // Whether the look read the song and found it does not open whole.
