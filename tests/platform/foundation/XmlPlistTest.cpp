@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,19 @@ using tarvo::Value;
 using tarvo::XmlPlist;
 
 namespace {
+const uint8_t* bytesOf(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
 std::vector<uint8_t> bytes(const std::string& s) {
-  return {s.begin(), s.end()};
+  return {bytesOf(s), bytesOf(s) + s.size()};
+}
+
+// Puts the parts one after the other into `out`, which keeps its storage:
+// the nests below are megabytes, made anew for each case.
+void assemble(std::vector<uint8_t>& out, std::initializer_list<const std::string*> parts) {
+  out.clear();
+  for (const std::string* part : parts) out.insert(out.end(), bytesOf(*part), bytesOf(*part) + part->size());
 }
 
 // ASCII text as UTF-16 with a byte-order mark.
@@ -231,6 +243,11 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
   }
 
   size_t read = 0, refused = 0, hiddenInComments = 0;
+  std::string nest;
+  std::vector<uint8_t> doc;
+  const std::string xmlDeclaration = "<?xml version=\"1.0\"?>", noPrologue, plistOpen = "<plist>",
+                    plistClose = "</plist>", commentOpen = "<!--",
+                    commentCloseBeside = "--><string>beside</string></plist>";
   for (const auto& [name, wrap] : wrappings) {
     for (size_t ti = 0; ti < tokens.size(); ++ti) {
       // Levels alternate arrays and dictionaries (a dictionary's level gets a
@@ -251,19 +268,17 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         // No DOCTYPE, or one whose comment or declarations hold the token.
         const size_t depth = depths[di], prologue = di % 3;
         const bool withPrologue = prologue != 0;
-        std::string nest;
-        nest.reserve(depth / period * (openPeriod.size() + closePeriod.size()) + 4096);
+        nest.clear();
         for (size_t n = depth / period; n > 0; --n) nest += openPeriod;
         for (size_t level = 0; level < depth % period; ++level) nest += opens[level];
         nest += "<string>deepest</string>";
         for (size_t level = depth % period; level-- > 0;) nest += closes[level];
         for (size_t n = depth / period; n > 0; --n) nest += closePeriod;
-        const std::string doc = "<?xml version=\"1.0\"?>" +
-                                (withPrologue ? prologues[ti * 2 + prologue - 1] : "") + "<plist>" + nest +
-                                "</plist>";
+        assemble(doc, {&xmlDeclaration, withPrologue ? &prologues[ti * 2 + prologue - 1] : &noPrologue,
+                       &plistOpen, &nest, &plistClose});
 
         std::string error;
-        const auto v = XmlPlist::read(bytes(doc), &error);
+        const auto v = XmlPlist::read(doc, &error);
         const std::string what = std::string(name) + " × " + tokens[ti] + " × depth " + std::to_string(depth);
         if (v) {
           ++read;
@@ -282,9 +297,8 @@ TEST(XmlPlist, DeepNestsWrappedEveryWayAreReadOrRefused) {
         }
         // The same nest in a comment is no markup at all: the value beside it is read.
         if (nest.find("--") == std::string::npos && nest.back() != '-') {
-          const std::string hidden =
-              "<?xml version=\"1.0\"?><plist><!--" + nest + "--><string>beside</string></plist>";
-          const auto beside = XmlPlist::read(bytes(hidden), &error);
+          assemble(doc, {&xmlDeclaration, &plistOpen, &commentOpen, &nest, &commentCloseBeside});
+          const auto beside = XmlPlist::read(doc, &error);
           EXPECT_TRUE(beside && *beside == Value(std::string("beside")))
               << what << " in a comment: " << error;
           ++hiddenInComments;
