@@ -85,6 +85,7 @@
 #include <vector>
 
 #include "BenchSmoke.h"
+#include "RunLoopWait.h"
 #include "XvfbDisplay.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -92,7 +93,6 @@
 #include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/MemoryPolicy.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -118,12 +118,6 @@ long statusField(const std::string& field) {
   while (std::getline(in, line))
     if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
   return -1;
-}
-
-void runFor(double wall) {
-  auto& loop = tarvo::RunLoop::main();
-  const double end = seconds(CLOCK_MONOTONIC) + wall;
-  while (seconds(CLOCK_MONOTONIC) < end) loop.runOnce(end - seconds(CLOCK_MONOTONIC));
 }
 
 struct Figures {
@@ -155,14 +149,14 @@ Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize
       const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), m0 = seconds(CLOCK_THREAD_CPUTIME_ID);
       AppAssembly app(options);
       if (app.launch()) {
-        runFor(kStartSeconds);
+        runLoopFor(benchSmokeSeconds(kStartSeconds));
         c.startCpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
         c.startMainCpu = seconds(CLOCK_THREAD_CPUTIME_ID) - m0;
         c.songs = int(app.app().viewController()->homeview()->songfiles().size());
         if (stillSeconds > 0) {
-          runFor(2.0);
+          runLoopFor(benchSmokeSeconds(2.0));
           const double w0 = seconds(CLOCK_MONOTONIC), p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-          runFor(benchSmokeSeconds(stillSeconds));
+          runLoopFor(benchSmokeSeconds(stillSeconds));
           c.cpuPerSecond = (seconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / (seconds(CLOCK_MONOTONIC) - w0);
         }
         c.peakMb = double(statusField("VmHWM")) / 1024;

@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "BenchSmoke.h"
+#include "RunLoopWait.h"
 #include "app/AppNotifications.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -49,13 +50,15 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path g_homes;
+
+// How long fiveSongs waits for a song's stage to show, or the home page again.
+constexpr double kSongOpenLimit = 30;
 
 double launchSeconds() {
   const char* s = std::getenv("TARVO_LAUNCH_SECONDS");
@@ -141,15 +144,9 @@ void repeatLaunch(benchmark::State& state) {
   report(state, f);
 }
 
-void runFor(double seconds) {
-  auto& loop = tarvo::RunLoop::main();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
-    loop.runOnce(std::chrono::duration<double>(end - now).count());
-}
-
 // The child's side of fiveSongs: the app as main() builds it opens five demo
-// songs in turn, each for 3 s, going home between them; then writes its peak.
+// songs in turn, each for 3 s once its stage shows, going home between them;
+// then writes its peak. The smoke run waits for each page, then only a moment.
 void openFiveSongs(int report) {
   tarvo::MemoryPolicy::keepFreedMemory();
   Figures f;
@@ -159,15 +156,17 @@ void openFiveSongs(int report) {
     options.useSensor = false;
     AppAssembly app(options);
     if (app.launch()) {
-      runFor(2.0);
+      runLoopFor(benchSmokeSeconds(2.0));
       auto& nc = tarvo::NotificationCenter::defaultCenter();
+      const auto onStage = [] { return UIController::instance().currentstage() != nullptr; };
       const std::vector<std::string> songs = app.app().viewController()->homeview()->songfiles();
       for (size_t i = 0; i < 5 && i < songs.size(); ++i) {
         nc.post(AppNotifications::kSongLoadUpdate, songs[i]);
-        runFor(3.0);
-        if (!UIController::instance().currentstage()) break;
+        if (!runLoopUntil(onStage, kSongOpenLimit)) break;
+        runLoopFor(benchSmokeSeconds(3.0));
         nc.post(AppNotifications::kMbuttonTouchupStageBack);
-        runFor(2.0);
+        if (!runLoopUntil([&] { return !onStage(); }, kSongOpenLimit)) break;
+        runLoopFor(benchSmokeSeconds(2.0));
         f.songsOpened = int(i + 1);
       }
       f.peakMb = double(statusField("self", "VmHWM")) / 1024;

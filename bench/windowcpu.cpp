@@ -88,6 +88,7 @@
 #include <string>
 
 #include "BenchSmoke.h"
+#include "RunLoopWait.h"
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
@@ -140,7 +141,7 @@ struct App {
     assembly = std::make_unique<AppAssembly>(options);
     assembly->launch();
     app = &assembly->app();
-    run(2.0);
+    run(benchSmokeSeconds(2.0));
   }
 
   // The pixels the frames shown drew and took offscreen, summed as shares
@@ -173,14 +174,15 @@ struct App {
   // the home page still arrives is not taken); false when it never does.
   bool openFirstDemoSong() {
     ViewController& vc = *app->viewController();
-    for (int attempt = 0; attempt < 5 && !UIController::instance().currentstage(); ++attempt) {
+    const auto onStage = [] { return UIController::instance().currentstage() != nullptr; };
+    for (int attempt = 0; attempt < 5 && !onStage(); ++attempt) {
       HomeSongView* tile = vc.homeview()->showtile(vc.homeview()->songfiles().front());
       run(0.5);
       const tarvo::Rect b = tile->bounds();
       app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
-      run(3.0);
+      runLoopUntil(onStage, 3.0);
     }
-    return UIController::instance().currentstage() != nullptr;
+    return onStage();
   }
 };
 
@@ -191,7 +193,7 @@ constexpr double kSecondsPerRun = 20;
 // Sizes the window as the benchmark's arguments ask, and lets the frame follow.
 void sizeWindow(benchmark::State& state) {
   g_app->app->window()->resizeWindow({double(state.range(0)), double(state.range(1))});
-  App::run(2.0);
+  App::run(benchSmokeSeconds(2.0));
 }
 
 void measure(benchmark::State& state) {

@@ -176,12 +176,14 @@ std::shared_ptr<MSong> MSong::snapshot(MStage& s, const std::string& name,
   return song;
 }
 
-void MSong::addobject(const Value& dict) {
-  if (!dict.isNull()) mobjects.push_back(dict);
+// By value: the stage's dictionaries come as temporaries and move in whole
+// (a copy was a second allocation for every key of every object at each save).
+void MSong::addobject(Value dict) {
+  if (!dict.isNull()) mobjects.push_back(std::move(dict));
 }
 
-void MSong::addjoint(const Value& dict) {
-  if (!dict.isNull()) mjoints.push_back(dict);
+void MSong::addjoint(Value dict) {
+  if (!dict.isNull()) mjoints.push_back(std::move(dict));
 }
 
 void MSong::addstagecontents(const MStage& s) {

@@ -70,8 +70,8 @@ class MSong : public tarvo::Archivable {
     const std::shared_ptr<const MScale>* previous_;
   };
 
-  void addobject(const tarvo::Value& dict);
-  void addjoint(const tarvo::Value& dict);
+  void addobject(tarvo::Value dict);
+  void addjoint(tarvo::Value dict);
   // Appends the dictionary of every object (stage order) and every rope.
   void addstagecontents(const MStage& stage);
   // `samples` = the given slots: each -1 (empty) or an MSong.
