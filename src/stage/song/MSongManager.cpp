@@ -107,10 +107,11 @@ void forgetlfostartvalues(MStage& stage) {
     if (auto* lfo = dynamic_cast<MObjectLfo*>(o.get())) lfo->forgetparaminitvalue();
 }
 
-tarvo::Value::ArrayType pick(const tarvo::Value::ArrayType& from, const std::vector<size_t>& indices) {
+// The entries of `from` at `indices` (each listed once), moved out in that order.
+tarvo::Value::ArrayType pick(tarvo::Value::ArrayType&& from, const std::vector<size_t>& indices) {
   tarvo::Value::ArrayType out;
   out.reserve(indices.size());
-  for (size_t i : indices) out.push_back(from[i]);
+  for (size_t i : indices) out.push_back(std::move(from[i]));
   return out;
 }
 
@@ -977,8 +978,8 @@ bool MSongManager::song_duplicate(const std::string& from, const std::string& to
     const std::vector<size_t> joints = rebuildjoints(*song, scratch);
     forgetlfostartvalues(scratch);
     scratch.releaseprepare();
-    song->mobjects = pick(song->mobjects, objects);
-    song->mjoints = pick(song->mjoints, joints);
+    song->mobjects = pick(std::move(song->mobjects), objects);
+    song->mjoints = pick(std::move(song->mjoints), joints);
   }
   song->locked = false;
   return writestoredsong(to, *song);
