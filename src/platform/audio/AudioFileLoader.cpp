@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/AudioFormat.h"
@@ -42,52 +43,50 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
     return nullptr;
   }
   const int channels = info.channels;
-  std::vector<float> interleaved(static_cast<size_t>(info.frames) * channels);
-  const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
+  // Written by the read before anything is taken from it: not cleared first.
+  auto interleaved = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(info.frames) * channels);
+  const sf_count_t read = sf_readf_float(file, interleaved.get(), info.frames);
   sf_close(file);
   if (read < 0) {
     setLoadError(error, "read error: " + path);
     return nullptr;
   }
-
-  // Keep two channels, interleaved, at the file's rate.
-  std::vector<float> stereo(static_cast<size_t>(read) * 2);
-  for (sf_count_t i = 0; i < read; ++i) {
-    const float l = interleaved[static_cast<size_t>(i) * channels];
-    const float r = channels > 1 ? interleaved[static_cast<size_t>(i) * channels + 1] : l;
-    stereo[2 * i] = l;
-    stereo[2 * i + 1] = r;
-  }
-  interleaved.clear();
-  interleaved.shrink_to_fit();
-
   size_t frames = static_cast<size_t>(read);
-  if (info.samplerate != static_cast<int>(kEngineSampleRate) && frames > 0) {
-    const double ratio = kEngineSampleRate / info.samplerate;
-    std::vector<float> converted(static_cast<size_t>(std::ceil(frames * ratio)) * 2 + 16);
-    SRC_DATA src{};
-    src.data_in = stereo.data();
-    src.input_frames = static_cast<long>(frames);
-    src.data_out = converted.data();
-    src.output_frames = static_cast<long>(converted.size() / 2);
-    src.src_ratio = ratio;
-    const int rc = src_simple(&src, SRC_SINC_BEST_QUALITY, 2);
-    if (rc != 0) {
-      setLoadError(error, std::string("resampling failed: ") + src_strerror(rc));
-      return nullptr;
-    }
-    frames = static_cast<size_t>(src.output_frames_gen);
-    converted.resize(frames * 2);
-    stereo.swap(converted);
+  // The left channel, and the right (the left again for a mono file), of frame i.
+  auto left = [&](size_t i) { return interleaved[i * channels]; };
+  auto right = [&](size_t i) { return interleaved[i * channels + (channels > 1 ? 1 : 0)]; };
+
+  // At the engine's rate the frames go straight into the engine's buffers.
+  if (info.samplerate == static_cast<int>(kEngineSampleRate) || frames == 0) {
+    auto buffers = AudioBuffers::forOverwrite(static_cast<uint32_t>(frames));
+    float* l = buffers->left();
+    float* r = buffers->right();
+    for (size_t i = 0; i < frames; ++i) l[i] = left(i), r[i] = right(i);
+    return buffers;
   }
 
-  auto buffers = std::make_unique<AudioBuffers>(static_cast<uint32_t>(frames));
+  // Otherwise two channels, interleaved, are converted to it.
+  std::vector<float> stereo(frames * 2);
+  for (size_t i = 0; i < frames; ++i) stereo[2 * i] = left(i), stereo[2 * i + 1] = right(i);
+  interleaved.reset();
+  const double ratio = kEngineSampleRate / info.samplerate;
+  std::vector<float> converted(static_cast<size_t>(std::ceil(frames * ratio)) * 2 + 16);
+  SRC_DATA src{};
+  src.data_in = stereo.data();
+  src.input_frames = static_cast<long>(frames);
+  src.data_out = converted.data();
+  src.output_frames = static_cast<long>(converted.size() / 2);
+  src.src_ratio = ratio;
+  const int rc = src_simple(&src, SRC_SINC_BEST_QUALITY, 2);
+  if (rc != 0) {
+    setLoadError(error, std::string("resampling failed: ") + src_strerror(rc));
+    return nullptr;
+  }
+  frames = static_cast<size_t>(src.output_frames_gen);
+  auto buffers = AudioBuffers::forOverwrite(static_cast<uint32_t>(frames));
   float* l = buffers->left();
   float* r = buffers->right();
-  for (size_t i = 0; i < frames; ++i) {
-    l[i] = stereo[2 * i];
-    r[i] = stereo[2 * i + 1];
-  }
+  for (size_t i = 0; i < frames; ++i) l[i] = converted[2 * i], r[i] = converted[2 * i + 1];
   return buffers;
 }
 

@@ -46,6 +46,25 @@ TEST(AudioFileLoader, MonoIsDuplicatedToBothChannels) {
   EXPECT_EQ(b->left()[57], b->right()[57]);
 }
 
+// At the engine's rate the file's first two channels are the buffers as
+// they are, every frame of them; a mono file's one channel is both.
+TEST(AudioFileLoader, AtTheEngineRateTheFirstTwoChannelsAreKeptAsTheyAre) {
+  const tarvo::testing::TempFolder dir;
+  for (int channels : {1, 2, 3}) {
+    const fs::path p = dir.file("ch" + std::to_string(channels) + ".caf");
+    writeFile(p, SF_FORMAT_CAF | SF_FORMAT_FLOAT, 44100, channels, 3000,
+              [](int c, int i) { return (c + 1) * 0.1f + (i % 1000) * 1e-4f; });
+    std::string error;
+    auto b = AudioFileLoader::load(p, &error);
+    ASSERT_TRUE(b) << error;
+    ASSERT_EQ(b->frames(), 3000u) << channels;
+    for (int i : {0, 1, 1234, 2999}) {
+      EXPECT_EQ(b->left()[i], 0.1f + (i % 1000) * 1e-4f) << channels << " " << i;
+      EXPECT_EQ(b->right()[i], (channels > 1 ? 0.2f : 0.1f) + (i % 1000) * 1e-4f) << channels << " " << i;
+    }
+  }
+}
+
 TEST(AudioFileLoader, A48kHzStereoFileIsResampledKeepingBothChannels) {
   const tarvo::testing::TempFolder dir;
   const fs::path p = dir.file("stereo48.wav");
