@@ -19,6 +19,16 @@ void setLoadError(std::string* error, const std::string& message) {
   if (error) *error = message;
 }
 
+// The engine's buffers of `frames` frames, frame i's channels from left(i) and right(i).
+template <class Left, class Right>
+std::unique_ptr<AudioBuffers> engineBuffers(size_t frames, Left left, Right right) {
+  auto buffers = AudioBuffers::forOverwrite(static_cast<uint32_t>(frames));
+  float* l = buffers->left();
+  float* r = buffers->right();
+  for (size_t i = 0; i < frames; ++i) l[i] = left(i), r[i] = right(i);
+  return buffers;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std::string* error) {
@@ -57,13 +67,8 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
   auto right = [&](size_t i) { return interleaved[i * channels + (channels > 1 ? 1 : 0)]; };
 
   // At the engine's rate the frames go straight into the engine's buffers.
-  if (info.samplerate == static_cast<int>(kEngineSampleRate) || frames == 0) {
-    auto buffers = AudioBuffers::forOverwrite(static_cast<uint32_t>(frames));
-    float* l = buffers->left();
-    float* r = buffers->right();
-    for (size_t i = 0; i < frames; ++i) l[i] = left(i), r[i] = right(i);
-    return buffers;
-  }
+  if (info.samplerate == static_cast<int>(kEngineSampleRate) || frames == 0)
+    return engineBuffers(frames, left, right);
 
   // Otherwise two channels, interleaved, are converted to it.
   std::vector<float> stereo(frames * 2);
@@ -82,12 +87,9 @@ std::unique_ptr<AudioBuffers> AudioFileLoader::load(const std::string& path, std
     setLoadError(error, std::string("resampling failed: ") + src_strerror(rc));
     return nullptr;
   }
-  frames = static_cast<size_t>(src.output_frames_gen);
-  auto buffers = AudioBuffers::forOverwrite(static_cast<uint32_t>(frames));
-  float* l = buffers->left();
-  float* r = buffers->right();
-  for (size_t i = 0; i < frames; ++i) l[i] = converted[2 * i], r[i] = converted[2 * i + 1];
-  return buffers;
+  return engineBuffers(
+      static_cast<size_t>(src.output_frames_gen), [&](size_t i) { return converted[2 * i]; },
+      [&](size_t i) { return converted[2 * i + 1]; });
 }
 
 }  // namespace tarvo
