@@ -62,10 +62,11 @@ struct DemoControls : StageToolsAppFixture {
           if (!window.contains(at)) continue;
           const auto hit = root.hitTest(at);
           if (hit && !onstage(hit.get())) {
+            const auto& view = *hit;
             const cpVect lo = stage.worldToStageView(cpv(bb.l, MStage::kWorldHeight - bb.b));
             const cpVect hi = stage.worldToStageView(cpv(bb.r, MStage::kWorldHeight - bb.t));
             out << song << " (" << how << "): object " << o->ID << " of kind " << o->shape_type << " at ("
-                << at.x << ", " << at.y << ") lies under a " << typeid(*hit).name() << " (the object spans x "
+                << at.x << ", " << at.y << ") lies under a " << typeid(view).name() << " (the object spans x "
                 << lo.x << ".." << hi.x << ", y " << hi.y << ".." << lo.y << ")\n";
             i = j = steps + 1;  // one line per object
           }
