@@ -23,6 +23,7 @@
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageReducer.h"
+#include "platform/ui/ImageResampler.h"
 #include "platform/ui/Screen.h"
 
 namespace tarvo {
@@ -237,13 +238,8 @@ std::shared_ptr<Image> Image::blank(int pixelWidth, int pixelHeight, double scal
 std::shared_ptr<Image> Image::resized(int pixelWidth, int pixelHeight) const {
   std::shared_ptr<Image> copy = blank(pixelWidth, pixelHeight);
   if (!copy || this->pixelWidth() <= 0 || this->pixelHeight() <= 0) return nullptr;
-  cairo_t* cr = cairo_create(copy->surface());
-  cairo_scale(cr, double(pixelWidth) / this->pixelWidth(), double(pixelHeight) / this->pixelHeight());
-  cairo_set_source_surface(cr, surface_, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(copy->surface());
+  ImageResampler::resample(surface_, copy->surface(), double(pixelWidth) / this->pixelWidth(),
+                           double(pixelHeight) / this->pixelHeight(), 0, 0);
   return copy;
 }
 

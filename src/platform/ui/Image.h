@@ -61,7 +61,7 @@ class Image {
   // Reads one pixel, un-premultiplied: 0xAARRGGBB.
   uint32_t pixel(int x, int y) const;
 
-  // A copy drawn into the given pixel size with the best filter, at scale 1.
+  // A copy resampled to the given pixel size (bicubic, see ImageResampler), at scale 1.
   std::shared_ptr<Image> resized(int pixelWidth, int pixelHeight) const;
 
   bool writePNG(const std::string& path) const;

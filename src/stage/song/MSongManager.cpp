@@ -2,7 +2,6 @@
 // names, and the object and rope rebuilders.
 #include "stage/song/MSongManager.h"
 
-#include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +31,7 @@
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageResampler.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
 #include "stage/objects/MJoint.h"
@@ -867,21 +867,13 @@ bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, b
   auto full = StageRenderer::renderImage(stage, StageRenderer::Selection::leftout);
   auto shot =
       tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
-  cairo_t* cr = cairo_create(shot->surface());
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
   const double k = static_cast<float>(353.0 / height);
   const double K = k * s * shell().screenratio();
-  cairo_scale(cr, K, K);
   const bool wide = MStage::shell().plateform() == 1 && MStage::shell().isiPhoneX();
-  cairo_translate(cr, wide ? -398 : -63, 0);
-  cairo_scale(cr, 1 / full->scale(), 1 / full->scale());
-  cairo_set_source_surface(cr, full->surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   // The crop reaches past the stage's right edge, where the stage picture
   // ends: its edge is stretched over that strip instead of leaving it black.
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  const double scale = K / full->scale();
+  tarvo::ImageResampler::resample(full->surface(), shot->surface(), scale, scale, K * (wide ? -398 : -63), 0);
   if (cleanstage) stage.releaseprepare();
 
   const std::string path = screenshotpath(filename);

@@ -269,6 +269,7 @@ TEST_F(CommandBarFixture, FileLocksUnlocksAndDuplicates) {
   EXPECT_TRUE(stage->locked);
   EXPECT_FALSE(songs.doautosave());
   EXPECT_TRUE(songs.songsislocked(name));
+  songs.waitforwrites();  // the song is written on the writer's thread
   EXPECT_TRUE(fs::exists(songs.getFilePath(name)));
   EXPECT_TRUE(fs::exists(MSongManager::screenshotpath(name))) << "the home tile's picture";
   EXPECT_TRUE(shows(bar->filebutton(), "lock_on"));
