@@ -144,7 +144,9 @@ TEST(ImageResamplerTest, OvershootAtASharpEdgeStaysPremultiplied) {
         opaque += a == 255;
       }
     EXPECT_EQ(overflowing, 0) << format;
-    if (format == CAIRO_FORMAT_RGB24) EXPECT_EQ(opaque, 97 * 97);
+    if (format == CAIRO_FORMAT_RGB24) {
+      EXPECT_EQ(opaque, 97 * 97);
+    }
     EXPECT_EQ(target.at(48, 48), 0xffffffffu) << format;
   }
 }
