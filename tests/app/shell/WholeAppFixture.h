@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,17 +107,28 @@ struct WholeAppTest : ::testing::Test {
   std::string songsDir() const { return tarvo::AppPaths::documents() + "/.data/tarvo"; }
   std::string shotsDir() const { return tarvo::AppPaths::documents() + "/.data/screenshot"; }
   void writeFile(const std::string& path, const std::string& text = "song") { std::ofstream(path) << text; }
-  std::string read(const std::string& path) const {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file's bytes ("" when it cannot be read), copied a buffer at a time:
+  // read a character at a time, a song took a second in the sanitized tree.
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    return bytes.str();
   }
   static void advance(double seconds) { tarvo::RunLoop::main().advance(seconds); }
   // A big library, cheaply: `count` copies of the first demo song (one
-  // ball), after the demos in the row, without pictures. Needs the demos
-  // installed (a launch); the next launch lists them.
+  // ball), after the demos in the row, each with a small picture as the app
+  // leaves one, but for the newest few: the home page's catch-up, which looks
+  // at the newest songs first, still makes theirs while the row moves. Needs
+  // the demos installed (a launch); the next launch lists them.
   void addSongCopies(int count) {
-    for (int i = 0; i < count; ++i)
-      fs::copy_file(songsDir() + "/0000", songsDir() + "/" + std::to_string(30000000000000LL + i));
+    constexpr int kWithoutPicture = 10;
+    fs::create_directories(shotsDir());
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::to_string(30000000000000LL + i);
+      fs::copy_file(songsDir() + "/0000", songsDir() + "/" + name);
+      if (i < count - kWithoutPicture) fs::copy_file(home / "shot.jpg", shotsDir() + "/" + name + "@2x.jpg");
+    }
   }
 
   // The generated resources, plus a small picture for each demo song.

@@ -38,10 +38,6 @@ struct FileMenuDuplicateTest : StageToolsAppFixture {
     advance(0);
     ASSERT_EQ(UIController::instance().currentpage, 0);
   }
-  static std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
 };
 
 TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
@@ -104,7 +100,7 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     ASSERT_TRUE(written);
     ASSERT_EQ(written->mobjects.size(), opened);
     EXPECT_EQ(written->mobjects.back().intFor("shape_type"), kindcode(ObjectKind::Planet));
-    EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
+    EXPECT_EQ(read(songs.getFilePath(name)), bytes);
 
     // The copy opens whole: unlocked, without an alert.
     tapTile(copy);
@@ -113,13 +109,13 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
     EXPECT_EQ(AlertView::current(), nullptr);
     EXPECT_EQ(UIController::instance().stage->objects().size(), opened);
     app->applicationWillTerminate();
-    EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
+    EXPECT_EQ(read(songs.getFilePath(name)), bytes);
     app.reset();
     bar.reset();
     launchWithTools(1);
   }
   for (const auto& [name, bytes] : files)
-    EXPECT_EQ(bytesOf(MSongManager::instance().getFilePath(name)), bytes) << name;
+    EXPECT_EQ(read(MSongManager::instance().getFilePath(name)), bytes) << name;
 }
 
 // A song whose file the user write-protected (mode 0400) opens locked with
@@ -133,7 +129,7 @@ TEST_F(FileMenuDuplicateTest, AWriteProtectedSongCannotBeUnlockedAndDuplicatesIn
   songs.songslockedupdate(name, false);
   ASSERT_TRUE(songs.song_setlocked(songs.getFilePath(name), false));
   ASSERT_EQ(::chmod(songs.getFilePath(name).c_str(), 0400), 0);
-  const std::string bytes = bytesOf(songs.getFilePath(name));
+  const std::string bytes = read(songs.getFilePath(name));
 
   tapTile(name);
   ASSERT_EQ(UIController::instance().currentpage, 1);
@@ -168,7 +164,7 @@ TEST_F(FileMenuDuplicateTest, AWriteProtectedSongCannotBeUnlockedAndDuplicatesIn
   auto written = MSongManager::readsong(songs.getFilePath(copy));
   ASSERT_TRUE(written);
   EXPECT_EQ(written->mobjects.size(), opened + 1);
-  EXPECT_EQ(bytesOf(songs.getFilePath(name)), bytes);
+  EXPECT_EQ(read(songs.getFilePath(name)), bytes);
   struct stat st {};
   ASSERT_EQ(::stat(songs.getFilePath(name).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0400u);
@@ -188,7 +184,7 @@ TEST_F(FileMenuDuplicateTest, BothTilesShowTheStageAsItWasWithoutTheSelection) {
   advance(0.5);
   // The stage's picture with nothing selected, under a name no tile shows.
   ASSERT_TRUE(songs.song_screenshot(stage, "unselected", false));
-  const std::string unselected = bytesOf(MSongManager::screenshotpath("unselected"));
+  const std::string unselected = read(MSongManager::screenshotpath("unselected"));
   ASSERT_FALSE(unselected.empty());
   stage.setselectionobject(stage.objects().back());
   stage.objectselectionview.updateframe();
@@ -201,7 +197,7 @@ TEST_F(FileMenuDuplicateTest, BothTilesShowTheStageAsItWasWithoutTheSelection) {
   for (const std::string& name : {original, copy}) {
     SCOPED_TRACE(name);
     const std::string shot = MSongManager::screenshotpath(name);
-    EXPECT_TRUE(bytesOf(shot) == unselected);
+    EXPECT_TRUE(read(shot) == unselected);
     HomeSongView* tile = nullptr;
     for (HomeSongView* t : vc().homeview()->tiles())
       if (t->filename() == name) tile = t;
