@@ -204,7 +204,9 @@ std::string KeyedUnarchiver::decodeString(const std::string& key, const std::str
 }
 
 std::vector<uint8_t> KeyedUnarchiver::decodeBytes(const std::string& key) {
-  return decodeValue(key).asData();
+  // Moved out of the decoded value: a session's patterns are half a megabyte.
+  Value v = decodeValue(key);
+  return v.isData() ? std::move(v.mutableData()) : Value::DataType{};
 }
 
 std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const std::string& key) {
