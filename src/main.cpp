@@ -85,6 +85,14 @@ int main(int argc, char** argv) {
     if (!headless) tarvo::StartupMessage::show("Tarvo", AppAlert::format("Launch - Cannot start", why));
     return 1;
   }
+  // Without its resources the app has no texts, pictures or sounds (it used to
+  // crash building its first screen): it ends saying where it looked, in
+  // English, since the translations are among what is missing.
+  if (const std::string why = tarvo::AppPaths::missingBundleReason(); !why.empty()) {
+    std::fprintf(stderr, "Tarvo cannot start: %s\n", why.c_str());
+    if (!headless) tarvo::StartupMessage::show("Tarvo", "Tarvo cannot start: " + why);
+    return 1;
+  }
   // Two copies on one home folder would each save their own stage over the other's.
   std::unique_ptr<tarvo::HomeFolderLock> homeLock;
   long holder = 0;

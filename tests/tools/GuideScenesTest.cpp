@@ -131,7 +131,10 @@ TEST(GuideScenes, ASecondRenderGivesTheSameBytes) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path tool = fs::path(TARVO_BINARY_DIR) / "tools" / "guideshots" / "tarvo_guideshots";
-  const std::string cmd = "'" + tool.string() + "' --through recording '" + dir.string() + "' > '" +
+  // The tool reads the build's resources, whatever an earlier test of this
+  // process left in the environment.
+  const std::string cmd = "TARVO_RESOURCES='" + std::string(TARVO_BUILD_RESOURCES) + "' '" + tool.string() +
+                          "' --through recording '" + dir.string() + "' > '" +
                           (dir / "log.txt").string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << fileBytes(dir / "log.txt");
   const std::vector<std::string> again = renderedScenes(dir);

@@ -19,6 +19,7 @@
 #include "GuideScenes.h"
 #include "ShotSession.h"
 #include "importexport/files/ImportFormats.h"
+#include "platform/foundation/AppPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
                                        [&](const GuideScene& s) { return s.name == through; })) {
     std::fprintf(stderr, "guideshots: no scene %s\n", through.c_str());
     return 2;
+  }
+  if (const std::string why = tarvo::AppPaths::missingBundleReason(); !why.empty()) {
+    std::fprintf(stderr, "guideshots: the app cannot start: %s\n", why.c_str());
+    return 1;
   }
   const fs::path home = out / "home";
   std::error_code ec;

@@ -232,6 +232,13 @@ std::string AppPaths::bundlePath(const std::string& name, const std::string& typ
   return path;
 }
 
+std::string AppPaths::missingBundleReason() {
+  if (!bundlePath("Localizable", "strings").empty()) return {};
+  return "its resources (texts, pictures and sounds) are not in " + bundle() +
+         ". Keep the program beside the resources folder it was built with, or set TARVO_RESOURCES to that "
+         "folder.";
+}
+
 void AppPaths::resetForTests() {
   std::lock_guard<std::mutex> lock(pathsMutex());
   RunFolderLock::release(resolved().temporaryLock);

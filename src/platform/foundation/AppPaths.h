@@ -43,6 +43,11 @@ class AppPaths {
   // left by a run as root, say); "" when it may use them all. `why` says why.
   static std::string unusableFolder(std::string* why);
 
+  // Why the app cannot start from its bundle ("" when it can): the folder
+  // lacks the interface texts, as when the program was moved away from its
+  // resources or TARVO_RESOURCES names another folder.
+  static std::string missingBundleReason();
+
   // Path of a bundle resource "name.type", or "" when it is not there.
   static std::string bundlePath(const std::string& name, const std::string& type);
 
