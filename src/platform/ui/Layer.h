@@ -11,6 +11,7 @@
 // presentation values, readers answer the model values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -172,6 +173,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setDrawHandler(std::function<void(cairo_t*, const Rect&)> fn) {
     draw_ = std::move(fn);
     backing_.release();
+    displayVersion_ = nextDisplayVersion();
     noteChange();
   }
   const std::function<void(cairo_t*, const Rect&)>& drawHandler() const { return draw_; }
@@ -197,9 +199,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
     noteChange();
   }
   void setNeedsDisplay() {
-    ++displayVersion_;
+    displayVersion_ = nextDisplayVersion();
     noteChange();
   }
+  // Unique among all layers, so that it names one drawing of one layer.
   std::uint64_t displayVersion() const { return displayVersion_; }
 
   // Counts every change to any layer (values, contents, tree, animation steps),
@@ -244,6 +247,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void willChange(Property p);
   static void noteChange() { ++changes_; }
   static inline std::uint64_t changes_ = 0;
+  // Layers are also built off the main thread (a video's frames).
+  static std::uint64_t nextDisplayVersion() { return ++displayVersions_; }
+  static inline std::atomic<std::uint64_t> displayVersions_{0};
   static AffineTransform chainToRoot(const Layer* l);
 
   State model_;
@@ -267,7 +273,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool drawsOnRequest_ = false;
   TreeBuilder builder_;
   mutable std::shared_ptr<Layer> built_;
-  std::uint64_t displayVersion_ = 0;
+  std::uint64_t displayVersion_ = nextDisplayVersion();
   Layer* super_ = nullptr;
   std::vector<std::shared_ptr<Layer>> subs_;
   mutable ShadowCache shadow_;

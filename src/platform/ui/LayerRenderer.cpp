@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/GroupPixelCache.h"
 #include "platform/ui/ImageBlitter.h"
 #include "platform/ui/UnderlayCache.h"
 
@@ -195,6 +196,13 @@ struct Pass {
   // (empty: none is).
   Rect surface;
   std::int64_t offscreen = 0;  // second walk: pixels of the groups' surfaces
+  // Second walk: the kept pixels of still groups (none: not kept), and the
+  // group whose offscreen surface is to be kept in `keepBlocks` before it
+  // is painted (by its opening step).
+  GroupPixelCache* groups = nullptr;
+  GroupPixelCache::Group* keepGroup = nullptr;
+  size_t keepAt = UnderlayCache::npos;
+  const std::vector<Rect>* keepBlocks = nullptr;
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
   const cairo_rectangle_list_t* frameClip = nullptr;
@@ -400,6 +408,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   double alpha = group ? 1 : s.opacity;
   const bool describing = pass && pass->describe;
   const size_t open = describing ? pass->describe->size() : 0;
+  const size_t at = pass ? pass->step : 0;  // second walk: this layer's opening step
   const bool draw = beginStep(pass, cr, &l, s, group);
   if (group && draw) {
     cairo_push_group(cr);
@@ -499,6 +508,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     cairo_stroke(cr);
   }
   if (group && drawClose) {
+    if (pass && pass->keepGroup && pass->keepAt == at)
+      for (const Rect& b : *pass->keepBlocks) pass->keepGroup->keep(cairo_get_group_target(cr), b);
     cairo_pop_group_to_source(cr);
     if (paint) {
       cairo_save(cr);
@@ -594,11 +605,38 @@ std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
   return cut;
 }
 
+// Paints a piece of a still group from its kept pixels, when they hold all
+// it paints: the group's offscreen surface gets the pixels its layers would
+// draw there, and is painted as drawBody() paints it.
+bool paintKept(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p, GroupPixelCache::Group& kept,
+               const Piece& piece, size_t open) {
+  for (const Rect& r : piece.paint)
+    if (!kept.holds(r)) return false;
+  p->step = open;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  for (const Rect& r : piece.paint) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  cairo_clip(cr);
+  if (beginStep(p, cr, &l, s, true)) {  // puts the underlay back where the group paints, as drawing it does
+    cairo_push_group(cr);
+    cairo_surface_t* g = cairo_get_group_target(cr);
+    p->offscreen += std::int64_t(cairo_image_surface_get_width(g)) * cairo_image_surface_get_height(g);
+    for (const Rect& r : piece.paint) kept.paint(g, r);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, s.opacity);
+    p->groups->countPaint();
+  }
+  cairo_restore(cr);
+  return true;
+}
+
 // The second walk draws a group once per island of what it covers, each
 // within its island: the same pixels as one offscreen surface over the
 // whole group, without clearing and painting the space between its layers
 // (a window-wide overlay with a few small pictures, say), in the pieces
-// piecesOf() gives.
+// piecesOf() gives. A group drawn straight onto the frame whose steps stayed
+// the same is painted from its kept pixels where they hold the piece, and
+// otherwise drawn over the blocks it lacks as well, and keeps them.
 void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p) {
   const size_t open = p->step;
   const UnderlayCache::Step& opening = (*p->described)[open];
@@ -609,12 +647,20 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   if (open == p->snapAt) p->cache->snap(p->target, open);
   const size_t snapAt = p->snapAt;
   p->snapAt = UnderlayCache::npos;
-  auto drawPiece = [&](const std::vector<Rect>& clip, const std::vector<Rect>* paint) {
+  GroupPixelCache::Group* kept = nullptr;
+  if (p->groups && p->surface.isEmpty() && cairo_get_group_target(cr) == p->target) {
+    const UnderlayCache::Step* first = p->described->data() + open;
+    kept = p->groups->visit(&l, first, first + opening.span);
+  }
+  // `widen`: the clip reaches beyond the frame's own (whose pixels outside
+  // the dirty rectangles the group's painting, limited to them, leaves alone).
+  auto drawPiece = [&](const std::vector<Rect>& clip, const std::vector<Rect>* paint, bool widen) {
     p->step = open;
     cairo_save(cr);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_identity_matrix(cr);
+    if (widen) cairo_reset_clip(cr);
     for (const Rect& r : clip) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
     cairo_clip(cr);
     cairo_set_matrix(cr, &m);
@@ -622,6 +668,37 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
     drawBody(cr, l, s, p, paint);
     --p->clipsAdded;
     cairo_restore(cr);
+  };
+  // Draws a piece over the blocks the group lacks too (their pixels exact,
+  // with the clip margin around them), keeping them; false when that would
+  // take too large a surface.
+  auto drawAndKeep = [&](const Piece& piece, const Rect& island) {
+    const std::vector<Rect> blocks = kept->missingBlocks(piece.paint, island);
+    const double margin = LayerRenderer::kClipMargin;
+    std::vector<Rect> clip = piece.clip, exact = piece.paint;
+    Rect box = piece.box;
+    for (const Rect& b : blocks) {
+      clip.push_back(b.insetBy(-margin, -margin).intersection(island));
+      box = unite(box, clip.back());
+      exact.push_back(b);
+    }
+    if (blocks.empty() || box.size.width * box.size.height > kMaxPiecePixels) return false;
+    // The underlay goes back where the group paints, as the opening step
+    // would put it; the walk below looks at the blocks instead.
+    p->step = open;
+    drawsOver(p, opening.reach);
+    const std::vector<Rect>* dirty = p->dirty;
+    std::vector<char> restored;
+    std::swap(restored, p->restored);
+    p->dirty = &exact;
+    p->focus.assign(exact.size(), 1);
+    p->surface = box;
+    p->keepGroup = kept, p->keepAt = open, p->keepBlocks = &blocks;
+    drawPiece(clip, &piece.paint, true);
+    p->keepGroup = nullptr, p->keepAt = UnderlayCache::npos, p->keepBlocks = nullptr;
+    std::swap(restored, p->restored);
+    p->dirty = dirty;
+    return true;
   };
   const std::vector<char> focus = p->focus;
   const Rect surface = p->surface;
@@ -631,8 +708,12 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
         p->focus.assign(p->dirty->size(), 0);
         for (size_t k : piece.members) p->focus[k] = 1;
       }
-      p->surface = piece.box;
-      drawPiece(piece.clip, &piece.paint);
+      const bool done = kept && p->dirty &&
+                        (paintKept(cr, l, s, p, *kept, piece, open) || (kept->settled() && drawAndKeep(piece, island)));
+      if (!done) {
+        p->surface = piece.box;
+        drawPiece(piece.clip, &piece.paint, false);
+      }
       p->surface = surface;  // the next pieces are cut from the surface this group is drawn in
     }
   p->focus = focus;
@@ -699,7 +780,7 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
 }
 
 std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                                 const std::vector<Rect>* dirty) {
+                                 const std::vector<Rect>* dirty, GroupPixelCache* groups) {
   cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
   if (dirty) {
@@ -717,6 +798,7 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   draw.snapAt = plan.snapAt;
   draw.described = &cache.steps();
   draw.dirty = dirty;
+  draw.groups = groups;
   draw.clip = {0, 0, double(cairo_image_surface_get_width(target)), double(cairo_image_surface_get_height(target))};
   if (dirty && plan.reuse > 0) {
     draw.restored.assign(dirty->size(), 0);
@@ -730,6 +812,7 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   if (frameClip) cairo_rectangle_list_destroy(frameClip);
   if (plan.snapAt == draw.step) cache.snap(target, draw.step);
   cache.finishFrame();
+  if (groups) groups->finishFrame();
   return draw.offscreen;
 }
 

@@ -13,6 +13,7 @@ typedef struct _cairo cairo_t;
 
 namespace tarvo {
 
+class GroupPixelCache;
 class UnderlayCache;
 
 class LayerRenderer {
@@ -35,11 +36,12 @@ class LayerRenderer {
   // (device rectangles within the context's clip, which may reach beyond
   // them, by kClipMargin, into margins whose pixels the caller puts back)
   // draws only the steps that touch them, and an opacity group offscreen
-  // only around the rectangles it meets; answers the pixels of the
-  // offscreen surfaces its opacity groups took.
+  // only around the rectangles it meets (or, given `groups`, paints a still
+  // group from its kept pixels); answers the pixels of the offscreen
+  // surfaces its opacity groups took.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
   static std::int64_t draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                           const std::vector<Rect>* dirty);
+                           const std::vector<Rect>* dirty, GroupPixelCache* groups = nullptr);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

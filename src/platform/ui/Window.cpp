@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GroupPixelCache.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -40,6 +41,7 @@ unsigned sdlModifiers() {
 Window::Window(const Options& options)
     : size_(options.size),
       underlay_(std::make_unique<UnderlayCache>()),
+      groups_(std::make_unique<GroupPixelCache>()),
       fingers_({options.size.width / 2, options.size.height / 2},
                [this](long id, TouchPhase phase, Point p) { sendTouch(id, phase, p); }) {
   root_ = std::make_shared<View>(Rect{0, 0, size_.width, size_.height});
@@ -413,7 +415,7 @@ ImageRef Window::renderFrame(bool whole) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
   }
-  stats_.pixelsOffscreen = LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty);
+  stats_.pixelsOffscreen = LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get());
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   if (!all) margins_.restore(frame_->surface());

@@ -20,6 +20,7 @@
 #include "platform/ui/DamageTracker.h"
 #include "platform/ui/DesktopFingers.h"
 #include "platform/ui/DirtyMargins.h"
+#include "platform/ui/GroupPixelCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UnderlayCache.h"
 #include "platform/ui/View.h"
@@ -143,6 +144,8 @@ class Window {
   bool wantsFrame() const;
   // The copy of the frame's unchanging underlay that render() starts from.
   const UnderlayCache& underlayCache() const { return *underlay_; }
+  // The still opacity groups' pixels that partial frames paint from.
+  const GroupPixelCache& groupPixelCache() const { return *groups_; }
   bool snapshotPNG(const std::string& path);
 
   // Drives the window from a run loop: each frame advances the UI clock and,
@@ -200,6 +203,7 @@ class Window {
   ImageRef frame_;
   bool frameInPlace_ = false;  // frame_ is on the window's surface (SurfacePresenter::frameInPlace)
   std::unique_ptr<UnderlayCache> underlay_;
+  std::unique_ptr<GroupPixelCache> groups_;  // still groups' offscreen pixels
   DamageTracker damage_;
   DirtyMargins margins_;
   FrameStats stats_;

@@ -5,7 +5,10 @@
 // after every kind of change, at both screen scales.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 
 #include "platform/ui/LayerChangeScene.h"
 
@@ -346,6 +349,84 @@ TEST_P(DamageFixture, AGroupOverALargeWindowIsTheSameDrawnInBands) {
     EXPECT_EQ(frame, reference()) << "frame " << i;
   }
   EXPECT_EQ(pixels(window.render()), reference());
+}
+
+// A translucent row of pictures over a stage whose ball moves beneath it (the
+// home page's tiles over its drifting stage): once the row has stood still
+// for two frames, partial frames paint it from its kept pixels, and every
+// frame is the frame drawn whole, also after changes inside the row (a
+// drawing redrawn on request, a picture nudged by part of a pixel, the
+// row's opacity), each of which the row's kept pixels follow.
+TEST_P(DamageFixture, AStillGroupOverAChangeIsPaintedFromItsKeptPixelsWithTheSamePixels) {
+  const double s = scale();
+  Window window(Window::Options{{160, 120}, s, true, ""});
+  window.rootView().setBackgroundColor(Color::rgb(0x203040));
+  auto stage = groundedGroup({160, 120}, 0.4);
+  auto ball = Layer::create();
+  ball->setBounds({0, 0, 24, 24});
+  Path disc;
+  disc.addRoundedRect({0, 0, 24, 24}, 12);
+  ball->setPath(disc);
+  ball->setFillColor(Color::rgb(0xE0C040));
+  stage->addSublayer(ball);
+  window.rootView().layer().addSublayer(stage);
+  auto row = Layer::create();
+  row->setFrame({10.4, 30.3, 140, 60});
+  row->setOpacity(0.95);
+  auto tile = Layer::create();
+  tile->setFrame({3.3, 4.7, 60.2, 45.1});
+  tile->setContents(solid(31, 23, 0.7, 0.2, 0.3));
+  row->addSublayer(tile);
+  auto drawn = Layer::create();  // text, say
+  drawn->setFrame({70.6, 4.7, 60.2, 45.1});
+  drawn->setDrawsOnlyOnRequest(true);
+  double shade = 0.3;
+  drawn->setDrawHandler([&shade](cairo_t* cr, const Rect& r) {
+    cairo_arc(cr, r.midX(), r.midY(), 18, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, shade, 0.8, 0.4, 0.9);
+    cairo_fill(cr);
+  });
+  row->addSublayer(drawn);
+  auto inner = Layer::create();  // a group inside the row, over the tile
+  inner->setFrame({20, 20, 70, 30});
+  inner->setOpacity(0.7);
+  auto innerShape = Layer::create();
+  innerShape->setFrame({0, 0, 70, 30});
+  innerShape->setBackgroundColor(Color::rgb(0x3060C0));
+  innerShape->setCornerRadius(9);
+  inner->addSublayer(innerShape);
+  row->addSublayer(inner);
+  window.rootView().layer().addSublayer(row);
+  auto reference = [&] {
+    auto img = Image::blank(int(160 * s), int(120 * s), s);
+    cairo_t* cr = cairo_create(img->surface());
+    cairo_scale(cr, s, s);
+    LayerRenderer::render(cr, window.rootView().layer());
+    cairo_destroy(cr);
+    return pixels(img);
+  };
+  const std::function<void()> changes[] = {
+      [] {},
+      [&] {
+        shade = 0.9;
+        drawn->setNeedsDisplay();
+      },
+      [&] { tile->setPosition({tile->position().x + 0.4, tile->position().y}); },
+      [&] { row->setOpacity(0.8); },
+  };
+  int frame = 0;
+  for (size_t c = 0; c < std::size(changes); ++c) {
+    changes[c]();
+    const std::uint64_t paintsBefore = window.groupPixelCache().paintCount();
+    for (int i = 0; i < 8; ++i, ++frame) {
+      // Under the row, across its pieces, and once partly out of it.
+      ball->setPosition({30 + 9.3 * i + 0.6 * frame, 40 + 3.1 * i + 0.2 * frame});
+      ASSERT_EQ(pixels(window.renderChanges()), reference()) << "change " << c << ", frame " << i;
+    }
+    EXPECT_GT(window.groupPixelCache().paintCount(), paintsBefore) << "change " << c;
+    EXPECT_GT(window.groupPixelCache().memoryBytes(), 0u);
+    EXPECT_LE(window.groupPixelCache().memoryBytes(), GroupPixelCache::kMaxBytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
