@@ -71,6 +71,25 @@
 // run back to back; in the window, woken 60 times a second, the main
 // thread's 0.55 ms a frame go to that walk on cold caches, SDL's X11 update
 // (an XSync round trip per frame) and the event pump.
+//
+// Then still layers over the damage stopped being drawn again for each
+// change beneath them: an opacity group whose steps stayed the same paints
+// its kept offscreen pixels (GroupPixelCache; the home page's row of tiles,
+// beneath whose middle tile a planet of the drifting stage pulses: that
+// tile's picture, drawn through Cairo between pixels, was the dearest layer
+// of the frame), and a still picture drawn straight onto the frame
+// composites its kept samples (the vignette overlay, scaled 2.08 times at
+// 2560 x 1600). The draw per frame at 2560 x 1600 went from about 2.0 to
+// 1.1-1.4 million cycles: the tile row's group from 0.6-0.77 to 0.19-0.23,
+// the overlay from 0.33-0.35 to 0.23-0.25 (it still blends each pixel),
+// the stage's group 0.6-0.8 as before. Release
+// build, Xvfb, load 0-2, one run of 20 s each, before and after alternated
+// four times in one sitting (whole process):
+//   home 1024 x 768     0.054 0.046 0.055 0.048 before, 0.048 0.059 0.052 0.051 after
+//   home 2560 x 1600    0.085 0.088 0.077 0.080 before, 0.078 0.073 0.072 0.065 after
+// (medians 0.051 and 0.083 before, 0.052 and 0.073 after). What is left at
+// 2560 x 1600 is what changes: the stage's group (its tree and the blend at
+// 0.4) over 4.3 times the pixels of 1024 x 768.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -26,9 +26,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -365,6 +367,67 @@ void clearSpan(const Visible& v, int64_t fx, int64_t fy, int64_t dx, int xbeg, i
   skipA = xbeg + int(k0), skipB = xbeg + int(k1);
 }
 
+// A still picture's samples, kept for a picture drawn again and again in the
+// same place over pixels that change (the home page's vignette over its
+// drifting stage): what each pixel gets from the picture (its bilinear
+// sample scaled by the opacity) does not depend on the pixel under it, nor
+// on how the clip cuts the row, so it is computed once per block of device
+// pixels, as the blend of the picture over a transparent block, and then
+// composited by the same "over" as the blend itself: the same pixels. The
+// samples are kept on the source surface for the placement they were made
+// for (the transform to the target, the opacity and the target's size) and
+// dropped when it draws elsewhere; all pictures' blocks together stay within
+// kMaxKeptBytes (a picture at the bound starts its blocks over).
+constexpr int kKeptBlock = 64;
+constexpr size_t kKeptBlockBytes = size_t(kKeptBlock) * kKeptBlock * 4;
+constexpr size_t kMaxKeptBytes = size_t(4) << 20;
+std::atomic<size_t> keptBytes{0};  // freed with their pictures, perhaps on another thread
+
+struct KeptSamples {
+  double placement[9] = {};  // the transform to the target, the opacity and the target's size
+  std::map<std::pair<int, int>, std::vector<uint32_t>> blocks;  // by block column and row
+  ~KeptSamples() { keptBytes -= blocks.size() * kKeptBlockBytes; }
+  void clear() {
+    keptBytes -= blocks.size() * kKeptBlockBytes;
+    blocks.clear();
+  }
+};
+
+const cairo_user_data_key_t kKeptKey{};
+
+// The picture's kept samples when it was last drawn in the same placement
+// (anew, with none yet, when not: the placement is noted for the next draw).
+KeptSamples* keptSamples(cairo_surface_t* src, const double (&placement)[9]) {
+  auto* kept = static_cast<KeptSamples*>(cairo_surface_get_user_data(src, &kKeptKey));
+  if (!kept) {
+    auto made = std::make_unique<KeptSamples>();
+    if (cairo_surface_set_user_data(src, &kKeptKey, made.get(),
+                                    [](void* p) { delete static_cast<KeptSamples*>(p); }) != CAIRO_STATUS_SUCCESS)
+      return nullptr;
+    kept = made.release();
+  }
+  if (std::equal(placement, placement + 9, kept->placement)) return kept;
+  kept->clear();
+  std::copy(placement, placement + 9, kept->placement);
+  return nullptr;
+}
+
+// Composites kept samples over n destination pixels, two at a time.
+void overKept(uint32_t* dst, const uint32_t* samples, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t h, d;
+    std::memcpy(&h, samples + i, 8);
+    if (h == 0) continue;  // nothing of the picture here
+    std::memcpy(&d, dst + i, 8);
+    d = overPair(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(h)), zero), d);
+    std::memcpy(dst + i, &d, 8);
+  }
+  if (i < n && samples[i] != 0)
+    dst[i] = uint32_t(overPair(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(samples[i])), zero), dst[i]));
+}
+
 // Frees a clip list fetched here (and not one the caller lent).
 struct OwnedClip {
   cairo_rectangle_list_t* list = nullptr;
@@ -396,7 +459,7 @@ cairo_rectangle_list_t* ImageBlitter::copyDeviceClip(cairo_t* cr) {
 }
 
 bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha,
-                        const cairo_rectangle_list_t* clip) {
+                        const cairo_rectangle_list_t* clip, bool keepSamples) {
   cairo_surface_t* target = nullptr;
   if (!imageTarget(cr, &target) || dest.isEmpty()) return false;
   if (cairo_surface_get_type(src) != CAIRO_SURFACE_TYPE_IMAGE) return false;
@@ -530,37 +593,82 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   const Slab slabDiff(baseX - baseY, perRowX - perRowY, inv.xx - inv.yx, visible->diff0 - 2.25,
                       visible->diff1 + 2.25);
 
+  // Blends the pixels [cx0, cx1) of row y, `row` holding pixel x at row[x - shift].
+  auto blendSpan = [&](uint32_t* row, int shift, int y, int cx0, int cx1, bool last) {
+    // Only the pixels whose samples reach a visible texel.
+    double kmin = cx0 - xref, kmax = cx1 - xref;
+    slabX.narrow(y, kmin, kmax);
+    slabY.narrow(y, kmin, kmax);
+    slabSum.narrow(y, kmin, kmax);
+    slabDiff.narrow(y, kmin, kmax);
+    if (kmax <= kmin) return;
+    int xbeg = xref + int(kmin), xend = std::min(cx1, xref + int(kmax));
+    int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);
+    int64_t fy = fixed(baseY + perRowY * y) + dyx * int64_t(kmin);
+    if (!last && shift == 0)  // the next row's span is close to this one's
+      for (int px = xbeg; px < xend + 16; px += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(row + px) + tstride, _MM_HINT_T0);
+    // Where a row samples only between two image rows' clear runs, it
+    // would blend nothing: those pixels are passed over.
+    int skipA = xend, skipB = xend;
+    if (!visible->clearRuns.empty() && dyx == 0 && dxx > 0)
+      clearSpan(*visible, fx, fy, dxx, xbeg, xend, skipA, skipB);
+    kBlendRows[kind](row, xbeg - shift, skipA - shift, fx, fy, dxx, dyx, source, a256);
+    if (skipB < xend)
+      kBlendRows[kind](row, skipB - shift, xend - shift, fx + dxx * (skipB - xbeg), fy, dxx, dyx, source, a256);
+  };
+  // The pixels the picture may reach, within the target and the clip rectangle c.
+  struct Area {
+    int x0, y0, x1, y1;
+  };
+  auto areaOf = [&](double cx, double cy, double cw, double ch) {
+    return Area{std::max({xref, rx0, int(std::floor(cx))}), std::max({ry0, int(std::floor(y0)), int(std::floor(cy))}),
+                std::min({rx1, int(std::ceil(x1)), int(std::ceil(cx + cw))}),
+                std::min({ry1, int(std::ceil(y1)), int(std::ceil(cy + ch))})};
+  };
+  KeptSamples* kept = nullptr;
+  if (keepSamples && !opaqueTarget) {
+    const double placement[9] = {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, toDevice.x0,
+                                 toDevice.y0, double(a256),  double(tw),   double(th)};
+    kept = keptSamples(src, placement);
+  }
+  const Area reach = areaOf(0, 0, tw, th);
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
-    int cx0 = std::max({xref, rx0, int(std::floor(c.x + ox))});
-    int cy0 = std::max({ry0, int(std::floor(y0)), int(std::floor(c.y + oy))});
-    int cx1 = std::min({rx1, int(std::ceil(x1)), int(std::ceil(c.x + ox + c.width))});
-    int cy1 = std::min({ry1, int(std::ceil(y1)), int(std::ceil(c.y + oy + c.height))});
-    if (cx1 <= cx0 || cy1 <= cy0) continue;  // a clip rectangle away from the picture
-    for (int y = cy0; y < cy1; ++y) {
-      // Only the pixels whose samples reach a visible texel.
-      double kmin = cx0 - xref, kmax = cx1 - xref;
-      slabX.narrow(y, kmin, kmax);
-      slabY.narrow(y, kmin, kmax);
-      slabSum.narrow(y, kmin, kmax);
-      slabDiff.narrow(y, kmin, kmax);
-      if (kmax <= kmin) continue;
-      int xbeg = xref + int(kmin), xend = std::min(cx1, xref + int(kmax));
-      int64_t fx = fixed(baseX + perRowX * y) + dxx * int64_t(kmin);
-      int64_t fy = fixed(baseY + perRowY * y) + dyx * int64_t(kmin);
-      auto* row = reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride);
-      if (y + 1 < cy1)  // the next row's span is close to this one's
-        for (int px = xbeg; px < xend + 16; px += 16)
-          _mm_prefetch(reinterpret_cast<const char*>(row + px) + tstride, _MM_HINT_T0);
-      // Where a row samples only between two image rows' clear runs, it
-      // would blend nothing: those pixels are passed over.
-      int skipA = xend, skipB = xend;
-      if (!visible->clearRuns.empty() && dyx == 0 && dxx > 0)
-        clearSpan(*visible, fx, fy, dxx, xbeg, xend, skipA, skipB);
-      kBlendRows[kind](row, xbeg, skipA, fx, fy, dxx, dyx, source, a256);
-      if (skipB < xend)
-        kBlendRows[kind](row, skipB, xend, fx + dxx * (skipB - xbeg), fy, dxx, dyx, source, a256);
+    const Area a = areaOf(c.x + ox, c.y + oy, c.width, c.height);
+    if (a.x1 <= a.x0 || a.y1 <= a.y0) continue;  // a clip rectangle away from the picture
+    if (kept) {
+      // Block by block, each made whole the first time it is needed.
+      for (int by = a.y0 / kKeptBlock; by * kKeptBlock < a.y1; ++by)
+        for (int bx = a.x0 / kKeptBlock; bx * kKeptBlock < a.x1; ++bx) {
+          const Area b{std::max(a.x0, bx * kKeptBlock), std::max(a.y0, by * kKeptBlock),
+                       std::min(a.x1, (bx + 1) * kKeptBlock), std::min(a.y1, (by + 1) * kKeptBlock)};
+          auto it = kept->blocks.find({bx, by});
+          if (it == kept->blocks.end()) {
+            if (keptBytes + kKeptBlockBytes > kMaxKeptBytes) kept->clear();
+            if (keptBytes + kKeptBlockBytes > kMaxKeptBytes) {  // others hold the memory: blend directly
+              for (int y = b.y0; y < b.y1; ++y)
+                blendSpan(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)), 0, y, b.x0, b.x1, true);
+              continue;
+            }
+            it = kept->blocks.emplace(std::make_pair(bx, by), std::vector<uint32_t>(kKeptBlock * kKeptBlock, 0)).first;
+            keptBytes += kKeptBlockBytes;
+            const int x0b = std::max(reach.x0, bx * kKeptBlock), x1b = std::min(reach.x1, (bx + 1) * kKeptBlock);
+            const int y0b = std::max(reach.y0, by * kKeptBlock), y1b = std::min(reach.y1, (by + 1) * kKeptBlock);
+            for (int y = y0b; y < y1b && x1b > x0b; ++y)
+              blendSpan(it->second.data() + size_t(y - by * kKeptBlock) * kKeptBlock, bx * kKeptBlock, y, x0b, x1b,
+                        true);
+          }
+          for (int y = b.y0; y < b.y1; ++y)
+            overKept(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
+                     it->second.data() + size_t(y - by * kKeptBlock) * kKeptBlock + (b.x0 - bx * kKeptBlock),
+                     b.x1 - b.x0);
+        }
+      continue;
     }
+    for (int y = a.y0; y < a.y1; ++y)
+      blendSpan(reinterpret_cast<uint32_t*>(tdata + static_cast<size_t>(y) * tstride), 0, y, a.x0, a.x1,
+                y + 1 >= a.y1);
   }
   cairo_surface_mark_dirty(target);
   return true;

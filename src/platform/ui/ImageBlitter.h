@@ -21,8 +21,11 @@ class ImageBlitter {
   // (nothing was drawn).
   // `clip`, when given, is the context's current clip as copyDeviceClip()
   // gave it (a caller drawing many layers under one clip fetches it once).
+  // `keepSamples`: the picture is likely drawn again in the same place over
+  // changing pixels (a still layer over damage), so its samples there are
+  // kept on it and composited from then on, with the same pixels.
   static bool draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha,
-                   const cairo_rectangle_list_t* clip = nullptr);
+                   const cairo_rectangle_list_t* clip = nullptr, bool keepSamples = false);
   // Fills `rect` (user space) with a colour when the transform keeps it an
   // axis-aligned rectangle; partly covered edge pixels get partial coverage.
   static bool fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a,

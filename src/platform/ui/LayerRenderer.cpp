@@ -37,8 +37,10 @@ Rect contentsRect(const Layer& l, const Rect& b) {
   return b;
 }
 
+// `keep`: a partial frame's drawing straight onto the frame, where a still
+// picture's samples are worth keeping.
 void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
-                  const cairo_rectangle_list_t* clip) {
+                  const cairo_rectangle_list_t* clip, bool keep = false) {
   const auto& img = l.contents();
   if (!img) return;
   Rect r = contentsRect(l, b);
@@ -53,7 +55,7 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
   devW = r.size.width * sx, devH = r.size.height * sy;
   cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
   if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
-    if (ImageBlitter::draw(cr, s, r, alpha, clip)) return;
+    if (ImageBlitter::draw(cr, s, r, alpha, clip, keep)) return;
   double pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
   cairo_save(cr);
   cairo_translate(cr, r.origin.x, r.origin.y);
@@ -447,7 +449,9 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
       cairo_fill(cr);
     }
   }
-  if (draw) drawContents(cr, l, b, alpha, knownClip(pass));
+  if (draw)
+    drawContents(cr, l, b, alpha, knownClip(pass),
+                 pass && !describing && pass->dirty && cairo_get_group_target(cr) == pass->target);
   if (draw && l.path()) {
     l.path()->replay(cr);
     if (!l.fillColor().isClear()) {

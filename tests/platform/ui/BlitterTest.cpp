@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/ui/ImageBlitter.h"
 
@@ -368,6 +369,59 @@ TEST(ImageBlitter, AClearMiddlePassedOverGivesThePixelsOfTheBlend) {
         EXPECT_TRUE(ImageBlitter::draw(cr, img, dest, alpha)) << dest.origin.x;
       });
   cairo_surface_destroy(img);
+}
+
+// A still picture drawn frame after frame in the same place, over pixels
+// that change beneath it and through clips that move (damage), keeps its
+// samples and composites them: every frame must have the pixels of the
+// picture blended anew, also after it moved (which drops what it kept), for
+// turned, scaled and translucent pictures, a vignette's clear middle and an
+// opaque picture on whole pixels.
+TEST(ImageBlitter, KeptSamplesGiveThePixelsOfTheBlendFrameAfterFrame) {
+  struct Placement {
+    double tx, ty, angle, scale;
+  };
+  const Placement placements[] = {{80.3, 60.7, 0.7, 1.3}, {-20, -10, 0, 2.0833}, {10, 5, 0, 2}};
+  cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 50, 50);
+  cairo_surface_t* checker = checkerImage(50, 50);
+  cairo_t* paint = cairo_create(opaque);
+  cairo_set_source_surface(paint, checker, 0, 0);
+  cairo_paint(paint);
+  cairo_destroy(paint);
+  cairo_surface_destroy(checker);
+  const std::vector<cairo_surface_t*> images{gradientImage(50, 50), vignetteImage(50, 50), islandImage(50, 50),
+                                             opaque};
+  for (cairo_surface_t* img : images)
+    for (const Placement& at : placements)
+      for (double alpha : {1.0, 0.25})
+        for (Canvas canvas : {Canvas::White, Canvas::Translucent}) {
+          if (img == opaque && at.scale != 2) continue;  // the blit draws it only on whole pixels
+          cairo_surface_t* blended = makeCanvas(canvas);
+          cairo_surface_t* kept = makeCanvas(canvas);
+          for (int frame = 0; frame < 8; ++frame) {
+            const double moved = frame < 5 ? 0 : img == opaque ? 1 : 0.5;  // the picture moves once
+            for (cairo_surface_t* target : {blended, kept}) {
+              cairo_t* cr = cairo_create(target);
+              // Two damaged rectangles drifting over the picture, repainted beneath it.
+              cairo_rectangle(cr, 15 + 3 * frame, 12 + 2 * frame, 70, 33);
+              cairo_rectangle(cr, 100 - 5 * frame, 60 + frame, 41, 47);
+              cairo_clip(cr);
+              cairo_set_source_rgba(cr, 0.1 * frame, 0.5, 0.9 - 0.1 * frame, 0.6 + 0.05 * frame);
+              cairo_paint(cr);
+              cairo_translate(cr, at.tx + moved, at.ty);
+              cairo_rotate(cr, at.angle);
+              cairo_scale(cr, at.scale, at.scale);
+              EXPECT_TRUE(ImageBlitter::draw(cr, img, {0, 0, 50, 50}, alpha, nullptr, target == kept));
+              cairo_destroy(cr);
+            }
+            ASSERT_EQ(compare(blended, kept).max, 0)
+                << "frame " << frame << " at " << at.tx << "," << at.ty << " alpha " << alpha << " canvas "
+                << int(canvas);
+          }
+          cairo_surface_destroy(blended);
+          cairo_surface_destroy(kept);
+        }
+  for (cairo_surface_t* img : images) cairo_surface_destroy(img);
 }
 
 // An opaque picture (RGB24, as JPEGs decode) is drawn as Cairo draws it in
