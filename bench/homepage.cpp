@@ -67,6 +67,11 @@
 //                label change), for 5-8 % more CPU at 2560 x 1600 (the dirty
 //                rectangles redraw the overlay's scaled blend); it is made
 //                during the launch's fades, which draw whole frames.
+//                Then still groups painted from their kept pixels and the
+//                overlay composited from its kept samples: two sittings
+//                alternated, load 0-2, before 0.057 and 0.053 at 1024 x 768,
+//                0.077 and 0.079 at 2560 x 1600, 111.0 and 110.9 MB there;
+//                after 0.044 and 0.059, 0.063 and 0.064, 113.8 and 113.4 MB.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>
