@@ -651,8 +651,10 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   if (open == p->snapAt) p->cache->snap(p->target, open);
   const size_t snapAt = p->snapAt;
   p->snapAt = UnderlayCache::npos;
+  // Kept only for a group drawn straight onto the frame with no clip of the
+  // layers above it, since its blocks are drawn beyond the frame's clip.
   GroupPixelCache::Group* kept = nullptr;
-  if (p->groups && p->surface.isEmpty() && cairo_get_group_target(cr) == p->target) {
+  if (p->groups && p->surface.isEmpty() && p->clipsAdded == 0 && cairo_get_group_target(cr) == p->target) {
     const UnderlayCache::Step* first = p->described->data() + open;
     kept = p->groups->visit(&l, first, first + opening.span);
   }

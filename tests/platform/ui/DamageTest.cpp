@@ -429,6 +429,42 @@ TEST_P(DamageFixture, AStillGroupOverAChangeIsPaintedFromItsKeptPixelsWithTheSam
   }
 }
 
+// The same row inside a layer that clips it, its edge between pixels and the
+// ball crossing it: the row's pixels stay cut by that clip in every frame.
+TEST_P(DamageFixture, AStillGroupInAClippingLayerStaysClipped) {
+  const double s = scale();
+  Window window(Window::Options{{160, 120}, s, true, ""});
+  window.rootView().setBackgroundColor(Color::rgb(0x203040));
+  auto ball = Layer::create();
+  ball->setBounds({0, 0, 30, 30});
+  ball->setBackgroundColor(Color::rgb(0xE0C040));
+  window.rootView().layer().addSublayer(ball);
+  auto clipper = Layer::create();
+  clipper->setFrame({20.3, 20.6, 90.4, 70.2});
+  clipper->setMasksToBounds(true);
+  auto row = Layer::create();
+  row->setFrame({-10, -10, 140, 100});
+  row->setOpacity(0.9);
+  auto tile = Layer::create();
+  tile->setFrame({0, 0, 140, 100});
+  tile->setContents(solid(14, 10, 0.7, 0.2, 0.3));
+  row->addSublayer(tile);
+  clipper->addSublayer(row);
+  window.rootView().layer().addSublayer(clipper);
+  auto reference = [&] {
+    auto img = Image::blank(int(160 * s), int(120 * s), s);
+    cairo_t* cr = cairo_create(img->surface());
+    cairo_scale(cr, s, s);
+    LayerRenderer::render(cr, window.rootView().layer());
+    cairo_destroy(cr);
+    return pixels(img);
+  };
+  for (int i = 0; i < 10; ++i) {
+    ball->setPosition({95 + 1.7 * i, 80 + 1.1 * i});  // across the clip's bottom right corner
+    ASSERT_EQ(pixels(window.renderChanges()), reference()) << "frame " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DamageFixture, ::testing::Values(1.0, 2.0));
 
 // Drawing that its clips leave nothing of (a row scrolled out of a list) is
