@@ -228,6 +228,17 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
 
 namespace {
 
+// The window's tree drawn from scratch in one frame, as LayerRenderer::render draws it.
+std::vector<uint8_t> drawnFromScratch(const Window& window) {
+  const double s = window.scale();
+  auto img = Image::blank(int(std::lround(window.size().width * s)), int(std::lround(window.size().height * s)), s);
+  cairo_t* cr = cairo_create(img->surface());
+  cairo_scale(cr, s, s);
+  LayerRenderer::render(cr, window.rootView().layer());
+  cairo_destroy(cr);
+  return pixels(img);
+}
+
 // A group of `size` at `opacity` over a picture filling it.
 LayerRef groundedGroup(Size size, double opacity) {
   auto group = Layer::create();
@@ -331,14 +342,7 @@ TEST_P(DamageFixture, AGroupOverALargeWindowIsTheSameDrawnInBands) {
   inner->addSublayer(innerGround);
   stage->addSublayer(inner);
   window.rootView().layer().addSublayer(stage);
-  auto reference = [&] {
-    auto img = Image::blank(int(1000 * s), int(700 * s), s);
-    cairo_t* cr = cairo_create(img->surface());
-    cairo_scale(cr, s, s);
-    LayerRenderer::render(cr, window.rootView().layer());
-    cairo_destroy(cr);
-    return pixels(img);
-  };
+  auto reference = [&] { return drawnFromScratch(window); };
   for (int i = 0; i < 5; ++i) {
     for (size_t k = 0; k < movers.size(); ++k)
       movers[k]->setPosition({60 + 110.0 * k + 1.3 * i, 70 + 80.0 * k + 0.7 * i});
@@ -397,14 +401,7 @@ TEST_P(DamageFixture, AStillGroupOverAChangeIsPaintedFromItsKeptPixelsWithTheSam
   inner->addSublayer(innerShape);
   row->addSublayer(inner);
   window.rootView().layer().addSublayer(row);
-  auto reference = [&] {
-    auto img = Image::blank(int(160 * s), int(120 * s), s);
-    cairo_t* cr = cairo_create(img->surface());
-    cairo_scale(cr, s, s);
-    LayerRenderer::render(cr, window.rootView().layer());
-    cairo_destroy(cr);
-    return pixels(img);
-  };
+  auto reference = [&] { return drawnFromScratch(window); };
   const std::function<void()> changes[] = {
       [] {},
       [&] {
@@ -451,14 +448,7 @@ TEST_P(DamageFixture, AStillGroupInAClippingLayerStaysClipped) {
   row->addSublayer(tile);
   clipper->addSublayer(row);
   window.rootView().layer().addSublayer(clipper);
-  auto reference = [&] {
-    auto img = Image::blank(int(160 * s), int(120 * s), s);
-    cairo_t* cr = cairo_create(img->surface());
-    cairo_scale(cr, s, s);
-    LayerRenderer::render(cr, window.rootView().layer());
-    cairo_destroy(cr);
-    return pixels(img);
-  };
+  auto reference = [&] { return drawnFromScratch(window); };
   for (int i = 0; i < 10; ++i) {
     ball->setPosition({95 + 1.7 * i, 80 + 1.1 * i});  // across the clip's bottom right corner
     ASSERT_EQ(pixels(window.renderChanges()), reference()) << "frame " << i;
