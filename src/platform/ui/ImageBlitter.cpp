@@ -377,19 +377,35 @@ void clearSpan(const Visible& v, int64_t fx, int64_t fy, int64_t dx, int xbeg, i
 // samples are kept on the source surface for the placement they were made
 // for (the transform to the target, the opacity and the target's size) and
 // dropped when it draws elsewhere; all pictures' blocks together stay within
-// kMaxKeptBytes (a picture at the bound starts its blocks over).
+// kMaxKeptBytes (a picture at the bound lets its least recently used block
+// go; one with none blends directly).
 constexpr int kKeptBlock = 64;
 constexpr size_t kKeptBlockBytes = size_t(kKeptBlock) * kKeptBlock * 4;
 constexpr size_t kMaxKeptBytes = size_t(4) << 20;
 std::atomic<size_t> keptBytes{0};  // freed with their pictures, perhaps on another thread
 
 struct KeptSamples {
+  struct Block {
+    std::vector<uint32_t> samples;  // kKeptBlock x kKeptBlock
+    uint64_t used = 0;              // the picture's draw that last used it
+  };
   double placement[9] = {};  // the transform to the target, the opacity and the target's size
-  std::map<std::pair<int, int>, std::vector<uint32_t>> blocks;  // by block column and row
+  std::map<std::pair<int, int>, Block> blocks;  // by block column and row
+  uint64_t draws = 0;
   ~KeptSamples() { keptBytes -= blocks.size() * kKeptBlockBytes; }
   void clear() {
     keptBytes -= blocks.size() * kKeptBlockBytes;
     blocks.clear();
+  }
+  // Lets the least recently used block go; false when there is none.
+  bool dropOldest() {
+    if (blocks.empty()) return false;
+    auto oldest = blocks.begin();
+    for (auto b = blocks.begin(); b != blocks.end(); ++b)
+      if (b->second.used < oldest->second.used) oldest = b;
+    blocks.erase(oldest);
+    keptBytes -= kKeptBlockBytes;
+    return true;
   }
 };
 
@@ -406,7 +422,10 @@ KeptSamples* keptSamples(cairo_surface_t* src, const double (&placement)[9]) {
       return nullptr;
     kept = made.release();
   }
-  if (std::equal(placement, placement + 9, kept->placement)) return kept;
+  if (std::equal(placement, placement + 9, kept->placement)) {
+    ++kept->draws;
+    return kept;
+  }
   kept->clear();
   std::copy(placement, placement + 9, kept->placement);
   return nullptr;
@@ -645,23 +664,26 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
                        std::min(a.x1, (bx + 1) * kKeptBlock), std::min(a.y1, (by + 1) * kKeptBlock)};
           auto it = kept->blocks.find({bx, by});
           if (it == kept->blocks.end()) {
-            if (keptBytes + kKeptBlockBytes > kMaxKeptBytes) kept->clear();
+            while (keptBytes + kKeptBlockBytes > kMaxKeptBytes && kept->dropOldest()) {
+            }
             if (keptBytes + kKeptBlockBytes > kMaxKeptBytes) {  // others hold the memory: blend directly
               for (int y = b.y0; y < b.y1; ++y)
                 blendSpan(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)), 0, y, b.x0, b.x1, true);
               continue;
             }
-            it = kept->blocks.emplace(std::make_pair(bx, by), std::vector<uint32_t>(kKeptBlock * kKeptBlock, 0)).first;
+            it = kept->blocks.emplace(std::make_pair(bx, by), KeptSamples::Block{}).first;
+            it->second.samples.assign(kKeptBlock * kKeptBlock, 0);
             keptBytes += kKeptBlockBytes;
             const int x0b = std::max(reach.x0, bx * kKeptBlock), x1b = std::min(reach.x1, (bx + 1) * kKeptBlock);
             const int y0b = std::max(reach.y0, by * kKeptBlock), y1b = std::min(reach.y1, (by + 1) * kKeptBlock);
             for (int y = y0b; y < y1b && x1b > x0b; ++y)
-              blendSpan(it->second.data() + size_t(y - by * kKeptBlock) * kKeptBlock, bx * kKeptBlock, y, x0b, x1b,
+              blendSpan(it->second.samples.data() + size_t(y - by * kKeptBlock) * kKeptBlock, bx * kKeptBlock, y, x0b, x1b,
                         true);
           }
+          it->second.used = kept->draws;
           for (int y = b.y0; y < b.y1; ++y)
             overKept(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
-                     it->second.data() + size_t(y - by * kKeptBlock) * kKeptBlock + (b.x0 - bx * kKeptBlock),
+                     it->second.samples.data() + size_t(y - by * kKeptBlock) * kKeptBlock + (b.x0 - bx * kKeptBlock),
                      b.x1 - b.x0);
         }
       continue;

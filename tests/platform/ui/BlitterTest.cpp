@@ -424,6 +424,30 @@ TEST(ImageBlitter, KeptSamplesGiveThePixelsOfTheBlendFrameAfterFrame) {
   for (cairo_surface_t* img : images) cairo_surface_destroy(img);
 }
 
+// A picture over more blocks than the kept samples' memory holds, its
+// damage sweeping across it: blocks go and are made again, and every frame
+// still has the pixels of the blend.
+TEST(ImageBlitter, KeptSamplesBeyondTheirMemoryStillGiveTheBlend) {
+  const int w = 1600, h = 1400;  // 550 blocks of 64 x 64, 8.8 MB of samples
+  cairo_surface_t* img = vignetteImage(50, 50);
+  cairo_surface_t* blended = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  for (int frame = 0; frame < 12; ++frame)
+    for (cairo_surface_t* target : {blended, kept}) {
+      cairo_t* cr = cairo_create(target);
+      cairo_rectangle(cr, 0, (frame % 6) * 240, w, 250);  // top to bottom, twice
+      cairo_clip(cr);
+      cairo_set_source_rgba(cr, 0.05 * frame, 0.4, 0.7, 0.8);
+      cairo_paint(cr);
+      EXPECT_TRUE(ImageBlitter::draw(cr, img, {-3.3, -2.7, w + 6.0, h + 5.0}, 0.6, nullptr, target == kept));
+      cairo_destroy(cr);
+      if (target == kept) ASSERT_EQ(compare(blended, kept).max, 0) << "frame " << frame;
+    }
+  cairo_surface_destroy(kept);
+  cairo_surface_destroy(blended);
+  cairo_surface_destroy(img);
+}
+
 // An opaque picture (RGB24, as JPEGs decode) is drawn as Cairo draws it in
 // a layer: clipped to its rectangle, its edge texels repeated beyond the
 // edges, so its edge pixels keep their colour. Its unused byte is ignored.
