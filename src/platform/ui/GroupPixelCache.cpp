@@ -1,8 +1,10 @@
 // Group pixel cache: the step comparison that keeps or drops a group's
-// blocks, the block copies, and the memory bound.
+// blocks, the block copies, their painting with pixman's rounding, and the
+// memory bound.
 #include "platform/ui/GroupPixelCache.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,26 +26,74 @@ void blockRange(const Rect& r, int& bx0, int& by0, int& bx1, int& by1) {
   bx1 = blockOf(std::ceil(r.maxX()) - 1), by1 = blockOf(std::ceil(r.maxY()) - 1);
 }
 
-// Copies the rows of `r` (whole device pixels) between a block and an image
-// surface that has the device offset Cairo gives a group's surface.
-template <bool kToBlock>
-void copyRows(std::vector<std::uint32_t>& block, int bx, int by, cairo_surface_t* surface, const Rect& r) {
+// The whole device pixels of `r` within block (bx, by) and an image surface
+// that has the device offset Cairo gives a group's surface, and where they
+// lie in the surface.
+struct Rows {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  unsigned char* data = nullptr;
+  int stride = 0, ox = 0, oy = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0 || !data; }
+  std::uint32_t* row(int y) const {
+    return reinterpret_cast<std::uint32_t*>(data + size_t(y + oy) * size_t(stride)) + (x0 + ox);
+  }
+  // Block row y's pixels from x0.
+  static std::uint32_t* inBlock(std::vector<std::uint32_t>& block, int bx, int by, int x, int y) {
+    return block.data() + size_t(y - by * kBlock) * kBlock + size_t(x - bx * kBlock);
+  }
+};
+
+Rows rowsOf(cairo_surface_t* surface, const Rect& r, int bx, int by) {
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(surface, &ox, &oy);
+  Rows out;
+  out.ox = int(ox), out.oy = int(oy);
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  // In the surface's pixels, within the block and the surface.
-  const int x0 = std::max({int(r.minX()), bx * kBlock, int(-ox)}), x1 = std::min({int(r.maxX()), (bx + 1) * kBlock, int(w - ox)});
-  const int y0 = std::max({int(r.minY()), by * kBlock, int(-oy)}), y1 = std::min({int(r.maxY()), (by + 1) * kBlock, int(h - oy)});
-  if (x1 <= x0 || y1 <= y0 || !data) return;
-  for (int y = y0; y < y1; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y + int(oy)) * size_t(stride)) + (x0 + int(ox));
-    std::uint32_t* kept = block.data() + size_t(y - by * kBlock) * kBlock + size_t(x0 - bx * kBlock);
-    if (kToBlock)
-      std::memcpy(kept, row, size_t(x1 - x0) * 4);
-    else
-      std::memcpy(row, kept, size_t(x1 - x0) * 4);
+  out.stride = cairo_image_surface_get_stride(surface);
+  out.data = cairo_image_surface_get_data(surface);
+  out.x0 = std::max({int(r.minX()), bx * kBlock, -out.ox}), out.x1 = std::min({int(r.maxX()), (bx + 1) * kBlock, w - out.ox});
+  out.y0 = std::max({int(r.minY()), by * kBlock, -out.oy}), out.y1 = std::min({int(r.maxY()), (by + 1) * kBlock, h - out.oy});
+  return out;
+}
+
+// The mask byte Cairo paints with for an opacity: its colour's 16-bit
+// alpha, of which pixman takes the high byte.
+std::uint8_t maskOf(double opacity) {
+  return std::uint8_t(std::uint16_t(std::clamp(opacity, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
+}
+
+// x * a / 255 on 16-bit lanes, rounded as pixman rounds it:
+// (t + (t >> 8)) >> 8 with t = x * a + 128.
+inline __m128i mulUn8(__m128i x, __m128i a) {
+  const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
+}
+
+// Two premultiplied pixels (16-bit lanes) "over" two others through the mask:
+// s = src * mask, then s + dst * (255 - alpha of s), saturated.
+inline __m128i inOver(__m128i src, __m128i dst, __m128i mask) {
+  const __m128i s = mulUn8(src, mask);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  return _mm_adds_epu8(s, mulUn8(dst, _mm_xor_si128(alpha, _mm_set1_epi16(0xFF))));
+}
+
+// Pixman's "over" of n premultiplied pixels through a solid mask, four at a
+// time, with its rounding: a clear source pixel leaves the destination as it is.
+void overThroughMask(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t mask) {
+  const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi16(mask);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = inOver(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m);
+    const __m128i hi = inOver(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    const __m128i one = inOver(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src[i])), zero),
+                               _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), m);
+    dst[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero)));
   }
 }
 
@@ -87,22 +137,27 @@ void GroupPixelCache::Group::keep(cairo_surface_t* surface, const Rect& block) {
     it->second.pixels.assign(size_t(kBlock) * kBlock, 0);
     *bytes_ += kBlockBytes;
   }
-  copyRows<true>(it->second.pixels, bx, by, surface, block);
+  const Rows rows = rowsOf(surface, block, bx, by);
+  for (int y = rows.y0; y < rows.y1 && !rows.empty(); ++y)
+    std::memcpy(Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.row(y), size_t(rows.x1 - rows.x0) * 4);
   it->second.used = *frame_;
 }
 
-void GroupPixelCache::Group::paint(cairo_surface_t* surface, const Rect& r) {
-  cairo_surface_flush(surface);
+void GroupPixelCache::Group::paint(cairo_surface_t* target, const Rect& r, double opacity) {
+  cairo_surface_flush(target);
+  const std::uint8_t mask = maskOf(opacity);
   int bx0, by0, bx1, by1;
   blockRange(r, bx0, by0, bx1, by1);
   for (int by = by0; by <= by1; ++by)
     for (int bx = bx0; bx <= bx1; ++bx) {
       const auto it = blocks_.find({bx, by});
       if (it == blocks_.end()) continue;
-      copyRows<false>(it->second.pixels, bx, by, surface, r);
       it->second.used = *frame_;
+      const Rows rows = rowsOf(target, r, bx, by);
+      for (int y = rows.y0; y < rows.y1 && !rows.empty(); ++y)
+        overThroughMask(rows.row(y), Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.x1 - rows.x0, mask);
     }
-  cairo_surface_mark_dirty(surface);
+  cairo_surface_mark_dirty(target);
 }
 
 // Keyed by the group's layer. A layer made later at the address of one gone

@@ -3,8 +3,9 @@
 // what lies under it. So when a group's steps stay the same from frame to
 // frame and only something beneath it changes (a picture moving under a
 // translucent row of tiles), a partial frame can paint the group's kept
-// offscreen pixels instead of drawing its layers again: the same surface,
-// painted the same way, gives the same pixels.
+// offscreen pixels instead of drawing its layers again, straight onto the
+// frame with the arithmetic Cairo paints the offscreen surface with: the
+// same pixels, without an offscreen surface to clear, fill and paint.
 //
 // The pixels are kept in square blocks of the frame's device pixels, made as
 // damage reaches them, for as long as the group's steps stay equal to those
@@ -45,9 +46,11 @@ class GroupPixelCache {
     // Keeps `block` (one of missingBlocks()) from the group's offscreen
     // surface, which holds the group's exact pixels there.
     void keep(cairo_surface_t* surface, const Rect& block);
-    // Writes the kept pixels within `r` into an offscreen surface of the
-    // group (the same pixels the group's layers would draw there).
-    void paint(cairo_surface_t* surface, const Rect& r);
+    // Paints the kept pixels within `r` (whole device pixels) onto `target`,
+    // an ARGB32 or RGB24 image, with the group's opacity: the pixels Cairo
+    // gives painting the group's offscreen surface there ("over", through a
+    // solid mask of that opacity), without the offscreen surface.
+    void paint(cairo_surface_t* target, const Rect& r, double opacity);
 
    private:
     friend class GroupPixelCache;

@@ -88,13 +88,16 @@ inline __m128i sample(uint64_t t0, uint64_t t1, uint32_t wx, uint32_t wy, __m128
 // onto two destination pixels. The colour never exceeds the alpha
 // (premultiplied texels, the same rounding on every channel), so alpha 0
 // keeps the destination as it is and alpha 255 replaces it, both exactly.
-inline uint64_t overPair(__m128i h, uint64_t dst) {
-  const __m128i zero = _mm_setzero_si128();
+inline __m128i overLanes(__m128i h, __m128i d) {  // d: the destination pixels in 16-bit lanes
   const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(h, 0xFF), 0xFF);
   const __m128i keep = _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(256), sa), _mm_srli_epi16(sa, 7));
-  __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), zero);
-  d = _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8);
-  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(_mm_add_epi16(h, d), zero)));
+  return _mm_add_epi16(h, _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8));
+}
+
+inline uint64_t overPair(__m128i h, uint64_t dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), zero);
+  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(overLanes(h, d), zero)));
 }
 
 struct Source {
@@ -431,20 +434,21 @@ KeptSamples* keptSamples(cairo_surface_t* src, const double (&placement)[9]) {
   return nullptr;
 }
 
-// Composites kept samples over n destination pixels, two at a time.
+// Composites kept samples over n destination pixels, four at a time.
 void overKept(uint32_t* dst, const uint32_t* samples, int n) {
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    uint64_t h, d;
-    std::memcpy(&h, samples + i, 8);
-    if (h == 0) continue;  // nothing of the picture here
-    std::memcpy(&d, dst + i, 8);
-    d = overPair(_mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(h)), zero), d);
-    std::memcpy(dst + i, &d, 8);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(h, zero)) == 0xFFFF) continue;  // nothing of the picture here
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = overLanes(_mm_unpacklo_epi8(h, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = overLanes(_mm_unpackhi_epi8(h, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
   }
-  if (i < n && samples[i] != 0)
-    dst[i] = uint32_t(overPair(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(samples[i])), zero), dst[i]));
+  for (; i < n; ++i)
+    if (samples[i] != 0)
+      dst[i] = uint32_t(overPair(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(samples[i])), zero), dst[i]));
 }
 
 // Frees a clip list fetched here (and not one the caller lent).

@@ -610,27 +610,18 @@ std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
 }
 
 // Paints a piece of a still group from its kept pixels, when they hold all
-// it paints: the group's offscreen surface gets the pixels its layers would
-// draw there, and is painted as drawBody() paints it.
+// it paints: the pixels drawBody() gives painting the group's offscreen
+// surface there, painted onto the frame (whose dirty rectangles hold the
+// piece) without one.
 bool paintKept(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p, GroupPixelCache::Group& kept,
                const Piece& piece, size_t open) {
   for (const Rect& r : piece.paint)
     if (!kept.holds(r)) return false;
   p->step = open;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  for (const Rect& r : piece.paint) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-  cairo_clip(cr);
   if (beginStep(p, cr, &l, s, true)) {  // puts the underlay back where the group paints, as drawing it does
-    cairo_push_group(cr);
-    cairo_surface_t* g = cairo_get_group_target(cr);
-    p->offscreen += std::int64_t(cairo_image_surface_get_width(g)) * cairo_image_surface_get_height(g);
-    for (const Rect& r : piece.paint) kept.paint(g, r);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, s.opacity);
+    for (const Rect& r : piece.paint) kept.paint(p->target, r, s.opacity);
     p->groups->countPaint();
   }
-  cairo_restore(cr);
   return true;
 }
 

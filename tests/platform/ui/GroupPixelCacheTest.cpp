@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/ui/GroupPixelCache.h"
@@ -75,12 +76,13 @@ TEST(GroupPixelCache, BlocksLastWhileTheGroupsStepsStayTheSame) {
   EXPECT_EQ(cache.memoryBytes(), size_t(kBlock) * kBlock * 4);
   cache.finishFrame();
 
-  // The next frame paints from the kept block: the pixels drawn before.
+  // The next frame paints from the kept block: the pixels drawn before,
+  // painted opaque.
   group = cache.visit(&key, steps.data(), steps.data() + steps.size());
   ASSERT_TRUE(group->holds(dirty));
   cairo_surface_t* painted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
   cairo_surface_set_device_offset(painted, -65, -65);
-  group->paint(painted, dirty);
+  group->paint(painted, dirty, 1.0);
   for (int y = 70; y < 80; ++y)
     for (int x = 70; x < 80; ++x) ASSERT_EQ(at(painted, x, y), at(drawn, x, y)) << x << "," << y;
   EXPECT_EQ(at(painted, 66, 66), 0u) << "outside the rectangle painted";
@@ -129,4 +131,62 @@ TEST(GroupPixelCache, BlocksBeyondTheMemoryBoundGoLeastRecentlyUsedFirst) {
       << "the last row kept stays";
   EXPECT_FALSE(group->holds({0, 0, island.size.width, double(kBlock)})) << "the first row went";
   cairo_surface_destroy(drawn);
+}
+
+// Painting kept pixels with an opacity gives, bit for bit, what Cairo gives
+// painting the group's offscreen surface with it, on both kinds of frame:
+// translucent and opaque pixels over translucent and opaque ones.
+TEST(GroupPixelCache, PaintingWithAnOpacityGivesCairosPixels) {
+  constexpr int kSize = 2 * kBlock;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto premultiplied = [&](bool opaque) {
+    const std::uint32_t v = next(), a = opaque ? 255 : (v >> 24) % 4 == 0 ? 0 : (v >> 24);
+    auto channel = [a](std::uint32_t c) { return (c & 0xFF) * a / 255; };
+    return a << 24 | channel(v >> 16) << 16 | channel(v >> 8) << 8 | channel(v);
+  };
+  auto fill = [&](cairo_surface_t* s, bool opaque) {
+    auto* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] = premultiplied(opaque);
+    cairo_surface_mark_dirty(s);
+  };
+  const auto steps = groupSteps(0.5);
+  const Rect all{0, 0, double(kSize), double(kSize)};
+  for (const cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+    for (const double opacity : {0.004, 0.1, 0.25, 0.4, 0.5, 0.95, 0.999}) {
+      GroupPixelCache cache;
+      const int key = 0;
+      cache.visit(&key, steps.data(), steps.data() + steps.size());
+      cache.finishFrame();
+      auto* group = cache.visit(&key, steps.data(), steps.data() + steps.size());
+      cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+      fill(drawn, false);
+      for (const Rect& b : group->missingBlocks({all}, all)) group->keep(drawn, b);
+
+      cairo_surface_t* ours = cairo_image_surface_create(format, kSize, kSize);
+      cairo_surface_t* cairos = cairo_image_surface_create(format, kSize, kSize);
+      fill(ours, format == CAIRO_FORMAT_RGB24);
+      cairo_surface_flush(ours);
+      std::memcpy(cairo_image_surface_get_data(cairos), cairo_image_surface_get_data(ours),
+                  size_t(cairo_image_surface_get_stride(ours)) * kSize);
+      cairo_surface_mark_dirty(cairos);
+      const Rect painted{3, 5, 120, 100};  // across four blocks, not on their edges
+      group->paint(ours, painted, opacity);
+      cairo_t* cr = cairo_create(cairos);
+      cairo_rectangle(cr, painted.origin.x, painted.origin.y, painted.size.width, painted.size.height);
+      cairo_clip(cr);
+      cairo_set_source_surface(cr, drawn, 0, 0);
+      cairo_paint_with_alpha(cr, opacity);
+      cairo_destroy(cr);
+      cairo_surface_flush(cairos);
+      int differing = 0;
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) differing += at(ours, x, y) != at(cairos, x, y);
+      EXPECT_EQ(differing, 0) << "format " << format << ", opacity " << opacity;
+      cairo_surface_destroy(cairos);
+      cairo_surface_destroy(ours);
+      cairo_surface_destroy(drawn);
+    }
 }
