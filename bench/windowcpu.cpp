@@ -90,6 +90,23 @@
 // (medians 0.051 and 0.083 before, 0.052 and 0.073 after). What is left at
 // 2560 x 1600 is what changes: the stage's group (its tree and the blend at
 // 0.4) over 4.3 times the pixels of 1024 x 768.
+//
+// Then a still group's kept pixels are painted straight onto the frame with
+// pixman's arithmetic (no offscreen surface to clear, fill and paint), kept
+// samples are composited four at a time, and their blocks that no sample
+// reaches (the vignette's clear middle) are passed over. Per 2560 x 1600
+// frame, timed in the process, before and after in one sitting: the overlay
+// 0.25 -> 0.14 million cycles, the tile row's group 0.26 -> 0.21, the draw
+// 1.34-1.37 -> 1.25-1.29. Release build, Xvfb, load 0-3, medians of three,
+// before and after alternated in two sittings (whole process):
+//   home 1024 x 768     0.056 0.047 0.054 0.054 before, 0.044 0.050 0.059 0.049 after
+//   home 2560 x 1600    0.071 0.070 0.066 0.062 before, 0.061 0.061 0.064 0.083 after
+// (the same binary spread by a quarter between runs that day). The stage's
+// group is most of what is left: its ground is an opaque fill inside it, so
+// it is drawn offscreen wherever the stage changes. Drawing its offscreen
+// surfaces within the dirty rectangles only, without the clip margin,
+// halved their pixels (offscreen_share 0.040 -> 0.019) but not its time,
+// and was not kept.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
