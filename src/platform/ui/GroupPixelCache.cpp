@@ -27,8 +27,8 @@ void blockRange(const Rect& r, int& bx0, int& by0, int& bx1, int& by1) {
 }
 
 // The whole device pixels of `r` within block (bx, by) and an image surface
-// that has the device offset Cairo gives a group's surface, and where they
-// lie in the surface.
+// (the frame, or a group's surface with the device offset Cairo gives it),
+// and where they lie in the surface.
 struct Rows {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   unsigned char* data = nullptr;
@@ -37,7 +37,7 @@ struct Rows {
   std::uint32_t* row(int y) const {
     return reinterpret_cast<std::uint32_t*>(data + size_t(y + oy) * size_t(stride)) + (x0 + ox);
   }
-  // Block row y's pixels from x0.
+  // The block's pixels from device pixel (x, y) on.
   static std::uint32_t* inBlock(std::vector<std::uint32_t>& block, int bx, int by, int x, int y) {
     return block.data() + size_t(y - by * kBlock) * kBlock + size_t(x - bx * kBlock);
   }
@@ -51,8 +51,10 @@ Rows rowsOf(cairo_surface_t* surface, const Rect& r, int bx, int by) {
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   out.stride = cairo_image_surface_get_stride(surface);
   out.data = cairo_image_surface_get_data(surface);
-  out.x0 = std::max({int(r.minX()), bx * kBlock, -out.ox}), out.x1 = std::min({int(r.maxX()), (bx + 1) * kBlock, w - out.ox});
-  out.y0 = std::max({int(r.minY()), by * kBlock, -out.oy}), out.y1 = std::min({int(r.maxY()), (by + 1) * kBlock, h - out.oy});
+  out.x0 = std::max({int(r.minX()), bx * kBlock, -out.ox}),
+  out.x1 = std::min({int(r.maxX()), (bx + 1) * kBlock, w - out.ox});
+  out.y0 = std::max({int(r.minY()), by * kBlock, -out.oy}),
+  out.y1 = std::min({int(r.maxY()), (by + 1) * kBlock, h - out.oy});
   return out;
 }
 
@@ -108,7 +110,8 @@ bool GroupPixelCache::Group::holds(const Rect& r) const {
   return true;
 }
 
-std::vector<Rect> GroupPixelCache::Group::missingBlocks(const std::vector<Rect>& rects, const Rect& island) const {
+std::vector<Rect> GroupPixelCache::Group::missingBlocks(const std::vector<Rect>& rects,
+                                                        const Rect& island) const {
   std::vector<Key> keys;
   for (const Rect& r : rects) {
     int bx0, by0, bx1, by1;
@@ -139,7 +142,8 @@ void GroupPixelCache::Group::keep(cairo_surface_t* surface, const Rect& block) {
   }
   const Rows rows = rowsOf(surface, block, bx, by);
   for (int y = rows.y0; y < rows.y1 && !rows.empty(); ++y)
-    std::memcpy(Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.row(y), size_t(rows.x1 - rows.x0) * 4);
+    std::memcpy(Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.row(y),
+                size_t(rows.x1 - rows.x0) * 4);
   it->second.used = *frame_;
 }
 
@@ -155,7 +159,8 @@ void GroupPixelCache::Group::paint(cairo_surface_t* target, const Rect& r, doubl
       it->second.used = *frame_;
       const Rows rows = rowsOf(target, r, bx, by);
       for (int y = rows.y0; y < rows.y1 && !rows.empty(); ++y)
-        overThroughMask(rows.row(y), Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.x1 - rows.x0, mask);
+        overThroughMask(rows.row(y), Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.x1 - rows.x0,
+                        mask);
     }
   cairo_surface_mark_dirty(target);
 }

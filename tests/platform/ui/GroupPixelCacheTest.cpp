@@ -27,7 +27,8 @@ cairo_surface_t* groupSurface(int x, int y, int w, int h) {
   const int stride = cairo_image_surface_get_stride(s);
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col)
-      reinterpret_cast<std::uint32_t*>(data + row * stride)[col] = 0xFF000000u | std::uint32_t((y + row) << 12 | (x + col));
+      reinterpret_cast<std::uint32_t*>(data + row * stride)[col] =
+          0xFF000000u | std::uint32_t((y + row) << 12 | (x + col));
   cairo_surface_mark_dirty(s);
   return s;
 }
@@ -36,8 +37,8 @@ std::uint32_t at(cairo_surface_t* s, int x, int y) {
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(s, &ox, &oy);
   cairo_surface_flush(s);
-  return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                (y + int(oy)) * cairo_image_surface_get_stride(s))[x + int(ox)];
+  return reinterpret_cast<const std::uint32_t*>(
+      cairo_image_surface_get_data(s) + (y + int(oy)) * cairo_image_surface_get_stride(s))[x + int(ox)];
 }
 
 std::vector<UnderlayCache::Step> groupSteps(double opacity) {
@@ -121,7 +122,8 @@ TEST(GroupPixelCache, BlocksBeyondTheMemoryBoundGoLeastRecentlyUsedFirst) {
   // One row of blocks a frame, top to bottom.
   for (int r = 0; r < rows; ++r) {
     auto* group = cache.visit(&key, steps.data(), steps.data() + steps.size());
-    for (const Rect& b : group->missingBlocks({{0, double(r * kBlock), island.size.width, double(kBlock)}}, island))
+    for (const Rect& b :
+         group->missingBlocks({{0, double(r * kBlock), island.size.width, double(kBlock)}}, island))
       group->keep(drawn, b);
     cache.finishFrame();
     EXPECT_LE(cache.memoryBytes(), GroupPixelCache::kMaxBytes) << "row " << r;
@@ -149,7 +151,8 @@ TEST(GroupPixelCache, PaintingWithAnOpacityGivesCairosPixels) {
     auto* data = cairo_image_surface_get_data(s);
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x)
-        reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] = premultiplied(opaque);
+        reinterpret_cast<std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] =
+            premultiplied(opaque);
     cairo_surface_mark_dirty(s);
   };
   const auto steps = groupSteps(0.5);
