@@ -391,7 +391,9 @@ struct KeptSamples {
   struct Block {
     std::vector<uint32_t> samples;  // kKeptBlock x kKeptBlock
     uint64_t used = 0;              // the picture's draw that last used it
-    bool clear = false;             // no sample reaches the picture: nothing to composite
+    bool clear = false;             // every sample is clear: nothing to composite
+    // The samples from the block's row `row` and column `column` on.
+    uint32_t* at(int column, int row) { return samples.data() + size_t(row) * kKeptBlock + size_t(column); }
   };
   double placement[9] = {};  // the transform to the target, the opacity and the target's size
   std::map<std::pair<int, int>, Block> blocks;  // by block column and row
@@ -682,16 +684,14 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
             const int x0b = std::max(reach.x0, bx * kKeptBlock), x1b = std::min(reach.x1, (bx + 1) * kKeptBlock);
             const int y0b = std::max(reach.y0, by * kKeptBlock), y1b = std::min(reach.y1, (by + 1) * kKeptBlock);
             for (int y = y0b; y < y1b && x1b > x0b; ++y)
-              blendSpan(it->second.samples.data() + size_t(y - by * kKeptBlock) * kKeptBlock, bx * kKeptBlock, y, x0b, x1b,
-                        true);
+              blendSpan(it->second.at(0, y - by * kKeptBlock), bx * kKeptBlock, y, x0b, x1b, true);
             const auto& made = it->second.samples;
             it->second.clear = std::all_of(made.begin(), made.end(), [](uint32_t v) { return v == 0; });
           }
           it->second.used = kept->draws;
           for (int y = b.y0; y < b.y1 && !it->second.clear; ++y)
             overKept(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
-                     it->second.samples.data() + size_t(y - by * kKeptBlock) * kKeptBlock + (b.x0 - bx * kKeptBlock),
-                     b.x1 - b.x0);
+                     it->second.at(b.x0 - bx * kKeptBlock, y - by * kKeptBlock), b.x1 - b.x0);
         }
       continue;
     }
