@@ -17,7 +17,8 @@
 // from transparent to flat to blended texels and back every few pixels, and
 // the mispredicted branches of special cases cost more than the arithmetic
 // they saved (the arithmetic gives those cases' pixels exactly). An image placed 1:1 on
-// whole pixels is composited row by row without sampling. Rectangle fills
+// whole pixels is composited row by row without sampling, four texels at a
+// time, its rows' clear runs not read. Rectangle fills
 // write whole pixels directly, blend the partly covered edge pixels, and
 // compute each row's colours once per coverage.
 #include "platform/ui/ImageBlitter.h"
@@ -252,10 +253,33 @@ void blendRow(uint32_t* row, int x, int xend, int64_t fx, int64_t fy, int64_t dx
   }
 }
 
+// Four texels scaled by the opacity and laid "over" four destination pixels,
+// with the arithmetic of over(): the picture's clear stretches pass by.
+template <bool kOpaqueTarget, bool kOpaqueSource>
+inline void overFourWithAlpha(uint32_t* dst, const uint32_t* texels, __m128i alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+  if (kOpaqueSource)
+    c = _mm_or_si128(c, _mm_set1_epi32(int(0xFF000000u)));
+  else if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF)
+    return;
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), alpha), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), alpha), 8);
+  __m128i out =
+      _mm_packus_epi16(overLanes(lo, _mm_unpacklo_epi8(d, zero)), overLanes(hi, _mm_unpackhi_epi8(d, zero)));
+  if (kOpaqueTarget) out = _mm_or_si128(out, _mm_set1_epi32(int(0xFF000000u)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
 // n texels over n destination pixels (whole-pixel placement at 1:1).
 template <bool kAlpha, bool kOpaqueTarget, bool kOpaqueSource>
 void overRow(uint32_t* dst, const uint32_t* texels, int n, uint32_t a256) {
   int i = 0;
+  if (kAlpha) {  // a shadow or a faded picture: every texel blends
+    const __m128i alpha = _mm_set1_epi16(short(a256));
+    for (; i + 4 <= n; i += 4) overFourWithAlpha<kOpaqueTarget, kOpaqueSource>(dst + i, texels + i, alpha);
+  }
   if (kOpaqueSource) {
     for (; i < n; ++i)
       dst[i] = kAlpha ? over(texels[i] | 0xFF000000u, dst[i], a256) | (kOpaqueTarget ? 0xFF000000u : 0u)
@@ -588,11 +612,19 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
       int xb = std::min({tw, ix + visible->x1, int(std::ceil(c.x + ox + c.width))});
       int ya = std::max({0, iy + visible->y0, int(std::floor(c.y + oy))});
       int yb = std::min({th, iy + visible->y1, int(std::ceil(c.y + oy + c.height))});
+      if (xa >= xb) continue;
       for (int y = ya; y < yb; ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + xa;
-        const auto* texels =
-            reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy) * source.stride) + (xa - ix);
-        kOverRows[kind](dst, texels, xb - xa, a256);
+        auto* dst = reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride));
+        const auto* texels = reinterpret_cast<const uint32_t*>(source.data + size_t(y - iy) * source.stride);
+        // The row's clear run (a vignette's middle) leaves its pixels as they
+        // are: its texels are not read.
+        int skipA = xb, skipB = xb;
+        if (!visible->clearRuns.empty()) {
+          const auto& run = visible->clearRuns[size_t(y - iy)];
+          skipA = std::clamp(ix + run.first, xa, xb), skipB = std::clamp(ix + run.second, skipA, xb);
+        }
+        kOverRows[kind](dst + xa, texels + (xa - ix), skipA - xa, a256);
+        kOverRows[kind](dst + skipB, texels + (skipB - ix), xb - skipB, a256);
       }
     }
     cairo_surface_mark_dirty(target);
