@@ -107,6 +107,23 @@
 // surfaces within the dirty rectangles only, without the clip margin,
 // halved their pixels (offscreen_share 0.040 -> 0.019) but not its time,
 // and was not kept.
+//
+// Then at 1024 x 768, where the vignette overlay (a 1024 x 768 picture at
+// 0.25) lies on whole pixels at 1:1, its blend took 9 % of the process:
+// one pixel at a time through the scalar "over", reading every texel of its
+// clear middle. It now blends four at a time and passes over each row's
+// clear run without reading it (4 % after the first, 3.4 % after both).
+// Release build, before and after run at once, each on its own Xvfb, so
+// that both see the same load; medians of three (whole process):
+//   home 1024 x 768     0.040 0.045 0.043 0.045 before, 0.035 0.042 0.039 0.040 after
+//   home 2560 x 1600    0.053 0.061 0.071 0.056 0.069 0.054 0.050 0.061 before,
+//                       0.052 0.063 0.077 0.063 0.059 0.059 0.057 0.053 after
+// (medians 0.044 and 0.059 before, 0.040 and 0.059 after; the second half
+// of the 2560 runs with the displays swapped). At 2560 x 1600 the overlay is
+// scaled and composites its kept samples, so nothing changed there. What is
+// left per changed pixel there waits on memory: the loads of the tile row's
+// kept pixels, the overlay's kept samples and the balls' texels are the hot
+// spots of their loops, and prefetching the rows ahead did not shorten them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
