@@ -95,6 +95,14 @@ inline __m128i overLanes(__m128i h, __m128i d) {  // d: the destination pixels i
   return _mm_add_epi16(h, _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8));
 }
 
+// The same over four destination pixels: the samples of the first two in
+// `lo`, of the last two in `hi`.
+inline __m128i overFour(__m128i lo, __m128i hi, const uint32_t* dst) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  return _mm_packus_epi16(overLanes(lo, _mm_unpacklo_epi8(d, zero)), overLanes(hi, _mm_unpackhi_epi8(d, zero)));
+}
+
 inline uint64_t overPair(__m128i h, uint64_t dst) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), zero);
@@ -263,11 +271,9 @@ inline void overFourWithAlpha(uint32_t* dst, const uint32_t* texels, __m128i alp
     c = _mm_or_si128(c, _mm_set1_epi32(int(0xFF000000u)));
   else if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF)
     return;
-  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
   const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), alpha), 8);
   const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), alpha), 8);
-  __m128i out =
-      _mm_packus_epi16(overLanes(lo, _mm_unpacklo_epi8(d, zero)), overLanes(hi, _mm_unpackhi_epi8(d, zero)));
+  __m128i out = overFour(lo, hi, dst);
   if (kOpaqueTarget) out = _mm_or_si128(out, _mm_set1_epi32(int(0xFF000000u)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
 }
@@ -468,10 +474,8 @@ void overKept(uint32_t* dst, const uint32_t* samples, int n) {
   for (; i + 4 <= n; i += 4) {
     const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(h, zero)) == 0xFFFF) continue;  // nothing of the picture here
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i lo = overLanes(_mm_unpacklo_epi8(h, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi = overLanes(_mm_unpackhi_epi8(h, zero), _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     overFour(_mm_unpacklo_epi8(h, zero), _mm_unpackhi_epi8(h, zero), dst + i));
   }
   for (; i < n; ++i)
     if (samples[i] != 0)
