@@ -20,7 +20,9 @@ class ImageBlitter {
   // `dest` (user space of cr) with the given opacity. False when the fast path does not apply
   // (nothing was drawn).
   // `clip`, when given, is the context's current clip as copyDeviceClip()
-  // gave it (a caller drawing many layers under one clip fetches it once).
+  // gave it (a caller drawing many layers under one clip fetches it once),
+  // or whole-pixel device rectangles within it, apart, that hold every pixel
+  // the caller needs: the pixels drawn do not depend on the clip.
   // `keepSamples`: the picture is likely drawn again in the same place over
   // changing pixels (a still layer over damage), so its samples there are
   // kept on it and composited from then on, with the same pixels.

@@ -207,13 +207,19 @@ struct Pass {
   const std::vector<Rect>* keepBlocks = nullptr;
   // Second walk: the frame's clip, fetched once, and how many clips and
   // groups the layers being drawn added to it (it serves only while none).
+  // With `dirty`, the blitter's pictures and fills, whose pixels do not
+  // depend on the clip, are drawn in the dirty rectangles alone (`dirtyClip`):
+  // the margins around them are put back anyway.
   const cairo_rectangle_list_t* frameClip = nullptr;
+  std::vector<cairo_rectangle_t> dirtyRects;
+  cairo_rectangle_list_t dirtyClip{CAIRO_STATUS_SUCCESS, nullptr, 0};
   int clipsAdded = 0;
 };
 
-// The frame's clip when nothing narrowed it since the walk began.
+// The clip for the blitter when nothing narrowed the frame's since the walk began.
 const cairo_rectangle_list_t* knownClip(const Pass* p) {
-  return p && !p->describe && p->clipsAdded == 0 ? p->frameClip : nullptr;
+  if (!p || p->describe || p->clipsAdded != 0) return nullptr;
+  return p->dirty ? &p->dirtyClip : p->frameClip;
 }
 
 Rect unite(const Rect& a, const Rect& b) {
@@ -777,9 +783,17 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
 }
 
 std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                                 const std::vector<Rect>* dirty, GroupPixelCache* groups) {
+                                 const std::vector<Rect>* dirty, GroupPixelCache* groups, bool blackBackdrop) {
   cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
+  // The kept picture holds the backdrop under the steps it stands in for,
+  // and it is copied into every pixel that counts.
+  if (blackBackdrop && plan.reuse == 0) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   if (dirty) {
     // Only the dirty pixels are drawn: the kept picture may stand in for the
     // leading steps there (copied as the walk reaches each rectangle), but
@@ -803,6 +817,11 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   }
   cairo_rectangle_list_t* frameClip = ImageBlitter::copyDeviceClip(cr);
   draw.frameClip = frameClip;
+  if (dirty) {
+    for (const Rect& r : *dirty) draw.dirtyRects.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
+    draw.dirtyClip.rectangles = draw.dirtyRects.data();
+    draw.dirtyClip.num_rectangles = int(draw.dirtyRects.size());
+  }
   drawLayer(cr, root, true, &draw);
   for (size_t k = 0; k < draw.restored.size(); ++k)  // rectangles no step drew over
     if (!draw.restored[k]) cache.restore(target, (*dirty)[k]);

@@ -38,10 +38,13 @@ class LayerRenderer {
   // draws only the steps that touch them, and an opacity group offscreen
   // only around the rectangles it meets (or, given `groups`, paints a still
   // group from its kept pixels); answers the pixels of the offscreen
-  // surfaces its opacity groups took.
+  // surfaces its opacity groups took. `blackBackdrop`: the frame is black
+  // under the tree (where the root leaves it uncovered, a letterbox), which
+  // is painted unless the kept picture stands in for it.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
   static std::int64_t draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                           const std::vector<Rect>* dirty, GroupPixelCache* groups = nullptr);
+                           const std::vector<Rect>* dirty, GroupPixelCache* groups = nullptr,
+                           bool blackBackdrop = false);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

@@ -411,11 +411,8 @@ ImageRef Window::renderFrame(bool whole) {
                     toFrame.d == 1 && covered.minX() <= 0 && covered.minY() <= 0 &&
                     covered.maxX() >= size_.width && covered.maxY() >= size_.height &&
                     toFrame.tx == std::floor(toFrame.tx) && toFrame.ty == std::floor(toFrame.ty);
-  if (!rootCovers) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-  }
-  stats_.pixelsOffscreen = LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get());
+  stats_.pixelsOffscreen =
+      LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get(), !rootCovers);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   if (!all) margins_.restore(frame_->surface());

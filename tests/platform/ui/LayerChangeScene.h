@@ -103,11 +103,14 @@ struct Scene {
     mover->setTransform(AffineTransform::rotation(t));
   }
 
-  // The same tree drawn from scratch, as Window::render draws it.
+  // The same tree drawn from scratch, as Window::render draws it: over black,
+  // which shows where the root's background is clear.
   std::vector<uint8_t> reference() const {
     double s = window->scale();
     auto img = Image::blank(int(160 * s), int(120 * s), s);
     cairo_t* cr = cairo_create(img->surface());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
     cairo_scale(cr, s, s);
     LayerRenderer::render(cr, window->rootView().layer());
     cairo_destroy(cr);
@@ -151,6 +154,7 @@ inline const Change kChanges[] = {
     {"border width", [](Scene& s) { s.framed->setBorderWidth(5); }},
     {"corner radius", [](Scene& s) { s.framed->setCornerRadius(6); }},
     {"root background", [](Scene& s) { s.window->rootView().setBackgroundColor(Color::rgb(0x402010)); }},
+    {"root background cleared", [](Scene& s) { s.window->rootView().setBackgroundColor(Color::clear()); }},
     {"grid transform", [](Scene& s) { s.grid->setTransform(AffineTransform::scale(1.1, 1.1)); }},
     {"anchor point",
      [](Scene& s) {
