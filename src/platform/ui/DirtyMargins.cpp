@@ -10,20 +10,26 @@
 
 namespace tarvo {
 
+void DirtyMargins::prepare(const std::vector<DamageTracker::PixelRect>& dirty, int margin) {
+  dirty_ = dirty;
+  margin_ = margin;
+  saved_ = false;
+}
+
 // Only the ring between a dirty rectangle and its grown copy is kept: the
 // full rows above and below it, and the columns left and right of it on the
 // rows between.
-void DirtyMargins::save(cairo_surface_t* target, const std::vector<DamageTracker::PixelRect>& dirty,
-                        int margin) {
+void DirtyMargins::save(cairo_surface_t* target) {
+  if (saved_) return;
+  saved_ = true;
   cairo_surface_flush(target);
   const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
   const int stride = cairo_image_surface_get_stride(target);
   const uint8_t* data = cairo_image_surface_get_data(target);
-  dirty_ = dirty;
   kept_.clear();
   pixels_.clear();
-  for (const auto& r : dirty) {
-    Kept k{r, DamageTracker::grow(r, margin, w, h), pixels_.size()};
+  for (const auto& r : dirty_) {
+    Kept k{r, DamageTracker::grow(r, margin_, w, h), pixels_.size()};
     for (int y = k.area.y; y < k.area.y + k.area.h; ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
       const bool band = y < r.y || y >= r.y + r.h;
@@ -39,6 +45,8 @@ std::array<std::pair<int, int>, 2> DirtyMargins::Kept::spans(bool band) const {
 }
 
 void DirtyMargins::restore(cairo_surface_t* target) {
+  if (!saved_) return;
+  saved_ = false;
   cairo_surface_flush(target);
   const int stride = cairo_image_surface_get_stride(target);
   uint8_t* data = cairo_image_surface_get_data(target);

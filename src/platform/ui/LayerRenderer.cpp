@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/DirtyMargins.h"
 #include "platform/ui/GroupPixelCache.h"
 #include "platform/ui/ImageBlitter.h"
 #include "platform/ui/UnderlayCache.h"
@@ -37,10 +38,13 @@ Rect contentsRect(const Layer& l, const Rect& b) {
   return b;
 }
 
+struct Pass;
+void beforeMargins(Pass* p, cairo_t* cr);
+
 // `keep`: a partial frame's drawing straight onto the frame, where a still
 // picture's samples are worth keeping.
 void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
-                  const cairo_rectangle_list_t* clip, bool keep = false) {
+                  const cairo_rectangle_list_t* clip, bool keep = false, Pass* pass = nullptr) {
   const auto& img = l.contents();
   if (!img) return;
   Rect r = contentsRect(l, b);
@@ -56,6 +60,7 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
   cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
   if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
     if (ImageBlitter::draw(cr, s, r, alpha, clip, keep)) return;
+  beforeMargins(pass, cr);
   double pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
   cairo_save(cr);
   cairo_translate(cr, r.origin.x, r.origin.y);
@@ -214,7 +219,16 @@ struct Pass {
   std::vector<cairo_rectangle_t> dirtyRects;
   cairo_rectangle_list_t dirtyClip{CAIRO_STATUS_SUCCESS, nullptr, 0};
   int clipsAdded = 0;
+  // Second walk with `dirty`: the margins around the dirty rectangles, kept
+  // before the first drawing on the frame that may reach them.
+  DirtyMargins* margins = nullptr;
 };
+
+// Before drawing on the frame that may reach beyond the dirty rectangles:
+// Cairo's drawing, or the blitter's within a clip of the layers.
+void beforeMargins(Pass* p, cairo_t* cr) {
+  if (p && p->margins && !p->describe && cairo_get_group_target(cr) == p->target) p->margins->save(p->target);
+}
 
 // The clip for the blitter when nothing narrowed the frame's since the walk began.
 const cairo_rectangle_list_t* knownClip(const Pass* p) {
@@ -428,6 +442,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   // Clips and groups this layer adds, taken off when its drawing ends.
   int added = group && draw ? 1 : 0;
 
+  if (draw && l.shadowOpacity() > 0) beforeMargins(pass, cr);
   if (draw) drawShadow(cr, l, s, alpha);
   const Rect outerClip = pass ? pass->clip : Rect{};
   if (l.masksToBounds() && pass) pass->clip = pass->clip.intersection(deviceBox(cr, b).insetBy(-1, -1));
@@ -439,11 +454,14 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     ++added;
   }
   if (pass) pass->clipsAdded += added;
+  // Without the frame's known clip, the blitter draws within Cairo's.
+  if (draw && !knownClip(pass) && (!s.background.isClear() || l.contents())) beforeMargins(pass, cr);
   if (draw && !s.background.isClear()) {
     const Color& c = s.background;
     bool fast =
         l.cornerRadius() <= 0 && ImageBlitter::fill(cr, b, c.r, c.g, c.b, c.a * alpha, knownClip(pass));
     if (!fast) {
+      beforeMargins(pass, cr);
       if (l.cornerRadius() > 0) {
         Path p;
         p.addRoundedRect(b, l.cornerRadius());
@@ -457,7 +475,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   }
   if (draw)
     drawContents(cr, l, b, alpha, knownClip(pass),
-                 pass && !describing && pass->dirty && cairo_get_group_target(cr) == pass->target);
+                 pass && !describing && pass->dirty && cairo_get_group_target(cr) == pass->target, pass);
+  if (draw && (l.path() || l.drawHandler())) beforeMargins(pass, cr);
   if (draw && l.path()) {
     l.path()->replay(cr);
     if (!l.fillColor().isClear()) {
@@ -509,6 +528,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   if (pass) pass->clip = outerClip;
   const bool drawClose = beginStep(pass, cr, nullptr, s, group, open);
   if (drawClose && l.borderWidth() > 0 && !l.borderColor().isClear()) {
+    beforeMargins(pass, cr);
     Path p;
     double h = l.borderWidth() / 2;
     p.addRoundedRect(b.insetBy(h, h), std::max(0.0, l.cornerRadius() - h));
@@ -783,12 +803,14 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
 }
 
 std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
-                                 const std::vector<Rect>* dirty, GroupPixelCache* groups, bool blackBackdrop) {
+                                 const std::vector<Rect>* dirty, GroupPixelCache* groups, bool blackBackdrop,
+                                 DirtyMargins* margins) {
   cairo_surface_t* target = cairo_get_target(cr);
   UnderlayCache::Plan plan = cache.plan(target);
   // The kept picture holds the backdrop under the steps it stands in for,
   // and it is copied into every pixel that counts.
   if (blackBackdrop && plan.reuse == 0) {
+    if (dirty && margins) margins->save(target);
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -818,6 +840,7 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   cairo_rectangle_list_t* frameClip = ImageBlitter::copyDeviceClip(cr);
   draw.frameClip = frameClip;
   if (dirty) {
+    draw.margins = margins;
     for (const Rect& r : *dirty) draw.dirtyRects.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
     draw.dirtyClip.rectangles = draw.dirtyRects.data();
     draw.dirtyClip.num_rectangles = int(draw.dirtyRects.size());

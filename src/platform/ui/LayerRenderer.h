@@ -13,6 +13,7 @@ typedef struct _cairo cairo_t;
 
 namespace tarvo {
 
+class DirtyMargins;
 class GroupPixelCache;
 class UnderlayCache;
 
@@ -34,17 +35,19 @@ class LayerRenderer {
   // cache.steps()) before drawing: describe() answers false when the target
   // does not suit the cache (draw the plain way then). draw() with `dirty`
   // (device rectangles within the context's clip, which may reach beyond
-  // them, by kClipMargin, into margins whose pixels the caller puts back)
+  // them, by kClipMargin, into margins whose pixels are put back)
   // draws only the steps that touch them, and an opacity group offscreen
   // only around the rectangles it meets (or, given `groups`, paints a still
   // group from its kept pixels); answers the pixels of the offscreen
   // surfaces its opacity groups took. `blackBackdrop`: the frame is black
   // under the tree (where the root leaves it uncovered, a letterbox), which
-  // is painted unless the kept picture stands in for it.
+  // is painted unless the kept picture stands in for it. `margins`, with
+  // `dirty`: prepared for the dirty rectangles, and saved before the first
+  // drawing that may reach beyond them.
   static bool describe(cairo_t* cr, const Layer& root, UnderlayCache& cache);
   static std::int64_t draw(cairo_t* cr, const Layer& root, UnderlayCache& cache,
                            const std::vector<Rect>* dirty, GroupPixelCache* groups = nullptr,
-                           bool blackBackdrop = false);
+                           bool blackBackdrop = false, DirtyMargins* margins = nullptr);
   // Draws only the root's contents and sublayers in its bounds space.
   static void renderContents(cairo_t* cr, const Layer& root);
 };

@@ -386,7 +386,8 @@ ImageRef Window::renderFrame(bool whole) {
   } else {
     // Cairo cuts shapes at the clip's edges, which can move a shape's
     // antialiased pixels next to the cut by a level; the clip lies a margin
-    // outside the dirty rectangles and the margins are put back afterwards.
+    // outside the dirty rectangles, and the margins are kept before the first
+    // drawing that may reach them and put back afterwards.
     // Only the dirty rectangles need the underlay and the layers that touch
     // them: whatever lands in the margins is put back.
     cairo_save(cr);
@@ -398,7 +399,7 @@ ImageRef Window::renderFrame(bool whole) {
     }
     cairo_restore(cr);
     cairo_clip(cr);
-    margins_.save(frame_->surface(), region, kClipMargin);
+    margins_.prepare(region, kClipMargin);
   }
   // The letterbox black is only needed where an opaque root does not cover.
   const Layer& rootLayer = root_->layer();
@@ -412,7 +413,8 @@ ImageRef Window::renderFrame(bool whole) {
                     covered.maxX() >= size_.width && covered.maxY() >= size_.height &&
                     toFrame.tx == std::floor(toFrame.tx) && toFrame.ty == std::floor(toFrame.ty);
   stats_.pixelsOffscreen =
-      LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get(), !rootCovers);
+      LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get(), !rootCovers,
+                          all ? nullptr : &margins_);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   if (!all) margins_.restore(frame_->surface());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "platform/ui/LayerChangeScene.h"
 
@@ -135,6 +136,109 @@ TEST_P(DamageFixture, CustomDrawingOnRequestIsDrawnWhenAsked) {
   auto frame = pixels(scene.window->renderChanges());
   EXPECT_GT(scene.window->lastFrameStats().pixelsDrawn, 0);
   EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+namespace {
+
+// The tree drawn from scratch on a frame of its own.
+std::vector<uint8_t> wholeFrame(const Layer& root, double scale) {
+  auto img = Image::blank(int(160 * scale), int(120 * scale), scale);
+  cairo_t* cr = cairo_create(img->surface());
+  cairo_scale(cr, scale, scale);
+  LayerRenderer::render(cr, root);
+  cairo_destroy(cr);
+  return pixels(img);
+}
+
+}  // namespace
+
+// A ball sweeping over translucent layers drawn by Cairo or under a layer's
+// clip, so that its dirty rectangles cut through them: what lands in the
+// margins around the rectangles must not stay there. (The shapes lie on
+// whole pixels: Cairo's antialiasing of other shapes can differ by a level
+// under a clip.)
+TEST_P(DamageFixture, ABallSweepingOverCutShapesGivesTheWholeFrame) {
+  auto framed = [](const Rect& frame) {
+    auto l = Layer::create();
+    l->setFrame(frame);
+    return l;
+  };
+  const std::pair<const char*, std::function<LayerRef()>> unders[] = {
+      {"border",
+       [&] {
+         auto l = framed({30, 30, 70, 40});
+         l->setBorderWidth(2);
+         l->setBorderColor(Color(1, 1, 1, 0.8));
+         return l;
+       }},
+      {"stroked path",
+       [&] {
+         auto l = framed({30, 25, 70, 50});
+         Path p;
+         p.addRect({1, 1, 68, 48});
+         l->setPath(p);
+         l->setFillColor(Color(0.2, 0.8, 0.4, 0.5));
+         l->setStrokeColor(Color(1, 1, 1, 0.7));
+         l->setLineWidth(2);
+         return l;
+       }},
+      {"rounded background",
+       [&] {
+         auto l = framed({30.2, 30.7, 70, 40});
+         l->setCornerRadius(9);
+         l->setBackgroundColor(Color(0.9, 0.3, 0.1, 0.6));
+         return l;
+       }},
+      {"shadow",
+       [&] {
+         auto l = framed({35, 30, 60, 35});
+         l->setBackgroundColor(Color::rgb(0x30C060));
+         l->setShadowOpacity(0.6);
+         l->setShadowRadius(3);
+         return l;
+       }},
+      {"custom drawing",
+       [&] {
+         auto l = framed({30, 25, 70, 50});
+         l->setDrawHandler([](cairo_t* cr, const Rect& r) {
+           cairo_set_source_rgba(cr, 0.9, 0.9, 0.2, 0.7);
+           cairo_rectangle(cr, r.minX() + 10, r.minY() + 10, 40, 20);
+           cairo_fill(cr);
+         });
+         return l;
+       }},
+      {"centred picture",  // drawn by Cairo
+       [&] {
+         auto l = framed({30, 30, 70, 40});
+         l->setContents(solid(50, 30, 0.2, 0.4, 0.9, 0.6));
+         l->setContentsGravity(Layer::Gravity::Center);
+         return l;
+       }},
+      {"picture and fill under a clip",
+       [&] {
+         auto clipper = framed({28, 28, 75, 45});
+         clipper->setMasksToBounds(true);
+         auto picture = framed({-10, -5, 90, 50});
+         picture->setContents(solid(30, 20, 0.2, 0.4, 0.9, 0.6));
+         picture->setTransform(AffineTransform::rotation(0.2));
+         auto fill = framed({20, 10, 20, 20});
+         fill->setBackgroundColor(Color(1, 0, 1, 0.5));
+         clipper->addSublayer(picture);
+         clipper->addSublayer(fill);
+         return clipper;
+       }},
+  };
+  for (const auto& [name, make] : unders) {
+    BallScene scene(scale(), false);
+    scene.window->rootView().layer().insertSublayer(make(), 0);
+    scene.window->renderChanges();
+    for (int i = 0; i < 12; ++i) {
+      scene.ball->setPosition({15 + 8.3 * i, 20 + 3.1 * i});
+      auto frame = pixels(scene.window->renderChanges());
+      ASSERT_FALSE(scene.window->lastFrameStats().drawn.empty()) << name;
+      ASSERT_EQ(frame, wholeFrame(scene.window->rootView().layer(), scale())) << name << " frame " << i;
+    }
+  }
 }
 
 // A tree built for each frame: only the layers of it that changed are drawn.
