@@ -124,6 +124,31 @@
 // left per changed pixel there waits on memory: the loads of the tile row's
 // kept pixels, the overlay's kept samples and the balls' texels are the hot
 // spots of their loops, and prefetching the rows ahead did not shorten them.
+//
+// Then a partial frame stopped working outside its dirty rectangles where
+// the margins around them are put back anyway. The letterbox black (the
+// window's root view is clear) is painted only when the underlay copy, which
+// holds it, does not stand in for it; the blitter's pictures and fills
+// straight on the frame keep to the dirty rectangles, since their pixels do
+// not depend on the clip; and the margins are saved and put back only once
+// something that may reach them is drawn (Cairo's shapes, or drawing under
+// a layer's clip), which on the home page nothing is. The black paint (3 %
+// of the process at 2560 x 1600) and the margins' copies (5 %) left the
+// profile. Per frame, timed in the process (renderChanges), before and
+// after alternated, medians of six and three runs:
+//   2560 x 1600   1.53 -> 1.23 million cycles
+//   1024 x 768    1.03 -> 0.84 million cycles
+// Release build, before and after run at once on their own Xvfb, seven
+// pairs of medians of three (whole process):
+//   home 1024 x 768     0.031 0.041 0.037 0.029 0.034 0.033 0.036 before,
+//                       0.034 0.033 0.031 0.030 0.033 0.032 0.036 after
+//   home 2560 x 1600    0.056 0.055 0.042 0.050 0.048 0.048 0.053 before,
+//                       0.050 0.048 0.044 0.044 0.044 0.049 0.053 after
+// (medians 0.034 and 0.050 before, 0.033 and 0.048 after). What is left per
+// changed pixel at 2560 x 1600, each at 3-4 cycles a pixel in the process
+// where the same loop takes 1.4 on warm data: the balls' bilinear blend, the
+// tile row's kept pixels, the stage group's blend at 0.4 (pixman), the
+// underlay copied into the dirty rectangles, the overlay's kept samples.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
