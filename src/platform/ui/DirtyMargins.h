@@ -23,7 +23,6 @@ class DirtyMargins {
   void prepare(const std::vector<DamageTracker::PixelRect>& dirty, int margin);
   // Keeps the margins' pixels (ARGB32/RGB24 image), once per frame.
   void save(cairo_surface_t* target);
-  bool saved() const { return saved_; }
   // Puts back the kept pixels that lie outside every dirty rectangle, if any
   // were kept, and ends the frame.
   void restore(cairo_surface_t* target);
