@@ -138,20 +138,6 @@ TEST_P(DamageFixture, CustomDrawingOnRequestIsDrawnWhenAsked) {
   EXPECT_EQ(frame, pixels(scene.window->render()));
 }
 
-namespace {
-
-// The tree drawn from scratch on a frame of its own.
-std::vector<uint8_t> wholeFrame(const Layer& root, double scale) {
-  auto img = Image::blank(int(160 * scale), int(120 * scale), scale);
-  cairo_t* cr = cairo_create(img->surface());
-  cairo_scale(cr, scale, scale);
-  LayerRenderer::render(cr, root);
-  cairo_destroy(cr);
-  return pixels(img);
-}
-
-}  // namespace
-
 // A ball sweeping over translucent layers drawn by Cairo or under a layer's
 // clip, so that its dirty rectangles cut through them: what lands in the
 // margins around the rectangles must not stay there. (The shapes lie on
@@ -236,7 +222,7 @@ TEST_P(DamageFixture, ABallSweepingOverCutShapesGivesTheWholeFrame) {
       scene.ball->setPosition({15 + 8.3 * i, 20 + 3.1 * i});
       auto frame = pixels(scene.window->renderChanges());
       ASSERT_FALSE(scene.window->lastFrameStats().drawn.empty()) << name;
-      ASSERT_EQ(frame, wholeFrame(scene.window->rootView().layer(), scale())) << name << " frame " << i;
+      ASSERT_EQ(frame, drawnFromScratch(*scene.window)) << name << " frame " << i;
     }
   }
 }
@@ -331,17 +317,6 @@ TEST_P(DamageFixture, AnOpacityGroupIsDrawnOffscreenOnlyWhereItsLayersDraw) {
 }
 
 namespace {
-
-// The window's tree drawn from scratch in one frame, as LayerRenderer::render draws it.
-std::vector<uint8_t> drawnFromScratch(const Window& window) {
-  const double s = window.scale();
-  auto img = Image::blank(int(std::lround(window.size().width * s)), int(std::lround(window.size().height * s)), s);
-  cairo_t* cr = cairo_create(img->surface());
-  cairo_scale(cr, s, s);
-  LayerRenderer::render(cr, window.rootView().layer());
-  cairo_destroy(cr);
-  return pixels(img);
-}
 
 // A group of `size` at `opacity` over a picture filling it.
 LayerRef groundedGroup(Size size, double opacity) {

@@ -30,6 +30,21 @@ inline std::vector<uint8_t> pixels(const ImageRef& img) {
   return {d, d + size_t(cairo_image_surface_get_stride(img->surface())) * size_t(img->pixelHeight())};
 }
 
+// A window's tree drawn from scratch on a frame of its own, as
+// Window::render draws it: over black, which shows where the root's
+// background is clear.
+inline std::vector<uint8_t> drawnFromScratch(const Window& window) {
+  const double s = window.scale();
+  auto img = Image::blank(int(std::lround(window.size().width * s)), int(std::lround(window.size().height * s)), s);
+  cairo_t* cr = cairo_create(img->surface());
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_scale(cr, s, s);
+  LayerRenderer::render(cr, window.rootView().layer());
+  cairo_destroy(cr);
+  return pixels(img);
+}
+
 // A scene with the kinds of lower layers a stage has (background, grid lines,
 // pictures, shapes, a border, a clipping layer, an opacity group) under one
 // object that moves every frame.
@@ -103,19 +118,7 @@ struct Scene {
     mover->setTransform(AffineTransform::rotation(t));
   }
 
-  // The same tree drawn from scratch, as Window::render draws it: over black,
-  // which shows where the root's background is clear.
-  std::vector<uint8_t> reference() const {
-    double s = window->scale();
-    auto img = Image::blank(int(160 * s), int(120 * s), s);
-    cairo_t* cr = cairo_create(img->surface());
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_scale(cr, s, s);
-    LayerRenderer::render(cr, window->rootView().layer());
-    cairo_destroy(cr);
-    return pixels(img);
-  }
+  std::vector<uint8_t> reference() const { return drawnFromScratch(*window); }
 };
 
 struct Change {
