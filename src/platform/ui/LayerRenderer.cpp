@@ -725,7 +725,8 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   };
   const std::vector<char> focus = p->focus;
   const Rect surface = p->surface;
-  for (const Rect& island : opening.islands)
+  for (const Rect& island : opening.islands) {
+    p->focus = focus;  // each island's pieces come from the rectangles the group was given
     for (const Piece& piece : piecesOf(island, *p)) {
       if (p->dirty) {
         p->focus.assign(p->dirty->size(), 0);
@@ -739,6 +740,7 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
       }
       p->surface = surface;  // the next pieces are cut from the surface this group is drawn in
     }
+  }
   p->focus = focus;
   p->snapAt = snapAt;
   p->step = open + opening.span;

@@ -384,6 +384,29 @@ TEST_P(DamageFixture, AWideGroupIsDrawnOffscreenOnlyAroundItsDamage) {
   }
 }
 
+// A group whose layers lie far apart is drawn in one piece per island; when
+// something moves in each island, every island's dirty rectangles are drawn.
+TEST_P(DamageFixture, AMoveInEachIslandOfAGroupIsDrawn) {
+  BallScene scene(scale(), false);
+  auto group = Layer::create();
+  group->setFrame({0, 0, 160, 120});
+  group->setOpacity(0.5);
+  auto left = Layer::create(), right = Layer::create();
+  left->setBounds({0, 0, 12, 12});
+  left->setBackgroundColor(Color::rgb(0xE0C040));
+  right->setBounds({0, 0, 14, 10});
+  right->setContents(solid(7, 5, 0.9, 0.3, 0.2, 0.9));
+  group->addSublayer(left);
+  group->addSublayer(right);
+  scene.window->rootView().layer().addSublayer(group);
+  for (int i = 0; i < 6; ++i) {
+    left->setPosition({20 + 0.7 * i, 20 + 0.4 * i});
+    right->setPosition({130 - 0.6 * i, 95 + 0.3 * i});
+    const auto frame = pixels(scene.window->renderChanges());
+    ASSERT_EQ(frame, drawnFromScratch(*scene.window)) << "frame " << i;
+  }
+}
+
 // A group over a large window is drawn offscreen in bands of rows, each
 // with a margin above and below, so that no offscreen surface takes the
 // window's memory: its whole frames and its partial ones (a large change and
