@@ -4,11 +4,12 @@
 #include "platform/ui/GroupPixelCache.h"
 
 #include <cairo.h>
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/ui/MaskedOver.h"
 
 namespace tarvo {
 namespace {
@@ -56,47 +57,6 @@ Rows rowsOf(cairo_surface_t* surface, const Rect& r, int bx, int by) {
   out.y0 = std::max({int(r.minY()), by * kBlock, -out.oy}),
   out.y1 = std::min({int(r.maxY()), (by + 1) * kBlock, h - out.oy});
   return out;
-}
-
-// The mask byte Cairo paints with for an opacity: its colour's 16-bit
-// alpha, of which pixman takes the high byte.
-std::uint8_t maskOf(double opacity) {
-  return std::uint8_t(std::uint16_t(std::clamp(opacity, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
-}
-
-// x * a / 255 on 16-bit lanes, rounded as pixman rounds it:
-// (t + (t >> 8)) >> 8 with t = x * a + 128.
-inline __m128i mulUn8(__m128i x, __m128i a) {
-  const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
-  return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
-}
-
-// Two premultiplied pixels (16-bit lanes) "over" two others through the mask:
-// s = src * mask, then s + dst * (255 - alpha of s), saturated.
-inline __m128i inOver(__m128i src, __m128i dst, __m128i mask) {
-  const __m128i s = mulUn8(src, mask);
-  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-  return _mm_adds_epu8(s, mulUn8(dst, _mm_xor_si128(alpha, _mm_set1_epi16(0xFF))));
-}
-
-// Pixman's "over" of n premultiplied pixels through a solid mask, four at a
-// time, with its rounding: a clear source pixel leaves the destination as it is.
-void overThroughMask(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t mask) {
-  const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi16(mask);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i lo = inOver(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), m);
-    const __m128i hi = inOver(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), m);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-  }
-  for (; i < n; ++i) {
-    const __m128i one = inOver(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src[i])), zero),
-                               _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), m);
-    dst[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero)));
-  }
 }
 
 }  // namespace
@@ -149,7 +109,7 @@ void GroupPixelCache::Group::keep(cairo_surface_t* surface, const Rect& block) {
 
 void GroupPixelCache::Group::paint(cairo_surface_t* target, const Rect& r, double opacity) {
   cairo_surface_flush(target);
-  const std::uint8_t mask = maskOf(opacity);
+  const std::uint8_t mask = MaskedOver::maskOf(opacity);
   int bx0, by0, bx1, by1;
   blockRange(r, bx0, by0, bx1, by1);
   for (int by = by0; by <= by1; ++by)
@@ -159,8 +119,8 @@ void GroupPixelCache::Group::paint(cairo_surface_t* target, const Rect& r, doubl
       it->second.used = *frame_;
       const Rows rows = rowsOf(target, r, bx, by);
       for (int y = rows.y0; y < rows.y1 && !rows.empty(); ++y)
-        overThroughMask(rows.row(y), Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.x1 - rows.x0,
-                        mask);
+        MaskedOver::composite(rows.row(y), Rows::inBlock(it->second.pixels, bx, by, rows.x0, y), rows.row(y),
+                              rows.x1 - rows.x0, mask);
     }
   cairo_surface_mark_dirty(target);
 }

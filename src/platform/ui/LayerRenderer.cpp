@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/DirtyMargins.h"
@@ -222,6 +223,62 @@ struct Pass {
   // Second walk with `dirty`: the margins around the dirty rectangles, kept
   // before the first drawing on the frame that may reach them.
   DirtyMargins* margins = nullptr;
+  // Second walk with `dirty`: the opening step of a group drawn straight on
+  // the frame over its opaque ground (see drawGroupByIslands), and the dirty
+  // rectangles of the piece being drawn: the blitter's clip while the clips
+  // added are the piece's own (pieceClipsAdded of them).
+  size_t inPlaceAt = UnderlayCache::npos;
+  std::vector<cairo_rectangle_t> pieceRects;
+  cairo_rectangle_list_t pieceClip{CAIRO_STATUS_SUCCESS, nullptr, 0};
+  int pieceClipsAdded = 0;
+  void setPieceRects(std::vector<cairo_rectangle_t> rects) {
+    pieceRects = std::move(rects);
+    pieceClip.rectangles = pieceRects.data();
+    pieceClip.num_rectangles = int(pieceRects.size());
+  }
+};
+
+// While a group is drawn in place, the blitter keeps to the piece's dirty
+// rectangles within the unturned rectangular clips that layers inside the
+// group add (a built tree's bounds), as long as they cut those rectangles on
+// whole pixels, as Cairo's clip would; after any other clip it draws within
+// Cairo's.
+class PieceClipNarrowing {
+ public:
+  // Right after the clip of `b` (user space) was added and counted.
+  void narrow(Pass* p, cairo_t* cr, const Rect& b) {
+    if (!p || p->inPlaceAt == UnderlayCache::npos || p->clipsAdded != p->pieceClipsAdded + 1) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return;
+    double x0 = b.minX(), y0 = b.minY(), x1 = b.maxX(), y1 = b.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    const Rect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    std::vector<cairo_rectangle_t> narrowed;
+    for (const cairo_rectangle_t& q : p->pieceRects) {
+      const Rect i = Rect{q.x, q.y, q.width, q.height}.intersection(r);
+      if (i.isEmpty()) continue;
+      for (double e : {i.minX(), i.minY(), i.maxX(), i.maxY()})
+        if (e != std::floor(e)) return;
+      narrowed.push_back({i.origin.x, i.origin.y, i.size.width, i.size.height});
+    }
+    saved_ = p->pieceRects;
+    p->setPieceRects(std::move(narrowed));
+    ++p->pieceClipsAdded;
+    pass_ = p;
+  }
+  // Right before the clip is taken off.
+  void undo() {
+    if (!pass_) return;
+    pass_->setPieceRects(std::move(saved_));
+    --pass_->pieceClipsAdded;
+    pass_ = nullptr;
+  }
+
+ private:
+  Pass* pass_ = nullptr;
+  std::vector<cairo_rectangle_t> saved_;
 };
 
 // Before drawing on the frame that may reach beyond the dirty rectangles:
@@ -232,6 +289,8 @@ void beforeMargins(Pass* p, cairo_t* cr) {
 
 // The clip for the blitter when nothing narrowed the frame's since the walk began.
 const cairo_rectangle_list_t* knownClip(const Pass* p) {
+  if (p && p->inPlaceAt != UnderlayCache::npos)
+    return p->clipsAdded == p->pieceClipsAdded ? &p->pieceClip : nullptr;
   if (!p || p->describe || p->clipsAdded != 0) return nullptr;
   return p->dirty ? &p->dirtyClip : p->frameClip;
 }
@@ -431,8 +490,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   const bool describing = pass && pass->describe;
   const size_t open = describing ? pass->describe->size() : 0;
   const size_t at = pass ? pass->step : 0;  // second walk: this layer's opening step
+  // Drawn straight on the frame, and painted over the kept picture at the end.
+  const bool inPlace = group && pass && !describing && pass->inPlaceAt == at;
   const bool draw = beginStep(pass, cr, &l, s, group);
-  if (group && draw) {
+  if (group && draw && !inPlace) {
     cairo_push_group(cr);
     if (pass) {
       cairo_surface_t* g = cairo_get_group_target(cr);
@@ -440,7 +501,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     }
   }
   // Clips and groups this layer adds, taken off when its drawing ends.
-  int added = group && draw ? 1 : 0;
+  int added = group && draw && !inPlace ? 1 : 0;
 
   if (draw && l.shadowOpacity() > 0) beforeMargins(pass, cr);
   if (draw) drawShadow(cr, l, s, alpha);
@@ -454,6 +515,8 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     ++added;
   }
   if (pass) pass->clipsAdded += added;
+  PieceClipNarrowing masked;
+  if (l.masksToBounds() && !describing && l.cornerRadius() <= 0) masked.narrow(pass, cr, b);
   // Without the frame's known clip, the blitter draws within Cairo's.
   if (draw && !knownClip(pass) && (!s.background.isClear() || l.contents())) beforeMargins(pass, cr);
   if (draw && !s.background.isClear()) {
@@ -475,7 +538,9 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   }
   if (draw)
     drawContents(cr, l, b, alpha, knownClip(pass),
-                 pass && !describing && pass->dirty && cairo_get_group_target(cr) == pass->target, pass);
+                 pass && !describing && pass->dirty && cairo_get_group_target(cr) == pass->target &&
+                     pass->inPlaceAt == UnderlayCache::npos,
+                 pass);
   if (draw && (l.path() || l.drawHandler())) beforeMargins(pass, cr);
   if (draw && l.path()) {
     l.path()->replay(cr);
@@ -517,7 +582,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
         cairo_clip(cr);
         if (pass) ++pass->clipsAdded;
       }
+      PieceClipNarrowing inTree;
+      if (!describing) inTree.narrow(pass, cr, b);
       drawLayer(cr, *tree, true, pass);
+      inTree.undo();
       if (pass && !describing) --pass->clipsAdded;
       if (pass) pass->clip = treeClip;
       cairo_restore(cr);
@@ -537,7 +605,10 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     cairo_set_line_width(cr, l.borderWidth());
     cairo_stroke(cr);
   }
-  if (group && drawClose) {
+  if (inPlace && drawClose) {
+    if (paint)
+      for (const Rect& r : *paint) pass->cache->paintOverKept(pass->target, r, s.opacity);
+  } else if (group && drawClose) {
     if (pass && pass->keepGroup && pass->keepAt == at)
       for (const Rect& b : *pass->keepBlocks) pass->keepGroup->keep(cairo_get_group_target(cr), b);
     cairo_pop_group_to_source(cr);
@@ -553,6 +624,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
     }
   }
   // The layer's own clip lasts until drawLayer restores the context, right after.
+  masked.undo();
   if (pass) pass->clipsAdded -= added;
 }
 
@@ -651,6 +723,43 @@ bool paintKept(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* p, Grou
   return true;
 }
 
+// The whole device pixels a group's opaque ground fills before anything else
+// in the group draws (empty when it has none): its first step that draws,
+// after steps that neither draw nor clip, must be an unturned rectangle of
+// an opaque background colour with no shadow, within the clip of the layers
+// (built trees) it lies in. Drawn there, a layer gives the same pixels on the
+// frame as on the group's cleared offscreen surface.
+Rect opaqueGround(const std::vector<UnderlayCache::Step>& steps, size_t open) {
+  auto drawsNothing = [](const UnderlayCache::Step& t) {
+    return t.background.isClear() && !t.contents && !t.path && (t.borderWidth <= 0 || t.border.isClear()) &&
+           (t.shadowOpacity <= 0 || t.shadowColor.isClear()) && t.cacheable && !t.masks;
+  };
+  const size_t end = std::min(steps.size(), open + steps[open].span);
+  if (!drawsNothing(steps[open])) return {};
+  size_t k = open + 1;
+  while (k < end && drawsNothing(steps[k])) ++k;
+  if (k + 1 >= end) return {};  // the group's closing step is end - 1
+  const UnderlayCache::Step& t = steps[k];
+  const double* m = t.matrix;  // xx, yx, xy, yy, x0, y0
+  if (t.close || t.opacity < 1 || t.background.a < 1 || t.cornerRadius > 0 || m[1] != 0 || m[2] != 0 ||
+      (t.shadowOpacity > 0 && !t.shadowColor.isClear()))
+    return {};
+  double x0 = m[0] * t.bounds.minX() + m[4], x1 = m[0] * t.bounds.maxX() + m[4];
+  double y0 = m[3] * t.bounds.minY() + m[5], y1 = m[3] * t.bounds.maxY() + m[5];
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  x0 = std::ceil(x0), y0 = std::ceil(y0), x1 = std::floor(x1), y1 = std::floor(y1);
+  if (x1 <= x0 || y1 <= y0) return {};
+  // The step's device box is the layer's with two pixels around it, within
+  // the clip of the layers it lies in, each with a pixel around it.
+  return Rect{x0, y0, x1 - x0, y1 - y0}.intersection(t.device.insetBy(2, 2));
+}
+
+bool within(const Rect& inner, const Rect& outer) {
+  return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+         inner.maxY() <= outer.maxY();
+}
+
 // The second walk draws a group once per island of what it covers, each
 // within its island: the same pixels as one offscreen surface over the
 // whole group, without clearing and painting the space between its layers
@@ -723,6 +832,35 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
     p->dirty = dirty;
     return true;
   };
+  // A group drawn straight onto the frame over an opaque ground, with the
+  // kept picture holding all the steps before it: a piece whose dirty
+  // rectangles the ground covers is drawn on the frame itself (the ground
+  // hides what the frame held there, as it hides the offscreen surface's
+  // clear pixels), and then painted with the group's opacity over the kept
+  // picture. No offscreen surface is cleared, filled and painted, and the
+  // kept picture is not copied into the rectangles first.
+  Rect ground;
+  if (p->dirty && !p->restored.empty() && open == p->skipBelow && p->surface.isEmpty() && p->clipsAdded == 0 &&
+      cairo_get_group_target(cr) == p->target && cairo_image_surface_get_format(p->target) == CAIRO_FORMAT_ARGB32)
+    ground = opaqueGround(*p->described, open);
+  auto drawInPlace = [&](const Piece& piece) {
+    if (ground.isEmpty() || piece.paint.size() != piece.members.size()) return false;
+    for (size_t i = 0; i < piece.members.size(); ++i) {
+      const size_t k = piece.members[i];
+      if (!(piece.paint[i] == (*p->dirty)[k]) || p->restored[k] || !within(piece.paint[i], ground)) return false;
+    }
+    for (size_t k : piece.members) p->restored[k] = 1;  // the ground covers them
+    std::vector<cairo_rectangle_t> rects;
+    for (const Rect& r : piece.paint) rects.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
+    p->setPieceRects(std::move(rects));
+    p->pieceClipsAdded = p->clipsAdded + 1;  // the piece's own clip
+    p->inPlaceAt = open;
+    p->surface = piece.box;
+    drawPiece(piece.clip, &piece.paint, false);
+    p->inPlaceAt = UnderlayCache::npos;
+    p->setPieceRects({});
+    return true;
+  };
   const std::vector<char> focus = p->focus;
   const Rect surface = p->surface;
   for (const Rect& island : opening.islands) {
@@ -732,8 +870,9 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
         p->focus.assign(p->dirty->size(), 0);
         for (size_t k : piece.members) p->focus[k] = 1;
       }
-      const bool done = kept && p->dirty &&
-                        (paintKept(cr, l, s, p, *kept, piece, open) || (kept->settled() && drawAndKeep(piece, island)));
+      const bool done = (kept && p->dirty &&
+                         (paintKept(cr, l, s, p, *kept, piece, open) || (kept->settled() && drawAndKeep(piece, island)))) ||
+                        drawInPlace(piece);
       if (!done) {
         p->surface = piece.box;
         drawPiece(piece.clip, &piece.paint, false);

@@ -1,10 +1,13 @@
-// Underlay cache: step comparison, the stable-prefix rule and the pixel copy.
+// Underlay cache: step comparison, the stable-prefix rule, the pixel copy, and
+// groups painted over the copy.
 #include "platform/ui/UnderlayCache.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/ui/MaskedOver.h"
 
 namespace tarvo {
 namespace {
@@ -51,6 +54,7 @@ UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
   if (w != width_ || h != height_ || stride != stride_ || format != format_) {
     previous_.clear();  // a new surface: nothing kept applies
     snapSteps_.clear();
+    blocks_.clear();
     lastStable_ = 0;
     width_ = w, height_ = h, stride_ = stride, format_ = format;
   }
@@ -97,6 +101,55 @@ void UnderlayCache::restore(cairo_surface_t* target, const Rect& r) {
   cairo_surface_mark_dirty(target);
 }
 
+UnderlayCache::Block UnderlayCache::blockKind(int bx, int by, uint32_t& colour) {
+  const int across = (width_ + kBlock - 1) / kBlock;
+  const size_t i = size_t(by) * size_t(across) + size_t(bx);
+  if (blocks_.empty()) {
+    blocks_.assign(size_t(across) * size_t((height_ + kBlock - 1) / kBlock), Block::Unknown);
+    blockColours_.assign(blocks_.size(), 0);
+  }
+  if (blocks_[i] == Block::Unknown) {
+    const size_t row = size_t(width_) * 4;
+    const int x0 = bx * kBlock, x1 = std::min(width_, x0 + kBlock);
+    const int y0 = by * kBlock, y1 = std::min(height_, y0 + kBlock);
+    const uint32_t first = reinterpret_cast<const uint32_t*>(pixels_.data() + size_t(y0) * row)[x0];
+    bool uniform = true;
+    for (int y = y0; y < y1 && uniform; ++y) {
+      const auto* p = reinterpret_cast<const uint32_t*>(pixels_.data() + size_t(y) * row);
+      uniform = std::all_of(p + x0, p + x1, [first](uint32_t v) { return v == first; });
+    }
+    blocks_[i] = uniform ? Block::Uniform : Block::Mixed;
+    blockColours_[i] = first;
+  }
+  colour = blockColours_[i];
+  return blocks_[i];
+}
+
+void UnderlayCache::paintOverKept(cairo_surface_t* target, const Rect& r, double opacity) {
+  cairo_surface_flush(target);
+  uint8_t* data = cairo_image_surface_get_data(target);
+  const size_t row = size_t(width_) * 4;
+  const uint8_t mask = MaskedOver::maskOf(opacity);
+  const int x0 = std::max(0, int(r.minX())), x1 = std::min(width_, int(r.maxX()));
+  const int y0 = std::max(0, int(r.minY())), y1 = std::min(height_, int(r.maxY()));
+  uint32_t solid[kBlock];
+  for (int by = y0 / kBlock; by * kBlock < y1 && x1 > x0; ++by)
+    for (int bx = x0 / kBlock; bx * kBlock < x1; ++bx) {
+      const int xa = std::max(x0, bx * kBlock), xb = std::min(x1, (bx + 1) * kBlock);
+      const int ya = std::max(y0, by * kBlock), yb = std::min(y1, (by + 1) * kBlock);
+      uint32_t colour = 0;
+      const bool uniform = blockKind(bx, by, colour) == Block::Uniform;
+      if (uniform) std::fill_n(solid, xb - xa, colour);
+      for (int y = ya; y < yb; ++y) {
+        auto* pixels = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride_)) + xa;
+        const auto* under =
+            uniform ? solid : reinterpret_cast<const uint32_t*>(pixels_.data() + size_t(y) * row) + xa;
+        MaskedOver::composite(pixels, pixels, under, xb - xa, mask);
+      }
+    }
+  cairo_surface_mark_dirty(target);
+}
+
 void UnderlayCache::snap(cairo_surface_t* target, size_t count) {
   cairo_surface_flush(target);
   const size_t row = size_t(width_) * 4;
@@ -105,6 +158,7 @@ void UnderlayCache::snap(cairo_surface_t* target, size_t count) {
   for (int y = 0; y < height_; ++y)
     std::memcpy(pixels_.data() + size_t(y) * row, data + size_t(y) * size_t(stride_), row);
   snapSteps_.assign(current_.begin(), current_.begin() + std::ptrdiff_t(std::min(count, current_.size())));
+  blocks_.clear();  // found again as they are needed
   ++snaps_;
 }
 
@@ -117,6 +171,7 @@ void UnderlayCache::clear() {
   current_.clear();
   previous_.clear();
   snapSteps_.clear();
+  blocks_.clear();
   lastStable_ = 0;
 }
 

@@ -96,6 +96,12 @@ class UnderlayCache {
   // counts as a frame started from the kept picture with countReuse()).
   void restore(cairo_surface_t* target, const Rect& rect);
   void countReuse() { ++reuses_; }
+  // The target's pixels within `rect`, those of an opacity group drawn there
+  // instead of offscreen, painted with `opacity` over the kept picture: the
+  // pixels that painting the group's surface over the restored picture gives.
+  // Where a block of the picture is of one colour (a page's background), that
+  // colour is laid under them, without reading the block.
+  void paintOverKept(cairo_surface_t* target, const Rect& rect, double opacity);
   // Keeps the target's pixels as the picture of steps [0, count).
   void snap(cairo_surface_t* target, size_t count);
   // Ends the frame: its steps become the previous frame's.
@@ -115,7 +121,14 @@ class UnderlayCache {
 
   std::vector<Step> current_, previous_, snapSteps_;
   size_t lastStable_ = 0;
+  // Whether a kBlock-square block of the kept picture is of one colour.
+  static constexpr int kBlock = 64;
+  enum class Block : uint8_t { Unknown, Uniform, Mixed };
+  Block blockKind(int bx, int by, uint32_t& colour);
+
   std::vector<uint8_t> pixels_;
+  std::vector<Block> blocks_;
+  std::vector<uint32_t> blockColours_;
   int width_ = 0, height_ = 0, stride_ = 0, format_ = -1;
   uint64_t reuses_ = 0, snaps_ = 0;
 };

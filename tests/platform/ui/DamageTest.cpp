@@ -407,6 +407,142 @@ TEST_P(DamageFixture, AMoveInEachIslandOfAGroupIsDrawn) {
   }
 }
 
+// A translucent group whose first drawing is an opaque ground of its own
+// (the home page's stage at 0.4 over its black), over an underlay of one
+// colour with a striped picture on part of it. A picture, a disc and a
+// group inside it move over the underlay's edges. Where the ground covers a
+// dirty rectangle, a partial frame draws the group straight onto the frame
+// and paints it over the kept underlay, with no offscreen surface; every
+// frame, drawn that way or offscreen, is the frame drawn whole.
+TEST_P(DamageFixture, AGroupOverItsOpaqueGroundIsDrawnOnTheFrameWithTheSamePixels) {
+  struct Case {
+    const char* name;
+    // The group's layers: what holds the movers, under the group.
+    std::function<LayerRef(const LayerRef& group, std::vector<LayerRef>& movers)> ground;
+    // Whether partial frames take no offscreen surface while only the
+    // picture and the disc move (or either, as the dirty rectangles fall).
+    enum { OnTheFrame, Offscreen, Either } expect;
+  };
+  auto plainGround = [](const Rect& frame, Color colour) {
+    auto ground = Layer::create();
+    ground->setFrame(frame);
+    ground->setBackgroundColor(colour);
+    return ground;
+  };
+  const Color black = Color::rgb(0x000000);
+  const Case cases[] = {
+      {"ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto ground = plainGround({0, 0, 160, 120}, black);
+         group->addSublayer(ground);
+         return ground;
+       }, Case::OnTheFrame},
+      {"ground in a tree built for each frame", [&](const LayerRef& group, std::vector<LayerRef>& movers) {
+         auto host = Layer::create();
+         host->setFrame({0, 0, 160, 120});
+         auto holder = Layer::create();  // keeps the movers between the trees
+         host->setTreeBuilder([&movers, plainGround, black] {
+           auto ground = plainGround({0, 0, 160, 120}, black);
+           for (const auto& m : movers) ground->addSublayer(m);
+           return ground;
+         });
+         group->addSublayer(host);
+         return holder;
+       }, Case::OnTheFrame},
+      {"ground under a clipping layer", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto clipper = Layer::create();
+         clipper->setFrame({0, 0, 160, 120});
+         clipper->setMasksToBounds(true);
+         auto ground = plainGround({0, 0, 160, 120}, black);
+         clipper->addSublayer(ground);
+         group->addSublayer(clipper);
+         return ground;
+       }, Case::Offscreen},
+      {"translucent ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto ground = plainGround({0, 0, 160, 120}, Color(0.1, 0.1, 0.1, 0.9));
+         group->addSublayer(ground);
+         return ground;
+       }, Case::Offscreen},
+      {"rounded ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto ground = plainGround({0, 0, 160, 120}, black);
+         ground->setCornerRadius(6);
+         group->addSublayer(ground);
+         return ground;
+       }, Case::Offscreen},
+      {"turned ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto ground = plainGround({0, 0, 160, 120}, black);
+         ground->setTransform(AffineTransform::rotation(0.05));
+         group->addSublayer(ground);
+         return ground;
+       }, Case::Offscreen},
+      // The disc, outside the ground, is an island of the group of its own.
+      {"ground the movers leave", [&](const LayerRef& group, std::vector<LayerRef>&) {
+         auto ground = plainGround({30, 20, 90, 70}, black);
+         group->addSublayer(ground);
+         return ground;
+       }, Case::Either},
+  };
+  const double s = scale();
+  for (const Case& c : cases) {
+    Window window(Window::Options{{160, 120}, s, true, ""});
+    window.rootView().setBackgroundColor(Color::rgb(0x203040));
+    auto stripes = Image::blank(16, 12);
+    cairo_t* cr = cairo_create(stripes->surface());
+    for (int i = 0; i < 16; i += 2) {
+      cairo_rectangle(cr, i, 0, 1, 12);
+      cairo_set_source_rgba(cr, 0.9, 0.6, 0.1 * i / 2, 1);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    auto underlay = Layer::create();
+    underlay->setFrame({70, 50, 90, 70});
+    underlay->setContents(stripes);
+    window.rootView().layer().addSublayer(underlay);
+    auto group = Layer::create();
+    group->setFrame({0, 0, 160, 120});
+    group->setOpacity(0.4);
+    std::vector<LayerRef> movers;
+    auto ball = Layer::create();
+    ball->setBounds({0, 0, 18, 18});
+    ball->setContents(solid(18, 18, 1, 1, 0, 0.8));
+    auto disc = Layer::create();
+    disc->setBounds({0, 0, 14, 14});
+    Path round;
+    round.addRoundedRect({0, 0, 14, 14}, 7);
+    disc->setPath(round);
+    disc->setFillColor(Color(0.3, 0.8, 0.9, 0.9));
+    auto inner = Layer::create();  // a group inside the group
+    inner->setBounds({0, 0, 16, 12});
+    inner->setOpacity(0.6);
+    auto innerA = Layer::create(), innerB = Layer::create();
+    innerA->setFrame({0, 0, 10, 12});
+    innerA->setBackgroundColor(Color::rgb(0xC04080));
+    innerB->setFrame({6, 2, 10, 8});
+    innerB->setBackgroundColor(Color::rgb(0x80C040));
+    inner->addSublayer(innerA);
+    inner->addSublayer(innerB);
+    movers = {ball, disc, inner};
+    const LayerRef holder = c.ground(group, movers);
+    for (const auto& m : movers) holder->addSublayer(m);
+    window.rootView().layer().addSublayer(group);
+    inner->setPosition({20, 100});
+    int onTheFrame = 0;
+    for (int i = 0; i < 14; ++i) {
+      ball->setPosition({50 + 4.3 * i, 40 + 2.9 * i});
+      ball->setTransform(AffineTransform::rotation(0.1 * i));
+      disc->setPosition({110 - 3.7 * i, 75 + 0.6 * i});
+      if (i >= 8) inner->setPosition({20 + 5.2 * (i - 8), 100 - 1.3 * (i - 8)});
+      const auto frame = pixels(window.renderChanges());
+      const auto stats = window.lastFrameStats();
+      ASSERT_EQ(frame, drawnFromScratch(window)) << c.name << ", frame " << i;
+      if (!stats.drawn.empty() && stats.pixelsDrawn < std::int64_t(160 * s) * std::int64_t(120 * s) &&
+          stats.pixelsOffscreen == 0)
+        ++onTheFrame;
+    }
+    if (c.expect == Case::OnTheFrame) EXPECT_GE(onTheFrame, 3) << c.name;
+    if (c.expect == Case::Offscreen) EXPECT_EQ(onTheFrame, 0) << c.name;
+  }
+}
+
 // A group over a large window is drawn offscreen in bands of rows, each
 // with a margin above and below, so that no offscreen surface takes the
 // window's memory: its whole frames and its partial ones (a large change and
