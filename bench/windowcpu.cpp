@@ -149,6 +149,30 @@
 // where the same loop takes 1.4 on warm data: the balls' bilinear blend, the
 // tile row's kept pixels, the stage group's blend at 0.4 (pixman), the
 // underlay copied into the dirty rectangles, the overlay's kept samples.
+//
+// Then the stage's group, whose first drawing is an opaque ground of its
+// own, is drawn straight onto the frame wherever that ground covers a dirty
+// rectangle, and then painted at 0.4 over the kept underlay with pixman's
+// arithmetic (the same pixels): no offscreen surface is cleared, filled and
+// blended, and the underlay is not copied in first; where the underlay is of
+// one colour (the page's background), that colour is laid under the group
+// without reading the kept picture. offscreen_share at 2560 x 1600 went from
+// 0.024 to 0.0002. Per frame, timed in the process (renderChanges), before
+// and after alternated:
+//   2560 x 1600   1.39 1.62 1.46 1.40 -> 1.26 1.14 1.32 1.16 million cycles
+//   1024 x 768    0.81 0.82 0.87 -> 0.75 0.67 0.66 million cycles
+// Release build, before and after run at once on their own Xvfb, five pairs
+// of medians of three (whole process):
+//   home 1024 x 768     0.036 0.039 0.041 0.044 0.041 before,
+//                       0.031 0.037 0.035 0.039 0.040 after
+//   home 2560 x 1600    0.063 0.054 0.055 0.052 0.059 before,
+//                       0.048 0.053 0.050 0.053 0.053 after
+// (medians 0.041 and 0.055 before, 0.037 and 0.053 after; the code before
+// ran a tenth to a fifth slower here than in the sitting above). What is left
+// per changed pixel: the balls' bilinear blend, the tile row's kept pixels
+// (cold in the cache each frame), the overlay's kept samples, the ground's
+// fill (the frame's first write to those rows since the X server read them)
+// and the group's blend over the underlay.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
