@@ -838,9 +838,10 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   // hides what the frame held there, as it hides the offscreen surface's
   // clear pixels), and then painted with the group's opacity over the kept
   // picture. No offscreen surface is cleared, filled and painted, and the
-  // kept picture is not copied into the rectangles first.
+  // kept picture is not copied into the rectangles first. What Cairo draws
+  // of the group in the margins around them is put back with the margins.
   Rect ground;
-  if (p->dirty && !p->restored.empty() && open == p->skipBelow && p->surface.isEmpty() && p->clipsAdded == 0 &&
+  if (p->dirty && p->margins && !p->restored.empty() && open == p->skipBelow && p->surface.isEmpty() && p->clipsAdded == 0 &&
       cairo_get_group_target(cr) == p->target && cairo_image_surface_get_format(p->target) == CAIRO_FORMAT_ARGB32)
     ground = opaqueGround(*p->described, open);
   auto drawInPlace = [&](const Piece& piece) {
