@@ -42,6 +42,13 @@ Rect contentsRect(const Layer& l, const Rect& b) {
 struct Pass;
 void beforeMargins(Pass* p, cairo_t* cr);
 
+std::vector<cairo_rectangle_t> cairoRects(const std::vector<Rect>& rects) {
+  std::vector<cairo_rectangle_t> out;
+  out.reserve(rects.size());
+  for (const Rect& r : rects) out.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
+  return out;
+}
+
 // `keep`: a partial frame's drawing straight onto the frame, where a still
 // picture's samples are worth keeping.
 void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
@@ -755,11 +762,6 @@ Rect opaqueGround(const std::vector<UnderlayCache::Step>& steps, size_t open) {
   return Rect{x0, y0, x1 - x0, y1 - y0}.intersection(t.device.insetBy(2, 2));
 }
 
-bool within(const Rect& inner, const Rect& outer) {
-  return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
-         inner.maxY() <= outer.maxY();
-}
-
 // The second walk draws a group once per island of what it covers, each
 // within its island: the same pixels as one offscreen surface over the
 // whole group, without clearing and painting the space between its layers
@@ -841,19 +843,19 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   // kept picture is not copied into the rectangles first. What Cairo draws
   // of the group in the margins around them is put back with the margins.
   Rect ground;
-  if (p->dirty && p->margins && !p->restored.empty() && open == p->skipBelow && p->surface.isEmpty() && p->clipsAdded == 0 &&
-      cairo_get_group_target(cr) == p->target && cairo_image_surface_get_format(p->target) == CAIRO_FORMAT_ARGB32)
+  if (p->dirty && p->margins && !p->restored.empty() && open == p->skipBelow && p->surface.isEmpty() &&
+      p->clipsAdded == 0 && cairo_get_group_target(cr) == p->target &&
+      cairo_image_surface_get_format(p->target) == CAIRO_FORMAT_ARGB32)
     ground = opaqueGround(*p->described, open);
   auto drawInPlace = [&](const Piece& piece) {
     if (ground.isEmpty() || piece.paint.size() != piece.members.size()) return false;
     for (size_t i = 0; i < piece.members.size(); ++i) {
       const size_t k = piece.members[i];
-      if (!(piece.paint[i] == (*p->dirty)[k]) || p->restored[k] || !within(piece.paint[i], ground)) return false;
+      const Rect& r = piece.paint[i];
+      if (!(r == (*p->dirty)[k]) || p->restored[k] || !(r.intersection(ground) == r)) return false;
     }
     for (size_t k : piece.members) p->restored[k] = 1;  // the ground covers them
-    std::vector<cairo_rectangle_t> rects;
-    for (const Rect& r : piece.paint) rects.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
-    p->setPieceRects(std::move(rects));
+    p->setPieceRects(cairoRects(piece.paint));
     p->pieceClipsAdded = p->clipsAdded + 1;  // the piece's own clip
     p->inPlaceAt = open;
     p->surface = piece.box;
@@ -871,9 +873,10 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
         p->focus.assign(p->dirty->size(), 0);
         for (size_t k : piece.members) p->focus[k] = 1;
       }
-      const bool done = (kept && p->dirty &&
-                         (paintKept(cr, l, s, p, *kept, piece, open) || (kept->settled() && drawAndKeep(piece, island)))) ||
-                        drawInPlace(piece);
+      const bool done =
+          (kept && p->dirty &&
+           (paintKept(cr, l, s, p, *kept, piece, open) || (kept->settled() && drawAndKeep(piece, island)))) ||
+          drawInPlace(piece);
       if (!done) {
         p->surface = piece.box;
         drawPiece(piece.clip, &piece.paint, false);
@@ -983,7 +986,7 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   draw.frameClip = frameClip;
   if (dirty) {
     draw.margins = margins;
-    for (const Rect& r : *dirty) draw.dirtyRects.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
+    draw.dirtyRects = cairoRects(*dirty);
     draw.dirtyClip.rectangles = draw.dirtyRects.data();
     draw.dirtyClip.num_rectangles = int(draw.dirtyRects.size());
   }

@@ -412,9 +412,8 @@ ImageRef Window::renderFrame(bool whole) {
                     toFrame.d == 1 && covered.minX() <= 0 && covered.minY() <= 0 &&
                     covered.maxX() >= size_.width && covered.maxY() >= size_.height &&
                     toFrame.tx == std::floor(toFrame.tx) && toFrame.ty == std::floor(toFrame.ty);
-  stats_.pixelsOffscreen =
-      LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty, groups_.get(), !rootCovers,
-                          all ? nullptr : &margins_);
+  stats_.pixelsOffscreen = LayerRenderer::draw(cr, root_->layer(), *underlay_, all ? nullptr : &dirty,
+                                               groups_.get(), !rootCovers, all ? nullptr : &margins_);
   cairo_destroy(cr);
   cairo_surface_flush(frame_->surface());
   if (!all) margins_.restore(frame_->surface());

@@ -431,12 +431,15 @@ TEST_P(DamageFixture, AGroupOverItsOpaqueGroundIsDrawnOnTheFrameWithTheSamePixel
   };
   const Color black = Color::rgb(0x000000);
   const Case cases[] = {
-      {"ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+      {"ground",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto ground = plainGround({0, 0, 160, 120}, black);
          group->addSublayer(ground);
          return ground;
-       }, Case::OnTheFrame},
-      {"ground in a tree built for each frame", [&](const LayerRef& group, std::vector<LayerRef>& movers) {
+       },
+       Case::OnTheFrame},
+      {"ground in a tree built for each frame",
+       [&](const LayerRef& group, std::vector<LayerRef>& movers) {
          auto host = Layer::create();
          host->setFrame({0, 0, 160, 120});
          auto holder = Layer::create();  // keeps the movers between the trees
@@ -447,8 +450,10 @@ TEST_P(DamageFixture, AGroupOverItsOpaqueGroundIsDrawnOnTheFrameWithTheSamePixel
          });
          group->addSublayer(host);
          return holder;
-       }, Case::OnTheFrame},
-      {"ground under a clipping layer", [&](const LayerRef& group, std::vector<LayerRef>&) {
+       },
+       Case::OnTheFrame},
+      {"ground under a clipping layer",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto clipper = Layer::create();
          clipper->setFrame({0, 0, 160, 120});
          clipper->setMasksToBounds(true);
@@ -456,30 +461,39 @@ TEST_P(DamageFixture, AGroupOverItsOpaqueGroundIsDrawnOnTheFrameWithTheSamePixel
          clipper->addSublayer(ground);
          group->addSublayer(clipper);
          return ground;
-       }, Case::Offscreen},
-      {"translucent ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+       },
+       Case::Offscreen},
+      {"translucent ground",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto ground = plainGround({0, 0, 160, 120}, Color(0.1, 0.1, 0.1, 0.9));
          group->addSublayer(ground);
          return ground;
-       }, Case::Offscreen},
-      {"rounded ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+       },
+       Case::Offscreen},
+      {"rounded ground",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto ground = plainGround({0, 0, 160, 120}, black);
          ground->setCornerRadius(6);
          group->addSublayer(ground);
          return ground;
-       }, Case::Offscreen},
-      {"turned ground", [&](const LayerRef& group, std::vector<LayerRef>&) {
+       },
+       Case::Offscreen},
+      {"turned ground",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto ground = plainGround({0, 0, 160, 120}, black);
          ground->setTransform(AffineTransform::rotation(0.05));
          group->addSublayer(ground);
          return ground;
-       }, Case::Offscreen},
+       },
+       Case::Offscreen},
       // The disc, outside the ground, is an island of the group of its own.
-      {"ground the movers leave", [&](const LayerRef& group, std::vector<LayerRef>&) {
+      {"ground the movers leave",
+       [&](const LayerRef& group, std::vector<LayerRef>&) {
          auto ground = plainGround({30, 20, 90, 70}, black);
          group->addSublayer(ground);
          return ground;
-       }, Case::Either},
+       },
+       Case::Either},
   };
   const double s = scale();
   for (const Case& c : cases) {

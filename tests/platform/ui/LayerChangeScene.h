@@ -35,7 +35,8 @@ inline std::vector<uint8_t> pixels(const ImageRef& img) {
 // background is clear.
 inline std::vector<uint8_t> drawnFromScratch(const Window& window) {
   const double s = window.scale();
-  auto img = Image::blank(int(std::lround(window.size().width * s)), int(std::lround(window.size().height * s)), s);
+  auto img =
+      Image::blank(int(std::lround(window.size().width * s)), int(std::lround(window.size().height * s)), s);
   cairo_t* cr = cairo_create(img->surface());
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
