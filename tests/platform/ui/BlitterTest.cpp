@@ -441,7 +441,9 @@ TEST(ImageBlitter, KeptSamplesBeyondTheirMemoryStillGiveTheBlend) {
       cairo_paint(cr);
       EXPECT_TRUE(ImageBlitter::draw(cr, img, {-3.3, -2.7, w + 6.0, h + 5.0}, 0.6, nullptr, target == kept));
       cairo_destroy(cr);
-      if (target == kept) ASSERT_EQ(compare(blended, kept).max, 0) << "frame " << frame;
+      if (target == kept) {
+        ASSERT_EQ(compare(blended, kept).max, 0) << "frame " << frame;
+      }
     }
   cairo_surface_destroy(kept);
   cairo_surface_destroy(blended);

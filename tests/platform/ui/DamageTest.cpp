@@ -552,8 +552,11 @@ TEST_P(DamageFixture, AGroupOverItsOpaqueGroundIsDrawnOnTheFrameWithTheSamePixel
           stats.pixelsOffscreen == 0)
         ++onTheFrame;
     }
-    if (c.expect == Case::OnTheFrame) EXPECT_GE(onTheFrame, 3) << c.name;
-    if (c.expect == Case::Offscreen) EXPECT_EQ(onTheFrame, 0) << c.name;
+    if (c.expect == Case::OnTheFrame) {
+      EXPECT_GE(onTheFrame, 3) << c.name;
+    } else if (c.expect == Case::Offscreen) {
+      EXPECT_EQ(onTheFrame, 0) << c.name;
+    }
   }
 }
 
