@@ -87,16 +87,20 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/MaskedOver.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/VectorUnits.h"
 #include "platform/ui/Window.h"
 
 using namespace tarvo;
@@ -377,6 +381,46 @@ void pictureCacheMemory(benchmark::State& state) {
   state.counters["cache_MB"] = double(bytes) / (1 << 20);
 }
 BENCHMARK(pictureCacheMemory)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The group paint's masked "over" (a still group's kept pixels over the
+// frame, the home page's tile row; a translucent group over the kept
+// underlay), SSE2 against AVX2 over the same pixels in one run: rows of 96
+// pixels of a damage rectangle in a 2560-pixel frame, the source mostly
+// opaque, as the tile row's is. Reported as avx2_to_sse2, the ratio of the
+// times (skipped where the processor has no AVX2).
+void maskedOverWidths(benchmark::State& state) {
+  state.counters["has_avx2"] = VectorUnits::has(VectorUnits::Width::Avx2);
+  if (!VectorUnits::has(VectorUnits::Width::Avx2)) return;
+  constexpr int kWidth = 2560, kRows = 96, kRun = 96;
+  std::vector<uint32_t> frame(size_t(kWidth) * kRows), kept(size_t(kRun) * kRows);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (auto& p : frame) p = next() | 0xFF000000u;
+  for (auto& p : kept) {
+    const uint32_t a = next() % 8 == 0 ? (next() & 0xFFu) : 0xFFu, c = next();
+    p = a << 24 | std::min(a, (c >> 16) & 0xFFu) << 16 | std::min(a, (c >> 8) & 0xFFu) << 8 |
+        std::min(a, c & 0xFFu);
+  }
+  auto paint = [&](VectorUnits::Width w) {
+    const VectorUnits::Limit limit(w);
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 50; ++round)
+      for (int y = 0; y < kRows; ++y) {
+        uint32_t* row = frame.data() + size_t(y) * kWidth + 1000;
+        MaskedOver::composite(row, kept.data() + size_t(y) * kRun, row, kRun, 243);
+      }
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double sse2 = 0, avx2 = 0;
+  for (auto _ : state) {
+    sse2 += paint(VectorUnits::Width::Sse2);
+    avx2 += paint(VectorUnits::Width::Avx2);
+  }
+  state.counters["avx2_to_sse2"] = avx2 / sse2;
+  state.counters["sse2_ns_per_pixel"] = sse2 * 1e9 / (double(state.iterations()) * 50 * kRows * kRun);
+}
+BENCHMARK(maskedOverWidths)->Unit(benchmark::kMillisecond)->Iterations(benchSmokeCount(200));
 
 }  // namespace
 

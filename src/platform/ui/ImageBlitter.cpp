@@ -25,6 +25,7 @@
 
 #include <cairo.h>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +36,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/VectorUnits.h"
 
 namespace tarvo {
 namespace {
@@ -482,6 +485,32 @@ void overKept(uint32_t* dst, const uint32_t* samples, int n) {
       dst[i] = uint32_t(overPair(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(samples[i])), zero), dst[i]));
 }
 
+#define TARVO_AVX2 __attribute__((target("avx2")))  // the processor is asked first
+
+// overLanes() on twice the lanes.
+TARVO_AVX2 inline __m256i overLanes(__m256i h, __m256i d) {
+  const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(h, 0xFF), 0xFF);
+  const __m256i keep =
+      _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(256), sa), _mm256_srli_epi16(sa, 7));
+  return _mm256_add_epi16(h, _mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8));
+}
+
+// overKept() eight pixels a step, with AVX2; unpacking and packing work within
+// each 128-bit half, so the pixels come back in their order.
+TARVO_AVX2 void overKeptAvx2(uint32_t* dst, const uint32_t* samples, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    if (_mm256_testz_si256(h, h)) continue;  // nothing of the picture here
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i lo = overLanes(_mm256_unpacklo_epi8(h, zero), _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = overLanes(_mm256_unpackhi_epi8(h, zero), _mm256_unpackhi_epi8(d, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  overKept(dst + i, samples + i, n - i);
+}
+
 // Frees a clip list fetched here (and not one the caller lent).
 struct OwnedClip {
   cairo_rectangle_list_t* list = nullptr;
@@ -695,6 +724,7 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
     kept = keptSamples(src, placement);
   }
   const Area reach = areaOf(0, 0, tw, th);
+  const bool wide = VectorUnits::width() == VectorUnits::Width::Avx2;
   for (int r = 0; r < clips->num_rectangles; ++r) {
     const cairo_rectangle_t& c = clips->rectangles[r];
     const Area a = areaOf(c.x + ox, c.y + oy, c.width, c.height);
@@ -726,8 +756,9 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
           }
           it->second.used = kept->draws;
           for (int y = b.y0; y < b.y1 && !it->second.clear; ++y)
-            overKept(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
-                     it->second.at(b.x0 - bx * kKeptBlock, y - by * kKeptBlock), b.x1 - b.x0);
+            (wide ? overKeptAvx2 : overKept)(
+                reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
+                it->second.at(b.x0 - bx * kKeptBlock, y - by * kKeptBlock), b.x1 - b.x0);
         }
       continue;
     }

@@ -12,8 +12,9 @@ class MaskedOver {
   // The mask byte Cairo paints with for an opacity.
   static std::uint8_t maskOf(double opacity);
   // dst[i] = src[i] through `mask`, over under[i]: n premultiplied ARGB
-  // pixels, four at a time. `under` may be `dst` (painting over it) and
-  // `src` may be `dst` too (a surface's pixels faded onto others in place).
+  // pixels, with the loops of VectorUnits::width(). `under` may be `dst`
+  // (painting over it) and `src` may be `dst` too (a surface's pixels faded
+  // onto others in place).
   static void composite(std::uint32_t* dst, const std::uint32_t* src, const std::uint32_t* under, int n,
                         std::uint8_t mask);
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/ImageBlitter.h"
+#include "platform/ui/VectorUnits.h"
 
 using namespace tarvo;
 
@@ -376,7 +377,7 @@ TEST(ImageBlitter, AClearMiddlePassedOverGivesThePixelsOfTheBlend) {
 // samples and composites them: every frame must have the pixels of the
 // picture blended anew, also after it moved (which drops what it kept), for
 // turned, scaled and translucent pictures, a vignette's clear middle and an
-// opaque picture on whole pixels.
+// opaque picture on whole pixels, with the loops of each vector width.
 TEST(ImageBlitter, KeptSamplesGiveThePixelsOfTheBlendFrameAfterFrame) {
   struct Placement {
     double tx, ty, angle, scale;
@@ -391,36 +392,38 @@ TEST(ImageBlitter, KeptSamplesGiveThePixelsOfTheBlendFrameAfterFrame) {
   cairo_surface_destroy(checker);
   const std::vector<cairo_surface_t*> images{gradientImage(50, 50), vignetteImage(50, 50), islandImage(50, 50),
                                              opaque};
-  for (cairo_surface_t* img : images)
-    for (const Placement& at : placements)
-      for (double alpha : {1.0, 0.25})
-        for (Canvas canvas : {Canvas::White, Canvas::Translucent}) {
-          if (img == opaque && at.scale != 2) continue;  // the blit draws it only on whole pixels
-          cairo_surface_t* blended = makeCanvas(canvas);
-          cairo_surface_t* kept = makeCanvas(canvas);
-          for (int frame = 0; frame < 8; ++frame) {
-            const double moved = frame < 5 ? 0 : img == opaque ? 1 : 0.5;  // the picture moves once
-            for (cairo_surface_t* target : {blended, kept}) {
-              cairo_t* cr = cairo_create(target);
-              // Two damaged rectangles drifting over the picture, repainted beneath it.
-              cairo_rectangle(cr, 15 + 3 * frame, 12 + 2 * frame, 70, 33);
-              cairo_rectangle(cr, 100 - 5 * frame, 60 + frame, 41, 47);
-              cairo_clip(cr);
-              cairo_set_source_rgba(cr, 0.1 * frame, 0.5, 0.9 - 0.1 * frame, 0.6 + 0.05 * frame);
-              cairo_paint(cr);
-              cairo_translate(cr, at.tx + moved, at.ty);
-              cairo_rotate(cr, at.angle);
-              cairo_scale(cr, at.scale, at.scale);
-              EXPECT_TRUE(ImageBlitter::draw(cr, img, {0, 0, 50, 50}, alpha, nullptr, target == kept));
-              cairo_destroy(cr);
+  for (const VectorUnits::Width width : {VectorUnits::Width::Sse2, VectorUnits::Width::Avx2})
+    for (cairo_surface_t* img : images)
+      for (const Placement& at : placements)
+        for (double alpha : {1.0, 0.25})
+          for (Canvas canvas : {Canvas::White, Canvas::Translucent}) {
+            if (img == opaque && at.scale != 2) continue;  // the blit draws it only on whole pixels
+            const VectorUnits::Limit limit(width);  // the loops the processor has of at most this width
+            cairo_surface_t* blended = makeCanvas(canvas);
+            cairo_surface_t* kept = makeCanvas(canvas);
+            for (int frame = 0; frame < 8; ++frame) {
+              const double moved = frame < 5 ? 0 : img == opaque ? 1 : 0.5;  // the picture moves once
+              for (cairo_surface_t* target : {blended, kept}) {
+                cairo_t* cr = cairo_create(target);
+                // Two damaged rectangles drifting over the picture, repainted beneath it.
+                cairo_rectangle(cr, 15 + 3 * frame, 12 + 2 * frame, 70, 33);
+                cairo_rectangle(cr, 100 - 5 * frame, 60 + frame, 41, 47);
+                cairo_clip(cr);
+                cairo_set_source_rgba(cr, 0.1 * frame, 0.5, 0.9 - 0.1 * frame, 0.6 + 0.05 * frame);
+                cairo_paint(cr);
+                cairo_translate(cr, at.tx + moved, at.ty);
+                cairo_rotate(cr, at.angle);
+                cairo_scale(cr, at.scale, at.scale);
+                EXPECT_TRUE(ImageBlitter::draw(cr, img, {0, 0, 50, 50}, alpha, nullptr, target == kept));
+                cairo_destroy(cr);
+              }
+              ASSERT_EQ(compare(blended, kept).max, 0)
+                  << "frame " << frame << " at " << at.tx << "," << at.ty << " alpha " << alpha << " canvas "
+                  << int(canvas) << " width " << int(width);
             }
-            ASSERT_EQ(compare(blended, kept).max, 0)
-                << "frame " << frame << " at " << at.tx << "," << at.ty << " alpha " << alpha << " canvas "
-                << int(canvas);
+            cairo_surface_destroy(blended);
+            cairo_surface_destroy(kept);
           }
-          cairo_surface_destroy(blended);
-          cairo_surface_destroy(kept);
-        }
   for (cairo_surface_t* img : images) cairo_surface_destroy(img);
 }
 

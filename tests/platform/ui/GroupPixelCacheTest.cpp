@@ -6,11 +6,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/ui/GroupPixelCache.h"
+#include "platform/ui/MaskedOver.h"
+#include "platform/ui/VectorUnits.h"
 
 using namespace tarvo;
 
@@ -192,4 +195,41 @@ TEST(GroupPixelCache, PaintingWithAnOpacityGivesCairosPixels) {
       cairo_surface_destroy(ours);
       cairo_surface_destroy(drawn);
     }
+}
+
+// The masked "over" gives the same pixels with each vector width the
+// processor runs, also on runs whose length is no multiple of a step, with
+// clear stretches in the source, and painted in place (under or source the
+// destination itself).
+TEST(MaskedOver, EveryWidthGivesTheSamePixels) {
+  if (!VectorUnits::has(VectorUnits::Width::Avx2)) GTEST_SKIP() << "the processor has no AVX2";
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto premultiplied = [&] {
+    const std::uint32_t v = next(), kind = (v >> 24) % 4;
+    const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (v >> 16) & 0xFF;
+    auto channel = [a](std::uint32_t c) { return (c & 0xFF) * a / 255; };
+    return a << 24 | channel(v >> 8) << 16 | channel(v >> 4) << 8 | channel(v);
+  };
+  enum class InPlace { No, Under, Source };
+  for (const InPlace inPlace : {InPlace::No, InPlace::Under, InPlace::Source})
+    for (int n = 0; n <= 37; ++n)
+      for (const std::uint8_t mask : {0, 1, 102, 243, 255}) {
+        std::vector<std::uint32_t> src(size_t(n) + 1), under(size_t(n) + 1), dst(size_t(n) + 1);
+        for (int i = 0; i < n; ++i) src[i] = i % 11 < 5 ? 0 : premultiplied(), under[i] = premultiplied();
+        dst[size_t(n)] = 0x12345678;  // past the run: left as it is
+        std::vector<std::uint32_t> results[2];
+        for (const VectorUnits::Width width : {VectorUnits::Width::Sse2, VectorUnits::Width::Avx2}) {
+          std::vector<std::uint32_t> d = dst;
+          if (inPlace == InPlace::Under) std::copy(under.begin(), under.begin() + n, d.begin());
+          if (inPlace == InPlace::Source) std::copy(src.begin(), src.begin() + n, d.begin());
+          const VectorUnits::Limit limit(width);
+          MaskedOver::composite(d.data(), inPlace == InPlace::Source ? d.data() : src.data(),
+                                inPlace == InPlace::Under ? d.data() : under.data(), n, mask);
+          results[width == VectorUnits::Width::Avx2] = d;
+        }
+        EXPECT_EQ(results[0], results[1])
+            << "n " << n << ", mask " << int(mask) << ", in place " << int(inPlace);
+        EXPECT_EQ(results[1][size_t(n)], 0x12345678u);
+      }
 }
