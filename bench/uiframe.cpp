@@ -67,7 +67,9 @@
 // blend loop 53%, copying the underlay and the clip margins 18%, the blit's
 // per-clip-rectangle and per-row set-up 13%. Tried and not kept then:
 // blending four pixels at a time with AVX2 (no gain while the loop still
-// branched per pixel).
+// branched per pixel; tried again on the branch-free loop, with the same
+// pixels: frame and frameDamaged at scale 2 the same or 2-3% slower, the
+// texel fetches and their addressing being one pixel at a time either way).
 // The blend loop's special cases were the cost: a shaded picture changes
 // from transparent to flat to blended texels every few pixels, and the
 // mispredicted branches cost more than the arithmetic they skipped. The loop
@@ -387,7 +389,10 @@ BENCHMARK(pictureCacheMemory)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->It
 // underlay), SSE2 against AVX2 over the same pixels in one run: rows of 96
 // pixels of a damage rectangle in a 2560-pixel frame, the source mostly
 // opaque, as the tile row's is. Reported as avx2_to_sse2, the ratio of the
-// times (skipped where the processor has no AVX2).
+// times (skipped where the processor has no AVX2): 0.49 / 0.51 / 0.49 in
+// three runs, SSE2 at 0.65-0.75 ns a pixel. In the window the kept pixels
+// come from memory, not the cache: the home page's group paints went from
+// 16% of its main thread at 2560 x 1600 to 11%.
 void maskedOverWidths(benchmark::State& state) {
   state.counters["has_avx2"] = VectorUnits::has(VectorUnits::Width::Avx2);
   if (!VectorUnits::has(VectorUnits::Width::Avx2)) return;

@@ -2,7 +2,10 @@
 // transformed rectangle (and the clip), the inverse transform gives a source
 // position, sampled bilinearly in 16.16 fixed point with transparent texels
 // outside the image (which also antialiases the edges), scaled by the opacity
-// and composited with the premultiplied "over" operator, with SSE2. Sources
+// and composited with the premultiplied "over" operator, with SSE2 (a still
+// picture's kept samples eight pixels a step with AVX2 where the processor
+// has it; the blend loop itself gained nothing from AVX2: its texel fetches
+// and addressing are the cost, and they stay one pixel at a time). Sources
 // are read in place, never copied: the samples whose four texels lie inside
 // the image (all of a row but its ends) read them with no bounds checks, and
 // the few at its edges read transparent texels beyond them. Only the pixels
