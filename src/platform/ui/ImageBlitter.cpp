@@ -773,6 +773,71 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
   return true;
 }
 
+Rect ImageBlitter::reach(cairo_t* cr, cairo_surface_t* src, const Rect& dest) {
+  const bool image = cairo_surface_get_type(src) == CAIRO_SURFACE_TYPE_IMAGE;
+  const Visible* visible =
+      image && cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32 ? visibleTexels(src) : nullptr;
+  const int sw = image ? cairo_image_surface_get_width(src) : 0,
+            sh = image ? cairo_image_surface_get_height(src) : 0;
+  // A convex polygon: a box cut by the four diagonal bounds has at most
+  // eight corners.
+  struct Polygon {
+    struct Point {
+      double u, v;
+    } at[8];
+    int n = 0;
+  } shape;
+  auto box = [&shape](double u0, double v0, double u1, double v1) {
+    shape.at[0] = {u0, v0}, shape.at[1] = {u1, v0}, shape.at[2] = {u1, v1}, shape.at[3] = {u0, v1};
+    shape.n = 4;
+  };
+  if (visible && sw > 0 && sh > 0) {
+    if (visible->x1 <= visible->x0) return {};
+    // In image pixels, a texel (i, j) covering [i, i + 1) x [j, j + 1): a
+    // bilinear sample at (u, v) reads it when u - i and v - j lie in
+    // [-0.5, 1.5), so u + v - (i + j) in [-1, 3) and u - v - (i - j) in (-2, 2).
+    box(visible->x0 - 0.5, visible->y0 - 0.5, visible->x1 + 0.5, visible->y1 + 0.5);
+    // Keeps the part where ku * u + kv * v is at most (or, not `below`, at
+    // least) `bound` (Sutherland-Hodgman).
+    auto cut = [&shape](double ku, double kv, double bound, bool below) {
+      Polygon out;
+      auto inside = [&](const Polygon::Point& p) {
+        const double t = ku * p.u + kv * p.v;
+        return below ? t <= bound : t >= bound;
+      };
+      for (int i = 0; i < shape.n; ++i) {
+        const Polygon::Point& a = shape.at[i];
+        const Polygon::Point& b = shape.at[(i + 1) % shape.n];
+        if (inside(a) && out.n < 8) out.at[out.n++] = a;
+        if (inside(a) != inside(b) && out.n < 8) {
+          const double ta = ku * a.u + kv * a.v, tb = ku * b.u + kv * b.v, f = (bound - ta) / (tb - ta);
+          out.at[out.n++] = {a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f};
+        }
+      }
+      shape = out;
+    };
+    cut(1, 1, visible->sum0 - 1, false);
+    cut(1, 1, visible->sum1 + 3, true);
+    cut(1, -1, visible->diff0 - 2, false);
+    cut(1, -1, visible->diff1 + 2, true);
+    if (shape.n == 0) return {};
+    for (int i = 0; i < shape.n; ++i)  // into user space
+      shape.at[i] = {dest.origin.x + shape.at[i].u * dest.size.width / sw,
+                     dest.origin.y + shape.at[i].v * dest.size.height / sh};
+  } else {  // an opaque picture, or one this loop cannot read: all of it, its filter's texel beyond
+    const double tu = sw > 0 ? dest.size.width / sw : 0, tv = sh > 0 ? dest.size.height / sh : 0;
+    box(dest.minX() - tu, dest.minY() - tv, dest.maxX() + tu, dest.maxY() + tv);
+  }
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (int i = 0; i < shape.n; ++i) {
+    double u = shape.at[i].u, v = shape.at[i].v;
+    cairo_user_to_device(cr, &u, &v);
+    x0 = std::min(x0, u), y0 = std::min(y0, v), x1 = std::max(x1, u), y1 = std::max(y1, v);
+  }
+  // A pixel whose centre lies within reaches half a pixel beyond.
+  return Rect{x0, y0, x1 - x0, y1 - y0}.insetBy(-0.5, -0.5);
+}
+
 bool ImageBlitter::fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a,
                         const cairo_rectangle_list_t* clip) {
   cairo_surface_t* target = nullptr;

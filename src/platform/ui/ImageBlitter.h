@@ -28,6 +28,12 @@ class ImageBlitter {
   // kept on it and composited from then on, with the same pixels.
   static bool draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, double alpha,
                    const cairo_rectangle_list_t* clip = nullptr, bool keepSamples = false);
+  // The device pixels that drawing `src` stretched over `dest` (user space of
+  // cr) may change, by this loop or by Cairo's bilinear filter: those whose
+  // samples reach the picture's visible texels (their box with the corners
+  // cut along the diagonals). A round picture turned by a layer reaches far
+  // less than the turned box of `dest`. Empty when nothing of it shows.
+  static Rect reach(cairo_t* cr, cairo_surface_t* src, const Rect& dest);
   // Fills `rect` (user space) with a colour when the transform keeps it an
   // axis-aligned rectangle; partly covered edge pixels get partial coverage.
   static bool fill(cairo_t* cr, const Rect& rect, double r, double g, double b, double a,

@@ -49,6 +49,15 @@ std::vector<cairo_rectangle_t> cairoRects(const std::vector<Rect>& rects) {
   return out;
 }
 
+// The copy of the layer's picture drawn over `r` (its contents rectangle)
+// at the context's scale.
+cairo_surface_t* contentsSurface(cairo_t* cr, const Layer& l, const Rect& r) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);  // turned layers too
+  return l.contents()->surfaceForDrawing(r.size.width * sx, r.size.height * sy);
+}
+
 // `keep`: a partial frame's drawing straight onto the frame, where a still
 // picture's samples are worth keeping.
 void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
@@ -57,15 +66,7 @@ void drawContents(cairo_t* cr, const Layer& l, const Rect& b, double alpha,
   if (!img) return;
   Rect r = contentsRect(l, b);
   if (r.isEmpty()) return;
-  double dx = r.size.width, dy = r.size.height;
-  cairo_user_to_device_distance(cr, &dx, &dy);
-  double devW = std::hypot(dx, 0), devH = std::hypot(0, dy);
-  // Rotated layers: measure the scale from the matrix instead.
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
-  devW = r.size.width * sx, devH = r.size.height * sy;
-  cairo_surface_t* s = img->surfaceForDrawing(devW, devH);
+  cairo_surface_t* s = contentsSurface(cr, l, r);
   if (l.contentsGravity() == Layer::Gravity::Resize || l.contentsGravity() == Layer::Gravity::ResizeAspect)
     if (ImageBlitter::draw(cr, s, r, alpha, clip, keep)) return;
   beforeMargins(pass, cr);
@@ -350,6 +351,13 @@ bool keptPictureOnly(const Layer& l, const Layer::State& s) {
          (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
 }
 
+// A layer whose own drawing is only its picture (a ball on the stage, say).
+bool pictureOnly(const Layer& l, const Layer::State& s) {
+  return l.contents() && !l.drawHandler() && s.background.isClear() && !l.path() &&
+         (l.borderWidth() <= 0 || l.borderColor().isClear()) &&
+         (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
+}
+
 // The whole-pixel rectangles a group's steps cover, merged until none
 // overlap (beyond kMaxIslands, their bounding box): the group is drawn
 // offscreen in each, instead of over the empty space between its layers.
@@ -465,11 +473,17 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
   st.shadowOffset = l->shadowOffset();
   st.shadowRadius = l->shadowRadius();
   // Two pixels of margin for antialiased and filtered edges. A kept picture
-  // touches no more than its visible pixels.
+  // or a layer's own picture touches no more than its visible pixels reach.
   Rect kept;
-  st.device = keptPictureOnly(*l, s) && l->backingStore().visibleBox(cr, s.bounds, l->displayVersion(), &kept)
-                  ? kept.insetBy(-2, -2).intersection(p->clip)
-                  : deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
+  if (keptPictureOnly(*l, s) && l->backingStore().visibleBox(cr, s.bounds, l->displayVersion(), &kept)) {
+    st.device = kept.insetBy(-2, -2).intersection(p->clip);
+  } else {
+    st.device = deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
+    if (const Rect r = pictureOnly(*l, s) ? contentsRect(*l, s.bounds) : Rect{}; !r.isEmpty()) {
+      const Rect reach = ImageBlitter::reach(cr, contentsSurface(cr, *l, r), r);
+      st.device = reach.isEmpty() ? Rect{} : st.device.intersection(reach.insetBy(-2, -2));
+    }
+  }
   st.reach = st.device;
   if (group) {
     // Until the closing step makes it the whole group: what the layer itself draws.

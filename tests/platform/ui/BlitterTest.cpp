@@ -307,6 +307,70 @@ TEST(ImageBlitter, WholePixelPlacementGivesTheBilinearPixels) {
   }
 }
 
+// What a picture can reach holds every pixel it changes, drawn by the blit
+// or by Cairo's bilinear filter (a centred picture, or one the blit
+// declines), turned, scaled up and down and off whole pixels; and a round
+// picture turned reaches far less than its turned box.
+TEST(ImageBlitter, ReachHoldsEveryPixelThePictureChanges) {
+  struct Place {
+    double x, y, angle, scale;
+  } places[] = {{40.3, 20.7, 0, 1},      {30.5, 12.25, 0.3, 1.7}, {80, 60, 0.785, 1.3},
+                {71.6, 5.1, 1.9, 0.6},   {60.2, 50.9, 3.0, 2.3},  {55, 40, -0.785, 1},
+                {10.4, 90.6, 0.1, 0.77}, {-20.3, -15.8, 0.6, 2}};
+  const Rect dest{-25, -25, 50, 50};  // centred on the placement
+  auto placed = [&](cairo_t* cr, const Place& at) {
+    cairo_translate(cr, at.x, at.y);
+    cairo_rotate(cr, at.angle);
+    cairo_scale(cr, at.scale, at.scale);
+  };
+  const std::vector<cairo_surface_t*> images{gradientImage(50, 50), checkerImage(50, 50), islandImage(50, 50),
+                                             vignetteImage(50, 50), opaqueImage(50, 50)};
+  for (cairo_surface_t* img : images)
+    for (const Place& at : places)
+      for (const bool byCairo : {false, true}) {
+        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+        cairo_t* cr = cairo_create(canvas);
+        placed(cr, at);
+        const Rect reach = ImageBlitter::reach(cr, img, dest);
+        if (byCairo ||
+            !ImageBlitter::draw(cr, img, dest, 1)) {  // as the renderer draws what the blit declines
+          cairo_translate(cr, dest.origin.x, dest.origin.y);
+          cairo_set_source_surface(cr, img, 0, 0);
+          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+          cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+          cairo_rectangle(cr, 0, 0, 50, 50);
+          cairo_clip(cr);
+          cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(canvas);
+        int outside = 0;
+        for (int y = 0; y < 120; ++y)
+          for (int x = 0; x < 160; ++x) {
+            std::uint32_t v;
+            std::memcpy(
+                &v, cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas) + x * 4,
+                4);
+            outside += v != 0 && !(x >= reach.minX() && x + 1 <= reach.maxX() && y >= reach.minY() &&
+                                   y + 1 <= reach.maxY());
+          }
+        EXPECT_EQ(outside, 0) << "picture " << (&img - images.data()) << " at " << at.x << "," << at.y
+                              << " angle " << at.angle << " scale " << at.scale
+                              << (byCairo ? " by Cairo" : "");
+        cairo_surface_destroy(canvas);
+      }
+  // The disc turned by 45 degrees: its reach against the turned box.
+  cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+  cairo_t* cr = cairo_create(canvas);
+  placed(cr, places[2]);
+  const Rect reach = ImageBlitter::reach(cr, images[0], dest);
+  const double turnedSide = 50 * places[2].scale * std::sqrt(2.0);
+  EXPECT_LT(reach.size.width * reach.size.height, 0.6 * turnedSide * turnedSide);
+  cairo_destroy(cr);
+  cairo_surface_destroy(canvas);
+  for (cairo_surface_t* img : images) cairo_surface_destroy(img);
+}
+
 TEST(ImageBlitter, AFullyTransparentImageLeavesTheCanvas) {
   cairo_surface_t* canvas = makeCanvas(Canvas::Translucent);
   cairo_surface_t* before = makeCanvas(Canvas::Translucent);

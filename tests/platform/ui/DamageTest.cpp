@@ -1,10 +1,13 @@
 // Frames drawn from damage: a frame after no change draws and uploads
-// nothing, a moving ball redraws only where it was and where it is (also
+// nothing, a moving ball redraws only where it was and where it is (a
+// turning round one only what its disc reaches; also
 // inside an opacity group, which is drawn offscreen only where its layers
 // draw), and the frames drawn this way are exactly the frames drawn whole
 // after every kind of change, at both screen scales.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -71,6 +74,38 @@ TEST_P(DamageFixture, AMovingBallRedrawsOnlyItsOldAndNewRectangles) {
   EXPECT_EQ(stats.drawn[1], scene.box(40, 40, s));
   EXPECT_EQ(stats.pixelsDrawn, 2 * scene.box(0, 0, s).area());
   EXPECT_EQ(frame, pixels(scene.window->render()));
+}
+
+// A round picture turning and drifting redraws what its disc can reach, not
+// its turned box (a quarter wider at 45 degrees), and every frame is the
+// frame drawn whole.
+TEST_P(DamageFixture, ATurningRoundPictureRedrawsWhatItsDiscReaches) {
+  BallScene scene(scale(), false);
+  auto disc = Image::blank(24, 24);
+  cairo_t* cr = cairo_create(disc->surface());
+  cairo_arc(cr, 12, 12, 11, 0, 2 * M_PI);
+  cairo_set_source_rgba(cr, 0.9, 0.3, 0.1, 0.95);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  scene.ball->setBounds({0, 0, 24, 24});
+  scene.ball->setAnchorPoint({0.5, 0.5});
+  scene.ball->setPosition({80, 60});
+  scene.ball->setContents(disc);
+  scene.window->renderChanges();
+  const double s = scale();
+  for (int step = 1; step <= 8; ++step) {
+    scene.ball->setTransform(AffineTransform::rotation(step * M_PI / 16));
+    scene.ball->setPosition({80 + step * 0.7, 60 - step * 0.3});
+    const auto frame = pixels(scene.window->renderChanges());
+    const auto& drawn = scene.window->lastFrameStats().drawn;
+    ASSERT_FALSE(drawn.empty());
+    int x0 = drawn[0].x, x1 = drawn[0].x + drawn[0].w;
+    for (const auto& r : drawn) x0 = std::min(x0, r.x), x1 = std::max(x1, r.x + r.w);
+    // The disc's 22 points, a texel and the margins each side, and the
+    // drift; the turned box alone is 38 points wide at 45 degrees.
+    EXPECT_LE(x1 - x0, 34 * s) << "step " << step;
+    EXPECT_EQ(frame, pixels(scene.window->render())) << "step " << step;
+  }
 }
 
 // With a screen (SDL's dummy video driver): nothing is put on the screen for
