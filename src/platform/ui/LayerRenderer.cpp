@@ -479,7 +479,9 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
     st.device = kept.insetBy(-2, -2).intersection(p->clip);
   } else {
     st.device = deviceBox(cr, ownArea(*l, s)).insetBy(-2, -2).intersection(p->clip);
-    if (const Rect r = pictureOnly(*l, s) ? contentsRect(*l, s.bounds) : Rect{}; !r.isEmpty()) {
+    // (A picture outside the clip is not asked for its copy at this scale.)
+    const bool picture = !st.device.isEmpty() && pictureOnly(*l, s);
+    if (const Rect r = picture ? contentsRect(*l, s.bounds) : Rect{}; !r.isEmpty()) {
       const Rect reach = ImageBlitter::reach(cr, contentsSurface(cr, *l, r), r);
       st.device = reach.isEmpty() ? Rect{} : st.device.intersection(reach.insetBy(-2, -2));
     }
