@@ -173,6 +173,30 @@
 // (cold in the cache each frame), the overlay's kept samples, the ground's
 // fill (the frame's first write to those rows since the X server read them)
 // and the group's blend over the underlay.
+//
+// Then two changes to that work per changed pixel. A layer whose own drawing
+// is only its picture (a ball) marks as damage the pixels its visible texels
+// can reach, the box of the octagon around them, no longer its turned box: a
+// round ball turned by 45 degrees reached 1.4 times its width. drawn_share
+// went from 0.0203 to 0.0120 at 1024 x 768 and from 0.0185 to 0.0100 at
+// 2560 x 1600 (paused with a planet: 0.0016 to 0.0009 and 0.0014 to
+// 0.0007). And the group paint's masked "over" (the tile row's kept pixels,
+// the stage's group over the underlay) and the overlay's kept samples run
+// eight pixels a step with AVX2 where the processor has it (bench_uiframe's
+// maskedOverWidths: half the time on warm data; 16 % of the main thread at
+// 2560 x 1600 before, 11 % after). Release build, before and after run at
+// once on their own Xvfb, medians of three (whole process), four pairs on a
+// quiet machine:
+//   home 1024 x 768     0.036 0.044 0.033 0.037 before, 0.037 0.034 0.034 0.040 after
+//   home 2560 x 1600    0.049 0.050 0.054 0.054 before, 0.047 0.042 0.050 0.046 after
+// and four beside a two-core build (load 2.3-3.5):
+//   home 1024 x 768     0.041 0.046 0.047 0.046 before, 0.039 0.044 0.047 0.039 after
+//   home 2560 x 1600    0.068 0.067 0.062 0.056 before, 0.059 0.062 0.057 0.049 after
+// (quiet medians 0.036 and 0.051 before, 0.036 and 0.047 after: 2560 over
+// 1024 from 1.42 to 1.31). Tried and not kept: prefetching the tile row's
+// kept rows ahead (its loop 0.7 % of the process shorter, within the runs'
+// spread) and blending the balls four pixels at a time with AVX2 (see
+// bench_uiframe).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
