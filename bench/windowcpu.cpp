@@ -197,6 +197,31 @@
 // kept rows ahead (its loop 0.7 % of the process shorter, within the runs'
 // spread) and blending the balls four pixels at a time with AVX2 (see
 // bench_uiframe).
+//
+// Where the home page's frame stands then (another host, 2.1 GHz, AVX-512;
+// counted in the process with the time-stamp counter around renderChanges,
+// means over 600 frames). The damage is what changes: the merged dirty
+// rectangles cover the exact union of the changed steps' reach (39,706
+// against 39,688 pixels a frame at 2560 x 1600, 15,763 against 15,762 at
+// 1024 x 768). A frame takes 0.28 million cycles for 9,400 changed pixels at
+// 1024 x 768 and 0.42-0.45 (to 0.63 on a busy host) for 34,000 at
+// 2560 x 1600: about 0.23 million a frame whatever changes, then about 5.5
+// cycles per changed pixel. The balls' bilinear blend takes 63 % of those
+// pixels at 2560 x 1600 (56 % at 1024 x 768), at 4.8 cycles each on warm data
+// (a 100 x 100 ball drawn turned at 1.4 times its size); the ground's fill,
+// the stage group's paint at 0.4, the tile row's kept pixels and the
+// overlay's kept samples then take about 0.3, 0.6, 0.6 (where the tiles lie)
+// and 0.9 cycles a pixel on warm data. That is about 5 cycles a changed pixel
+// before any cache miss, close to the 5.5 measured. A ratio of 1.2 between the sizes gives
+// the 24,600 more pixels at 2560 x 1600 a fifth of the whole process at
+// 1024 x 768 (0.12-0.17 million cycles a frame there), of which the rest of
+// the process (presenting them) takes about 0.035: 3.6-5.4 cycles a pixel
+// for their drawing. Tried and not kept: cutting
+// the dirty rectangles into bands of 16 or 32 KB of rows, so that each layer
+// blends onto rows still in the first-level cache (0.42 -> 0.44 million
+// cycles a frame). On that host the benchmark's own figures spread by a
+// third from run to run, on a quiet host more than beside a build (the same
+// binary, home 1024 x 768: 0.014 to 0.035).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
