@@ -488,8 +488,6 @@ void overKept(uint32_t* dst, const uint32_t* samples, int n) {
       dst[i] = uint32_t(overPair(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(samples[i])), zero), dst[i]));
 }
 
-#define TARVO_AVX2 __attribute__((target("avx2")))  // the processor is asked first
-
 // overLanes() on twice the lanes.
 TARVO_AVX2 inline __m256i overLanes(__m256i h, __m256i d) {
   const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(h, 0xFF), 0xFF);

@@ -342,20 +342,22 @@ Rect ownArea(const Layer& l, const Layer::State& s, bool drawnOnly = false) {
   return area;
 }
 
+// A layer that draws no background, path, border or shadow of its own.
+bool drawsNoShapes(const Layer& l, const Layer::State& s) {
+  return s.background.isClear() && !l.path() && (l.borderWidth() <= 0 || l.borderColor().isClear()) &&
+         (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
+}
+
 // A layer whose own drawing is only custom drawing kept as a picture (a
 // label's text, say), with no sublayers.
 bool keptPictureOnly(const Layer& l, const Layer::State& s) {
   return l.drawHandler() && l.drawsOnlyOnRequest() && l.sublayers().empty() && !l.treeBuilder() &&
-         s.background.isClear() && !l.contents() && !l.path() &&
-         (l.borderWidth() <= 0 || l.borderColor().isClear()) &&
-         (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
+         !l.contents() && drawsNoShapes(l, s);
 }
 
 // A layer whose own drawing is only its picture (a ball on the stage, say).
 bool pictureOnly(const Layer& l, const Layer::State& s) {
-  return l.contents() && !l.drawHandler() && s.background.isClear() && !l.path() &&
-         (l.borderWidth() <= 0 || l.borderColor().isClear()) &&
-         (l.shadowOpacity() <= 0 || l.shadowColor().isClear());
+  return l.contents() && !l.drawHandler() && drawsNoShapes(l, s);
 }
 
 // The whole-pixel rectangles a group's steps cover, merged until none

@@ -48,8 +48,6 @@ void compositeSse2(std::uint32_t* dst, const std::uint32_t* src, const std::uint
   }
 }
 
-#define TARVO_AVX2 __attribute__((target("avx2")))  // the processor is asked first
-
 TARVO_AVX2 inline __m256i mulUn8(__m256i x, __m256i a) {
   const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80));
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));

@@ -4,6 +4,9 @@
 // compare them.
 #pragma once
 
+// Marks a function whose loops run AVX2: called only when width() says so.
+#define TARVO_AVX2 __attribute__((target("avx2")))
+
 namespace tarvo {
 
 class VectorUnits {
