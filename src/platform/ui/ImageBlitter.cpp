@@ -35,7 +35,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -432,20 +431,37 @@ struct KeptSamples {
     uint32_t* at(int column, int row) { return samples.data() + size_t(row) * kKeptBlock + size_t(column); }
   };
   double placement[9] = {};  // the transform to the target, the opacity and the target's size
-  std::map<std::pair<int, int>, Block> blocks;  // by block column and row
+  // The target's blocks row by row, null where none is made: found by
+  // position, since a frame looks up every block its damage touches.
+  std::vector<std::unique_ptr<Block>> blocks;
+  int columns = 0, rows = 0;
+  size_t made = 0;
   uint64_t draws = 0;
-  ~KeptSamples() { keptBytes -= blocks.size() * kKeptBlockBytes; }
+  ~KeptSamples() { keptBytes -= made * kKeptBlockBytes; }
   void clear() {
-    keptBytes -= blocks.size() * kKeptBlockBytes;
+    keptBytes -= made * kKeptBlockBytes;
     blocks.clear();
+    made = 0;
+  }
+  // Drops every block and takes the new placement, whose target size gives the grid.
+  void place(const double (&p)[9]) {
+    clear();
+    std::copy(p, p + 9, placement);
+    columns = int(std::ceil(p[7] / kKeptBlock)), rows = int(std::ceil(p[8] / kKeptBlock));
+    blocks.resize(size_t(columns) * size_t(rows));
+  }
+  std::unique_ptr<Block>* slot(int column, int row) {
+    if (column < 0 || row < 0 || column >= columns || row >= rows) return nullptr;
+    return &blocks[size_t(row) * size_t(columns) + size_t(column)];
   }
   // Lets the least recently used block go; false when there is none.
   bool dropOldest() {
-    if (blocks.empty()) return false;
-    auto oldest = blocks.begin();
-    for (auto b = blocks.begin(); b != blocks.end(); ++b)
-      if (b->second.used < oldest->second.used) oldest = b;
-    blocks.erase(oldest);
+    std::unique_ptr<Block>* oldest = nullptr;
+    for (auto& b : blocks)
+      if (b && (!oldest || b->used < (*oldest)->used)) oldest = &b;
+    if (!oldest) return false;
+    oldest->reset();
+    --made;
     keptBytes -= kKeptBlockBytes;
     return true;
   }
@@ -468,8 +484,7 @@ KeptSamples* keptSamples(cairo_surface_t* src, const double (&placement)[9]) {
     ++kept->draws;
     return kept;
   }
-  kept->clear();
-  std::copy(placement, placement + 9, kept->placement);
+  kept->place(placement);
   return nullptr;
 }
 
@@ -736,30 +751,34 @@ bool ImageBlitter::draw(cairo_t* cr, cairo_surface_t* src, const Rect& dest, dou
         for (int bx = a.x0 / kKeptBlock; bx * kKeptBlock < a.x1; ++bx) {
           const Area b{std::max(a.x0, bx * kKeptBlock), std::max(a.y0, by * kKeptBlock),
                        std::min(a.x1, (bx + 1) * kKeptBlock), std::min(a.y1, (by + 1) * kKeptBlock)};
-          auto it = kept->blocks.find({bx, by});
-          if (it == kept->blocks.end()) {
+          std::unique_ptr<KeptSamples::Block>* slot = kept->slot(bx, by);
+          if (slot && !*slot) {
             while (keptBytes + kKeptBlockBytes > kMaxKeptBytes && kept->dropOldest()) {
             }
-            if (keptBytes + kKeptBlockBytes > kMaxKeptBytes) {  // others hold the memory: blend directly
-              for (int y = b.y0; y < b.y1; ++y)
-                blendSpan(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)), 0, y, b.x0, b.x1, true);
-              continue;
+            if (keptBytes + kKeptBlockBytes <= kMaxKeptBytes) {
+              auto block = std::make_unique<KeptSamples::Block>();
+              block->samples.assign(kKeptBlock * kKeptBlock, 0);
+              keptBytes += kKeptBlockBytes;
+              ++kept->made;
+              const int x0b = std::max(reach.x0, bx * kKeptBlock), x1b = std::min(reach.x1, (bx + 1) * kKeptBlock);
+              const int y0b = std::max(reach.y0, by * kKeptBlock), y1b = std::min(reach.y1, (by + 1) * kKeptBlock);
+              for (int y = y0b; y < y1b && x1b > x0b; ++y)
+                blendSpan(block->at(0, y - by * kKeptBlock), bx * kKeptBlock, y, x0b, x1b, true);
+              const auto& made = block->samples;
+              block->clear = std::all_of(made.begin(), made.end(), [](uint32_t v) { return v == 0; });
+              *slot = std::move(block);
             }
-            it = kept->blocks.emplace(std::make_pair(bx, by), KeptSamples::Block{}).first;
-            it->second.samples.assign(kKeptBlock * kKeptBlock, 0);
-            keptBytes += kKeptBlockBytes;
-            const int x0b = std::max(reach.x0, bx * kKeptBlock), x1b = std::min(reach.x1, (bx + 1) * kKeptBlock);
-            const int y0b = std::max(reach.y0, by * kKeptBlock), y1b = std::min(reach.y1, (by + 1) * kKeptBlock);
-            for (int y = y0b; y < y1b && x1b > x0b; ++y)
-              blendSpan(it->second.at(0, y - by * kKeptBlock), bx * kKeptBlock, y, x0b, x1b, true);
-            const auto& made = it->second.samples;
-            it->second.clear = std::all_of(made.begin(), made.end(), [](uint32_t v) { return v == 0; });
           }
-          it->second.used = kept->draws;
-          for (int y = b.y0; y < b.y1 && !it->second.clear; ++y)
-            (wide ? overKeptAvx2 : overKept)(
-                reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
-                it->second.at(b.x0 - bx * kKeptBlock, y - by * kKeptBlock), b.x1 - b.x0);
+          if (!slot || !*slot) {  // others hold the memory: blend directly
+            for (int y = b.y0; y < b.y1; ++y)
+              blendSpan(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)), 0, y, b.x0, b.x1, true);
+            continue;
+          }
+          KeptSamples::Block& block = **slot;
+          block.used = kept->draws;
+          for (int y = b.y0; y < b.y1 && !block.clear; ++y)
+            (wide ? overKeptAvx2 : overKept)(reinterpret_cast<uint32_t*>(tdata + size_t(y) * size_t(tstride)) + b.x0,
+                                             block.at(b.x0 - bx * kKeptBlock, y - by * kKeptBlock), b.x1 - b.x0);
         }
       continue;
     }
