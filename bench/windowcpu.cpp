@@ -3,9 +3,11 @@
 // thread: main, sound engine, workers), the main thread's beside it, over
 // 20 s per run, three runs per scene (medians reported), on these scenes:
 // the home page with its drifting background stage at 1024 x 768 and
-// 2560 x 1600; the first demo song playing at 2560 x 1600; its stage then
-// paused, holding one added planet whose ring turns, at both sizes; a paused
-// stage with 200 turning pictures at 1024 x 768. Goals (whole
+// 2560 x 1600, each alone and both in alternate slices of one run (their
+// ratio, which the machine's drift between runs moves less); the first demo
+// song playing at 2560 x 1600; its stage then paused, holding one added
+// planet whose ring turns, at both sizes; a paused stage with 200 turning
+// pictures at 1024 x 768. Goals (whole
 // process, software GL under Xvfb): home <= 0.15 at 1024 x 768 and <= 0.3 at
 // 2560 x 1600, paused with a planet <= 0.1 at both, playing <= 0.6.
 // Without a display the benchmark starts Xvfb itself (2560 x 1600), and then
@@ -222,6 +224,35 @@
 // cycles a frame). On that host the benchmark's own figures spread by a
 // third from run to run, on a quiet host more than beside a build (the same
 // binary, home 1024 x 768: 0.014 to 0.035).
+//
+// Then homePageSizes: both sizes in alternate slices of one run, and their
+// ratio as the median of 20 rounds. Four runs (two of the code before the
+// change below, two after) gave 1.23 to 1.27, where homePage's medians of
+// three, the two sizes run at once on their own Xvfb, gave 1.20 to 1.34 in
+// four pairs. And the
+// kept samples' blocks are found by their place in a grid over the target,
+// no longer in a tree ordered by position: at 2560 x 1600 the vignette's
+// blocks (up to 1,000) made each lookup a chain of cache misses, 65 % of the
+// blitter's own time there (its share of the process 2.1 % before, 0.9 %
+// after, in perf). Before and after at once on their own Xvfb, two runs each
+// (whole process, 1024 x 768 and 2560 x 1600, the ratio):
+//   before   0.0334 0.0408 1.233,   0.0315 0.0426 1.269
+//   after    0.0314 0.0397 1.235,   0.0318 0.0388 1.274
+// (the gain, about 1 % of the process at 2560 x 1600, is within the spread).
+// Where the difference between the sizes lies: the main thread's CPU time
+// per frame around renderChanges and the presenter, over 4,000 frames, was
+// 0.234 and 0.033 ms at 1024 x 768, 0.384 and 0.036 ms at 2560 x 1600
+// (whole process 0.023 and 0.031 in that run). All of the difference is the
+// drawing of the changed pixels; the rest of the frame costs the same at
+// both sizes. About 0.19 ms of the drawing is the same at both sizes too (the
+// tree's walk and its caches' checks), so the changed pixels take about
+// 0.05 ms at 1024 x 768 and 0.2 ms at 2560 x 1600. Within 1.2 times, with
+// the rest as it is, the changed pixels would have to cost a quarter less
+// (against homePageSizes' figures above) to half (against that run's, whose
+// rest of the frame cost less). Their loops are already near what they take
+// back to back on warm data; woken once a frame, as the window wakes them,
+// they take more: the balls' blend run every 16 ms costs 1.2 to 1.8 times
+// what it costs run back to back.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -230,6 +261,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +269,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BenchSmoke.h"
 #include "RunLoopWait.h"
@@ -381,6 +414,40 @@ void homePage(benchmark::State& state) {
   measure(state);
 }
 
+// The home page at both sizes in alternate slices of one run (1024 x 768,
+// 2560 x 1600, then the other way round), so that both sizes see the same
+// machine: the whole process's CPU at each, and the second over the first as
+// the median of the rounds' ratios, which a slice the machine slowed moves
+// less than it moves a sum. The figures of homePage come from runs one after
+// the other, and drift with the machine between them.
+void homePageSizes(benchmark::State& state) {
+  const tarvo::Size sizes[2] = {{1024, 768}, {2560, 1600}};
+  const int rounds = benchSmokeCount(20);
+  double cpu[2] = {0, 0}, wall[2] = {0, 0};
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; ++r) {
+      double perSecond[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const int k = r % 2 ? 1 - i : i;
+        g_app->app->window()->resizeWindow(sizes[k]);
+        App::run(benchSmokeSeconds(1.0));  // the caches of the new size are made
+        const double w0 = seconds(CLOCK_MONOTONIC), p0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        App::run(benchSmokeSeconds(2.0));
+        const double w = seconds(CLOCK_MONOTONIC) - w0, p = seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+        wall[k] += w, cpu[k] += p;
+        perSecond[k] = p / w;
+      }
+      if (perSecond[0] > 0) ratios.push_back(perSecond[1] / perSecond[0]);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  state.counters["all_threads_cpu_per_s_1024"] = cpu[0] / wall[0];
+  state.counters["all_threads_cpu_per_s_2560"] = cpu[1] / wall[1];
+  state.counters["ratio_2560_over_1024"] = n == 0 ? 0 : n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+}
+
 std::shared_ptr<MObjectPlanet> g_planet;
 
 // The first demo song's stage, paused, with one planet added (its ring turns).
@@ -433,6 +500,7 @@ void atSize(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(homePage)->Apply(atSize<1024, 768>);
 BENCHMARK(homePage)->Apply(atSize<2560, 1600>);
+BENCHMARK(homePageSizes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(playingDemo)->Apply(atSize<2560, 1600>);
 BENCHMARK(pausedStageWithAPlanet)->Apply(atSize<2560, 1600>);
 BENCHMARK(pausedStageWithAPlanet)->Apply(atSize<1024, 768>);
