@@ -23,6 +23,7 @@
 #include "assembly/AppProcess.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "stage/song/SongRecovery.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheDataFolderAndEndsWithStatus1) {
   env.push_back("TARVO_VERBOSE=1");  // its traces say when the home page takes clicks
   const std::string home = dir + "/home";
   const std::string songs = home + "/Documents/.data/tarvo";
+  const std::string rescueFolder = home + "/" + SongRecovery::kRescueFolder;
   fs::create_directories(songs);
   {
     // A user who has seen the tutorial and has the demo songs: NEW makes a plain song.
@@ -148,10 +150,13 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheDataFolderAndEndsWithStatus1) {
     ASSERT_TRUE(app.signal(SIGTERM));
     EXPECT_EQ(app.waitForExit(), 1) << app.out() << app.err();
     EXPECT_NE(app.err().find("No space left on device"), std::string::npos) << app.err();
-    EXPECT_NE(app.err().find("It was kept in " + home + "/rescued/"), std::string::npos) << app.err();
+    EXPECT_NE(app.err().find("It was kept in " + rescueFolder + "/" + SongRecovery::kRescuedSongPrefix),
+              std::string::npos)
+        << app.err();
   }
   std::vector<std::string> rescued;
-  for (const auto& e : fs::directory_iterator(home + "/rescued")) rescued.push_back(e.path().string());
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(rescueFolder, ec)) rescued.push_back(e.path().string());
   ASSERT_EQ(rescued.size(), 1u);
   EXPECT_TRUE(fs::is_empty(songs)) << "the full volume went with the app's mount namespace";
 

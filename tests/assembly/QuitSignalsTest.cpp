@@ -16,6 +16,7 @@
 #include "assembly/AppProcess.h"
 #include "audioengine/EngineSettingsKeys.h"
 #include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/RunFolderLock.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ std::vector<std::string> runFolders(const std::string& home) {
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(home + "/tmp", ec))
-    if (e.path().filename().string().rfind("run-", 0) == 0) found.push_back(e.path().string());
+    if (e.path().filename().string().rfind(tarvo::RunFolderLock::kPrefix, 0) == 0)
+      found.push_back(e.path().string());
   return found;
 }
 

@@ -114,25 +114,32 @@ void keepOwnerAndMode(int fd, const struct stat& old, mode_t mostOpen) {
 }
 
 // Writes `bytes` over the existing file in place: from its start, cut to their
-// size, synced. Its mode is capped as a replacement's would be.
+// size, synced. Only a regular file of this user's is written so: another
+// user's file that happens to be writable (a world-writable one) would hand
+// them what is written, secrets included. Its mode is capped first, as a
+// replacement's would be.
 bool writeInPlace(const std::string& target, const uint8_t* bytes, size_t size, std::string* error,
                   FileIdentity* written, mode_t mostOpen) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return failErrno(error, "cannot write " + target);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+  if (!own || ((st.st_mode & 07777 & ~mostOpen) != 0 && fchmod(fd, st.st_mode & 07777 & mostOpen) != 0)) {
+    const int err = own ? errno : EACCES;
     ::close(fd);
-    errno = EINVAL;
-    return failErrno(error, "cannot write " + target);
+    errno = err;
+    return failErrno(error, own ? "cannot make " + target + " private"
+                                : "cannot write " + target + ", another user's file");
   }
-  if ((st.st_mode & 07777 & ~mostOpen) != 0) fchmod(fd, st.st_mode & 07777 & mostOpen);
   size_t done = 0;
   bool ok = true;
   while (ok && done < size) {
     const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = failErrno(error, "cannot write " + target);
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = failErrno(error, "cannot write " + target);
+    else
+      done += static_cast<size_t>(n);
   }
   if (ok && ftruncate(fd, static_cast<off_t>(size)) != 0) ok = failErrno(error, "cannot write " + target);
   if (ok && fsync(fd) != 0) ok = failErrno(error, "cannot sync " + target);
@@ -143,24 +150,14 @@ bool writeInPlace(const std::string& target, const uint8_t* bytes, size_t size, 
 
 }  // namespace
 
-AtomicFile::TemporaryName AtomicFile::temporaryName(const std::string& entry, std::string* file) {
-  if (entry.size() < 2 + 1 + kRandomPart || entry[0] != '.') return TemporaryName::kNone;
+bool AtomicFile::isTemporaryName(const std::string& entry, std::string* file) {
   const size_t marker = std::strlen(kTemporaryMarker);
+  if (entry.size() <= 1 + marker + kRandomPart || entry[0] != '.') return false;
   const size_t marked = entry.size() - kRandomPart - marker;
-  if (entry.size() > 1 + marker + kRandomPart && entry.compare(marked, marker, kTemporaryMarker) == 0 &&
-      randomPart(entry, marked + marker)) {
-    if (file) *file = entry.substr(1, marked - 1);
-    return TemporaryName::kMarked;
-  }
-  const size_t dot = entry.size() - kRandomPart - 1;
-  if (entry[dot] != '.' || !randomPart(entry, dot + 1)) return TemporaryName::kNone;
-  if (file) *file = entry.substr(1, dot - 1);
-  return TemporaryName::kOlderStyle;
-}
-
-bool AtomicFile::isOwnRegularFile(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+  if (entry.compare(marked, marker, kTemporaryMarker) != 0 || !randomPart(entry, marked + marker))
+    return false;
+  if (file) *file = entry.substr(1, marked - 1);
+  return true;
 }
 
 void AtomicFile::setBeforeRenameHookForTests(std::function<bool(const std::string&)> h) {
@@ -185,9 +182,9 @@ bool AtomicFile::write(const std::string& path, const uint8_t* bytes, size_t siz
   // A new file is made as open as the umask lets it be; a replacement stays
   // private while it is written and then takes the old file's mode.
   std::string temp;
-  const int fd = createTemporary(
-      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + kTemporaryMarker,
-      (replacing ? 0600 : 0666) & mostOpen, temp);
+  const int fd = createTemporary((slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                                     "." + name + kTemporaryMarker,
+                                 (replacing ? 0600 : 0666) & mostOpen, temp);
   if (fd < 0) {
     const int err = errno;
     // A folder the user may not write (a read-only dotfiles folder) holding a file they may.

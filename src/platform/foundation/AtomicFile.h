@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/OwnEntries.h"
+
 namespace tarvo {
 
 struct FileIdentity;
@@ -49,17 +51,12 @@ class AtomicFile {
     return write(path, bytes.data(), bytes.size(), error, written, mostOpen, how);
   }
 
-  // What a folder entry's name says it is. kMarked: a temporary of write(),
-  // ".<file>.tarvo-tmp-" and six letters or digits. kOlderStyle: the name
-  // earlier versions gave their temporaries, ".<file>." and six letters or
-  // digits, which a file of the user's may have too (".notes.backup"): such a
-  // file is the app's only when its content reads as what the app writes
-  // there. `file` (optional) receives the name of the file it was made for.
-  enum class TemporaryName { kNone, kMarked, kOlderStyle };
-  static constexpr const char* kTemporaryMarker = ".tarvo-tmp-";
-  static TemporaryName temporaryName(const std::string& entry, std::string* file = nullptr);
-  // Whether `path` is a regular file (not followed through a link) of this process's user.
-  static bool isOwnRegularFile(const std::string& path);
+  // Whether a folder entry's name is that of a temporary of write():
+  // ".<file>.tarvo-tmp-" and six letters or digits. `file` (optional)
+  // receives the name of the file it was made for. A name of any other shape
+  // is never taken for a temporary, whatever the file holds.
+  static constexpr const char* kTemporaryMarker = OwnEntries::kTemporaryMark;
+  static bool isTemporaryName(const std::string& entry, std::string* file = nullptr);
   // False when the file cannot be opened or read, is not a regular file or
   // holds more than kMaxReadBytes (see BoundedFile); errnoOut (optional) tells why.
   static constexpr size_t kMaxReadBytes = size_t{256} << 20;

@@ -1,7 +1,6 @@
 // Run folders and their locks: see RunFolderLock.h.
 #include "platform/foundation/RunFolderLock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,13 +10,14 @@
 #include <cstdlib>
 
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
 namespace {
 int lockFolder(const std::string& folder, bool create) {
   const std::string path = folder + "/" + RunFolderLock::kLockFile;
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -30,7 +30,7 @@ int lockFolder(const std::string& folder, bool create) {
 std::string RunFolderLock::makeLockedFolder(const std::string& root, int* lockFd) {
   *lockFd = -1;
   if (!AppPaths::makeFolders(root)) return {};
-  std::string hidden = root + "/.new-XXXXXX";
+  std::string hidden = root + "/." + kPrefix + "new-XXXXXX";
   if (!mkdtemp(hidden.data())) return {};  // 0700
   const int fd = lockFolder(hidden, true);
   if (fd < 0) {
@@ -54,26 +54,20 @@ void RunFolderLock::release(int lockFd) {
 }
 
 int RunFolderLock::tryLock(const std::string& folder) {
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  if (!OwnEntries::isOwn(folder, OwnEntries::Kind::kFolder)) return -1;
   return lockFolder(folder, true);
 }
 
 std::vector<std::string> RunFolderLock::unlockedFolders(const std::string& root, const std::string& own) {
   std::vector<std::string> found;
-  DIR* dir = opendir(root.c_str());
-  if (!dir) return found;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.rfind(kPrefix, 0) != 0) continue;
+  for (const std::string& name : OwnEntries::in(root, OwnEntries::Kind::kFolder, OwnEntries::Folder::kTop)) {
     const std::string folder = root + "/" + name;
-    if (folder == own) continue;
+    if (name.rfind(kPrefix, 0) != 0 || folder == own) continue;
     const int fd = tryLock(folder);
     if (fd < 0) continue;
     close(fd);
     found.push_back(folder);
   }
-  closedir(dir);
   return found;
 }
 

@@ -4,8 +4,10 @@
 // as it lives; a folder whose lock can be taken belongs to a run that ended
 // (cleanly or not), and only such folders may be swept at start-up.
 //
-// A new folder is made under a hidden name, locked, then renamed to "run-…",
-// so a sweeping run never sees a run folder before its lock is held.
+// A new folder is made under a hidden name, locked, then renamed to
+// "tarvo-run-…", so a sweeping run never sees a run folder before its lock is
+// held. Only folders of this user that carry that name are ever swept (see
+// OwnEntries): a "run-logs" folder of the user's in the same place is theirs.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ namespace tarvo {
 
 class RunFolderLock {
  public:
-  static constexpr const char* kPrefix = "run-";
+  static constexpr const char* kPrefix = "tarvo-run-";
   static constexpr const char* kLockFile = ".lock";
 
   // Makes and locks a new run folder (0700) inside `root`; "" on failure.

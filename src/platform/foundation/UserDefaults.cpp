@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/XmlPlist.h"
 
 namespace tarvo {
@@ -28,31 +28,16 @@ std::string UserDefaults::path() {
 }
 
 // Temporaries of writes that a crash interrupted, beside the settings file in
-// the settings folder: the marked ones, and the older style's when they hold
-// settings as this app writes them (a binary property list of a dictionary).
-// Only regular files of this user are removed, and never through a link: the
-// folder a linked settings file lives in (a dotfiles folder) is the user's,
-// whatever its files are called.
+// the settings folder: only the app's own (see OwnEntries), never through a
+// link: the folder a linked settings file lives in (a dotfiles folder) is the
+// user's, whatever its files are called.
 void UserDefaults::removeStaleTemporaries() {
-  const std::string file = path();
   struct stat st {};
-  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
+  if (lstat(path().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
   const std::string folder = AppPaths::config();
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (const std::string& name : OwnEntries::in(folder, OwnEntries::Kind::kFile, OwnEntries::Folder::kTop)) {
     std::string of;
-    const AtomicFile::TemporaryName kind = AtomicFile::temporaryName(name, &of);
-    const std::string entry = folder + "/" + name;
-    if (kind == AtomicFile::TemporaryName::kNone || of != fileName || !AtomicFile::isOwnRegularFile(entry))
-      continue;
-    if (kind == AtomicFile::TemporaryName::kOlderStyle) {
-      std::vector<uint8_t> bytes;
-      if (!BoundedFile::readAll(entry, kMaxFileBytes, bytes) || XmlPlist::looksLikeXml(bytes)) continue;
-      const std::optional<Value> read = BinaryPlist::read(bytes);
-      if (!read || !read->isDictionary()) continue;
-    }
-    ::unlink(entry.c_str());
+    if (AtomicFile::isTemporaryName(name, &of) && of == fileName) ::unlink((folder + "/" + name).c_str());
   }
 }
 
@@ -97,7 +82,7 @@ void UserDefaults::loadLocked() const {
   }
   // A link (into a dotfiles folder, say) stays where the user put it: the
   // damage is copied aside and the next save goes through the link.
-  struct stat st{};
+  struct stat st {};
   const bool linked = lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   if (linked ? AtomicFile::write(aside, bytes, nullptr, nullptr, AtomicFile::kPrivate)
              : std::rename(file.c_str(), aside.c_str()) == 0) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "stage/song/MSong.h"
 #include "stage/song/MSongManager.h"
 
@@ -35,122 +37,123 @@ bool newer(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  return names;
-}
-
 void removeFile(const std::string& path, const char* why) {
   std::error_code ec;
   fs::remove(path, ec);
   TLOG("removed %s: %s", path.c_str(), why);
 }
 
-// A folder of this user's that nobody else can enter (made 0700 when missing).
-bool ownFolder(const std::string& path) {
-  if (!tarvo::AppPaths::makeFolders(path)) return false;
+// A folder of this user's that nobody else can enter, not reached through a link.
+bool privateFolder(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
          (st.st_mode & 077) == 0;
 }
 
-// $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else can enter, else "".
-std::string runtimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st {};
-  if (!runtime || *runtime != '/' || lstat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid() || (st.st_mode & 077) != 0)
-    return {};
-  return runtime;
+// The same, made (0700) when missing.
+bool ownFolder(const std::string& path) {
+  return tarvo::AppPaths::makeFolders(path) && privateFolder(path);
 }
 
-// This home's rescue folder in the runtime folder, named after the settings
-// folder's path (hashed: FNV-1a, 64 bits); "" without a runtime folder.
-std::string runtimeRescueFolder() {
-  const std::string runtime = runtimeFolder();
-  if (runtime.empty()) return {};
+// The real path of `path`: that of its nearest existing folder, with the rest as it is.
+std::string realPath(const std::string& path) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string r = real;
+    std::free(real);
+    return r;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  return realPath(path.substr(0, slash)) + path.substr(slash);
+}
+
+// The beginning of this home's private folders' names: the rescue folder's
+// name and the settings folder's real path, hashed (FNV-1a, 64 bits).
+std::string privateFolderPrefix() {
   uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char c : tarvo::AppPaths::config()) hash = (hash ^ c) * 1099511628211ull;
-  char name[32];
-  std::snprintf(name, sizeof name, "tarvo-rescued-%016llx", static_cast<unsigned long long>(hash));
-  return runtime + "/" + name;
+  for (const unsigned char c : realPath(tarvo::AppPaths::config())) hash = (hash ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s-%016llx-", SongRecovery::kRescueFolder,
+                static_cast<unsigned long long>(hash));
+  return name;
 }
 
-std::string privateFolderLink() {
-  return tarvo::AppPaths::config() + "/" + SongRecovery::kPrivateFolderLink;
+// Where private folders are made, in order: places a logout leaves.
+std::vector<std::string> privateFolderPlaces() {
+  std::vector<std::string> places;
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp == '/') places.push_back(tmp);
+  for (const char* p : {"/var/tmp", "/tmp"})
+    if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
+  return places;
 }
 
-// What the settings folder's link names, "" without a link.
-std::string linkTarget(const std::string& link) {
+// This home's private folders that exist: its own names in those places.
+std::vector<std::string> privateFolders() {
+  std::vector<std::string> found;
+  const std::string prefix = privateFolderPrefix();
+  for (const std::string& place : privateFolderPlaces())
+    for (const std::string& name :
+         tarvo::OwnEntries::in(place, tarvo::OwnEntries::Kind::kFolder, tarvo::OwnEntries::Folder::kShared))
+      if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && privateFolder(place + "/" + name))
+        found.push_back(place + "/" + name);
+  return found;
+}
+
+// A new private folder of this home's; "" (and `error` says why) when none can be made.
+std::string newPrivateFolder(std::string* error) {
+  for (const std::string& place : privateFolderPlaces()) {
+    std::string folder = place + "/" + privateFolderPrefix() + "XXXXXX";
+    if (mkdtemp(folder.data())) return folder;
+    *error += (error->empty() ? "" : "; ") + ("cannot make a private folder in " + place + ": ") +
+              std::strerror(errno);
+  }
+  return {};
+}
+
+// The folder that the settings folder's link names, when it is a private
+// folder of this user's; else "".
+std::string linkedPrivateFolder() {
+  const std::string link = tarvo::AppPaths::config() + "/" + SongRecovery::kPrivateFolderLink;
   char target[PATH_MAX];
   const ssize_t n = readlink(link.c_str(), target, sizeof target);
-  return n > 0 && static_cast<size_t>(n) < sizeof target ? std::string(target, static_cast<size_t>(n)) : std::string();
-}
-
-// The private folder this home keeps the path of, when it still is one: a
-// folder of this user's that nobody else can enter; else "".
-std::string keptPrivateFolder() {
-  const std::string folder = linkTarget(privateFolderLink());
-  struct stat st {};
-  if (folder.empty() || folder.front() != '/' || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid() || (st.st_mode & 077) != 0)
-    return {};
-  return folder;
-}
-
-// A new private folder in the system's temporary folder, its path kept by the
-// settings folder's link; "" (and `error` says why) when either cannot be made.
-std::string newPrivateFolder(std::string* error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tarvo-rescued-XXXXXX";
-  if (!mkdtemp(folder.data())) {
-    *error = "cannot make a private folder at " + folder + ": " + std::strerror(errno);
-    return {};
-  }
-  // The app's own link, naming a folder that is gone or no longer private, makes way.
-  const std::string link = privateFolderLink();
-  struct stat st {};
-  if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
-  if (!tarvo::AppPaths::makeFolders(tarvo::AppPaths::config()) || symlink(folder.c_str(), link.c_str()) != 0) {
-    *error = "cannot keep the name of the private folder " + folder + " in " + link + ": " + std::strerror(errno);
-    ::rmdir(folder.c_str());
-    return {};
-  }
-  return folder;
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof target || target[0] != '/') return {};
+  const std::string folder(target, static_cast<size_t>(n));
+  return privateFolder(folder) ? folder : std::string();
 }
 
 }  // namespace
 
 std::vector<std::string> SongRecovery::rescueFolders() {
-  std::vector<std::string> folders = {tarvo::AppPaths::dataFolder() + "/rescued",
-                                      tarvo::AppPaths::config() + "/rescued"};
-  if (const std::string runtime = runtimeRescueFolder(); !runtime.empty()) folders.push_back(runtime);
-  if (const std::string kept = keptPrivateFolder(); !kept.empty()) folders.push_back(kept);
+  std::vector<std::string> folders = {tarvo::AppPaths::dataFolder() + "/" + kRescueFolder,
+                                      tarvo::AppPaths::config() + "/" + kRescueFolder};
+  for (const std::string& folder : privateFolders()) folders.push_back(folder);
+  const std::string linked = linkedPrivateFolder();
+  if (!linked.empty() && std::find(folders.begin(), folders.end(), linked) == folders.end())
+    folders.push_back(linked);
   return folders;
 }
 
 std::string SongRecovery::rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
                                  std::string* errors) {
-  const std::vector<std::string> listed = rescueFolders();
+  const std::string name = kRescuedSongPrefix + filename;
   for (size_t i = 0; i < 3; ++i) {
     std::string error, folder;
     if (i < 2) {
-      folder = listed[i];
+      folder = (i == 0 ? tarvo::AppPaths::dataFolder() : tarvo::AppPaths::config()) + "/" + kRescueFolder;
     } else {
-      // The private folder: in the runtime folder, else the one this home keeps, else a new one.
-      folder = runtimeRescueFolder();
-      if (folder.empty()) folder = keptPrivateFolder();
-      if (folder.empty()) folder = newPrivateFolder(&error);
+      // This home's private folder, else a new one: nothing is written into the home for it.
+      const std::vector<std::string> existing = privateFolders();
+      folder = existing.empty() ? newPrivateFolder(&error) : existing.front();
     }
     if (folder.empty()) {
       // `error` says why there is none.
     } else if (!ownFolder(folder)) {
       error = "cannot make a folder of its own at " + folder;
-    } else if (tarvo::AtomicFile::write(folder + "/" + filename, bytes, &error)) {
-      return folder + "/" + filename;
+    } else if (tarvo::AtomicFile::write(folder + "/" + name, bytes, &error)) {
+      return folder + "/" + name;
+    } else if (i == 2) {
+      ::rmdir(folder.c_str());  // when empty
     }
     if (errors) *errors += (errors->empty() ? "" : "; ") + error;
   }
@@ -167,17 +170,15 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
     struct timespec modified;
   };
   std::map<std::string, Candidate> newest;
-  for (const std::string& name : entries(songs)) {
+  for (const std::string& name :
+       tarvo::OwnEntries::in(songs, tarvo::OwnEntries::Kind::kFile, tarvo::OwnEntries::Folder::kTop)) {
     std::string song;
     const std::string path = songs + "/" + name;
     struct timespec modified {};
-    const tarvo::AtomicFile::TemporaryName kind = tarvo::AtomicFile::temporaryName(name, &song);
-    if (kind == tarvo::AtomicFile::TemporaryName::kNone || !ownFile(path, &modified)) continue;
+    if (!tarvo::AtomicFile::isTemporaryName(name, &song) || !ownFile(path, &modified)) continue;
     const auto read = MSongManager::readsong(path);
     if (!read || read->unread > 0) {
-      // A name of the older style says nothing by itself: a file that is no
-      // song is the user's (".notes.backup").
-      if (kind == tarvo::AtomicFile::TemporaryName::kMarked) removeFile(path, "a temporary that is no whole song");
+      removeFile(path, "a temporary that is no whole song");
       continue;
     }
     struct timespec songModified {};
@@ -206,16 +207,16 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
     recovered.push_back({fresh, candidate.path, false});
   }
 
+  // The rescued songs: files of other names in a rescue folder are not the app's.
   for (const std::string& folder : rescueFolders()) {
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
-    for (const std::string& name : entries(folder)) {
+    for (const std::string& name :
+         tarvo::OwnEntries::in(folder, tarvo::OwnEntries::Kind::kFile, tarvo::OwnEntries::Folder::kBelow)) {
+      if (name.rfind(kRescuedSongPrefix, 0) != 0) continue;
       const std::string path = folder + "/" + name;
-      if (name[0] == '.' || !ownFile(path, nullptr)) continue;
       std::vector<uint8_t> bytes;
       const auto read = tarvo::AtomicFile::readAll(path, bytes) ? MSongManager::songfromdata(bytes) : nullptr;
       if (!read || read->unread > 0) {
-        removeFile(path, "a rescued file that is no whole song");
+        removeFile(path, "a rescued song that does not read whole");
         continue;
       }
       const std::string fresh = freshName();
@@ -231,11 +232,8 @@ std::vector<SongRecovery::Recovered> SongRecovery::sweep(const std::function<std
       removeFile(path, "brought back");
       recovered.push_back({fresh, path, true});
     }
-    ::rmdir(folder.c_str());  // when empty
+    // A rescue folder of the app's own that is left empty goes.
+    if (tarvo::OwnEntries::isOwn(folder, tarvo::OwnEntries::Kind::kFolder)) ::rmdir(folder.c_str());
   }
-  // The link to a private folder that is gone (emptied above, or cleared away with the system's temporaries).
-  const std::string link = privateFolderLink(), kept = linkTarget(link);
-  struct stat st {};
-  if (!kept.empty() && lstat(kept.c_str(), &st) != 0 && errno == ENOENT) ::unlink(link.c_str());
   return recovered;
 }

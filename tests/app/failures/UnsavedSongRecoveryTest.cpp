@@ -83,19 +83,22 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
     setModified(songsDir() + "/" + n, modified(MSongManager::getFilePath(edited)) + 5);
   setModified(songsDir() + "/" + killed.front(), modified(MSongManager::getFilePath(edited)) + 10);
 
-  // The other song: a whole temporary older than it (an earlier version's
-  // name), and a newer one of this version's that is no song.
+  // The other song: a whole temporary older than it, and a newer one that is no song.
   const std::string otherPath = MSongManager::getFilePath(other);
-  const std::string older = songsDir() + "/." + other + ".0ld3r1";
+  const std::string older = songsDir() + "/." + other + ".tarvo-tmp-0ld3r1";
   fs::copy_file(otherPath, older);
   setModified(older, modified(otherPath) - 60);
   const std::string broken = songsDir() + "/." + other + ".tarvo-tmp-Br0k3n";
   writeBytes(broken, bytesOf(otherPath).substr(0, 100));
   setModified(broken, modified(otherPath) + 60);
   // A new song whose first save was killed: a temporary without its song.
-  const std::string orphan = songsDir() + "/.20200101000000.N3wOne";
+  const std::string orphan = songsDir() + "/.20200101000000.tarvo-tmp-N3wOne";
   fs::copy_file(otherPath, orphan);
-  // Hidden files that are no temporary of the app's are left alone.
+  // Hidden files that are no temporary of the app's are left alone, whatever
+  // they hold: a copy of a song, newer than it, is the user's.
+  fs::copy_file(otherPath, songsDir() + "/." + other + ".backup");
+  setModified(songsDir() + "/." + other + ".backup", modified(otherPath) + 60);
+  fs::copy_file(otherPath, songsDir() + "/.20200101000001.N3wOne");
   writeBytes(songsDir() + "/.theirs", "their file");
   writeBytes(songsDir() + "/." + other + ".toolongname", bytesOf(otherPath));
   writeBytes(songsDir() + "/." + other + ".Br0k3n", bytesOf(otherPath).substr(0, 100));
@@ -136,8 +139,9 @@ TEST_F(UnsavedSongRecoveryTest, AKilledSavesTemporaryComesBackAsANewSongAndTheOt
   EXPECT_EQ(bytesOf(otherPath), otherBytes);
   EXPECT_EQ(bytesOf(songsDir() + "/.theirs"), "their file");
   EXPECT_EQ(bytesOf(songsDir() + "/.notes.backup"), "my notes");
-  EXPECT_EQ(bytesOf(songsDir() + "/." + other + ".Br0k3n"), bytesOf(otherPath).substr(0, 100))
-      << "an earlier version's name that is no whole song may be the user's";
+  EXPECT_EQ(bytesOf(songsDir() + "/." + other + ".Br0k3n"), bytesOf(otherPath).substr(0, 100));
+  EXPECT_EQ(bytesOf(songsDir() + "/." + other + ".backup"), otherBytes);
+  EXPECT_EQ(bytesOf(songsDir() + "/.20200101000001.N3wOne"), otherBytes);
   std::set<std::string> tiles;
   for (HomeSongView* t : vc().homeview()->tiles()) tiles.insert(t->filename());
   for (const std::string& n : added) EXPECT_TRUE(tiles.count(n)) << "the home page shows " << n;
@@ -174,44 +178,49 @@ struct ScopedVariable {
 
 // A quit asked by a signal while the disk is full: the song goes to the first
 // rescue folder with room (the data folder's, the settings folder's, a
-// private one of this user's: in the runtime folder when there is one, else
-// made in the system's temporary folder), the terminal says where or that the
-// edits are lost, and the next start brings a kept song back.
+// private one of this home's made in the system's temporary folder, never in
+// the runtime folder that a logout removes, and found again without anything
+// written into the home), the terminal says where or that the edits are lost,
+// and the next start brings a kept song back.
 TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoom) {
-  const ScopedVariable systemTemporary("TMPDIR", (home / "systemtmp").string());
-  const std::string runtimeFolder = (home / "runtime").string();
-  const ScopedVariable runtime("XDG_RUNTIME_DIR", "");
+  const std::string systemTemporary = (home / "systemtmp").string(),
+                    runtimeFolder = (home / "runtime").string();
+  const ScopedVariable tmpdir("TMPDIR", systemTemporary);
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", runtimeFolder);
   // No rate prompt over the alerts of these many starts.
   tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 100);
-  fs::create_directories(home / "systemtmp");
+  fs::create_directories(systemTemporary);
   fs::create_directories(runtimeFolder);
   fs::permissions(runtimeFolder, fs::perms::owner_all);
   struct Case {
     const char* name;
     int full;  // how many of the rescue folders are full too, in their order
     bool songsFolderFull;
-    bool withRuntimeFolder;
+    bool nothingWrittenInTheHome;  // a folder where earlier versions kept the private folder's name
   };
   const Case cases[] = {
       {"room again by the quit", 0, false, false},
       {"room in the data folder", 0, true, false},
       {"room in the settings folder", 1, true, false},
       {"room in a private temporary folder", 2, true, false},
-      {"room in the runtime folder", 2, true, true},
+      {"room in a private temporary folder, with nothing written in the home", 2, true, true},
       {"no room anywhere", 3, true, false},
-      {"no room anywhere, with a runtime folder", 3, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    runtime.set(c.withRuntimeFolder ? runtimeFolder : "");
+    const std::string inTheWay = tarvo::AppPaths::config() + "/" + SongRecovery::kPrivateFolderLink;
+    if (c.nothingWrittenInTheHome) fs::create_directories(inTheWay);
     launch();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(0.5);
     const std::string name = MSongManager::instance().currentsongfilename();
-    const std::vector<std::string> fixedFolders = {tarvo::AppPaths::dataFolder() + "/rescued",
-                                                   tarvo::AppPaths::config() + "/rescued"};
+    const std::string rescuedName = SongRecovery::kRescuedSongPrefix + name;
+    const std::vector<std::string> fixedFolders = {
+        tarvo::AppPaths::dataFolder() + "/" + SongRecovery::kRescueFolder,
+        tarvo::AppPaths::config() + "/" + SongRecovery::kRescueFolder};
     std::vector<std::string> full = {"/.data/tarvo/"};
-    for (int i = 0; i < c.full; ++i) full.push_back(i < 2 ? fixedFolders[size_t(i)] + "/" : "/tarvo-rescued-");
+    for (int i = 0; i < c.full; ++i)
+      full.push_back(i < 2 ? fixedFolders[size_t(i)] + "/" : systemTemporary + "/");
     tarvo::AtomicFile::setBeforeRenameHookForTests([full](const std::string& temp) {
       for (const std::string& f : full)
         if (temp.find(f) != std::string::npos) {
@@ -228,27 +237,35 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     closeAlert();
     ASSERT_EQ(UIController::instance().currentpage, 1) << "the failed save keeps the stage";
     if (!c.songsFolderFull) tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
+    // The settings folder's entries but its rescue folder, which a rescue tries first.
+    const auto configEntries = [] {
+      std::set<std::string> all;
+      for (const auto& e : fs::recursive_directory_iterator(tarvo::AppPaths::config()))
+        if (e.path().filename() != SongRecovery::kRescueFolder) all.insert(e.path().string());
+      return all;
+    };
 
     ::testing::internal::CaptureStderr();
     app.assembly->terminate();
+    const std::set<std::string> config = configEntries();
     const bool kept = app.assembly->keepSongAfterSignal();
     const std::string said = ::testing::internal::GetCapturedStderr();
     tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
     quit();
 
-    // The private folder is known once it was made.
     const std::vector<std::string> folders = SongRecovery::rescueFolders();
     std::string rescued;
-    if (c.songsFolderFull && c.full < 2) rescued = fixedFolders[size_t(c.full)] + "/" + name;
+    if (c.songsFolderFull && c.full < 2) rescued = fixedFolders[size_t(c.full)] + "/" + rescuedName;
     if (c.songsFolderFull && c.full == 2) {
       ASSERT_EQ(folders.size(), 3u);
-      const std::string within = c.withRuntimeFolder ? runtimeFolder : (home / "systemtmp").string();
-      EXPECT_EQ(folders[2].rfind(within + "/tarvo-rescued-", 0), 0u) << folders[2];
+      EXPECT_EQ(folders[2].rfind(systemTemporary + "/" + SongRecovery::kRescueFolder + "-", 0), 0u)
+          << folders[2];
       struct stat st {};
       ASSERT_EQ(lstat(folders[2].c_str(), &st), 0);
       EXPECT_TRUE(S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0 && st.st_uid == geteuid()) << "private";
-      rescued = folders[2] + "/" + name;
+      rescued = folders[2] + "/" + rescuedName;
     }
+    EXPECT_TRUE(fs::is_empty(runtimeFolder)) << "a logout removes the runtime folder";
     EXPECT_EQ(kept, !c.songsFolderFull) << "the process ends with status 1 when the save failed";
     if (!c.songsFolderFull) {
       EXPECT_EQ(objectsIn(MSongManager::getFilePath(name)), objects) << "the quit's save wrote the song";
@@ -259,9 +276,12 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     } else {
       EXPECT_NE(said.find("its edits could not be kept"), std::string::npos) << said;
     }
+    if (c.full >= 2) {
+      EXPECT_EQ(configEntries(), config) << "a rescue outside the home writes nothing in it";
+    }
     for (const std::string& f : folders) {
-      if (f + "/" + name != rescued) {
-        EXPECT_FALSE(fs::exists(f + "/" + name)) << f;
+      if (f + "/" + rescuedName != rescued) {
+        EXPECT_FALSE(fs::exists(f + "/" + rescuedName)) << f;
       }
     }
 
@@ -283,32 +303,21 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
       EXPECT_EQ(songFiles(), before);
     }
     quit();
-    EXPECT_EQ(SongRecovery::rescueFolders().size(), c.withRuntimeFolder ? 3u : 2u)
-        << "a private temporary folder emptied is gone, and its name with it";
+    EXPECT_EQ(SongRecovery::rescueFolders().size(), 2u) << "a private temporary folder emptied is gone";
+    EXPECT_TRUE(fs::is_empty(systemTemporary));
+    fs::remove_all(inTheWay);
   }
 }
 
-// A song rescued in one home comes back in that home only, wherever the
-// private folder is (the runtime folder, or one made in a system's temporary
-// folder that two homes share); and the names another user of the machine
-// can make first in the shared temporary folder leave the rescue a place.
+// A song rescued in one home comes back in that home only, though the
+// private folder lies in a system's temporary folder that two homes share;
+// and a folder another user of the machine makes there under a name of this
+// home's is never taken.
 TEST_F(UnsavedSongRecoveryTest, ARescuedSongComesBackInItsOwnHomeOnly) {
-  const std::string shared = (home / "systemtmp").string(), runtimeFolder = (home / "runtime").string();
+  const std::string shared = (home / "systemtmp").string();
   const ScopedVariable systemTemporary("TMPDIR", shared);
-  const ScopedVariable runtime("XDG_RUNTIME_DIR", "");
   fs::create_directories(shared);
   fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-  fs::create_directories(runtimeFolder);
-  fs::permissions(runtimeFolder, fs::perms::owner_all);
-  // What another user could have made first: the name a rescue used to take.
-  const std::string taken = shared + "/tarvo-rescued-" + std::to_string(geteuid());
-  fs::create_directories(taken);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
-  } else {
-    fs::remove(taken);
-    fs::create_directory_symlink(shared, taken);  // a link another user could plant there
-  }
   const std::string homeA = home.string(), homeB = (home / "otherhome").string();
   const auto useHome = [](const std::string& h) {
     ::setenv("TARVO_HOME", h.c_str(), 1);
@@ -317,19 +326,16 @@ TEST_F(UnsavedSongRecoveryTest, ARescuedSongComesBackInItsOwnHomeOnly) {
     tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
     tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 100);
   };
-  for (const bool withRuntimeFolder : {false, true}) {
-    SCOPED_TRACE(withRuntimeFolder ? "in the runtime folder" : "in a private temporary folder");
-    runtime.set(withRuntimeFolder ? runtimeFolder : "");
+  // A quit by a signal in home A with its own folders full: where the song was kept.
+  const auto rescueInA = [&]() -> std::string {
     useHome(homeA);
     launch();
     NotificationCenter::defaultCenter().post(AppNotifications::kHomeNew);
     advance(0.5);
     const std::string name = MSongManager::instance().currentsongfilename();
-    const std::string dataRescue = tarvo::AppPaths::dataFolder() + "/rescued/",
-                      configRescue = tarvo::AppPaths::config() + "/rescued/";
-    tarvo::AtomicFile::setBeforeRenameHookForTests([=](const std::string& temp) {
+    tarvo::AtomicFile::setBeforeRenameHookForTests([](const std::string& temp) {
       const bool full = temp.find("/.data/tarvo/") != std::string::npos ||
-                        temp.find(dataRescue) != std::string::npos || temp.find(configRescue) != std::string::npos;
+                        temp.find(std::string("/") + SongRecovery::kRescueFolder + "/") != std::string::npos;
       if (full) errno = ENOSPC;
       return !full;
     });
@@ -345,12 +351,13 @@ TEST_F(UnsavedSongRecoveryTest, ARescuedSongComesBackInItsOwnHomeOnly) {
     tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
     quit();
     const std::vector<std::string> folders = SongRecovery::rescueFolders();
-    ASSERT_EQ(folders.size(), 3u) << said;
-    const std::string rescued = folders[2] + "/" + name;
-    ASSERT_TRUE(fs::exists(rescued)) << said;
-    EXPECT_NE(folders[2], taken);
-
-    // Another home, on the same temporary and runtime folders: nothing of A's comes back.
+    EXPECT_EQ(folders.size(), 3u) << said;
+    const std::string rescued =
+        folders.size() == 3 ? folders[2] + "/" + SongRecovery::kRescuedSongPrefix + name : "";
+    EXPECT_TRUE(fs::exists(rescued)) << said;
+    return rescued;
+  };
+  const auto startInB = [&] {
     fs::create_directories(homeB);
     useHome(homeB);
     launch();
@@ -359,17 +366,42 @@ TEST_F(UnsavedSongRecoveryTest, ARescuedSongComesBackInItsOwnHomeOnly) {
       closeAlert();
     }
     quit();
-    EXPECT_TRUE(fs::exists(rescued)) << "left for its own home";
-
+  };
+  const auto startInA = [&](const std::string& rescued) {
     useHome(homeA);
     launch();
     expectAlertOnMount("kept it in:\n" + rescued);
     closeAlert();
     quit();
     EXPECT_FALSE(fs::exists(rescued));
+  };
+
+  const std::string first = rescueInA();
+  ASSERT_FALSE(first.empty());
+  startInB();
+  EXPECT_TRUE(fs::exists(first)) << "left for its own home";
+  startInA(first);
+
+  // Another user makes a folder under a name of home A's private folders,
+  // with a rescued song in it (as root: theirs; else a link to the shared folder).
+  const std::string folderName = fs::path(first).parent_path().filename().string();
+  const std::string planted = shared + "/" + folderName.substr(0, folderName.size() - 6) + "Th31rs";
+  if (geteuid() == 0) {
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all);
+    fs::copy_file(songsDir() + "/0000", planted + "/" + SongRecovery::kRescuedSongPrefix + "20260101000000");
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(
+        chown((planted + "/" + SongRecovery::kRescuedSongPrefix + "20260101000000").c_str(), 65534, 65534),
+        0);
+  } else {
+    fs::create_directory_symlink(shared, planted);
   }
-  struct stat st {};
-  EXPECT_EQ(lstat(taken.c_str(), &st), 0) << "another user's folder stays";
+  const std::string second = rescueInA();
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(fs::path(second).parent_path().string(), planted);
+  startInA(second);
+  EXPECT_TRUE(fs::exists(planted)) << "another user's folder stays";
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(AtomicFileTest, AReplacedFileKeepsItsUserAttributes) {
 }
 
 // A temporary's name carries the app's marker, and the names the app reads
-// as temporaries are only those it could have made.
+// as temporaries are only those it could have made: a name of another shape
+// (a backup of the user's, ".notes.backup") is never one.
 TEST(AtomicFileTest, TemporariesCarryTheAppsMarker) {
   tarvo::testing::TempFolder dir;
   std::string seen;
@@ -111,33 +112,32 @@ TEST(AtomicFileTest, TemporariesCarryTheAppsMarker) {
   EXPECT_TRUE(tarvo::AtomicFile::write(dir.file("20261216101500"), std::vector<uint8_t>{'x'}));
   tarvo::AtomicFile::setBeforeRenameHookForTests(nullptr);
   std::string of;
-  EXPECT_EQ(tarvo::AtomicFile::temporaryName(fs::path(seen).filename().string(), &of),
-            tarvo::AtomicFile::TemporaryName::kMarked)
-      << seen;
+  EXPECT_TRUE(tarvo::AtomicFile::isTemporaryName(fs::path(seen).filename().string(), &of)) << seen;
   EXPECT_EQ(of, "20261216101500");
-  using Kind = tarvo::AtomicFile::TemporaryName;
   const struct {
     const char* name;
-    Kind kind;
-    const char* of;
+    const char* of;  // nullptr: no temporary
   } names[] = {
-      {".defaults.plist.tarvo-tmp-A1b2C3", Kind::kMarked, "defaults.plist"},
-      {".0001.tarvo-tmp-zzzzzz", Kind::kMarked, "0001"},
-      {".0001.A1b2C3", Kind::kOlderStyle, "0001"},
-      {".notes.backup", Kind::kOlderStyle, "notes"},
-      {".0001.tarvo-tmp-A1b2C", Kind::kNone, ""},
-      {".0001.tarvo-tmp-A1b2C3d", Kind::kNone, ""},
-      {".0001.tarvo-tmp-A1b-C3", Kind::kNone, ""},
-      {".tarvo-tmp-A1b2C3", Kind::kNone, ""},
-      {".defaults.plist.old-01", Kind::kNone, ""},
-      {"0001.A1b2C3", Kind::kNone, ""},
-      {"..A1b2C3", Kind::kNone, ""},
+      {".defaults.plist.tarvo-tmp-A1b2C3", "defaults.plist"},
+      {".0001.tarvo-tmp-zzzzzz", "0001"},
+      {".x.tarvo-tmp-zzzzzz", "x"},
+      {".0001.A1b2C3", nullptr},
+      {".notes.backup", nullptr},
+      {".defaults.plist.backup", nullptr},
+      {".defaults.plist.bak001", nullptr},
+      {".0001.tarvo-tmp-A1b2C", nullptr},
+      {".0001.tarvo-tmp-A1b2C3d", nullptr},
+      {".0001.tarvo-tmp-A1b-C3", nullptr},
+      {".tarvo-tmp-A1b2C3", nullptr},
+      {".defaults.plist.old-01", nullptr},
+      {"0001.tarvo-tmp-A1b2C3", nullptr},
+      {"..A1b2C3", nullptr},
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
     std::string file;
-    EXPECT_EQ(tarvo::AtomicFile::temporaryName(n.name, &file), n.kind);
-    if (n.kind != Kind::kNone) {
+    EXPECT_EQ(tarvo::AtomicFile::isTemporaryName(n.name, &file), n.of != nullptr);
+    if (n.of) {
       EXPECT_EQ(file, n.of);
     }
   }

@@ -372,12 +372,15 @@ TEST_F(UserDefaultsTest, ACrashedSaveThroughALinkLeavesTheLinkedFolderAlone) {
 }
 
 // Files of the user's beside the settings whose names look like temporaries
-// of the settings file stay, whether the settings are a plain file in their
-// folder or a link into a dotfiles folder; of the app's own killed saves, the
-// ones in its settings folder go (this version's marked ones, and the older
-// style's that hold settings as the app writes them).
+// of the settings file stay, whatever they hold (a `cp -p` copy of the
+// settings is the settings as the app writes them), whether the settings are a
+// plain file in their folder or a link into a dotfiles folder; of the app's
+// own killed saves (marked), the ones in its settings folder go.
 TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
   namespace fs = std::filesystem;
+  Value settings = Value::dictionary();
+  settings.set("rateitcount", Value(7LL));
+  const std::vector<uint8_t> appBytes = tarvo::BinaryPlist::write(settings);
   struct LookAlike {
     const char* name;
     std::function<void(const std::string& at)> make;
@@ -387,6 +390,8 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>";
   const LookAlike lookAlikes[] = {
       {".defaults.plist.backup", text("my backup")},
+      {".defaults.plist.bak001", [&](const std::string& at) { tarvo::testing::writeBytes(at, appBytes); }},
+      {".defaults.plist.0ld3r1", [&](const std::string& at) { tarvo::testing::writeBytes(at, appBytes); }},
       {".defaults.plist.old-01", text("an old copy")},
       {".defaults.plist.v2copy", [&](const std::string& at) { std::ofstream(at) << xml; }},
       {".defaults.plist.array1",
@@ -400,9 +405,6 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
        }},
       {".defaults.plist.Dir123", [](const std::string& at) { fs::create_directories(at + "/inside"); }},
   };
-  Value settings = Value::dictionary();
-  settings.set("rateitcount", Value(7LL));
-  const std::vector<uint8_t> appBytes = tarvo::BinaryPlist::write(settings);
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "settings linked into a dotfiles folder" : "settings in their folder");
     tarvo::testing::TempFolder dotfiles;
@@ -412,8 +414,7 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
     tarvo::testing::writeBytes(folder + "/defaults.plist", appBytes);
     if (linked) fs::create_symlink(folder + "/defaults.plist", UserDefaults::path());
     for (const LookAlike& l : lookAlikes) l.make(folder + "/" + l.name);
-    // The app's own killed saves: in a folder the app does not own, they stay too.
-    tarvo::testing::writeBytes(folder + "/.defaults.plist.0ld3r1", appBytes);
+    // The app's own killed save: in a folder the app does not own, it stays too.
     tarvo::testing::writeBytes(folder + "/.defaults.plist.tarvo-tmp-Mark3d", appBytes);
     std::map<std::string, std::string> before;
     for (const auto& e : fs::recursive_directory_iterator(folder))
@@ -433,7 +434,8 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
     EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.v2copy"), xml);
     EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.tarvo-tmp-Lnk123.target"), "their file");
     EXPECT_TRUE(fs::exists(folder + "/.defaults.plist.Dir123/inside"));
-    EXPECT_EQ(fs::exists(folder + "/.defaults.plist.0ld3r1"), linked);
+    EXPECT_EQ(tarvo::testing::readText(folder + "/.defaults.plist.bak001"),
+              std::string(appBytes.begin(), appBytes.end()));
     EXPECT_EQ(fs::exists(folder + "/.defaults.plist.tarvo-tmp-Mark3d"), linked);
     if (linked) {
       EXPECT_EQ(after, before);
@@ -442,9 +444,10 @@ TEST_F(UserDefaultsTest, TheUsersLookAlikeFilesBesideTheSettingsStay) {
 }
 
 // A settings file linked in from elsewhere is kept wherever the user may
-// write it: a link made before its target gets it; a file in a folder the
-// user cannot write is written in place (the same file, synced). Settings that
-// cannot be written at all say why. Run as a user that permissions bind: the
+// write it: a link made before its target gets it; a file of theirs in a
+// folder they cannot write is written in place (the same file, synced), never
+// another user's file, though anybody may write it. Settings that cannot be
+// written at all say why. Run as a user that permissions bind: the
 // test's own, or, for root, nobody (uid 65534) in a child process.
 TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) {
   namespace fs = std::filesystem;
@@ -457,15 +460,18 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
     bool fileThere, fileWritable;
     bool folderThere;
     bool kept;
+    bool theirs = false;  // the file is another user's, open to all (root makes it)
   };
   const Case cases[] = {
       {"a link made before its target", true, false, false, true, true},
       {"a link to a file the user may write in a folder they cannot", false, true, true, true, true},
       {"a link to a file nobody may write", false, true, false, true, false},
       {"a link into a folder that is not there", true, false, false, false, false},
+      {"a link to another user's file that anybody may write", false, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.theirs && !root) continue;
     // Everything where that user can reach it: a home of theirs, a dotfiles folder.
     tarvo::testing::TempFolder top;
     ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
@@ -478,7 +484,7 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
       Value old = Value::dictionary();
       old.set("rateitcount", Value(4LL));
       tarvo::testing::writeBytes(target, tarvo::BinaryPlist::write(old));
-      ASSERT_EQ(::chmod(target.c_str(), c.fileWritable ? 0600 : 0400), 0);
+      ASSERT_EQ(::chmod(target.c_str(), c.theirs ? 0666 : c.fileWritable ? 0600 : 0400), 0);
     }
     fs::create_symlink(target, config + "/defaults.plist");
     if (root) {
@@ -487,7 +493,7 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
       if (c.folderThere && c.folderWritable) {
         ASSERT_EQ(::chown(dotfiles.c_str(), user, group), 0);
       }
-      if (c.fileThere) {
+      if (c.fileThere && !c.theirs) {
         ASSERT_EQ(::chown(target.c_str(), user, group), 0);
       }
     }
@@ -496,6 +502,7 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
     }
     struct stat old {};
     ::stat(target.c_str(), &old);
+    const std::string oldBytes = tarvo::testing::readText(target);
 
     fflush(nullptr);
     const pid_t child = fork();
@@ -531,6 +538,10 @@ TEST_F(UserDefaultsTest, SettingsBehindALinkAreKeptWhereverTheUserMayWriteThem) 
     EXPECT_EQ(there, c.kept || c.fileThere);
     if (c.kept && c.fileThere) {
       EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
+    }
+    if (!c.kept && c.fileThere) {
+      EXPECT_EQ(tarvo::testing::readText(target), oldBytes) << "nothing written into it";
+      EXPECT_EQ(now.st_mode, old.st_mode);
     }
     if (c.folderThere) {
       for (const auto& e : fs::directory_iterator(dotfiles))

@@ -1,6 +1,7 @@
 // The start's recovery of killed saves takes only what the app made: its
-// marked temporaries, and older-style ones that read as whole songs. Files of
-// the user's beside the songs that look like temporaries stay as they are.
+// marked temporaries. Files of the user's beside the songs that look like
+// temporaries stay as they are, whatever they hold: a copy of a song made
+// with `cp -p` reads as a whole song, newer than it or with the song gone.
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -60,7 +61,7 @@ class SongRecoveryTest : public SongTest {
   }
 };
 
-TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesOfEitherStyleComeBack) {
+TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesComeBack) {
   auto s = newSongStage();
   const std::string song = savedSong(*s, 1);
   const std::vector<uint8_t> songBytes = readBytes(path(song));
@@ -82,8 +83,16 @@ TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesO
       {"a hidden backup of notes", ".notes.backup", text("my notes")},
       {"a hidden backup beside a song", "." + song + ".backup", text("a backup of mine")},
       {"an older-style name holding no song", "." + song + ".Ab12Cd", text("not a song at all")},
+      {"a copy of the song, newer than it", "." + song + ".backup",
+       [&](const std::string& at) { writeBytes(at, songBytes); }},
+      {"a numbered copy of the song", "." + song + ".bak001",
+       [&](const std::string& at) { writeBytes(at, songBytes); }},
+      {"a copy of a song that is gone", ".20250101000000.backup",
+       [&](const std::string& at) { writeBytes(at, songBytes); }},
       {"an older-style name holding part of a song", "." + song + ".Br0k3n",
-       [&](const std::string& at) { writeBytes(at, std::vector<uint8_t>(songBytes.begin(), songBytes.begin() + 100)); }},
+       [&](const std::string& at) {
+         writeBytes(at, std::vector<uint8_t>(songBytes.begin(), songBytes.begin() + 100));
+       }},
       {"a marked name that is a link to a song elsewhere", "." + song + ".tarvo-tmp-Lnk123",
        [&](const std::string& at) { fs::create_symlink(theirs, at); }},
       {"an older-style name that is a folder", "." + song + ".Dir123",
@@ -95,8 +104,7 @@ TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesO
     if (!fs::is_symlink(folder + "/" + l.name)) setModified(folder + "/" + l.name, modified(path(song)) + 60);
   }
 
-  // Killed saves of the app's: the song with two balls more, this version's
-  // marked temporary; another song's older-style one with three.
+  // A killed save of the app's: the song with two balls more, in its marked temporary.
   const std::string edited = savedSong(*s, 0);
   for (int i = 0; i < 2; ++i) ball(*s, 0, 0, 300 + 40 * i, 300);
   std::string killed;
@@ -113,9 +121,6 @@ TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesO
   const std::string older = savedSong(*s, 0);
   for (int i = 0; i < 3; ++i) ball(*s, 0, 0, 300 + 40 * i, 300);
   const std::vector<uint8_t> olderBytes = tarvo::KeyedArchiver::archivedData(*songs().songforsave(*s));
-  const std::string olderStyle = folder + "/." + older + ".0ld3r1";
-  writeBytes(olderStyle, olderBytes);
-  setModified(olderStyle, modified(path(older)) + 10);
   // A marked temporary that is no whole song: the app's own, broken.
   const std::string brokenOwn = folder + "/." + older + ".tarvo-tmp-Br0k3n";
   writeBytes(brokenOwn, std::vector<uint8_t>(olderBytes.begin(), olderBytes.begin() + 50));
@@ -134,11 +139,10 @@ TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesO
   EXPECT_TRUE(fs::exists(folder + "/." + song + ".Dir123/inside"));
   EXPECT_EQ(readBytes(theirs), songBytes);
   EXPECT_FALSE(fs::exists(killed));
-  EXPECT_FALSE(fs::exists(olderStyle));
   EXPECT_FALSE(fs::exists(brokenOwn)) << "the app's own broken temporary goes";
 
-  // Both killed saves are back, each as a new song with its balls (a rescue
-  // folder of another test's may add its own).
+  // The killed save is back, as a new song with its balls (a rescue folder of
+  // another test's may add its own).
   std::map<std::string, size_t> objectsFrom;
   for (const SongRecovery::Recovered& r : recovered) {
     if (r.rescued) continue;
@@ -147,9 +151,8 @@ TEST_F(SongRecoveryTest, TheUsersLookAlikeFilesBesideTheSongsStayAndKilledSavesO
     objectsFrom[fs::path(r.from).filename().string()] = back->mobjects.size();
   }
   const size_t floorOnly = MSongManager::readsong(path(edited))->mobjects.size();
-  EXPECT_EQ(objectsFrom.size(), 2u);
+  EXPECT_EQ(objectsFrom.size(), 1u);
   EXPECT_EQ(objectsFrom[fs::path(killed).filename().string()], floorOnly + 2);
-  EXPECT_EQ(objectsFrom[fs::path(olderStyle).filename().string()], floorOnly + 3);
   EXPECT_EQ(readBytes(path(song)), songBytes);
 }
 
