@@ -103,17 +103,24 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
   }
 }
 
-// The names of the top-level windows on `display` (WM_NAME, else _NET_WM_NAME).
-std::vector<std::string> windowNames(Display* display) {
-  std::vector<std::string> names;
+struct TopWindow {
+  std::string name;
+  int width = 0;
+};
+
+// The top-level windows on `display`: their names (WM_NAME, else _NET_WM_NAME) and widths.
+std::vector<TopWindow> topWindows(Display* display) {
+  std::vector<TopWindow> names;
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return names;
   const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
   for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    const int width = XGetWindowAttributes(display, children[i], &attributes) ? attributes.width : 0;
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) && name) {
-      names.push_back(name);
+      names.push_back({name, width});
     } else {
       Atom type = 0;
       int format = 0;
@@ -122,7 +129,7 @@ std::vector<std::string> windowNames(Display* display) {
       if (XGetWindowProperty(display, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format,
                              &items, &left, &value) == Success &&
           value)
-        names.push_back(std::string(reinterpret_cast<char*>(value), items));
+        names.push_back({std::string(reinterpret_cast<char*>(value), items), width});
       if (value) XFree(value);
     }
     if (name) XFree(name);
@@ -132,7 +139,8 @@ std::vector<std::string> windowNames(Display* display) {
 }
 
 // Started with a window, the program asks for a message box saying why
-// (traced with TARVO_VERBOSE), and shows it where the desktop can: SDL's box
+// (traced with TARVO_VERBOSE), and shows it, its text in lines narrower than
+// the screen, where the desktop can: SDL's box
 // wants the X server's core fonts or zenity, which a bare Xvfb may lack (the
 // trace then says the box could not be shown).
 TEST(HomelessStart, WithAWindowSaysWhyInAMessageBox) {
@@ -161,20 +169,22 @@ TEST(HomelessStart, WithAWindowSaysWhyInAMessageBox) {
   ASSERT_TRUE(app.started());
   const std::string why = "Tarvo cannot start: the folder " + home + " belongs to another user";
   // The box waits until it is closed: the program is still there while it shows.
-  std::vector<std::string> seen;
-  bool shown = false;
+  std::vector<TopWindow> seen;
+  auto box = seen.end();
   const auto deadline = std::chrono::steady_clock::now() + AppProcess::kDeadline;
-  while (!shown && app.running() && std::chrono::steady_clock::now() < deadline) {
-    seen = windowNames(connection.get());
-    shown = std::find(seen.begin(), seen.end(), "Tarvo") != seen.end();
-    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (box == seen.end() && app.running() && std::chrono::steady_clock::now() < deadline) {
+    seen = topWindows(connection.get());
+    box = std::find_if(seen.begin(), seen.end(), [](const TopWindow& w) { return w.name == "Tarvo"; });
+    if (box == seen.end()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_NE(app.err().find("message box: Tarvo / " + why), std::string::npos) << app.err();
-  if (shown) {
+  if (box != seen.end()) {
     EXPECT_TRUE(app.running()) << "the box waits to be closed";
+    // Its text wrapped into lines of a few hundred pixels: as one line it was wider than the screen.
+    EXPECT_LT(box->width, 800);
   } else {
     std::string names;
-    for (const std::string& n : seen) names += "\"" + n + "\" ";
+    for (const TopWindow& w : seen) names += "\"" + w.name + "\" ";
     EXPECT_NE(app.err().find("no message box could be shown"), std::string::npos)
         << "no box and no word why; windows seen: " << names << "\nterminal: " << app.err();
     EXPECT_EQ(app.waitForExit(), 1);
