@@ -158,7 +158,8 @@ void AppPaths::setAccountHomeForTests(std::optional<std::string> home) {
 std::string AppPaths::unusableReason() {
   if (config().empty() || documents().empty())
     return "there is no home folder to keep the settings and songs in: HOME is not set and the password "
-           "database names none for this user. Set HOME, or TARVO_HOME to a folder of your own.";
+           "database names none for this user. Set HOME, or set TARVO_HOME to a new, empty folder of your "
+           "own: Tarvo makes its folders (config and Documents) in it.";
   for (const std::string& folder : {config(), dataFolder()}) {
     uid_t owner = 0;
     const std::string other = otherUsersFolder(folder, &owner);

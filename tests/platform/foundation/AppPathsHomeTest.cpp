@@ -117,8 +117,10 @@ TEST(AppPathsHome, NoHomeAtAllIsRefused) {
   AppPaths::setAccountHomeForTests("");
   AppPaths::resetForTests();
   EXPECT_EQ(AppPaths::config(), "");
-  EXPECT_NE(AppPaths::unusableReason().find("no home folder"), std::string::npos)
-      << AppPaths::unusableReason();
+  const std::string why = AppPaths::unusableReason();
+  EXPECT_NE(why.find("no home folder"), std::string::npos) << why;
+  // Not one that holds files of the user's: the app makes a Documents folder of its own there.
+  EXPECT_NE(why.find("TARVO_HOME to a new, empty folder"), std::string::npos) << why;
 }
 
 TEST(AppPathsHome, AFolderOfAnotherUserIsRefused) {
