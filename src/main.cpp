@@ -3,29 +3,21 @@
 // lists the options.
 // --quit-after ends the run that many seconds after the first frame (with --snapshot, the
 // window's last frame is written there first): smoke tests and screenshots.
-// One copy runs per home folder: a second start says so and ends (status 1)
-// before it reads or writes anything there. So does a start without a home
-// folder of its own (see AppPaths::unusableReason), in a message box too
-// unless headless. A start that can lock nothing, or finds a folder of its
-// own it cannot use, runs, and says so on the terminal and in the window.
+// Before anything is read, StartupChecks refuses a start that may not go on
+// (status 1: another copy on this home folder, no home folder of its own, no
+// resources) and finds what the window says once it is up.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "app/shell/AppAlert.h"
-#include "app/shell/UIController.h"
 #include "assembly/AppAssembly.h"
+#include "assembly/StartupChecks.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/HomeFolderLock.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/MemoryPolicy.h"
 #include "platform/foundation/QuitSignals.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/StartupMessage.h"
-#include "platform/ui/Strings.h"
 
 namespace {
 
@@ -78,47 +70,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // Nothing is read or written before the folders are known to be the user's own.
-  if (const std::string why = tarvo::AppPaths::unusableReason(); !why.empty()) {
-    std::fprintf(stderr, "Tarvo cannot start: %s\n", why.c_str());
-    // Started from a desktop menu, nobody reads the terminal.
-    if (!headless) tarvo::StartupMessage::show("Tarvo", AppAlert::format("Launch - Cannot start", why));
-    return 1;
-  }
-  // Without its resources the app has no texts, pictures or sounds (it used to
-  // crash building its first screen): it ends saying where it looked, in
-  // English, since the translations are among what is missing.
-  if (const std::string why = tarvo::AppPaths::missingBundleReason(); !why.empty()) {
-    std::fprintf(stderr, "Tarvo cannot start: %s\n", why.c_str());
-    if (!headless) tarvo::StartupMessage::show("Tarvo", "Tarvo cannot start: " + why);
-    return 1;
-  }
-  // Two copies on one home folder would each save their own stage over the other's.
-  std::unique_ptr<tarvo::HomeFolderLock> homeLock;
-  long holder = 0;
-  std::string lockError;
-  switch (tarvo::HomeFolderLock::take(tarvo::AppPaths::config(), homeLock, &holder, &lockError)) {
-    case tarvo::HomeFolderLock::Outcome::Held: break;
-    case tarvo::HomeFolderLock::Outcome::InUse: {
-      const std::string who = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
-      std::fprintf(stderr,
-                   "Tarvo is already running on this home folder%s, whose settings are in %s.\n"
-                   "This copy ends without changing anything.\n",
-                   who.c_str(), tarvo::AppPaths::config().c_str());
-      if (!headless) tarvo::StartupMessage::show("Tarvo", tarvo::Strings::localized("Launch - Already running"));
-      return 1;
-    }
-    case tarvo::HomeFolderLock::Outcome::Unlocked:
-      TNOTICE("Could not lock the home folder, another copy of Tarvo may use it too: %s", lockError.c_str());
-      break;
-  }
-  const bool unlocked = !homeLock;
-  // A folder the app cannot use (one left by a run as root, say) loses what is kept there: said, not hidden.
-  std::string unusableWhy;
-  const std::string unusable = tarvo::AppPaths::unusableFolder(&unusableWhy);
-  if (!unusable.empty())
-    TNOTICE("Cannot use the folder %s (%s): what Tarvo keeps there is neither read nor saved in this run",
-            unusable.c_str(), unusableWhy.c_str());
+  // Refusals and what the window says at once: see StartupChecks.
+  const StartupChecks checks(headless);
+  if (!checks.passed()) return 1;
   // Before the window claims them; it lives longer than the app it quits.
   std::atomic<bool> signalled{false};
   const tarvo::QuitSignals quitSignals([&signalled] {
@@ -135,14 +89,9 @@ int main(int argc, char** argv) {
   options.window = tarvo::Window::Options{logicalSize(), 0, headless, "Tarvo", windowSize};
   options.useSensor = !headless;
   options.started = started;
+  options.notices = checks.notices();
   AppAssembly app(options);
   if (!app.launch()) return 1;
-  // Said in the window too, where the user looks; the app goes on.
-  if (!unusable.empty())
-    AppAlert::show("", AppAlert::format("Launch - Folder unusable",
-                                        tarvo::AppPaths::forDisplay(unusable) + " (" + unusableWhy + ")"));
-  if (unlocked)
-    AppAlert::show("", AppAlert::format("Launch - Not locked", tarvo::AppPaths::config()));
   app.run(quitAfter, snapshot);
   // Nobody was asked about a song that could not be saved: it is kept elsewhere if it can be.
   if (signalled && !app.keepSongAfterSignal()) return 1;

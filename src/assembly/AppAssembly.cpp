@@ -176,6 +176,8 @@ bool AppAssembly::launch() {
                                          }};
   });
   launched_ = app_->didFinishLaunching(launchOptions());
+  if (launched_)
+    for (const std::string& notice : options_.notices) AppAlert::show("", notice);
   return launched_;
 }
 

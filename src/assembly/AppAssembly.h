@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/interapp/InterAppHostAdapter.h"
 #include "app/services/CloudStorageSession.h"
@@ -64,6 +65,9 @@ class AppAssembly {
     // When the app started (main's first line), which the first-frame line
     // counts from; the assembly's construction when not given.
     std::optional<std::chrono::steady_clock::time_point> started;
+    // What the window says once the launch has made it, one alert each (what
+    // the start's checks found).
+    std::vector<std::string> notices;
   };
 
   explicit AppAssembly(Options options);

@@ -3,7 +3,8 @@
 // run as root (`sudo tarvo`), or a home kept by `sudo -u` that the user
 // cannot enter. The start runs to its first frame and ends normally (no
 // uncaught exception: it used to abort with status 134), and says in the
-// window which folder it cannot use.
+// window which folder it cannot use (the songs folder and their pictures'
+// folder among them).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,15 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
        {"/.local/share/tarvo/Documents"},
        "~/.local/share/tarvo/Documents"},
       {"a home kept by sudo -u that the user cannot enter", "home3", {""}, "~"},
+      // The home page showed no song, and nothing said why.
+      {"a songs folder left by a run as root",
+       "home4",
+       {"/.local/share/tarvo/Documents/.data/tarvo"},
+       "~/.local/share/tarvo/Documents/.data/tarvo"},
+      {"a song pictures folder left by a run as root",
+       "home5",
+       {"/.local/share/tarvo/Documents/.data/screenshot"},
+       "~/.local/share/tarvo/Documents/.data/screenshot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +72,11 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
          {home, home + "/.local", home + "/.local/share", home + "/.local/share/tarvo"})
       ASSERT_EQ(chown(f.c_str(), kUser, kUser), 0);
     for (const std::string& f : c.rootsFolders) {
+      // The folders above it that are not there yet are the user's, as the app makes them.
+      for (fs::path above = home; const fs::path& name : fs::path(f).parent_path().relative_path()) {
+        above /= name;
+        if (fs::create_directory(above)) ASSERT_EQ(chown(above.c_str(), kUser, kUser), 0);
+      }
       fs::create_directories(home + f);
       ASSERT_EQ(chown((home + f).c_str(), 0, 0), 0);
       ASSERT_EQ(chmod((home + f).c_str(), 0700), 0);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/RunFolderLock.h"
 
@@ -170,8 +171,10 @@ std::string AppPaths::unusableReason() {
   return {};
 }
 
-std::string AppPaths::unusableFolder(std::string* why) {
-  for (const std::string& folder : {config(), documents(), documents() + "/.data"}) {
+std::string AppPaths::unusableFolder(const std::vector<std::string>& keptIn, std::string* why) {
+  std::vector<std::string> folders = {config(), documents(), documents() + "/.data"};
+  folders.insert(folders.end(), keptIn.begin(), keptIn.end());
+  for (const std::string& folder : folders) {
     if (folder.empty()) continue;
     makeFolders(folder);
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {

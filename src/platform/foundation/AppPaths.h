@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvo {
 
@@ -37,11 +38,12 @@ class AppPaths {
   // is kept there or swap it for files of their own.
   static std::string unusableReason();
 
-  // The first of the app's folders (settings, data, Documents and its ".data")
-  // that it cannot use, made first where missing: one it cannot make, enter,
-  // read or write, or a folder above it that it cannot enter (a data folder
-  // left by a run as root, say); "" when it may use them all. `why` says why.
-  static std::string unusableFolder(std::string* why);
+  // The first of the app's folders (settings, data, Documents and its ".data",
+  // then `keptIn`: those where parts of the app keep their files) that it
+  // cannot use, made first where missing: one it cannot make, enter, read or
+  // write, or a folder above it that it cannot enter (a data folder left by a
+  // run as root, say); "" when it may use them all. `why` says why.
+  static std::string unusableFolder(const std::vector<std::string>& keptIn, std::string* why);
 
   // Why the app cannot start from its bundle ("" when it can): the folder
   // lacks the interface texts, as when the program was moved away from its

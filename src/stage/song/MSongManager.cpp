@@ -816,8 +816,12 @@ void MSongManager::song_autosave_stop() {
 // ---------------------------------------------------------------------------
 // Screenshot
 
+std::string MSongManager::screenshotsfolder() {
+  return tarvo::AppPaths::documents() + "/.data/screenshot";
+}
+
 std::string MSongManager::screenshotpath(const std::string& filename) {
-  return tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + "@2x.jpg";
+  return screenshotsfolder() + "/" + filename + "@2x.jpg";
 }
 
 bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, bool cleanstage) {
@@ -830,7 +834,7 @@ bool MSongManager::song_screenshot(MStage& stage, const std::string& filename, b
 }
 
 bool MSongManager::song_screenshotifmissing(const std::string& filename) {
-  const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + filename;
+  const std::string shots = screenshotsfolder() + "/" + filename;
   if (filename == kHomeStage || screenshotmaking_ || exists(shots + ".jpg") || exists(shots + "@2x.jpg"))
     return false;
   const std::string path = getFilePath(filename);
@@ -887,7 +891,7 @@ bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, b
     removeFile(temp);
   } else {
     // A picture an older run left at scale 1 would be shown instead of this one there.
-    removeFile(tarvo::AppPaths::documents() + "/.data/screenshot/" + filename + ".jpg");
+    removeFile(screenshotsfolder() + "/" + filename + ".jpg");
   }
   screenshotmaking_ = false;
   post(StageNotifications::kScreenshotCreated, Value(filename));
@@ -1022,7 +1026,7 @@ void MSongManager::song_delete() {
   removeFile(getFilePath(currentsongfilename_));
   unread_.erase(currentsongfilename_);
   protected_.erase(currentsongfilename_);
-  const std::string shots = tarvo::AppPaths::documents() + "/.data/screenshot/" + currentsongfilename_;
+  const std::string shots = screenshotsfolder() + "/" + currentsongfilename_;
   removeFile(shots + ".jpg");
   removeFile(shots + "@2x.jpg");
 }

@@ -115,6 +115,8 @@ class MSongManager {
   // Documents/.data/screenshot/<name>@2x.jpg, whatever the screen's scale
   // (a <name>.jpg an older run left is removed when it is written).
   static std::string screenshotpath(const std::string& filename);
+  // Documents/.data/screenshot: the songs' pictures.
+  static std::string screenshotsfolder();
 
   // --- lock flags (user default "songslocked") ---
   void songslockedupdate(const std::string& filename, bool locked);
