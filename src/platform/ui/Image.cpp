@@ -29,14 +29,21 @@
 namespace tarvo {
 namespace {
 
+bool abandoned(const Image::StillWanted& wanted) {
+  return wanted && !wanted();
+}
+
+// libpng asks for the file a few kilobytes at a time: a decode nobody wants
+// any more ends at its next read.
 struct MemReader {
   const uint8_t* p;
   size_t left;
+  const Image::StillWanted& wanted;
 };
 
 cairo_status_t readMem(void* closure, unsigned char* data, unsigned int length) {
   auto* r = static_cast<MemReader*>(closure);
-  if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+  if (length > r->left || abandoned(r->wanted)) return CAIRO_STATUS_READ_ERROR;
   std::memcpy(data, r->p, length);
   r->p += length;
   r->left -= length;
@@ -72,6 +79,20 @@ void jpegErrorExit(j_common_ptr info) {
 
 void jpegSilence(j_common_ptr, int) {}
 
+// Called by libjpeg before each group of rows it reads or hands over: ends
+// the decode (as an error does) past kMaxScans scans or once it is not
+// wanted any more.
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  const Image::StillWanted& wanted;
+};
+
+void jpegProgress(j_common_ptr info) {
+  const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+  const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+  if (scans > Image::kMaxScans || abandoned(progress->wanted)) info->err->error_exit(info);
+}
+
 // The size a picture of width x height is decoded at to cover `fit`: its own
 // when it is not bigger on both sides (or no fit is asked).
 void fittedSize(int width, int height, Size fit, int& outWidth, int& outHeight) {
@@ -105,12 +126,15 @@ void cmykToRgb(const uint8_t* in, uint32_t* out, int width, bool inverted) {
 // a progressive one (or one whose components come in scans of their own) is
 // read whole into the decoder's memory first, about 2 to 6 bytes a pixel
 // whatever the scaling, so it is refused past kMaxBufferedPixels from its header.
-cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& naturalWidth) {
+cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, const Image::StillWanted& wanted,
+                            int& naturalWidth) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
   err.mgr.emit_message = jpegSilence;
+  JpegProgress progress{{}, wanted};
+  progress.mgr.progress_monitor = jpegProgress;
   std::unique_ptr<ImageReducer> reducer;
   cairo_surface_t* volatile surface = nullptr;  // volatile: kept across the error's longjmp
   std::vector<uint8_t> samples;
@@ -121,6 +145,7 @@ cairo_surface_t* decodeJpeg(const uint8_t* bytes, size_t size, Size fit, int& na
     return nullptr;  // the reducer frees what it made
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress.mgr;
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!withinBound(cinfo.image_width, cinfo.image_height)) longjmp(err.jump, 1);
@@ -247,14 +272,15 @@ std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double
   return fromData(bytes, size, scale, Size{});
 }
 
-std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale, Size fit) {
+std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale, Size fit,
+                                       const StillWanted& wanted) {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(bytes, png, 8) == 0) {
     uint32_t width = 0, height = 0;
     if (!pngSize(bytes, size, width, height) || !withinBound(width, height)) return nullptr;
     const bool fitting = fit.width > 0 && fit.height > 0;
     if (fitting && int64_t(width) * height > kMaxBufferedPixels) return nullptr;
-    MemReader r{bytes, size};
+    MemReader r{bytes, size, wanted};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readMem, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s);
@@ -267,7 +293,7 @@ std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double
   }
   if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
     int naturalWidth = 0;
-    cairo_surface_t* s = decodeJpeg(bytes, size, fit, naturalWidth);
+    cairo_surface_t* s = decodeJpeg(bytes, size, fit, wanted, naturalWidth);
     if (!s) return nullptr;
     return fromSurface(s, scale * cairo_image_surface_get_width(s) / naturalWidth);
   }
@@ -278,11 +304,12 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
   return fromFile(path, scale, Size{});
 }
 
-std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, Size fit) {
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, Size fit,
+                                       const StillWanted& wanted) {
   std::vector<uint8_t> bytes;
   if (!readFile(path, bytes)) return nullptr;
-  auto img = fromData(bytes.data(), bytes.size(), scale, fit);
-  if (!img) TLOG("Error decoding image:%s", path.c_str());
+  auto img = fromData(bytes.data(), bytes.size(), scale, fit, wanted);
+  if (!img && !abandoned(wanted)) TLOG("Error decoding image:%s", path.c_str());
   return img;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ class Image {
   // PNG or JPEG; nullptr (and a log line) when the file is missing or corrupt.
   static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
   static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale = 1);
+  // Asked every few rows while a picture decodes (and between a JPEG's
+  // scans): once it answers false the decode stops and gives nullptr, so that
+  // a picture nobody waits for any more costs no more time.
+  using StillWanted = std::function<bool()>;
   // Decoded no larger than it is shown at `fit` pixels: a picture bigger on
   // both sides comes out at the smallest size that covers `fit` in its own
   // proportions (a JPEG through the decoder's own scaling, then averaged down
@@ -41,11 +46,17 @@ class Image {
   // it can be made smaller, of more than kMaxBufferedPixels, is taken for a
   // damaged one, as reading it would take seconds and hundreds of megabytes:
   // a fitted PNG, and any progressive JPEG (or one whose colours come in
-  // scans of their own), fitted or not. Baseline JPEGs are read a few rows at
-  // a time at any size. CMYK JPEGs come out in RGB.
-  static std::shared_ptr<Image> fromFile(const std::string& path, double scale, Size fit);
-  static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale, Size fit);
+  // scans of their own), fitted or not. So is a JPEG of more than kMaxScans
+  // scans. Baseline JPEGs are read a few rows at a time at any size. CMYK
+  // JPEGs come out in RGB.
+  static std::shared_ptr<Image> fromFile(const std::string& path, double scale, Size fit,
+                                         const StillWanted& wanted = {});
+  static std::shared_ptr<Image> fromData(const uint8_t* bytes, size_t size, double scale, Size fit,
+                                         const StillWanted& wanted = {});
   static constexpr int64_t kMaxBufferedPixels = int64_t(4096) * 4096;
+  // Real pictures have a few dozen scans at most, and each scan is read over
+  // the whole picture: a file of thousands takes minutes.
+  static constexpr int kMaxScans = 100;
   // A bundle picture by name: "name@2x" at screen scale 2 when present, then
   // "name", as PNG, then JPEG; an explicit ".png"/".jpg" in the name is honoured.
   // While a copy of that file is in use, that copy.

@@ -1,7 +1,7 @@
 // Pictures decoded to the size they are shown at: a big one comes out at the
 // smallest size that covers the asked one, in its own proportions, with its
 // colours where they were; a small one is not enlarged; a damaged one, or a
-// PNG too big to read in time, gives no picture.
+// PNG too big to read in time, gives no picture; nor does a decode no longer wanted.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/TestJpegs.h"
 
 using namespace tarvo;
 
@@ -115,4 +116,29 @@ TEST(FittedPicture, DamagedOrTooBigToReadGiveNone) {
   std::remove(most.c_str());
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->pixelWidth(), 470);
+}
+
+// A picture nobody waits for any more (its tile scrolled away, the app
+// quitting): the decode asks every few rows, stops at the first no and gives
+// no picture.
+TEST(FittedPicture, ADecodeNoLongerWantedStopsAtOnceWithNone) {
+  const std::string jpg = tempPath("w.jpg"), png = tempPath("w.png");
+  ASSERT_TRUE(halves(256, 192, 1)->writeJPEG(jpg));
+  ASSERT_TRUE(halves(256, 192, 1)->writePNG(png));
+  const std::vector<uint8_t> baseline = bytesOf(jpg), pngBytes = bytesOf(png),
+                             progressive = manyScanJpeg(256, 192, 6);
+  std::remove(jpg.c_str());
+  std::remove(png.c_str());
+  for (const auto& [kind, bytes] : {std::pair{"baseline", &baseline}, std::pair{"progressive", &progressive},
+                                    std::pair{"png", &pngBytes}}) {
+    SCOPED_TRACE(kind);
+    int asked = 0;
+    const Image::StillWanted always = [&] { return ++asked > 0; };
+    EXPECT_NE(Image::fromData(bytes->data(), bytes->size(), 1, {}, always), nullptr);
+    EXPECT_GE(asked, 3);
+    asked = 0;
+    const Image::StillWanted twice = [&] { return ++asked <= 2; };
+    EXPECT_EQ(Image::fromData(bytes->data(), bytes->size(), 1, {}, twice), nullptr);
+    EXPECT_EQ(asked, 3);
+  }
 }

@@ -1,7 +1,8 @@
 // JPEG decoding by kind of file: what comes out at the decoder's own size is
 // libjpeg's output itself; a file that libjpeg must hold whole before it gives
 // a row (progressive, or one scan per colour) is refused from its header past
-// the pixel bound, fitted or not; CMYK and YCCK files come out in their
+// the pixel bound, fitted or not, and past the bound on scans as it reads
+// them; CMYK and YCCK files come out in their
 // colours; pictures averaged down match the block averages exactly.
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -14,53 +15,16 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageReducer.h"
+#include "platform/ui/TestJpegs.h"
 
 using namespace tarvo;
 
 namespace {
 
-enum class Mode { Baseline, Progressive, ScanPerColour };
+using Mode = JpegMode;
 
 const char* modeName(Mode m) {
   return m == Mode::Baseline ? "baseline" : m == Mode::Progressive ? "progressive" : "scan per colour";
-}
-
-// A w x h JPEG in memory: `components` samples a pixel in `in` (RGB, or CMYK
-// as stored), written as `space` (JCS_YCbCr, JCS_CMYK, JCS_YCCK).
-std::vector<uint8_t> encode(int w, int h, const std::vector<uint8_t>& in, int components,
-                            J_COLOR_SPACE inSpace, J_COLOR_SPACE space, Mode mode, bool adobeMarker = true) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = components;
-  c.in_color_space = inSpace;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, space);
-  c.write_Adobe_marker = adobeMarker;
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_scan_info scans[4];
-  if (mode == Mode::Progressive) jpeg_simple_progression(&c);
-  if (mode == Mode::ScanPerColour) {
-    for (int i = 0; i < c.num_components; ++i) scans[i] = {1, {i, 0, 0, 0}, 0, 63, 0, 0};
-    c.scan_info = scans;
-    c.num_scans = c.num_components;
-  }
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(in.data() + size_t(c.next_scanline) * size_t(w) * size_t(components));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
 }
 
 // Something like a photograph: gradients and a few hard edges.
@@ -132,7 +96,7 @@ TEST(JpegDecode, AtTheDecodersSizeIsLibjpegsOwnOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(modeName(c.mode)) + " in " + std::to_string(c.fitW) + "x" +
                  std::to_string(c.fitH));
-    const auto jpeg = encode(w, h, photoRgb(w, h), 3, JCS_RGB, JCS_YCbCr, c.mode);
+    const auto jpeg = encodeJpeg(w, h, photoRgb(w, h), 3, JCS_RGB, JCS_YCbCr, c.mode);
     auto img = Image::fromData(jpeg.data(), jpeg.size(), 1, {c.fitW, c.fitH});
     ASSERT_NE(img, nullptr);
     int dw = 0, dh = 0;
@@ -167,10 +131,29 @@ TEST(JpegDecode, ReadWholeOnlyWithinThePixelBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(modeName(c.mode)) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                  (c.fitted ? " fitted" : ""));
-    auto jpeg = encode(64, 64, photoRgb(64, 64), 3, JCS_RGB, JCS_YCbCr, c.mode);
+    auto jpeg = encodeJpeg(64, 64, photoRgb(64, 64), 3, JCS_RGB, JCS_YCbCr, c.mode);
     setFrameSize(jpeg, c.w, c.h);
     auto img = Image::fromData(jpeg.data(), jpeg.size(), 1, c.fitted ? Size{470, 353} : Size{});
     EXPECT_EQ(img != nullptr, c.decoded);
+  }
+}
+
+// Each scan is read over the whole picture: thousands of them take minutes
+// (tens of thousands fit in a file of a few hundred kilobytes).
+TEST(JpegDecode, ScansPastTheBoundAreTakenForDamage) {
+  struct Case {
+    int scans;
+    bool decoded;
+  };
+  const Case cases[] = {{6, true}, {Image::kMaxScans, true}, {Image::kMaxScans + 1, false}, {20000, false}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> jpeg = manyScanJpeg(64, 48, c.scans);
+    for (const Size fit : {Size{}, Size{32, 24}}) {
+      SCOPED_TRACE(std::to_string(c.scans) + " scans in " + std::to_string(fit.width));
+      auto img = Image::fromData(jpeg.data(), jpeg.size(), 1, fit);
+      ASSERT_EQ(img != nullptr, c.decoded);
+      if (img) EXPECT_NEAR(int(img->pixel(10, 10) & 0xFF), 128, 2);
+    }
   }
 }
 
@@ -204,7 +187,7 @@ TEST(JpegDecode, CmykComesOutInItsColours) {
         const uint8_t v[4] = {ink.c, ink.m, ink.y, ink.k};
         for (int i = 0; i < 4; ++i) p[i] = c.adobe ? uint8_t(255 - v[i]) : v[i];
       }
-    const auto jpeg = encode(w, h, px, 4, JCS_CMYK, c.space, c.mode, c.adobe);
+    const auto jpeg = encodeJpeg(w, h, px, 4, JCS_CMYK, c.space, c.mode, c.adobe);
     // As it is, at the decoder's half size, and averaged down from there.
     for (Size fit : {Size{}, Size{double(w) / 2, double(h) / 2}, Size{40, 6}}) {
       auto img = Image::fromData(jpeg.data(), jpeg.size(), 1, fit);
