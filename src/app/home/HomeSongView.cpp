@@ -17,8 +17,8 @@
 #include "app/shell/AppServices.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NewestFirstQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -88,6 +88,7 @@ HomeSongView::HomeSongView(int index, const std::string& filename, const Rect& f
 }
 
 HomeSongView::~HomeSongView() {
+  ++*imgrequest_;  // a decode still on its way is not wanted any more
   observers_.clear();
   for (auto* b : {loadbutton_.get(), plusbutton_.get(), lockbutton_.get()}) {
     b->removeTargets(ControlEvent::TouchDown);
@@ -282,7 +283,7 @@ void HomeSongView::loadimg() {
 void HomeSongView::unloadimg() {
   if (!imgloaded_) return;
   imgloaded_ = false;
-  ++imgrequest_;  // a decode still on its way is dropped
+  ++*imgrequest_;  // a decode still on its way is not wanted any more
   imgview_->setImage(nullptr);
   imgview_->setBackgroundColor(Color::black().withAlpha(0.3));
 }
@@ -294,23 +295,28 @@ void HomeSongView::imgupdate(const std::string& filename) {
 }
 
 void HomeSongView::requestimg(bool crossfade) {
-  const uint64_t request = ++imgrequest_, lockrequest = lockrequest_;
+  const uint64_t request = ++*imgrequest_, lockrequest = lockrequest_;
   SongServices* songs = AppServices::songs();
   // The file's flag once for the tile: its lock changes here afterwards.
   const std::string song = songs && !lockread_ ? songs->getFilePath(filename_) : std::string();
   lockread_ = true;
   std::weak_ptr<View> weak = weak_from_this();
-  DispatchQueue::global().async(
-      [weak, request, lockrequest, file = screenshotFile(filename_), fit = shownPixels(), song, crossfade] {
-        ImageRef img = file.first.empty() ? nullptr : Image::fromFile(file.first, file.second, fit);
-        const std::optional<bool> locked = song.empty() ? std::nullopt : MSongManager::storedlocked(song);
-        RunLoop::main().performOnMain([weak, request, lockrequest, img = std::move(img), locked, crossfade] {
+  NewestFirstQueue::pictures().async([weak, latest = imgrequest_, request, lockrequest,
+                                      file = screenshotFile(filename_), fit = shownPixels(), song,
+                                      crossfade](std::stop_token quit) {
+    const Image::StillWanted wanted = [&] { return !quit.stop_requested() && *latest == request; };
+    ImageRef img =
+        file.first.empty() || !wanted() ? nullptr : Image::fromFile(file.first, file.second, fit, wanted);
+    // Read even for a picture out of date: the tile's later requests do not read it.
+    const std::optional<bool> locked = song.empty() ? std::nullopt : MSongManager::storedlocked(song);
+    RunLoop::main().performOnMain(
+        [weak, latest, request, lockrequest, img = std::move(img), locked, crossfade] {
           auto self = std::static_pointer_cast<HomeSongView>(weak.lock());
           if (!self) return;
           if (locked && self->lockrequest_ == lockrequest) self->showlock(*locked);
-          if (self->imgrequest_ == request) self->showimg(img ? img : placeholderImage(), crossfade);
+          if (*latest == request) self->showimg(img ? img : placeholderImage(), crossfade);
         });
-      });
+  });
 }
 
 void HomeSongView::showlock(bool locked) {

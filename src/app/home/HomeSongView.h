@@ -6,6 +6,7 @@
 // when the screenshot is held in memory (loadimg / unloadimg).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,9 +69,11 @@ class HomeSongView : public tarvo::View {
   void togglelock();
   // The picture's size on screen, in pixels.
   tarvo::Size shownPixels() const;
-  // Decodes the screenshot on a worker at the size it is shown; the main
-  // loop then shows it (cross-faded from the one shown when `crossfade`),
-  // unless a later request or unloadimg came first.
+  // Decodes the screenshot on a worker at the size it is shown, among the
+  // tiles' pictures the newest request first; the main loop then shows it
+  // (cross-faded from the one shown when `crossfade`). A later request,
+  // unloadimg or the tile's end makes it out of date: then the worker does not
+  // decode it, or gives up as soon as it sees, and nothing is shown.
   // The song file's own lock flag is read on the same worker: a song opens
   // locked when its file or the list of locks says so, and the tile shows it
   // alike (the list takes in a locked file it did not know), unless the lock
@@ -89,7 +92,8 @@ class HomeSongView : public tarvo::View {
   double lockalpha_ = 1.0;
   bool imgloaded_ = false;
   double loadedscale_ = 0;
-  uint64_t imgrequest_ = 0;   // the latest decode asked for; older ones are dropped on arrival
+  // The latest decode asked for, read by the workers; older ones are out of date.
+  std::shared_ptr<std::atomic<uint64_t>> imgrequest_ = std::make_shared<std::atomic<uint64_t>>(0);
   uint64_t lockrequest_ = 0;  // bumped by every lock change made here
   bool lockread_ = false;     // the song file's flag asked for
   std::vector<tarvo::ObserverToken> observers_;

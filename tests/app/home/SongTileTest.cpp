@@ -2,8 +2,11 @@
 // their file checks, lock changes, screenshots by screen scale.
 #include <cairo.h>
 #include <cmath>
+#include <set>
 
+#include "HeldWorkers.h"
 #include "HomeFakes.h"
+#include "OpenedFiles.h"
 #include "app/AppNotifications.h"
 #include "app/home/HomeSongView.h"
 #include "platform/ui/Image.h"
@@ -330,6 +333,37 @@ TEST_F(TileFixture, PicturesAreDecodedOffTheMainThreadAndOnlyTheLatestIsShown) {
   tile->removeFromSuperview();
   tile.reset();
   waitForPictures();
+}
+
+// A picture no longer wanted when a worker comes to it (its tile asked again,
+// or let go of it) is not read at all: scrolled through a thousand songs, the
+// workers would decode every picture passed before those in view.
+TEST_F(TileFixture, PicturesOutOfDateBeforeTheirTurnAreNeverRead) {
+  makeTile("0000");
+  writeFile(songsDir() + "/0001");
+  auto other = std::make_shared<HomeSongView>(1, "0001", Rect{287, 500, 470, 353}, false);
+  window->rootView().addSubview(other);
+  writeShot("0000", "", 0xff0000);
+  writeShot("0001", "", 0x00ff00);
+  writeShot("0000", "@2x", 0x0000ff);
+  OpenedFiles opened(shotsDir());
+  ASSERT_TRUE(opened.watching());
+  {
+    HeldWorkers held;
+    tile->loadimg();
+    tile->unloadimg();
+    // Asked again on a screen of scale 2, for the other picture.
+    Screen::setScale(2);
+    tile->loadimg();
+    other->loadimg();
+    other->unloadimg();
+  }
+  waitForPictures();
+  Screen::setScale(1);
+  EXPECT_EQ(opened.take(), std::set<std::string>{"0000@2x.jpg"});
+  ASSERT_NE(tile->getimgview()->image(), nullptr);
+  EXPECT_NEAR(int(tile->getimgview()->image()->pixel(5, 5) & 255), 255, 8);
+  EXPECT_EQ(other->getimgview()->image(), nullptr);
 }
 
 // The stage opens a song locked when its file or the list of locks says so;
