@@ -24,6 +24,7 @@
 #include "platform/audio/JackAudioBackend.h"
 #include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NewestFirstQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -205,6 +206,8 @@ void AppAssembly::run(double quitAfter, const std::string& snapshot) {
 }
 
 void AppAssembly::terminate() {
+  // Pictures for the screen are not waited for: the quit would wait for every one asked for.
+  tarvo::NewestFirstQueue::pictures().abandon();
   quitSaveFailed_ = false;
   const tarvo::ObserverToken failed = tarvo::NotificationCenter::defaultCenter().addObserver(
       StageNotifications::kSongSaveFailed, [this](const tarvo::Notification&) { quitSaveFailed_ = true; });
