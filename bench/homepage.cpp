@@ -23,6 +23,12 @@
 //                photographs of 4,096 x 4,096: `added_cpu_s`, `peak_mb`, and
 //                `added_main_cpu_s`, what the start's main thread paid more
 //                (the tiles' pictures are decoded on workers).
+//   scroll       1,000 songs more, each with a progressive photograph of
+//                4,096 x 4,096, their strip scrolled through kScrolledTiles
+//                tiles (a tile every 0.05 s) and left still: the seconds until
+//                every tile in view shows its picture (`shown_s`), the
+//                resident memory once the workers are idle (`rss_after_mb`)
+//                and the peak (`peak_mb`).
 //   windowSizes  the still home page with the demos in a 2560 x 1600 window
 //                against the same in a 1024 x 768 one: CPU per wall second and
 //                peak memory at each size (`*_1024`, `*_2560`) and their
@@ -72,6 +78,13 @@
 //                alternated, load 0-2, before 0.057 and 0.053 at 1024 x 768,
 //                0.077 and 0.079 at 2560 x 1600, 111.0 and 110.9 MB there;
 //                after 0.044 and 0.059, 0.063 and 0.064, 113.8 and 113.4 MB.
+//   scroll       (load 18-20 on 8 cores, medians of three) shown_s 0.98
+//                (0.80-1.04), rss_after_mb 77 (68-105), peak 270 MB; before,
+//                when the workers took the pictures in the order asked, every
+//                one passed included, and the freed memory stayed with the
+//                allocator: shown_s 2.9 (1.9-3.8), rss_after_mb 151
+//                (149-155), peak 279 MB. Without the memory handed back after
+//                the burst: rss_after_mb 143-208.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/wait.h>
@@ -79,12 +92,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,11 +107,13 @@
 #include "BenchSmoke.h"
 #include "RunLoopWait.h"
 #include "XvfbDisplay.h"
+#include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UIController.h"
 #include "assembly/AppAssembly.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MemoryPolicy.h"
 
 namespace {
@@ -107,6 +124,8 @@ constexpr double kStillSeconds = 15;
 constexpr double kStartSeconds = 4;  // the launch shows the tiles' pictures after 1.3 s
 constexpr int kMoreSongs = 3000;
 constexpr int kBigSide = 16384;
+constexpr int kScrollSongs = 1000;
+constexpr int kScrolledTiles = 60;
 
 fs::path g_homes;
 
@@ -131,12 +150,18 @@ struct Figures {
   double startMainCpu = -1;  // of which the main thread's
   double peakMb = -1;
   int songs = 0;
+  double shownSeconds = -1;  // scroll: from the scroll's end until the tiles in view show their pictures
+  double rssAfterMb = -1;    // scroll: once the workers are idle
 };
 
+// What a scene does once the app has started, writing its own figures.
+using Scene = std::function<void(AppAssembly&, Figures&)>;
+
 // In a child process: the app on `home`, in a window of `windowSize`
-// pixels; the start's CPU, then the still page's when `stillSeconds` > 0;
-// then the peak memory.
-Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize = {1024, 768}) {
+// pixels; the start's CPU, then the still page's when `stillSeconds` > 0,
+// then the scene's own figures; then the peak memory.
+Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize = {1024, 768},
+               const Scene& scene = {}) {
   Figures f;
   int fd[2];
   if (pipe(fd) != 0) return f;
@@ -164,6 +189,7 @@ Figures runApp(const fs::path& home, double stillSeconds, tarvo::Size windowSize
           runLoopFor(benchSmokeSeconds(stillSeconds));
           c.cpuPerSecond = (seconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / (seconds(CLOCK_MONOTONIC) - w0);
         }
+        if (scene) scene(app, c);
         c.peakMb = double(statusField("VmHWM")) / 1024;
         app.app().applicationWillTerminate();
       }
@@ -355,6 +381,48 @@ void writeBigProgressiveHeader(const fs::path& small, const fs::path& path) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The demos and kScrollSongs more songs, each with the same progressive
+// photograph (hard links).
+fs::path scrollHome() {
+  const fs::path home = g_homes / "scroll";
+  if (fs::exists(home)) return home;
+  const fs::path picture = g_homes / "scroll.jpg";
+  writeOddJpeg(picture, 4096, false);
+  homeLike("scroll");
+  for (int i = 0; i < kScrollSongs; ++i) {
+    const std::string name = std::to_string(30000000000000LL + i);
+    fs::create_hard_link(songsDir(home) / "0000", songsDir(home) / name);
+    for (const char* suffix : {"", "@2x"})
+      fs::create_hard_link(picture, shotsDir(home) / (name + suffix + ".jpg"));
+  }
+  return home;
+}
+
+// Whether every tile within the window shows a picture.
+bool tilesInViewShown(HomeView& home) {
+  const tarvo::Rect window{0, 0, 1024, 768};
+  for (HomeSongView* t : home.tiles())
+    if (t->convertRectTo(t->bounds(), nullptr).intersects(window) && !t->getimgview()->image()) return false;
+  return true;
+}
+
+// From the newest song towards the older ones, a tile every 0.05 s, then still.
+void scrollThrough(AppAssembly& app, Figures& f) {
+  HomeView& home = *app.app().viewController()->homeview();
+  const std::vector<std::string> songs = home.songfiles();
+  const int tiles = std::min(benchSmokeCount(kScrolledTiles), int(songs.size()));
+  for (int i = 0; i < tiles; ++i) {
+    home.showtile(songs[songs.size() - 1 - size_t(i)]);
+    runLoopFor(0.05);
+  }
+  const double stopped = seconds(CLOCK_MONOTONIC);
+  if (runLoopUntil([&] { return tilesInViewShown(home); }, 120))
+    f.shownSeconds = seconds(CLOCK_MONOTONIC) - stopped;
+  tarvo::DispatchQueue::global().waitIdle();
+  runLoopFor(0.5);
+  f.rssAfterMb = double(statusField("VmRSS")) / 1024;
+}
+
 fs::path oddPicturesHome() {
   const fs::path progressive = g_homes / "progressive.jpg", header = g_homes / "progressive_big.jpg",
                  cmyk = g_homes / "cmyk.jpg";
@@ -416,6 +484,16 @@ void oddPictures(benchmark::State& state) {
   if (plain.songs != 20 || pictures.songs != 20) state.SkipWithError("the songs were not listed");
 }
 
+void scroll(benchmark::State& state) {
+  Figures f;
+  for (auto _ : state) f = runApp(scrollHome(), 0, {1024, 768}, scrollThrough);
+  state.counters["shown_s"] = f.shownSeconds;
+  state.counters["rss_after_mb"] = f.rssAfterMb;
+  state.counters["peak_mb"] = f.peakMb;
+  if (f.songs != 20 + kScrollSongs) state.SkipWithError("the songs were not listed");
+  if (f.shownSeconds < 0) state.SkipWithError("the tiles in view never showed their pictures");
+}
+
 void windowSizes(benchmark::State& state) {
   Figures small, large;
   for (auto _ : state) {
@@ -429,6 +507,7 @@ void windowSizes(benchmark::State& state) {
 BENCHMARK(library)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(bigPictures)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(oddPictures)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(scroll)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(windowSizes)->Iterations(1)->Repetitions(benchSmokeCount(3))->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
