@@ -99,14 +99,12 @@ void ballSelected(M& m) {
   MObject* o = selected();
   if (o && o->isball()) noteAdvance(m);
 }
-// Step 2.4: two kit-set changes on the tablet, one on the phone.
+// Step 2.4: the first kit-set change moves on, as the text asks for one: an
+// arrow or a swipe of the strip, or on the phone the chooser closing (which
+// counts as the whole exercise there).
 void kitsetChanged(M& m) {
-  if (UIController::instance().plateform == 1) {
-    m.setswipecount = 2;
-    m.advance();
-    return;
-  }
-  if (m.setswipecount++ >= 1) m.advance();
+  m.setswipecount = UIController::instance().plateform == 1 ? 2 : m.setswipecount + 1;
+  m.advance();
 }
 void mixerClosed(M& m) {
   m.gotosubstep(6);

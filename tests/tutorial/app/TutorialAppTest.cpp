@@ -275,20 +275,18 @@ TEST_F(TutorialAppTest, WalkAllFourSteps) {
     expectAt(1, shape);
     settle();
   }
-  // 2.4 two swipes of the kit-set strip.
+  // 2.4 a swipe of the kit-set strip.
   shot("tutorial_2_4.png");
   {
     StageToolsKitSetsStrip& strip = *command().kitsstrip();
-    for (int i = 0; i < 2; ++i) {
-      const tarvo::Point start = strip.convertPointTo({150, 25}, nullptr);
-      window().touchBegan(1, start);
-      for (int k = 1; k <= 6; ++k) {
-        advance(1.0 / 60);
-        window().touchMoved(1, {start.x - 20 * k, start.y});
-      }
-      window().touchEnded(1, {start.x - 120, start.y});
-      advance(2.0);
+    const tarvo::Point start = strip.convertPointTo({150, 25}, nullptr);
+    window().touchBegan(1, start);
+    for (int k = 1; k <= 6; ++k) {
+      advance(1.0 / 60);
+      window().touchMoved(1, {start.x - 20 * k, start.y});
     }
+    window().touchEnded(1, {start.x - 120, start.y});
+    advance(2.0);
   }
   expectAt(1, 4);
   settle();

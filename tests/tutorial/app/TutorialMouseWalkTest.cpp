@@ -3,10 +3,9 @@
 // its end, by the window's mouse, wheel and key entry points only, as SDL's
 // events reach them. Each action must move the tutorial on: the test stops
 // at the first substep that stays where it was.
-#include "audioengine/EngineNotifications.h"
 #include "stage/touch/MTouches.h"
 #include "stagetools/popups/StageToolsPopup.h"
-#include "tutorial/app/TutorialAppFixture.h"
+#include "tutorial/app/TutorialMouseFixture.h"
 
 namespace {
 
@@ -14,68 +13,7 @@ using tarvo::MouseButton;
 using tarvo::Point;
 using tarvo::Window;
 
-struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double> {
-  // Where the tutorial is, as "step.substep" shown to the user (1-based).
-  std::string where() {
-    return std::to_string(manager().currentstep() + 1) + "." + std::to_string(manager().currentsubstep() + 1);
-  }
-  // The tutorial is at (step, substep), both 0-based.
-  ::testing::AssertionResult reached(int step, int substep) {
-    if (manager().currentstep() == step && manager().currentsubstep() == substep)
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at " << where() << ", not " << step + 1 << "." << substep + 1;
-  }
-
-  // ---- the mouse and the keyboard -------------------------------------------
-  void click(Point p) {
-    window().mouseDown(MouseButton::Left, p);
-    advance(0.05);
-    window().mouseUp(MouseButton::Left, p);
-    advance(0.05);
-  }
-  void click(const tarvo::View& v) {
-    const tarvo::Rect b = v.bounds();
-    click(v.convertPointTo({b.midX(), b.midY()}, nullptr));
-  }
-  // A drag with that button from a to b in `steps` moves a frame apart.
-  void mousedrag(MouseButton button, Point a, Point b, int steps = 12, unsigned modifiers = 0) {
-    window().mouseDown(button, a, modifiers);
-    for (int i = 1; i <= steps; ++i) {
-      advance(1.0 / 60);
-      window().mouseMoved(a + (b - a) * (double(i) / steps));
-    }
-    advance(1.0 / 60);
-    window().mouseUp(button, b);
-    advance(0.05);
-  }
-  // A modifier key goes down or up: the keyboard event with the modifiers held after it.
-  void key(const char* name, bool down, unsigned held) {
-    window().modifiersChanged(held);
-    window().sendKeyEvent(name, down, held);
-  }
-  void wheel(Point p, double dy) {
-    window().sendWheel(p, 0, dy);
-    advance(0.1);
-  }
-
-  // ---- what the user sees -----------------------------------------------------
-  // The palette button of that shape code, scrolled into view with the wheel when needed.
-  const MButton& tool(int code) {
-    StageToolsShapesView& p = palette();
-    const MButton* button = nullptr;
-    for (const auto& b : p.shapesbuttons())
-      if (b->tag() == code) button = b.get();
-    EXPECT_NE(button, nullptr) << code;
-    const tarvo::ScrollView& list = *p.shapesscrollview();
-    const tarvo::Rect shown = list.convertRectTo(list.bounds(), nullptr);
-    for (int notch = 0; notch < 20; ++notch) {
-      const tarvo::Rect r = button->convertRectTo(button->bounds(), nullptr);
-      if (shown.contains({r.midX(), r.minY()}) && shown.contains({r.midX(), r.maxY() - 1})) break;
-      wheel({shown.midX(), shown.midY()}, r.midY() > shown.midY() ? -1 : 1);
-      advance(0.3);
-    }
-    return *button;
-  }
+struct TutorialMouseWalk : TutorialMouseTest, ::testing::WithParamInterface<double> {
   // Objects other than lines whose picture's centre lies in the window.
   int ballsonscreen() {
     int n = 0;
@@ -84,19 +22,12 @@ struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double
       if (o->shape_type != 10 && screen.contains(on(*o))) ++n;
     return n;
   }
-  tarvo::Rect inwindow(const tarvo::View& v) { return v.convertRectTo(v.bounds(), nullptr); }
   // The stage popup open now.
   const tarvo::View& openpopup() {
     for (const auto& v : vc().mount(RootMount::StagePopups)->subviews())
       if (auto p = std::dynamic_pointer_cast<StageToolsPopup>(v); p && p->isopen()) return *p;
     ADD_FAILURE() << "no popup open";
     return window().rootView();
-  }
-  // How long a user takes from seeing a thing to clicking it.
-  static constexpr double reaction = 0.4;
-  tarvo::Point handcentre() {
-    const tarvo::View& hand = overlay()->handview();
-    return hand.superview()->convertPointTo(hand.center(), nullptr);
   }
 
   // Two objects tied: the first held with the left button, Ctrl pressed, a
@@ -128,14 +59,6 @@ struct TutorialMouseWalk : TutorialAppTest, ::testing::WithParamInterface<double
     auto balls = objectsof(shape);
     ASSERT_GE(balls.size(), 2u);
     tie(on(*balls[balls.size() - 2]), on(*balls.back()));
-  }
-  // The home page's new-song button starts the tutorial at 1.1.
-  void startbythenewsong() {
-    click(*vc().homeview()->newbutton());
-    advance(1.0);
-    settle();
-    ASSERT_TRUE(manager().active());
-    ASSERT_TRUE(reached(0, 0));
   }
   // 3.1 a line after the line tool, 3.2 two circles tied, 3.3 two triangles tied.
   void linesandropes() {
@@ -241,7 +164,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     settle();
   }
   // 2.4 the kit sets: the hand shows the kit-set strip; a click on its
-  // right arrow, then a drag of the strip by a page, are two changes.
+  // right arrow changes the set.
   shot("2_4");
   {
     StageToolsKitSetsStrip& strip = *command().kitsstrip();
@@ -253,10 +176,6 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
     EXPECT_TRUE(r.contains(handcentre())) << "the hand at " << handcentre().x << ", " << handcentre().y;
     click(*strip.rightarrowbutton());
     advance(0.5);
-    ASSERT_TRUE(reached(1, 3)) << "the tablet takes two changes";
-    mousedrag(MouseButton::Left, {r.maxX() - 40, r.midY()}, {r.maxX() - 40 - r.size.width * 0.7, r.midY()},
-              20);
-    advance(1.0);
   }
   ASSERT_TRUE(reached(1, 4));
   settle();
@@ -351,28 +270,26 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
   click(Point{500, 250});
   ASSERT_TRUE(reached(3, 1));
   settle();
-  // 4.2 a drag along the source's step grid sets its first 16 steps; it
-  // starts a little left of the first step.
+  // 4.2 as its text has it: a drag along the source's step grid from the
+  // ring, on the first step that is off, to the last step. A new source
+  // plays steps 1 and 9, so the ring stands on step 2 until a click just left
+  // of the first step turns that one off too; the ring then moves to it.
   {
-    auto source = objectsof(20);
-    ASSERT_EQ(source.size(), 1u);
-    auto& toolbar = static_cast<StageToolsShapeView&>(*bar->strips().shape);
-    auto& repeater = dynamic_cast<StageToolsShapeRepeaterView&>(*toolbar.panels().repeater);
-    const auto& cells = repeater.stepsmatrixview()->steps();
+    auto* source = dynamic_cast<MObjectSource*>(objectsof(20).front().get());
+    ASSERT_NE(source, nullptr);
+    const auto& cells = stepgrid().steps();
     ASSERT_GE(cells.size(), 16u);
-    // The drag starts on an unset cell (a new source's track may hold a
-    // step), so it sets all sixteen.
-    auto* src = dynamic_cast<MObjectSource*>(source.front().get());
-    // A new source's track may hold a step: cleared first, as a user would.
-    for (int64_t i = 0; i < 16; ++i) Sequencer::instance().unselectStep(i, src->trackindex());
-    NotificationCenter::defaultCenter().post(EngineNotifications::kUpdateCurrentPattern);
     advance(1.3);  // the ring takes its place at its next cycle
     shot("4_2");
-    // The ring stands on the first step and, grown to its largest over a
-    // cycle, touches no other step's mark.
+    ASSERT_EQ(ringstep(), 1);
+    const tarvo::Rect first = inwindow(*cells[0]);
+    click(Point{first.minX() - 6, first.midY()});
+    EXPECT_FALSE(Sequencer::instance().getStepEvent(0, source->trackindex()));
+    ASSERT_EQ(ringstep(), 0);
+    // The ring, grown to its largest over a cycle, touches no other step's mark.
     {
       const tarvo::ImageView& ring = overlay()->highlightimgview();
-      const Point c = ring.superview()->convertPointTo(ring.center(), nullptr);
+      const Point c = ringcentre();
       double scale = 0;
       for (int i = 0; i < 30; ++i, advance(0.05)) scale = std::max(scale, ring.transform().a);
       const double outer = 0.485 * ring.bounds().size.width * scale;
@@ -384,19 +301,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
         EXPECT_GT(std::hypot(dx, dy), outer) << "step " << i + 1;
       }
     }
-    const auto centre = [this](const tarvo::View& v) {
-      const tarvo::Rect r = inwindow(v);
-      return Point{r.midX(), r.midY()};
-    };
-    const tarvo::Rect first = inwindow(*cells[0]);
-    window().mouseDown(MouseButton::Left, {first.minX() - 6, first.midY()});
-    for (size_t i = 0; i < 16; ++i) {
-      advance(1.0 / 60);
-      window().mouseMoved(centre(*cells[i]));
-    }
-    advance(1.0 / 60);
-    window().mouseUp(MouseButton::Left, centre(*cells[15]));
-    advance(0.1);
+    dragsteps(0, 15);
   }
   ASSERT_TRUE(reached(3, 2));
   settle();
@@ -448,10 +353,7 @@ TEST_P(TutorialMouseWalk, FromTheFirstNewSongToTheEnd) {
 TEST_P(TutorialMouseWalk, ASwingingRopedBallIsSelectedAndMadeStaticInView) {
   launchWithTools(GetParam());
   ASSERT_NO_FATAL_FAILURE(startbythenewsong());
-  manager().stepnext();
-  settle();
-  manager().stepnext();
-  settle();
+  skipto(2);
   ASSERT_TRUE(reached(2, 0));
   // 3.1 a line, 3.2 two balls tied on it, 3.3 two triangles; then the right
   // triangle dragged past the line's end and let go: it hangs from the other.
