@@ -53,7 +53,11 @@ TEST_F(RunLoopIdleTest, ATimerWakesTheLoopAfterOneCatchUpFrame) {
   dts.clear();
   loop.performAfterDelay(0.1, [&] { calls.push_back("timer"); });
   runUntil([&] { return !calls.empty(); });
-  ASSERT_EQ(calls.size(), 2u);
+  // One iteration runs the catch-up frame and the timer, and, when the
+  // process was held up past the next step of the frame grid meanwhile (a
+  // loaded machine), the frame after them too.
+  ASSERT_GE(calls.size(), 2u);
+  ASSERT_LE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "frame");
   EXPECT_EQ(calls[1], "timer");
   // The catch-up frame spans the whole frame steps slept through.
