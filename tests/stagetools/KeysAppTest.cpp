@@ -244,8 +244,9 @@ struct ReturnOnEveryAlert : KeysAppTest, ::testing::WithParamInterface<double> {
 // Every alert the app shows, and what Return does on it: the only button, or
 // the one after Cancel, except where that answer throws something away (a
 // song, a kit, a kit set, the MIDI mappings, a song's unsaved changes): there
-// Return means the cancel button. On the low-disk question, whose No drops
-// the take, Return keeps it and Escape does nothing. The one-button alerts
+// Return means the cancel button. A menu of actions (a song's, on its tile or
+// the padlock) answers Return with nothing; Escape closes it. On the low-disk
+// question, whose No drops the take, Return keeps it and Escape does nothing. The one-button alerts
 // (AppAlert's, the free-space, recording, import and tile errors) all close.
 TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
   using tarvo::Strings;
@@ -278,8 +279,12 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
        },
        Strings::localized("Common - No"),
        [&] { EXPECT_TRUE(fs::exists(songs.getFilePath(song))) << "the song is still there"; }},
-      {"a song's menu", [&] { longtap(); }, Strings::localized("Common - Lock"),
-       [&] { EXPECT_TRUE(songs.songsislocked(song)); }},
+      {"a song's menu", [&] { longtap(); }, "",
+       [&] {
+         EXPECT_FALSE(songs.songsislocked(song)) << "Return chooses no action of a menu";
+         key("Escape");
+         EXPECT_EQ(tarvo::AlertView::current(), nullptr) << "Escape closes it";
+       }},
       {"the rate prompt, on the fifth song opened",
        [&] {
          tarvo::UserDefaults::standard().setInteger(AppSettingsKeys::kRateItCount, 4);
@@ -358,8 +363,12 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
          EXPECT_FALSE(app->window()->closing()) << "the app stays, with the song's changes";
          fillDisk(false);
        }},
-      {"the song's file menu", [&] { press(*command().filebutton()); }, Strings::localized("Common - Lock"),
-       [&] { EXPECT_TRUE(now.locked); }},
+      {"the song's file menu", [&] { press(*command().filebutton()); }, "",
+       [&] {
+         EXPECT_FALSE(now.locked) << "Return chooses no action of a menu";
+         key("Escape");
+         EXPECT_EQ(tarvo::AlertView::current(), nullptr) << "Escape closes it";
+       }},
   };
   for (const AlertRow& row : stagepage) ASSERT_NO_FATAL_FAILURE(check(row));
 

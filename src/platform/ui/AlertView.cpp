@@ -1,8 +1,10 @@
 // Alert view: layout of a 280-point wide box (two buttons side by side, more
-// stacked), the process-wide queue, and dismissal before the completion runs
-// so that a completion may show the next alert.
+// stacked) that keeps within the window, its text scrolling when it is taller
+// than the window leaves room for, the process-wide queue, and dismissal
+// before the completion runs so that a completion may show the next alert.
 #include "platform/ui/AlertView.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/ui/Animator.h"
@@ -27,6 +29,8 @@ Queue& queue() {
 }
 
 const double kBoxWidth = 280, kPad = 16, kButtonH = 44, kFieldH = 30, kCancelGap = 8;
+// Between the box and the edges of the window; the least height the text keeps.
+const double kMargin = 20, kLeastTextH = 60;
 
 }  // namespace
 
@@ -51,8 +55,10 @@ AlertView::AlertView(const std::string& title, const std::string& message, const
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setLineBreakMode(LineBreakMode::WordWrap);
   messageLabel_->setText(message_);
-  box_->addSubview(titleLabel_);
-  box_->addSubview(messageLabel_);
+  textScroll_ = std::make_shared<ScrollView>();
+  textScroll_->addSubview(titleLabel_);
+  textScroll_->addSubview(messageLabel_);
+  box_->addSubview(textScroll_);
   std::vector<std::string> titles;
   if (hasCancel_) titles.push_back(cancelTitle);
   titles.insert(titles.end(), otherTitles.begin(), otherTitles.end());
@@ -70,7 +76,7 @@ AlertView::AlertView(const std::string& title, const std::string& message, const
     buttons_.push_back(b);
   }
   // A menu of actions: Cancel below them, in a box of its own.
-  if (hasCancel_ && buttons_.size() > 2) {
+  if (isMenu() || (hasCancel_ && buttons_.size() > 2)) {
     cancelBox_ = std::make_shared<View>();
     cancelBox_->setBackgroundColor(box_->backgroundColor());
     cancelBox_->layer().setCornerRadius(12);
@@ -169,6 +175,7 @@ bool AlertView::cancel() {
 }
 
 int AlertView::defaultButtonIndex() const {
+  if (isMenu()) return -1;
   const int index = buttons_.size() == 1 ? 0 : hasCancel_ && buttons_.size() > 1 ? 1 : -1;
   if (index < 0 || index != destructive_) return index;
   return hasCancel_ && destructive_ != 0 ? 0 : -1;
@@ -195,46 +202,66 @@ void AlertView::resetForTests() {
   q.waiting.clear();
 }
 
+bool AlertView::isMenu() const {
+  return hasCancel_ && title_.empty() && message_.empty() && !field_;
+}
+
+bool AlertView::scrollWheel(Point, double, double) {
+  return true;  // modal: nothing behind it moves
+}
+
 void AlertView::layoutSubviews() {
-  const double w = kBoxWidth - 2 * kPad;
-  double y = 0;
-  // The title strip, only when there is something to show in it.
-  if (!title_.empty() || !message_.empty() || field_) {
-    y = kPad + 4;
+  const Rect b = bounds();
+  const double boxWidth = std::min(kBoxWidth, b.size.width - 2 * kMargin);
+  const double w = boxWidth - 2 * kPad;
+  // The title strip, only when there is something to show in it: the title
+  // and the message scroll, the text field stays under them.
+  const bool strip = !title_.empty() || !message_.empty() || field_;
+  double text = 0;
+  if (strip) {
+    text = kPad + 4;
     if (!title_.empty()) {
       const double h = titleLabel_->textSize(w).height;
-      titleLabel_->setFrame({kPad, y, w, h});
-      y += h + 6;
+      titleLabel_->setFrame({kPad, text, w, h});
+      text += h + 6;
     }
     if (!message_.empty()) {
       const double h = messageLabel_->textSize(w).height;
-      messageLabel_->setFrame({kPad, y, w, h});
-      y += h + 6;
+      messageLabel_->setFrame({kPad, text, w, h});
+      text += h + 6;
     }
-    if (field_) {
-      y += 4;
-      field_->setFrame({kPad, y, w, kFieldH});
-      y += kFieldH + 4;
-    }
-    y += kPad - 6;
   }
-  if (buttons_.size() == 2) {
-    buttons_[0]->setFrame({0, y, kBoxWidth / 2, kButtonH});
-    buttons_[1]->setFrame({kBoxWidth / 2, y, kBoxWidth / 2, kButtonH});
+  const double field = field_ ? 4 + kFieldH + 4 : 0, under = strip ? kPad - 6 : 0;
+  const bool sideBySide = buttons_.size() == 2 && !cancelBox_;
+  const double actions = sideBySide ? kButtonH : double(buttons_.size() - (cancelBox_ ? 1 : 0)) * kButtonH;
+  const double below = cancelBox_ ? kCancelGap + kButtonH : 0;
+  const double room = b.size.height - 2 * kMargin - field - under - actions - below;
+  const double shown = std::min(text, std::max(room, kLeastTextH));
+  textScroll_->setFrame({0, 0, boxWidth, shown});
+  textScroll_->setContentSize({boxWidth, text});
+  textScroll_->setContentOffset(
+      {0, std::min(textScroll_->contentOffset().y, textScroll_->maxContentOffset().y)});
+  double y = shown;
+  if (field_) {
+    field_->setFrame({kPad, y + 4, w, kFieldH});
+    y += field;
+  }
+  y += under;
+  if (sideBySide) {
+    buttons_[0]->setFrame({0, y, boxWidth / 2, kButtonH});
+    buttons_[1]->setFrame({boxWidth / 2, y, boxWidth / 2, kButtonH});
     y += kButtonH;
   } else {
     for (size_t i = cancelBox_ ? 1 : 0; i < buttons_.size(); ++i) {
-      buttons_[i]->setFrame({0, y, kBoxWidth, kButtonH});
+      buttons_[i]->setFrame({0, y, boxWidth, kButtonH});
       y += kButtonH;
     }
   }
-  const Rect b = bounds();
-  const double below = cancelBox_ ? kCancelGap + kButtonH : 0;
-  const double top = b.midY() - (y + below) / 2;
-  box_->setFrame({b.midX() - kBoxWidth / 2, top, kBoxWidth, y});
+  const double top = std::max(kMargin, b.midY() - (y + below) / 2);
+  box_->setFrame({b.midX() - boxWidth / 2, top, boxWidth, y});
   if (cancelBox_) {
-    cancelBox_->setFrame({b.midX() - kBoxWidth / 2, top + y + kCancelGap, kBoxWidth, kButtonH});
-    buttons_[0]->setFrame({0, 0, kBoxWidth, kButtonH});
+    cancelBox_->setFrame({b.midX() - boxWidth / 2, top + y + kCancelGap, boxWidth, kButtonH});
+    buttons_[0]->setFrame({0, 0, boxWidth, kButtonH});
   }
 }
 

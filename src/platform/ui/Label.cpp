@@ -1,5 +1,6 @@
 // Label drawing: one Pango layout per draw. Layouts for measuring use a
-// shared Cairo context on a 1x1 surface, so measuring needs no window.
+// shared Cairo context on a 1x1 surface, scaled as the window draws, so
+// measuring needs no window.
 #include "platform/ui/Label.h"
 
 #include <cairo.h>
@@ -8,12 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Window.h"
+
 namespace tarvo {
 namespace {
 
-cairo_t* measuringContext() {
+cairo_t* measuringContext(double scale = 1) {
   static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   static cairo_t* cr = cairo_create(s);
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, scale, scale);
   return cr;
 }
 
@@ -49,6 +54,12 @@ PangoLayout* makeLayout(cairo_t* cr, const LayoutSpec& s) {
   return layout;
 }
 
+double layoutHeight(PangoLayout* layout) {
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  return h;
+}
+
 }  // namespace
 
 Label::Label() {
@@ -64,7 +75,10 @@ Label::Label(const Rect& frame) : Label() {
 
 Size Label::textSize(double width) const {
   LayoutSpec spec{text_, font_, font_.pointSize(), width, align_, breakMode_, lines_};
-  PangoLayout* layout = makeLayout(measuringContext(), spec);
+  // Glyphs are hinted at the size they are drawn: measured at the window's
+  // scale, words wrap where the drawing wraps them.
+  const Window* shown = window() ? window() : Window::main();
+  PangoLayout* layout = makeLayout(measuringContext(shown ? shown->scale() : 1), spec);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   g_object_unref(layout);
@@ -111,6 +125,17 @@ void Label::drawRect(cairo_t* cr, const Rect& rect) {
     spec.fontSize = size;
     layout = makeLayout(cr, spec);
   }
+  // Drawn at a scale it was not measured for (the window was resized since),
+  // wrapped text can take a line more: it is drawn a little smaller, whole.
+  const double smallestWrapped = font_.pointSize() * kSmallestWrappedScale;
+  while (lines_ == 0 && rect.size.height > 0 && size - 0.5 >= smallestWrapped &&
+         layoutHeight(layout) > rect.size.height + 0.5) {
+    g_object_unref(layout);
+    size -= 0.5;
+    spec.fontSize = size;
+    layout = makeLayout(cr, spec);
+  }
+  drawnFontSize_ = size;
   truncatedWhenDrawn_ = pango_layout_is_ellipsized(layout);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
@@ -125,6 +150,8 @@ void Label::drawRect(cairo_t* cr, const Rect& rect) {
     shownH = double(logical.y + logical.height) / PANGO_SCALE;
     pango_layout_iter_free(it);
   }
+  // Wrapped lines past the top and bottom of the bounds are cut off.
+  if (lines_ != 1 && shownH > rect.size.height + 0.5) truncatedWhenDrawn_ = true;
   double y = rect.origin.y + (rect.size.height - shownH) / 2;
   double x = rect.origin.x;
   if (pango_layout_get_width(layout) < 0) {  // unwrapped single line: align by hand

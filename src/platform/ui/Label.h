@@ -73,14 +73,21 @@ class Label : public View {
     setNeedsDisplay();
   }
 
-  // Size of the text laid out within `width` (0: unbounded), in points.
+  // Size of the text laid out within `width` (0: unbounded), in points, as
+  // its window's scale (else the main window's) draws it.
   Size textSize(double width = 0) const;
+  // Wrapped text with no line limit that finds less room when drawn than it
+  // was measured for is drawn smaller, down to this share of its font size.
+  static constexpr double kSmallestWrappedScale = 0.8;
   // The font size drawing will use after shrink-to-fit.
   double effectiveFontSize() const;
   // Resizes the view to its text (one line, or wrapped at the current width).
   void sizeToFit();
-  // The last drawing cut the text short with an ellipsis.
+  // The last drawing cut the text short with an ellipsis, or drew wrapped
+  // lines past the bounds.
   bool truncatedWhenDrawn() const { return truncatedWhenDrawn_; }
+  // The font size the last drawing used (0: not drawn yet).
+  double drawnFontSize() const { return drawnFontSize_; }
 
   void drawRect(cairo_t* cr, const Rect& rect) override;
 
@@ -96,6 +103,7 @@ class Label : public View {
   Color halo_ = Color::clear();
   double haloWidth_ = 0;
   bool truncatedWhenDrawn_ = false;
+  double drawnFontSize_ = 0;
 };
 
 }  // namespace tarvo

@@ -200,6 +200,59 @@ TEST_F(RenderFixture, AShrunkTitleIsDrawnWhole) {
     }
 }
 
+// Wrapped text in a label as tall as the text measures is drawn whole at
+// the window's scale, whatever it is: hinted at 1200 or 2133 pixels for
+// 1024 points, the words break where the measuring broke them (an alert's
+// message lost its first and last lines). A label drawn at a scale it was not
+// measured for (the window resized) draws its text smaller rather than cut.
+TEST_F(RenderFixture, WrappedTextIsDrawnWholeAtTheWindowsScale) {
+  const std::string texts[] = {
+      "The song \xE2\x80\x9C"
+      "20251218093012\xE2\x80\x9D is write-protected: its file may not be written. "
+      "It stays locked so that its file is never written over: FILE \xE2\x86\x92 Duplicate makes an "
+      "editable copy.",
+      "The song \xE2\x80\x9C"
+      "0019\xE2\x80\x9D is write-protected: its file may not be written. It stays "
+      "locked so that its file is never written over.",
+  };
+  const double scales[] = {1, Window::letterbox({1024, 768}, {1280, 900}).size.width / 1024,
+                           Window::letterbox({1024, 768}, {2560, 1600}).size.width / 1024, 2};
+  for (double scale : scales)
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::Message() << text.substr(0, 28) << " at " << scale);
+      Window window(Window::Options{{300, 200}, scale, true, ""});
+      auto label = std::make_shared<Label>();
+      label->setFont(Font("DINCond-Regular", 14));
+      label->setTextAlignment(TextAlignment::Center);
+      label->setNumberOfLines(0);
+      label->setLineBreakMode(LineBreakMode::WordWrap);
+      label->setText(text);
+      window.rootView().addSubview(label);
+      label->setFrame({16, 10, 248, label->textSize(248).height});
+      window.render();
+      EXPECT_FALSE(label->truncatedWhenDrawn());
+      EXPECT_EQ(label->drawnFontSize(), 14) << "at its own size";
+    }
+  // Measured at one scale, drawn at another: smaller, whole.
+  Window measured(Window::Options{{300, 200}, scales[0], true, ""});
+  Window drawn(Window::Options{{300, 200}, scales[1], true, ""});
+  auto label = std::make_shared<Label>();
+  label->setFont(Font("DINCond-Regular", 14));
+  label->setTextAlignment(TextAlignment::Center);
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(LineBreakMode::WordWrap);
+  label->setText(texts[0]);
+  measured.rootView().addSubview(label);
+  label->setFrame({16, 10, 248, label->textSize(248).height});
+  label->removeFromSuperview();
+  drawn.rootView().addSubview(label);
+  drawn.render();
+  EXPECT_FALSE(label->truncatedWhenDrawn()) << "drawn at another scale";
+  label->setFrame({16, 10, 248, 20});
+  drawn.render();
+  EXPECT_TRUE(label->truncatedWhenDrawn()) << "far too little room";
+}
+
 TEST_F(RenderFixture, LabelLineBreaks) {
   Label label(Rect{0, 0, 300, 100});
   label.setFont(Font("DINCond-Medium", 16));

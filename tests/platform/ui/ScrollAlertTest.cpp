@@ -447,6 +447,83 @@ TEST_F(ScrollFixture, MenuLayout) {
   EXPECT_EQ(alert->buttonAt(0)->superview(), alert->buttonAt(1)->superview());
 }
 
+// A menu (buttons only, Cancel among them) has no default button: Return
+// leaves it up, Escape closes it as its Cancel; with text it is a question.
+TEST_F(ScrollFixture, AMenuAnswersReturnWithNothing) {
+  struct Case {
+    std::string title;
+    std::vector<std::string> others;
+    int byReturn;  // -1: the alert stays
+  } cases[] = {
+      {"", {"Lock", "Duplicate", "Delete"}, -1},
+      {"", {"Unlock", "Duplicate"}, -1},
+      {"", {"Duplicate"}, -1},
+      {"Keep it?", {"Yes"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + " " + c.others[0]);
+    int got = -1;
+    auto alert =
+        std::make_shared<AlertView>(c.title, "", "Cancel", c.others, [&](AlertView&, int i) { got = i; });
+    EXPECT_EQ(alert->isMenu(), c.title.empty());
+    alert->show(window);
+    EXPECT_FALSE(alert->pressDefault() && c.byReturn < 0);
+    EXPECT_EQ(got, c.byReturn);
+    EXPECT_EQ(alert->isVisible(), c.byReturn < 0);
+    if (alert->isVisible()) {
+      EXPECT_TRUE(alert->cancel());
+      EXPECT_EQ(got, 0);
+    }
+    AlertView::resetForTests();
+  }
+  // A menu of one action still shows it above its Cancel.
+  auto menu = std::make_shared<AlertView>("", "", "Cancel", std::vector<std::string>{"Duplicate"});
+  menu->show(window);
+  EXPECT_NE(menu->buttonAt(0)->superview(), menu->buttonAt(1)->superview());
+  EXPECT_GT(menu->buttonAt(0)->convertPointTo({0, 0}, nullptr).y,
+            menu->buttonAt(1)->convertPointTo({0, 0}, nullptr).y);
+}
+
+// However long its text, an alert keeps within the window with its buttons:
+// the text scrolls inside the box, with the wheel; the wheel over the alert
+// moves nothing behind it.
+TEST_F(ScrollFixture, ALongAlertKeepsWithinTheWindowAndItsTextScrolls) {
+  std::string message;
+  for (int i = 0; i < 60; ++i) message += "A sentence that says a little more about what happened. ";
+  const Rect shown = window.rootView().bounds();
+  for (const bool field : {false, true}) {
+    SCOPED_TRACE(field ? "with a text field" : "without");
+    auto alert =
+        std::make_shared<AlertView>("A title", message, "Cancel", std::vector<std::string>{"Yes", "Maybe"});
+    alert->setTextInput(field);
+    alert->show(window);
+    window.render();
+    std::vector<View*> parts{alert->textScrollView()};
+    for (int i = 0; i < alert->numberOfButtons(); ++i) parts.push_back(alert->buttonAt(i));
+    if (field) parts.push_back(alert->textField());
+    for (View* v : parts) {
+      const Rect r = v->convertRectTo(v->bounds(), nullptr);
+      EXPECT_GE(r.minY(), shown.minY());
+      EXPECT_LE(r.maxY(), shown.maxY());
+      EXPECT_GE(r.minX(), shown.minX());
+      EXPECT_LE(r.maxX(), shown.maxX());
+    }
+    ScrollView& text = *alert->textScrollView();
+    EXPECT_GT(text.contentSize().height, text.bounds().size.height) << "more text than room";
+    const Point over = text.convertPointTo({text.bounds().midX(), text.bounds().midY()}, nullptr);
+    window.sendWheel(over, 0, -2);
+    EXPECT_GT(text.contentOffset().y, 0) << "the wheel scrolls the text";
+    scroll->setContentOffset({0, 0});
+    window.sendWheel({50, 50}, -2, 0);  // over the scroll view behind the dimmed layer
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    AlertView::resetForTests();
+  }
+  // A short alert shows all its text at once.
+  auto alert = std::make_shared<AlertView>("", "Something happened.", "", std::vector<std::string>{"OK"});
+  alert->show(window);
+  EXPECT_EQ(alert->textScrollView()->contentSize().height, alert->textScrollView()->bounds().size.height);
+}
+
 TEST_F(ScrollFixture, ContentTouchesWaitForTheDelay) {
   auto button = std::make_shared<Button>(Rect{10, 10, 80, 80});
   scroll->addSubview(button);
