@@ -152,9 +152,20 @@ void HomeSongView::failurealert(const std::string& key) {
 void HomeSongView::longtap() {
   doload_ = false;
   deleteconfirm_ = false;
-  showalert({Strings::localized(locked_ ? "Common - Unlock" : "Common - Lock"),
-             Strings::localized("Common - Duplicate"), Strings::localized("Common - Delete")},
-            "", Strings::localized("Common - Cancel"));
+  // A file nobody may write keeps the lock it has: only a copy of it can change.
+  if (SongServices* songs = AppServices::songs())
+    showwriteprotected(MSongManager::writeprotectedfile(songs->getFilePath(filename_)));
+  menu_.clear();
+  if (!writeprotected_) menu_.push_back(MenuAction::LockOrUnlock);
+  menu_.push_back(MenuAction::Duplicate);
+  menu_.push_back(MenuAction::Delete);
+  std::vector<std::string> titles;
+  for (MenuAction a : menu_)
+    titles.push_back(Strings::localized(a == MenuAction::Duplicate ? "Common - Duplicate"
+                                        : a == MenuAction::Delete  ? "Common - Delete"
+                                        : locked_                  ? "Common - Unlock"
+                                                                   : "Common - Lock"));
+  showalert(titles, "", Strings::localized("Common - Cancel"));
 }
 
 void HomeSongView::alertView_clickedButtonAtIndex(int index) {
@@ -163,15 +174,15 @@ void HomeSongView::alertView_clickedButtonAtIndex(int index) {
     if (index != 0) deletesong();
     return;
   }
-  switch (index) {
-    case 3:
+  if (index < 1 || index > int(menu_.size())) return;
+  switch (menu_[size_t(index - 1)]) {
+    case MenuAction::Delete:
       deleteconfirm_ = true;
       showalert({Strings::localized("Common - Yes")}, Strings::localized("Common - Delete confirm"),
                 Strings::localized("Common - No"), 1);
       break;
-    case 2: duplicatesong(); break;
-    case 1: togglelock(); break;
-    default: break;
+    case MenuAction::Duplicate: duplicatesong(); break;
+    case MenuAction::LockOrUnlock: togglelock(); break;
   }
 }
 
@@ -261,7 +272,7 @@ void HomeSongView::togglelock() {
   locked_ = now;
   ++lockrequest_;
   auto button = lockbutton_;
-  const double target = locked_ ? lockalpha_ : 0;
+  const double target = islocked() ? lockalpha_ : 0;
   Animator::shared().animate(0.5, [button, target] { button->setAlpha(target); });
   songs->songslockedupdate(filename_, locked_);
 }
@@ -309,10 +320,12 @@ void HomeSongView::requestimg(bool crossfade) {
         file.first.empty() || !wanted() ? nullptr : Image::fromFile(file.first, file.second, fit, wanted);
     // Read even for a picture out of date: the tile's later requests do not read it.
     const std::optional<bool> locked = song.empty() ? std::nullopt : MSongManager::storedlocked(song);
+    const bool writeprotected = !song.empty() && MSongManager::writeprotectedfile(song);
     RunLoop::main().performOnMain(
-        [weak, latest, request, lockrequest, img = std::move(img), locked, crossfade] {
+        [weak, latest, request, lockrequest, img = std::move(img), locked, writeprotected, crossfade] {
           auto self = std::static_pointer_cast<HomeSongView>(weak.lock());
           if (!self) return;
+          if (writeprotected) self->showwriteprotected(true);
           if (locked && self->lockrequest_ == lockrequest) self->showlock(*locked);
           if (*latest == request) self->showimg(img ? img : placeholderImage(), crossfade);
         });
@@ -326,6 +339,14 @@ void HomeSongView::showlock(bool locked) {
   locked_ = true;
   lockbutton_->setAlpha(lockalpha_);
   if (SongServices* songs = AppServices::songs()) songs->songslockedupdate(filename_, true);
+}
+
+void HomeSongView::showwriteprotected(bool writeprotected) {
+  // The song opens locked while its file may not be written, whatever the
+  // list says: the padlock shows it, and the list is left as it is.
+  if (writeprotected == writeprotected_) return;
+  writeprotected_ = writeprotected;
+  lockbutton_->setAlpha(islocked() ? lockalpha_ : 0);
 }
 
 void HomeSongView::showimg(ImageRef img, bool crossfade) {
@@ -348,7 +369,7 @@ void HomeSongView::lockupdate(const std::string& filename) {
 
 void HomeSongView::unlockupdate(const std::string& filename) {
   if (filename != filename_) return;
-  lockbutton_->setAlpha(0);
   locked_ = false;
+  lockbutton_->setAlpha(islocked() ? lockalpha_ : 0);
   ++lockrequest_;
 }

@@ -1,7 +1,8 @@
 // One tile of the home page's song strip: the song's screenshot with a shadow,
 // a lock icon over a menu button, and a full-size button that opens the song
-// ("SONG_LOAD_UPDATE" with the file name). The menu locks or unlocks,
-// duplicates ("HOME_DUPLICATESONG" 0.1 s later) or deletes
+// ("SONG_LOAD_UPDATE" with the file name). The menu locks or unlocks (not
+// a song whose file nobody may write: it shows the lock, and stays as it
+// is), duplicates ("HOME_DUPLICATESONG" 0.1 s later) or deletes
 // ("HOME_DELETESONG") the song through the song manager. The home page says
 // when the screenshot is held in memory (loadimg / unloadimg).
 #pragma once
@@ -25,7 +26,8 @@ class HomeSongView : public tarvo::View {
   int index() const { return index_; }
   void setIndex(int i) { index_ = i; }
   const std::string& filename() const { return filename_; }
-  bool islocked() const { return locked_; }
+  // Whether the tile shows the padlock: the song is locked, or its file may not be written.
+  bool islocked() const { return locked_ || writeprotected_; }
   bool imgloaded() const { return imgloaded_; }
 
   void touchdown();
@@ -78,15 +80,21 @@ class HomeSongView : public tarvo::View {
   // locked when its file or the list of locks says so, and the tile shows it
   // alike (the list takes in a locked file it did not know), unless the lock
   // changed here meanwhile.
+  // The song file's mode is read there too: a file nobody may write shows
+  // the padlock, and its menu offers no Lock or Unlock.
   void requestimg(bool crossfade);
   void showimg(tarvo::ImageRef img, bool crossfade);
   void showlock(bool locked);
+  void showwriteprotected(bool writeprotected);
+  enum class MenuAction { LockOrUnlock, Duplicate, Delete };
 
   int index_;
   std::shared_ptr<tarvo::ImageView> imgview_, switchimgview_;
   std::string filename_;
   std::shared_ptr<tarvo::Button> lockbutton_, plusbutton_, loadbutton_;
   bool locked_;
+  bool writeprotected_ = false;   // the file's mode lets nobody write it
+  std::vector<MenuAction> menu_;  // the open menu's actions, after its Cancel
   bool doload_ = false;
   bool deleteconfirm_ = false;
   double lockalpha_ = 1.0;

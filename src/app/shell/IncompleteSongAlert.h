@@ -1,6 +1,6 @@
 // Tells the user that a song opened with parts left out: how many, that it
-// stays locked so that its file is never written over, and that FILE →
-// Duplicate makes an editable copy of what opened. Shown once per opening
+// stays locked so that its file is never written over, and that Duplicate in
+// the padlock's menu makes an editable copy of what opened. Shown once per opening
 // ("SONG_LOAD_INCOMPLETE"), and again when such a song is asked to unlock.
 // A song whose file is write-protected gets the same alert, saying so
 // ("SONG_WRITE_PROTECTED"). Main thread only.

@@ -26,26 +26,35 @@ void StageToolsFileMenu::open() {
   const auto& stage = UIController::instance().stage;
   if (!stage) return;
   if (UIController::instance().diskspaceneeded(kSpaceNeededMiB)) return;
-  const std::vector<std::string> titles{
-      Strings::localized(stage->locked ? "Common - Unlock" : "Common - Lock"),
-      Strings::localized("Common - Duplicate")};
+  // A song whose file nobody may write stays locked: only a copy of it can change.
+  MSongManager& songs = MSongManager::instance();
+  std::vector<Answer> answers;
+  if (!songs.writeprotected(songs.currentsongfilename())) answers.push_back(kLockOrUnlock);
+  answers.push_back(kDuplicate);
+  std::vector<std::string> titles;
+  for (Answer a : answers)
+    titles.push_back(Strings::localized(a == kDuplicate ? "Common - Duplicate"
+                                        : stage->locked ? "Common - Unlock"
+                                                        : "Common - Lock"));
   std::weak_ptr<int> alive = alive_;
-  auto alert = std::make_shared<tarvo::AlertView>("", "", Strings::localized("Common - Cancel"), titles,
-                                                  [this, alive](tarvo::AlertView&, int index) {
-                                                    if (alive.lock()) answer(index);
-                                                  });
+  auto alert =
+      std::make_shared<tarvo::AlertView>("", "", Strings::localized("Common - Cancel"), titles,
+                                         [this, alive, answers](tarvo::AlertView&, int index) {
+                                           if (alive.lock() && index >= 1 && index <= int(answers.size()))
+                                             answer(answers[size_t(index - 1)]);
+                                         });
   alert->show();
 }
 
-void StageToolsFileMenu::answer(int buttonIndex) {
+void StageToolsFileMenu::answer(int which) {
   const auto stage = UIController::instance().stage;
   if (!stage) return;
-  if (buttonIndex == kLockOrUnlock) {
+  if (which == kLockOrUnlock) {
     if (stage->locked)
       unlock(*stage);
     else
       lock(*stage);
-  } else if (buttonIndex == kDuplicate) {
+  } else if (which == kDuplicate) {
     duplicate(*stage);
   }
 }

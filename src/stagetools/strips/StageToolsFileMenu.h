@@ -1,11 +1,12 @@
-// The FILE button's menu on the open song: lock it (autosave off, saved, its
-// screenshot taken, listed as locked), unlock it (autosave on again; a song
-// opened with parts left out stays locked and says so again) or
-// duplicate it (the open stage goes on as a new, unlocked song under a new
-// file name, written at once; the previous file stays as it was, its tile
-// showing the stage as it is, and a copy that cannot be written is reported
-// and leaves the song as it was). The FILE button shows the lock. Main thread
-// only.
+// The FILE button's menu on the open song (the padlock on screen): lock it
+// (autosave off, saved, its screenshot taken, listed as locked), unlock it
+// (autosave on again; a song opened with parts left out stays locked and says
+// so again; a song whose file is write-protected is offered no Unlock, and
+// asked all the same says why) or duplicate it (the open stage goes on as a
+// new, unlocked song under a new file name, written at once; the previous
+// file stays as it was, its tile showing the stage as it is, and a copy that
+// cannot be written is reported and leaves the song as it was). The FILE
+// button shows the lock. Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,7 @@ class MStage;
 class StageToolsFileMenu {
  public:
   static constexpr float kSpaceNeededMiB = 50;
-  // Button indexes of the menu.
+  // The menu's answers (its button indexes when it offers both actions).
   enum Answer { kCancel = 0, kLockOrUnlock = 1, kDuplicate = 2 };
 
   // The button is the bar's and outlives this object.
@@ -25,7 +26,7 @@ class StageToolsFileMenu {
   // Shows the menu, unless the disk is nearly full (then the free-space alert).
   void open();
   // Carries out the menu's answer on the current stage.
-  void answer(int buttonIndex);
+  void answer(int which);
   // The FILE button's look for a locked or unlocked song.
   void updatelook(bool locked);
 

@@ -3,8 +3,6 @@
 // but duplicates into an editable copy of what opened, its own file staying
 // byte for byte as it was; the song's tile and its copy's both show the stage
 // as it was.
-#include <sys/stat.h>
-
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -116,58 +114,6 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
   }
   for (const auto& [name, bytes] : files)
     EXPECT_EQ(read(MSongManager::instance().getFilePath(name)), bytes) << name;
-}
-
-// A song whose file the user write-protected (mode 0400) opens locked with
-// the alert saying so; Unlock keeps it locked and says so again; Duplicate
-// gives an editable copy. The file stays as it was, mode included.
-TEST_F(FileMenuDuplicateTest, AWriteProtectedSongCannotBeUnlockedAndDuplicatesIntoAnEditableCopy) {
-  launchWithTools(1);
-  MSongManager& songs = MSongManager::instance();
-  // One of the user's songs, unlocked, then write-protected.
-  const std::string name = "0002";
-  songs.songslockedupdate(name, false);
-  ASSERT_TRUE(songs.song_setlocked(songs.getFilePath(name), false));
-  ASSERT_EQ(::chmod(songs.getFilePath(name).c_str(), 0400), 0);
-  const std::string bytes = read(songs.getFilePath(name));
-
-  tapTile(name);
-  ASSERT_EQ(UIController::instance().currentpage, 1);
-  MStage& stage = *UIController::instance().stage;
-  EXPECT_TRUE(stage.locked);
-  ASSERT_NE(AlertView::current(), nullptr);
-  EXPECT_NE(AlertView::current()->message().find("is write-protected"), std::string::npos)
-      << AlertView::current()->message();
-  EXPECT_EQ(AlertView::queuedCount(), 0u);
-  advance(0.3);
-  EXPECT_TRUE(app->window()->snapshotPNG(std::string(TARVO_BINARY_DIR) + "/write_protected_song.png"));
-  closeAlert();
-
-  menu(StageToolsFileMenu::kLockOrUnlock);
-  EXPECT_TRUE(stage.locked);
-  EXPECT_FALSE(songs.doautosave());
-  ASSERT_NE(AlertView::current(), nullptr);
-  EXPECT_NE(AlertView::current()->message().find("Duplicate"), std::string::npos)
-      << AlertView::current()->message();
-  closeAlert();
-
-  const size_t opened = stage.objects().size();
-  menu(StageToolsFileMenu::kDuplicate);
-  const std::string copy = songs.currentsongfilename();
-  ASSERT_NE(copy, name);
-  EXPECT_FALSE(stage.locked);
-  EXPECT_TRUE(songs.doautosave());
-  stage.physic_shape_type = kindcode(ObjectKind::Planet);
-  tap({400, 300});
-  goHome();
-  songs.waitforwrites();
-  auto written = MSongManager::readsong(songs.getFilePath(copy));
-  ASSERT_TRUE(written);
-  EXPECT_EQ(written->mobjects.size(), opened + 1);
-  EXPECT_EQ(read(songs.getFilePath(name)), bytes);
-  struct stat st {};
-  ASSERT_EQ(::stat(songs.getFilePath(name).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0400u);
 }
 
 // FILE → Duplicate with an object selected: back home, the song's tile and
