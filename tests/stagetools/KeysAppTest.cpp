@@ -71,6 +71,41 @@ TEST_F(KeysAppTest, ReturnAndEscapeOnTheNameDialog) {
   EXPECT_EQ(UIController::instance().currentpage, 1);
 }
 
+// An empty SET NAME is refused, by Return as by SUBMIT, under a title that
+// says the name is empty; its OK asks for the name again, and nothing is saved.
+TEST_F(KeysAppTest, AnEmptySetNameIsRefusedWithATitleThatSaysSo) {
+  using tarvo::AlertView;
+  using tarvo::Strings;
+  ASSERT_NO_FATAL_FAILURE(openNewSong(1));
+  auto kits = openNewSet();
+  ASSERT_NE(kits, nullptr);
+  const size_t before = userSets();
+  press(*kits->savebutton());
+  for (const char* how : {"Return", "SUBMIT", "---"}) {
+    SCOPED_TRACE(how);
+    ASSERT_NE(AlertView::current(), nullptr);
+    ASSERT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Set name"));
+    if (std::string(how) == "---") app->window()->sendText("---");  // nothing left of it once cleaned
+    if (std::string(how) == "SUBMIT")
+      press(*AlertView::current()->buttonAt(1));
+    else
+      key("Return");
+    ASSERT_NE(AlertView::current(), nullptr) << "refused";
+    EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Name missing"));
+    EXPECT_EQ(AlertView::current()->message(), Strings::localized("Userkit - Set name need"));
+    EXPECT_EQ(AlertView::current()->textField(), nullptr);
+    EXPECT_EQ(userSets(), before) << "nothing saved";
+    key("Return");  // its OK: the name is asked again
+  }
+  ASSERT_NE(AlertView::current(), nullptr);
+  ASSERT_NE(AlertView::current()->textField(), nullptr);
+  app->window()->sendText("Night");
+  key("Return");
+  EXPECT_EQ(AlertView::current(), nullptr);
+  ASSERT_EQ(userSets(), before + 1);
+  EXPECT_EQ(UserKitSetRecord::read()[before].stringFor("name"), "Night");
+}
+
 // Return presses an alert's default button: its only one, or the one after
 // Cancel; an alert of several buttons and no Cancel has none and stays up.
 TEST_F(KeysAppTest, ReturnPressesTheAlertsDefaultButton) {

@@ -383,11 +383,11 @@ void ImportView::showprompt() {
   showalert(alert);
 }
 
-void ImportView::showprompterror(const std::string& message) {
+void ImportView::showprompterror(const std::string& title, const std::string& message) {
   currentalert_ = 2;
   std::weak_ptr<View> weak = weak_from_this();
-  showalert(std::make_shared<AlertView>(Strings::localized("Userkit - Error"), message, "",
-                                        std::vector<std::string>{"Ok"}, [weak](AlertView&, int) {
+  showalert(std::make_shared<AlertView>(title, message, "", std::vector<std::string>{"Ok"},
+                                        [weak](AlertView&, int) {
                                           if (auto self = std::static_pointer_cast<ImportView>(weak.lock()))
                                             self->showprompt();
                                         }));
@@ -396,13 +396,14 @@ void ImportView::showprompterror(const std::string& message) {
 void ImportView::submitname(const std::string& typed) {
   const std::string name = KitName::clean(typed);
   if (typed.empty() || name.empty()) {
-    showprompterror(Strings::localized("Userkit - Name need"));
+    showprompterror(Strings::localized("Userkit - Name missing"), Strings::localized("Userkit - Name need"));
     return;
   }
   const std::string ref = SessionManager::instance().getInstantDateFileName();
   std::error_code ec;
   if (std::filesystem::exists(MKitManager::userkitfolder(ref), ec)) {
-    showprompterror("An error has occured, please retry or contact support");
+    showprompterror(Strings::localized("Userkit - Error"),
+                    "An error has occured, please retry or contact support");
     return;
   }
   savekit(ref, name, true);
@@ -423,7 +424,8 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
   std::string error;
   const UserKitStore::Result result = UserKitStore::save(kit, &error);
   if (result == UserKitStore::Result::FolderExists) {
-    showprompterror("An error has occured, please retry or contact support");
+    showprompterror(Strings::localized("Userkit - Error"),
+                    "An error has occured, please retry or contact support");
     return;
   }
   if (result != UserKitStore::Result::Saved) {

@@ -88,7 +88,8 @@ class ImportView : public StageToolsPopup {
   // "Error": the file that could not become a track's sample, and why.
   void showimporterror(const std::string& file, const std::string& reason);
   void showprompt();
-  void showprompterror(const std::string& message);
+  // A name refused: the alert says why, and its OK asks for the name again.
+  void showprompterror(const std::string& title, const std::string& message);
   void submitname(const std::string& typed);
   void savekit(const std::string& ref, const std::string& name, bool newkit);
   std::string selectedtype() const;

@@ -329,16 +329,7 @@ void StageToolsKitsView::navplay() {
 void StageToolsKitsView::savecurrentset() {
   const int editing = editmodesetindex_;
   if (editing == -1) {
-    std::weak_ptr<View> weak = weak_from_this();
-    auto alert = std::make_shared<AlertView>(
-        Strings::localized("Userkit - Set name"), "", Strings::localized("Common - Cancel"),
-        std::vector<std::string>{Strings::localized("Common - Submit")}, [weak](AlertView& a, int button) {
-          if (button != 1) return;
-          const std::string typed = a.textField() ? a.textField()->text() : "";
-          if (auto self = std::static_pointer_cast<StageToolsKitsView>(weak.lock())) self->submitset(typed);
-        });
-    alert->setTextInput(true);
-    alert->show();
+    asksetname();
     return;
   }
   if (UserKitSetRecord::position(editing) >= 0) {
@@ -350,7 +341,33 @@ void StageToolsKitsView::savecurrentset() {
   hide();
 }
 
+void StageToolsKitsView::asksetname() {
+  std::weak_ptr<View> weak = weak_from_this();
+  auto alert = std::make_shared<AlertView>(
+      Strings::localized("Userkit - Set name"), "", Strings::localized("Common - Cancel"),
+      std::vector<std::string>{Strings::localized("Common - Submit")}, [weak](AlertView& a, int button) {
+        if (button != 1) return;
+        const std::string typed = a.textField() ? a.textField()->text() : "";
+        if (auto self = std::static_pointer_cast<StageToolsKitsView>(weak.lock())) self->submitset(typed);
+      });
+  alert->setTextInput(true);
+  alert->show();
+}
+
 void StageToolsKitsView::submitset(const std::string& typed) {
+  // A set needs a name that shows: refused, the name is asked again.
+  if (UserKitSetRecord::cleanname(typed).empty()) {
+    std::weak_ptr<View> weak = weak_from_this();
+    std::make_shared<AlertView>(Strings::localized("Userkit - Name missing"),
+                                Strings::localized("Userkit - Set name need"), "",
+                                std::vector<std::string>{Strings::localized("Common - Ok")},
+                                [weak](AlertView&, int) {
+                                  if (auto self = std::static_pointer_cast<StageToolsKitsView>(weak.lock()))
+                                    self->asksetname();
+                                })
+        ->show();
+    return;
+  }
   UserKitSetRecord::create(typed);
   MKitManager& kits = MKitManager::instance();
   kits.setSetkitindex(kits.getsetscount() - 1);

@@ -81,6 +81,9 @@ class StageToolsKitsView : public StageToolsPopup {
   // Fades out for the import popup, which opens on the kit `filesfrom` and
   // hands back with STAGETOOLSKITS_SHOW; the import dimming layer stays.
   void handover(int importkitindex, int family, int filesfrom);
+  // SET NAME, for the new set SAVE keeps.
+  void asksetname();
+  // An empty name (once cleaned) is refused with an alert whose OK asks again.
   void submitset(const std::string& typed);
 
   std::shared_ptr<tarvo::ImageView> shadowimgview_;

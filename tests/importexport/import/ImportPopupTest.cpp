@@ -64,18 +64,30 @@ struct ImportPopupTest : ImportAppFixture {
   }
 };
 
+// An empty KIT NAME, by SUBMIT as by Return in the field, is refused under
+// a title that says the name is empty (not that the sound could not be
+// imported); its OK asks for the name again.
 TEST_F(ImportPopupTest, AnEmptyNameShowsTheErrorThenThePromptAgain) {
   openImport(0);
   save();
   answerPrompt("");
   ASSERT_NE(AlertView::current(), nullptr);
   EXPECT_EQ(importview->currentalert(), 2);
+  EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Name missing"));
   EXPECT_EQ(AlertView::current()->message(), Strings::localized("Userkit - Name need"));
   AlertView::current()->dismiss(0);
   advance(0.1);
   EXPECT_EQ(importview->currentalert(), 1);
   ASSERT_NE(AlertView::current(), nullptr);
   EXPECT_NE(AlertView::current()->textField(), nullptr);
+  app->window()->pressKey("Return");
+  advance(0.1);
+  ASSERT_NE(AlertView::current(), nullptr);
+  EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Name missing"));
+  app->window()->pressKey("Return");
+  advance(0.1);
+  ASSERT_NE(AlertView::current(), nullptr);
+  EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Kit name"));
   // Cancel leaves the popup open with its tracks.
   AlertView::current()->dismiss(0);
   advance(0.1);
