@@ -161,8 +161,9 @@ TEST_F(UIControllerFixture, DiskSpaceTable) {
     EXPECT_EQ(u.diskspaceneeded(c.needed), c.answer) << c.free << " " << c.needed;
     EXPECT_EQ(AlertView::current() != nullptr, c.answer);
     if (AlertView::current()) {
-      EXPECT_EQ(AlertView::current()->message(), "There is not enough space available, you need at least " +
-                                                     std::to_string(int(c.needed)) + "Mo available.");
+      EXPECT_EQ(AlertView::current()->message(),
+                "There is not enough space on the disk: this needs at least " +
+                    std::to_string(int(c.needed)) + " MB free.");
       EXPECT_EQ(AlertView::current()->buttonTitleAt(0), "OK");
       AlertView::current()->dismiss(0);
     }

@@ -167,7 +167,7 @@ bool UIController::freespaceavailable() const {
 bool UIController::diskspaceneeded(float needed) const {
   if (!(needed > getfreespaceavailable())) return false;
   char msg[160];
-  std::snprintf(msg, sizeof msg, "There is not enough space available, you need at least %.0fMo available.",
+  std::snprintf(msg, sizeof msg, "There is not enough space on the disk: this needs at least %.0f MB free.",
                 double(needed));
   auto alert = std::make_shared<tarvo::AlertView>("", msg, "", std::vector<std::string>{"OK"});
   alert->show();

@@ -7,6 +7,7 @@
 
 #include "app/shell/UIController.h"
 #include "app/shell/ViewController.h"
+#include "audioengine/recording/RecController.h"
 #include "platform/ui/AlertView.h"
 
 namespace {
@@ -24,10 +25,10 @@ void inform(const std::string& message) {
 }  // namespace
 
 void RecordingAlerts::askKeepOnLowDiskSpace(std::function<void(bool keep)> answer) {
+  static_assert(RecController::kLowDiskSpaceBytes == 100ull << 20, "the question names the limit");
   auto alert = std::make_shared<tarvo::AlertView>(
-      kDiskSpaceTitle, "", "No", std::vector<std::string>{"Yes"},
+      kDiskSpaceTitle, kDiskSpaceMessage, "No", std::vector<std::string>{"Yes"},
       [answer = std::move(answer)](tarvo::AlertView&, int index) { answer(index == 1); });
-  alert->setTextInput(true);
   alert->setDestructiveButtonIndex(0);  // No drops the take
   present(alert);
 }

@@ -5,9 +5,11 @@
 
 class RecordingAlerts : public RecorderAlerts {
  public:
-  static constexpr const char* kDiskSpaceTitle =
-      "You are about to run out of disk space. Recording will now stop. Do you wish to save your current "
-      "recording?";
+  // The low-disk question, asked while the take goes on (RecController::kLowDiskSpaceBytes).
+  static constexpr const char* kDiskSpaceTitle = "The disk is almost full: keep this recording?";
+  static constexpr const char* kDiskSpaceMessage =
+      "Less than 100 MB is left on the disk. The recording goes on until you answer: Yes ends it and opens "
+      "the export popup with it, No ends it and drops it.";
   static constexpr const char* kStartFailedMessage =
       "Sorry, there was an error while trying to record. Please try again.";
   static constexpr const char* kWriteFailedMessage =

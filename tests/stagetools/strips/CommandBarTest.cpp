@@ -180,6 +180,9 @@ TEST_F(CommandBarFixture, FullDiskAsksOnceAndTheAnswerDecides) {
     for (int i = 0; i < 100 && !AlertView::current(); ++i) render(1);
     ASSERT_NE(AlertView::current(), nullptr);
     EXPECT_EQ(AlertView::current()->title(), RecordingAlerts::kDiskSpaceTitle);
+    EXPECT_EQ(AlertView::current()->textField(), nullptr) << "nothing to type";
+    EXPECT_NE(AlertView::current()->message().find("goes on until you answer"), std::string::npos)
+        << "says what happens meanwhile: " << AlertView::current()->message();
     render(5);
     EXPECT_EQ(AlertView::queuedCount(), 0u) << "one question";
     EXPECT_TRUE(live.isRecording) << "the take goes on until the answer";
@@ -240,6 +243,10 @@ TEST_F(CommandBarFixture, TooLittleFreeSpaceRefusesWithTheAlert) {
     const AlertView* alert = AlertView::current();
     const bool spacealert = alert && alert->message().find("not enough space") != std::string::npos;
     EXPECT_EQ(spacealert, c.refused) << c.freemib;
+    if (spacealert) {
+      const std::string needed = c.rec ? "200 MB" : "50 MB";  // in the interface's language's unit
+      EXPECT_NE(alert->message().find(needed), std::string::npos) << alert->message();
+    }
     if (c.rec) {
       EXPECT_EQ(bar->recording().recording(), !c.refused) << c.freemib;
     } else {
