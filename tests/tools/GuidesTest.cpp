@@ -15,10 +15,12 @@
 #include <set>
 #include <string>
 
+#include "audioengine/recording/RecController.h"
 #include "importexport/files/ImportFormats.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GuideView.h"
 #include "platform/ui/Window.h"
+#include "stagetools/strips/StageToolsRecording.h"
 #include "tutorial/help/HelpLayout.h"
 
 namespace fs = std::filesystem;
@@ -137,8 +139,8 @@ TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
     }
   }
   ASSERT_GT(everywhere.size(), 50u) << "the pictures show the app's buttons";
-  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF",  "ALAC", "AAC", "M4A",   "MP3",
-                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX"};
+  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF",  "ALAC", "AAC", "M4A",    "MP3",
+                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX", "MB"};
   const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
   const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
   const std::regex numbered("^\\(\\d+\\) ");
@@ -252,7 +254,7 @@ TEST(Guides, TheNumberedSettingsAreCalledAsTheirScreensShowThem) {
   }
 }
 
-// The guide names the import's formats from the import's own list.
+// The guide names the endings of the files the import lists from the import's own list.
 TEST(Guides, TheFormatsAreTheImportsOwn) {
   for (const char* guide : {"UserGuide_EN.txt", "UserGuide_FR.txt"}) {
     const std::string text = readAll(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
@@ -261,8 +263,51 @@ TEST(Guides, TheFormatsAreTheImportsOwn) {
   std::ifstream formats(kPictures / "formats.txt");
   std::string line;
   ASSERT_TRUE(std::getline(formats, line));
-  EXPECT_EQ(line, tarvo::ImportFormats::names());
-  EXPECT_EQ(line, "WAV, W64, AIFF, CAF, MP3, M4A, AAC, MP4, FLAC, OGG, OPUS");
+  EXPECT_EQ(line, tarvo::ImportFormats::endings());
+  EXPECT_EQ(line, "wav, w64, aif, aiff, aifc, caf, mp3, m4a, aac, mp4, flac, ogg, oga, opus");
+}
+
+namespace {
+
+// The lines of a guide's section, from its title to the next one.
+std::string section(const char* guide, const std::string& title) {
+  std::ifstream in(fs::path(TARVO_TESTS_DIR) / ".." / "tools" / "guides" / guide);
+  std::string text;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# ", 0) == 0) inside = line == "# " + title;
+    if (inside) text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// Both guides say the free space recording needs before it starts and the
+// free space under which a take asks to be kept, in their language's unit,
+// and where the music folder is looked for, as the app does.
+TEST(Guides, TheySayTheRecordingLimitsAndTheMusicFolderAsTheAppHasThem) {
+  struct Guide {
+    const char* file;
+    const char* recording;  // the section's title
+    const char* unit;
+    const char* import;
+    const char* files;
+  } guides[] = {{"UserGuide_EN.txt", "Recording", " MB", "The import popup", "Where files live"},
+                {"UserGuide_FR.txt", "Enregistrement", " Mo", "La fenêtre d'import", "Où sont les fichiers"}};
+  const std::string start = std::to_string(int(StageToolsRecording::kSpaceNeededMiB));
+  const std::string ask = std::to_string(RecController::kLowDiskSpaceBytes >> 20);
+  for (const Guide& g : guides) {
+    SCOPED_TRACE(g.file);
+    const std::string recording = section(g.file, g.recording);
+    EXPECT_NE(recording.find(start + g.unit), std::string::npos) << recording;
+    EXPECT_NE(recording.find(ask + g.unit), std::string::npos) << recording;
+    for (const char* title : {g.import, g.files}) {
+      const std::string text = section(g.file, title);
+      EXPECT_NE(text.find("user-dirs.dirs"), std::string::npos) << title << ": " << text;
+      EXPECT_NE(text.find("$XDG_MUSIC_DIR"), std::string::npos) << title << ": " << text;
+    }
+  }
 }
 
 namespace {

@@ -10,8 +10,8 @@
 // the shots folder with its text beside it), "(N) text" (the text of the mark
 // numbered N on the picture before it), "- item" (a bullet), other lines
 // (paragraphs, a blank line between them). "{formats}" in any text becomes the
-// sound formats the import takes, as the shots folder's "formats.txt" names
-// them. Both dates of the document are
+// endings of the sound files the import lists, as the shots folder's
+// "formats.txt" names them. Both dates of the document are
 // fixed, so the output depends on its inputs only.
 #include <cairo-pdf.h>
 #include <cairo.h>

@@ -4,7 +4,7 @@
 //   tarvo_guideshots [--through <scene>] <output folder>
 // Needs TARVO_RESOURCES (the bundle without the guides). Writes "<scene>.png"
 // for each picture with "<scene>.txt" (the texts it shows), "gesture_<name>.png" for each gesture,
-// "formats.txt" (the names of the sound formats the import takes, for the guides' text) and "shots.txt", the
+// "formats.txt" (the endings of the sound files the import lists, for the guides' text) and "shots.txt", the
 // scenes' names in order. With --through it stops after that scene (a quicker run for checks). Ends with
 // status 1 when a scene cannot be set up or drawn, so that the build stops.
 #include <stdlib.h>
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   fs::remove_all(home, ec);
   if (status != 0) return status;
   std::ofstream formats(out / "formats.txt");
-  formats << tarvo::ImportFormats::names() << "\n";
+  formats << tarvo::ImportFormats::endings() << "\n";
   if (!formats.good()) return 1;
   std::ofstream list(out / "shots.txt");
   for (const std::string& s : shots) list << s << "\n";

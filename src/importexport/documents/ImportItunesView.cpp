@@ -9,6 +9,7 @@
 #include "app/shell/UIController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/documents/DocumentsListing.h"
+#include "importexport/files/ImportFormats.h"
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
@@ -51,12 +52,19 @@ ImportItunesView::ImportItunesView()
       {340 * u - k + 10, 34 * u, look::fontMedium, 20, 16}, {385 * u - k, 25 * u, look::fontRegular, 16, 12},
       {410 * u - k, 20 * u, look::fontRegular, 16, 16},     {430 * u - k, 20 * u, look::fontRegular, 16, 16},
       {450 * u - k, 20 * u, look::fontRegular, 16, 16},     {470 * u - k, 20 * u, look::fontRegular, 16, 16},
-      {490 * u - k, 20 * u, look::fontRegular, 16, 12}};
+      {490 * u - k, 40 * u, look::fontRegular, 16, 12}};
+  const int kEndingsLine = 6;
   for (int i = 0; i < 7; ++i) {
     auto label = std::make_shared<Label>(Rect{(i == 0 ? 20 : 25) * u, hints[i].y, 466 * u, hints[i].h});
     // The folder's line names it: a long path is drawn smaller rather than cut.
-    label->setText(AppAlert::format("Userkit - Itunes text hint " + std::to_string(i + 1),
-                                    AppPaths::forDisplay(AppPaths::documents())));
+    // The last line names the endings of the files the list shows, on two lines.
+    label->setText(AppAlert::format(
+        "Userkit - Itunes text hint " + std::to_string(i + 1),
+        i == kEndingsLine ? ImportFormats::endings() : AppPaths::forDisplay(AppPaths::documents())));
+    if (i == kEndingsLine) {
+      label->setNumberOfLines(2);
+      label->setLineBreakMode(LineBreakMode::WordWrap);
+    }
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.5);
     label->setTextColor(Color::rgb(0xDBCAB5));

@@ -7,23 +7,16 @@ namespace tarvo {
 
 namespace {
 
-struct Format {
-  const char* extension;
-  const char* name;
-};
-
-// The usual names of sound files in the containers the decoder takes (AudioDecoder); a
-// format's names side by side.
-constexpr Format kImportFormats[] = {{"wav", "WAV"},   {"w64", "W64"},  {"aif", "AIFF"},  {"aiff", "AIFF"},
-                                     {"aifc", "AIFF"}, {"caf", "CAF"},  {"mp3", "MP3"},   {"m4a", "M4A"},
-                                     {"aac", "AAC"},   {"mp4", "MP4"},  {"flac", "FLAC"}, {"ogg", "OGG"},
-                                     {"oga", "OGG"},   {"opus", "OPUS"}};
+// The usual endings of sound files in the containers the decoder takes
+// (AudioDecoder), a format's endings side by side.
+constexpr const char* kImportFormats[] = {"wav", "w64", "aif", "aiff", "aifc", "caf", "mp3",
+                                          "m4a", "aac", "mp4", "flac", "ogg",  "oga", "opus"};
 
 }  // namespace
 
 bool ImportFormats::takesExtension(const std::string& extension) {
   return std::any_of(std::begin(kImportFormats), std::end(kImportFormats),
-                     [&](const Format& f) { return extension == f.extension; });
+                     [&](const char* known) { return extension == known; });
 }
 
 bool ImportFormats::takesName(const std::string& name) {
@@ -35,14 +28,9 @@ bool ImportFormats::takesName(const std::string& name) {
   return takesExtension(extension);
 }
 
-std::string ImportFormats::names() {
+std::string ImportFormats::endings() {
   std::string list;
-  const char* last = "";
-  for (const Format& f : kImportFormats) {
-    if (std::string(f.name) == last) continue;
-    list += (list.empty() ? "" : ", ") + std::string(f.name);
-    last = f.name;
-  }
+  for (const char* known : kImportFormats) list += (list.empty() ? "" : ", ") + std::string(known);
   return list;
 }
 

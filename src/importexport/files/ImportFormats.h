@@ -4,7 +4,7 @@
 // and libavcodec), whatever the name, so a format belongs here only when the
 // conversion decodes it, and every usual name of a sound file in a container
 // the decoder takes is here (.aifc is AIFF, .oga Ogg, .w64 Sony Wave64); the
-// Documents source's hint names them all.
+// Documents source's hint and the user guides name them all, as endings.
 #pragma once
 
 #include <string>
@@ -17,9 +17,10 @@ class ImportFormats {
   static bool takesExtension(const std::string& extension);
   // A name ending, in any case, in a dot and an extension of the list.
   static bool takesName(const std::string& name);
-  // The formats' names for people, each once, in the list's order
-  // ("WAV, W64, AIFF, CAF, ...": "aif", "aiff" and "aifc" are all AIFF).
-  static std::string names();
+  // The endings of the names the list takes, for people, in the list's
+  // order: "wav, w64, aif, aiff, aifc, ..." (without their dots, a line may
+  // break between two of them).
+  static std::string endings();
 };
 
 }  // namespace tarvo

@@ -266,3 +266,43 @@ TEST_F(DocumentsPopupTest, TheHintNamesTheDocumentsFolder) {
   for (const auto& v : documents->hintlabels()) hints += v->text() + "\n";
   EXPECT_NE(hints.find(AppPaths::documents()), std::string::npos) << hints;
 }
+
+// The hint names the kind of every file the list shows, by the ending of its
+// name as the file manager shows it (.aifc and .oga too), and is read whole
+// at both screen scales.
+TEST_F(DocumentsPopupTest, TheHintNamesEveryKindOfFileTheListShows) {
+  const char* const endings[] = {"wav", "w64", "aif", "aiff", "aifc", "caf", "mp3",
+                                 "m4a", "aac", "mp4", "flac", "ogg",  "oga", "opus"};
+  for (const char* e : endings)
+    testaudio::put(documentsFile(std::string("sound.") + e), std::string("bytes"));
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    if (scale == 2.0) {
+      importview.reset();
+      documents.reset();
+      openStage(2);
+      openImport(0);
+    }
+    openDocuments(0);
+    ASSERT_EQ(documents->filebuttons().size(), std::size(endings)) << "the list shows each";
+    std::string hints;
+    for (const auto& v : documents->hintlabels()) hints += v->text() + "\n";
+    // "aif" named as a word, not as the start of "aiff".
+    const auto names = [&](const std::string& ending) {
+      const auto word = [&](size_t i) {
+        return i < hints.size() && std::isalnum(static_cast<unsigned char>(hints[i]));
+      };
+      for (size_t at = hints.find(ending); at != std::string::npos; at = hints.find(ending, at + 1))
+        if ((at == 0 || !word(at - 1)) && !word(at + ending.size())) return true;
+      return false;
+    };
+    for (const char* e : endings) EXPECT_TRUE(names(e)) << e << " in " << hints;
+    app->window()->render();
+    for (const auto& v : documents->hintlabels()) EXPECT_FALSE(v->truncatedWhenDrawn()) << v->text();
+    const tarvo::Label& kinds = *documents->hintlabels().back();
+    EXPECT_EQ(kinds.drawnFontSize(), kinds.font().pointSize()) << "drawn at its size: " << kinds.text();
+    if (scale == 1.0) snapshot("documents_hint_1x.png");
+    documents->onbgtouch();
+    advance(0.5);
+  }
+}

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,12 +22,11 @@ extern "C" {
 #include "importexport/conversion/SampleConversion.h"
 #include "importexport/documents/DocumentsListing.h"
 #include "importexport/export/AacFileConverter.h"
+#include "importexport/files/ImportFormats.h"
 #include "importexport/medialibrary/MediaLibrary.h"
 #include "importexport/medialibrary/MediaLibraryImport.h"
 #include "platform/audio/TestAudioFiles.h"
-#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/TestFiles.h"
-#include "platform/ui/Strings.h"
 
 namespace tarvo {
 namespace {
@@ -75,7 +75,7 @@ bool converts(const std::string& input, const std::string& part) {
 struct Sample {
   const char* name;
   std::function<bool(const std::string& path)> write;
-  // The name the Documents source's hint gives the format; none for files that are not sound.
+  // The format's name; none for files that are not sound.
   const char* hint;
 };
 
@@ -138,10 +138,8 @@ TEST(ImportableFormats, TheListingsShowWhatTheConversionReadsAndNothingElse) {
   std::vector<std::string> documents;
   for (const auto& e : DocumentsListing::list(folder)) documents.push_back(e.name);
   const MediaLibrary music = MediaLibrary::scan(folder);
-  setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
-  AppPaths::resetForTests();
-  Strings::resetForTests();
-  const std::string hint = Strings::localized("Userkit - Itunes text hint 7");
+  // What the Documents source's hint and the guides name.
+  const std::string endings = ", " + ImportFormats::endings() + ",";
 
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.name);
@@ -168,7 +166,10 @@ TEST(ImportableFormats, TheListingsShowWhatTheConversionReadsAndNothingElse) {
       fs::remove(exported);
     }
     if (s.hint) {
-      EXPECT_NE(hint.find(s.hint), std::string::npos) << "the hint names it: " << hint;
+      std::string ending = fs::path(s.name).extension().string().substr(1);
+      std::transform(ending.begin(), ending.end(), ending.begin(),
+                     [](unsigned char c) { return char(std::tolower(c)); });
+      EXPECT_NE(endings.find(", " + ending + ","), std::string::npos) << "the hint names it: " << endings;
     }
   }
 }
