@@ -39,6 +39,14 @@ struct StageToolsAppFixture : WholeAppTest {
     ASSERT_EQ(UIController::instance().currentpage, 1);
   }
   StageToolsCommandView& command() { return *bar->strips().command; }
+  // Opens the song of that tile, which opens locked with one alert saying why.
+  void openLockedWithAlert(const std::string& name) {
+    tapTile(name);
+    ASSERT_EQ(UIController::instance().currentpage, 1);
+    EXPECT_TRUE(UIController::instance().stage->locked);
+    ASSERT_NE(tarvo::AlertView::current(), nullptr);
+    EXPECT_EQ(tarvo::AlertView::queuedCount(), 0u);
+  }
   // The popup of that class the installer put on the stage-popups mount.
   template <class Popup>
   std::shared_ptr<Popup> mountedpopup() {

@@ -53,12 +53,8 @@ TEST_F(FileMenuDuplicateTest, APartlyReadableSongDuplicatesIntoAnEditableCopy) {
       continue;
     SCOPED_TRACE(damage);
     const auto& [name, bytes] = files[i];
-    tapTile(name);
-    ASSERT_EQ(UIController::instance().currentpage, 1);
+    ASSERT_NO_FATAL_FAILURE(openLockedWithAlert(name));
     MStage& stage = *UIController::instance().stage;
-    EXPECT_TRUE(stage.locked);
-    ASSERT_NE(AlertView::current(), nullptr);
-    EXPECT_EQ(AlertView::queuedCount(), 0u);
     closeAlert();
     EXPECT_EQ(AlertView::current(), nullptr);
 

@@ -71,12 +71,8 @@ TEST_P(WriteProtectedSongTest, OpensLockedSaysSoInsideTheWindowAndOffersOnlyACop
   MSongManager& songs = MSongManager::instance();
   const std::string bytes = read(songs.getFilePath(name));
 
-  tapTile(name);
-  ASSERT_EQ(UIController::instance().currentpage, 1);
+  ASSERT_NO_FATAL_FAILURE(openLockedWithAlert(name));
   MStage& stage = *UIController::instance().stage;
-  EXPECT_TRUE(stage.locked);
-  ASSERT_NE(AlertView::current(), nullptr);
-  EXPECT_EQ(AlertView::queuedCount(), 0u);
   const std::string said = AlertView::current()->message();
   EXPECT_NE(said.find("is write-protected"), std::string::npos) << said;
   EXPECT_NE(said.find("padlock"), std::string::npos) << "names the button as the screen shows it: " << said;
