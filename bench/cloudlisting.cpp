@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "BenchSmoke.h"
 #include "LoopbackServer.h"
 #include "app/shell/UIController.h"
@@ -86,6 +87,7 @@ struct Loopback : LoopbackServer {
 };
 
 struct Setup {
+  tarvo::testing::TempFolder home{"tarvo-listbench"};  // first made, last removed
   Loopback loopback;
   std::unique_ptr<tarvo::Window> window;
   std::unique_ptr<ViewController> vc;
@@ -93,8 +95,7 @@ struct Setup {
   std::shared_ptr<ImportDropBoxView> popup;
   Setup() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/tarvo-listbench-XXXXXX";
-    if (const char* home = mkdtemp(pattern)) setenv("TARVO_HOME", home, 1);
+    setenv("TARVO_HOME", home.path().c_str(), 1);
     setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
     tarvo::AppPaths::resetForTests();
     DropBox::Settings s;

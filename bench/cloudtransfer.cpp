@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "../tests/TempFolder.h"
 #include "BenchSmoke.h"
 #include "LoopbackServer.h"
 #include "importexport/ImportExportNotifications.h"
@@ -55,12 +56,12 @@ struct Loopback : LoopbackServer {
 };
 
 struct Setup {
+  tarvo::testing::TempFolder home{"tarvo-cloudbench"};  // first made, last removed
   Loopback loopback;
   std::string tmp, upfile;
   std::unique_ptr<DropBox> dropbox;
   Setup() {
-    char pattern[] = "/tmp/tarvo-cloudbench-XXXXXX";
-    if (const char* home = mkdtemp(pattern)) setenv("TARVO_HOME", home, 1);
+    setenv("TARVO_HOME", home.path().c_str(), 1);
     tarvo::AppPaths::resetForTests();
     tmp = tarvo::AppPaths::temporary() + "/";
     upfile = tmp + "session.wav";

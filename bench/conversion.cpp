@@ -15,19 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "importexport/conversion/SampleConversion.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string folder() {
-  static const std::string f = [] {
-    const std::string p = (fs::temp_directory_path() / "tarvo-bench-conversion").string();
-    fs::create_directories(p);
-    return p;
-  }();
-  return f;
+// The benchmarks' files, in a folder removed at exit.
+const std::string& folder() {
+  static const tarvo::testing::TempFolder f("tarvo-bench-conversion");
+  return f.path();
 }
 
 bool writeSine(const std::string& path, int format, int rate, int channels, int64_t frames) {

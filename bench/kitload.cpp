@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "../tests/TempFolder.h"
 #include "audioengine/engine/AudioEngine.h"
 #include "audioengine/kits/MKitManager.h"
 #include "platform/audio/OfflineAudioBackend.h"
@@ -22,9 +23,8 @@ void prepare() {
   static bool done = false;
   if (done) return;
   done = true;
-  char pattern[] = "/tmp/tarvo-kitload-XXXXXX";
-  const char* home = mkdtemp(pattern);
-  if (home) setenv("TARVO_HOME", home, 1);
+  static const tarvo::testing::TempFolder home("tarvo-kitload");  // removed at exit
+  setenv("TARVO_HOME", home.path().c_str(), 1);
   setenv("TARVO_RESOURCES", TARVO_BUILD_RESOURCES, 1);
   tarvo::AppPaths::resetForTests();
   AudioEngine& e = AudioEngine::instance();

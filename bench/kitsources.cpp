@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "BenchSmoke.h"
 #include "importexport/medialibrary/QuickTimeExtractor.h"
 #include "importexport/trim/TrimGeometry.h"
@@ -32,21 +33,9 @@ namespace fs = std::filesystem;
 
 // The benchmarks' files, in a folder removed when the program ends (it holds
 // a 250 MB movie and five minutes of audio).
-struct Scratch {
-  std::string path;
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const std::string& scratchFolder() {
-  static const Scratch scratch;
-  return scratch.path;
+  static const tarvo::testing::TempFolder scratch("tarvo-bench");
+  return scratch.path();
 }
 
 // A 16-bit stereo WAVE of `secs` seconds whose samples come from tone(second, frame).

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/UserDefaults.h"
@@ -56,8 +57,8 @@ void prepare() {
   static bool done = false;
   if (done) return;
   done = true;
-  char pattern[] = "/tmp/tarvo-settingsbench-XXXXXX";
-  if (const char* home = mkdtemp(pattern)) setenv("TARVO_HOME", home, 1);
+  static const tarvo::testing::TempFolder home("tarvo-settingsbench");  // removed at exit
+  setenv("TARVO_HOME", home.path().c_str(), 1);
   tarvo::AppPaths::resetForTests();
 }
 

@@ -73,6 +73,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "app/AppSettingsKeys.h"
 #include "app/home/HomeSongView.h"
 #include "app/home/HomeView.h"
@@ -123,27 +124,9 @@ struct Shell : StageShellServices {
                                        [](const std::string& name) { return tarvo::Image::named(name); }};
 };
 
-// This run's home folder: made afresh (0700) under the temporary folder,
-// removed with everything in it at the end of the run.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo_bench_songs_XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string gHome;  // the run's folder, set by main
+// This run's home folder, set by main: made afresh (0700) under the temporary
+// folder, removed with everything in it at the end of the run.
+std::string gHome;
 
 void setUpOnce() {
   static bool done = false;
@@ -549,7 +532,7 @@ BENCHMARK(BM_UndoSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RunFolder folder;
+  const tarvo::testing::TempFolder folder("tarvo_bench_songs");
   if (folder.path().empty()) {
     std::perror("bench_songs: no temporary folder");
     return 1;

@@ -1,7 +1,6 @@
 // Fuzz target for the import's decoding and conversion: any bytes, as a file,
 // must be refused or converted into at most 3 s of 44.1 kHz mono CAF, with or
 // without a trim window, and never leave a part file behind.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "importexport/conversion/SampleConversion.h"
 #include "platform/audio/AudioDecoder.h"
 
@@ -20,12 +20,10 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The input's file and the conversion's, in a folder removed at exit.
 const std::string& folder() {
-  static const std::string path = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarvo-fuzz-XXXXXX").string();
-    return std::string(mkdtemp(tmpl.data()));
-  }();
-  return path;
+  static const tarvo::testing::TempFolder scratch("tarvo-fuzz");
+  return scratch.path();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/TempFolder.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "stage/song/MSong.h"
@@ -24,12 +25,12 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// A scratch home for the song manager, made once.
+// A scratch home for the song manager, made once and removed at exit.
 void usescratchhome() {
+  static const tarvo::testing::TempFolder home("tarvo-fuzz-song");
   static const bool made = [] {
-    const std::string home = (std::filesystem::temp_directory_path() / "tarvo_fuzz_song").string();
-    std::filesystem::create_directories(home + "/Documents");
-    setenv("TARVO_HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home.path() + "/Documents");
+    setenv("TARVO_HOME", home.path().c_str(), 1);
     tarvo::AppPaths::resetForTests();
     return true;
   }();
