@@ -4,7 +4,10 @@
 // dropped), and every wait has a deadline after which the program is killed.
 // Optionally it runs in another working folder, through a command that
 // execs it (`setpriv` to run it as another user), and from a copy of the
-// program elsewhere (where another user can reach it).
+// program elsewhere (where another user can reach it). It runs in a process
+// group of its own, and killing it kills the whole group: a process it
+// started (SDL's message box shows in a child it forks) goes with it, rather
+// than being left on the display.
 #pragma once
 
 #include <fcntl.h>
@@ -51,21 +54,21 @@ class AppProcess {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
   }
-  ~AppProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~AppProcess() { killGroup(); }
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
 
@@ -106,10 +109,7 @@ class AppProcess {
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        status_ = -1;
+        killGroup();
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -121,6 +121,15 @@ class AppProcess {
   std::string err() const { return readAll(dir_ + "/err"); }
 
  private:
+  // Kills the program and every process of its group, then reaps the program
+  // (whose id, until then, still names the group).
+  void killGroup() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    status_ = -1;
+  }
   bool waitForText(const std::string& text, std::string (AppProcess::*read)() const) {
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,61 @@ TEST(HomelessStart, EndsSayingWhyAndTouchesNothing) {
   }
 }
 
+// A process as /proc shows it: its parent and state, and its start time, which
+// tells it from a later process given the same id.
+struct ProcessEntry {
+  pid_t pid = 0, parent = 0;
+  char state = 0;
+  unsigned long long start = 0;
+};
+
+std::optional<ProcessEntry> processEntry(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // "pid (name) state parent ...": the name may hold spaces and parentheses.
+  const size_t nameEnd = line.rfind(") ");
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(nameEnd + 2));
+  ProcessEntry e;
+  e.pid = pid;
+  fields >> e.state >> e.parent;
+  std::string skipped;
+  for (int field = 5; field < 22; ++field) fields >> skipped;
+  fields >> e.start;
+  if (!fields) return std::nullopt;
+  return e;
+}
+
+// The processes `pid` started, and theirs, now.
+std::vector<ProcessEntry> descendantsOf(pid_t pid) {
+  std::vector<ProcessEntry> all, found;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (auto e = processEntry(static_cast<pid_t>(std::stol(name)))) all.push_back(*e);
+  }
+  std::vector<pid_t> parents = {pid};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const ProcessEntry& e : all)
+      if (e.parent == parent) {
+        found.push_back(e);
+        parents.push_back(e.pid);
+      }
+  }
+  return found;
+}
+
+// Whether the process still runs: one that ended and waits to be reaped (a
+// zombie) does not.
+bool stillRuns(const ProcessEntry& p) {
+  const auto now = processEntry(p.pid);
+  return now && now->start == p.start && now->state != 'Z' && now->state != 'X';
+}
+
 struct TopWindow {
   std::string name;
   int width = 0;
@@ -165,31 +222,45 @@ TEST(HomelessStart, WithAWindowSaysWhyInAMessageBox) {
                                         "SDL_VIDEODRIVER=x11",
                                         "TARVO_VERBOSE=1",
                                         "JACK_DEFAULT_SERVER=tarvo-none"};
-  AppProcess app(dir, {}, env);
-  ASSERT_TRUE(app.started());
   const std::string why = "Tarvo cannot start: the folder " + home + " belongs to another user";
-  // The box waits until it is closed: the program is still there while it shows.
-  std::vector<TopWindow> seen;
-  auto box = seen.end();
+  // The processes that show the box (SDL shows it from a child of the program).
+  std::vector<ProcessEntry> boxProcesses;
+  {
+    AppProcess app(dir, {}, env);
+    ASSERT_TRUE(app.started());
+    // The box waits until it is closed: the program is still there while it shows.
+    std::vector<TopWindow> seen;
+    auto box = seen.end();
+    const auto deadline = std::chrono::steady_clock::now() + AppProcess::kDeadline;
+    while (box == seen.end() && app.running() && std::chrono::steady_clock::now() < deadline) {
+      seen = topWindows(connection.get());
+      box = std::find_if(seen.begin(), seen.end(), [](const TopWindow& w) { return w.name == "Tarvo"; });
+      if (box == seen.end()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(app.err().find("message box: Tarvo / " + why), std::string::npos) << app.err();
+    if (box != seen.end()) {
+      EXPECT_TRUE(app.running()) << "the box waits to be closed";
+      // Its text wrapped into lines of a few hundred pixels: as one line it was wider than the screen.
+      EXPECT_LT(box->width, 800);
+      boxProcesses = descendantsOf(app.pid());
+    } else {
+      std::string names;
+      for (const TopWindow& w : seen) names += "\"" + w.name + "\" ";
+      EXPECT_NE(app.err().find("no message box could be shown"), std::string::npos)
+          << "no box and no word why; windows seen: " << names << "\nterminal: " << app.err();
+      EXPECT_EQ(app.waitForExit(), 1);
+    }
+    EXPECT_NE(app.err().find(why), std::string::npos) << app.err();
+  }
+  // The program ended by the test takes its box with it: none is left on the
+  // display (a user's own, where the test runs on one). The kill is sent;
+  // only its delivery is waited for.
   const auto deadline = std::chrono::steady_clock::now() + AppProcess::kDeadline;
-  while (box == seen.end() && app.running() && std::chrono::steady_clock::now() < deadline) {
-    seen = topWindows(connection.get());
-    box = std::find_if(seen.begin(), seen.end(), [](const TopWindow& w) { return w.name == "Tarvo"; });
-    if (box == seen.end()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const ProcessEntry& p : boxProcesses) {
+    while (stillRuns(p) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(stillRuns(p)) << "process " << p.pid << " of the program still runs";
   }
-  EXPECT_NE(app.err().find("message box: Tarvo / " + why), std::string::npos) << app.err();
-  if (box != seen.end()) {
-    EXPECT_TRUE(app.running()) << "the box waits to be closed";
-    // Its text wrapped into lines of a few hundred pixels: as one line it was wider than the screen.
-    EXPECT_LT(box->width, 800);
-  } else {
-    std::string names;
-    for (const TopWindow& w : seen) names += "\"" + w.name + "\" ";
-    EXPECT_NE(app.err().find("no message box could be shown"), std::string::npos)
-        << "no box and no word why; windows seen: " << names << "\nterminal: " << app.err();
-    EXPECT_EQ(app.waitForExit(), 1);
-  }
-  EXPECT_NE(app.err().find(why), std::string::npos) << app.err();
 }
 
 }  // namespace
