@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../tests/JpegEncoding.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageResampler.h"
 
@@ -38,36 +39,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> photoJpeg(int w, int h) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(size_t(w) * 3);
+  std::vector<uint8_t> samples(size_t(w) * size_t(h) * 3);
   uint32_t seed = 7;
-  while (c.next_scanline < c.image_height) {
-    const unsigned y = c.next_scanline;
-    for (size_t i = 0; i < row.size(); ++i) {
+  for (size_t y = 0, rowBytes = size_t(w) * 3; y < size_t(h); ++y)
+    for (size_t i = 0; i < rowBytes; ++i) {
       seed = seed * 1664525u + 1013904223u;
-      row[i] = JSAMPLE((i / 3 * (i % 3 + 1) + y * 2) / 12 + (seed >> 30));
+      samples[y * rowBytes + i] = uint8_t((i / 3 * (i % 3 + 1) + y * 2) / 12 + (seed >> 30));
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  return encodeJpeg({.width = w, .height = h, .adobeMarker = false}, samples);
 }
 
 // The whole picture, RGB rows packed into Cairo's layout one pixel at a time.
