@@ -283,8 +283,14 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "stage/objects/MObjectPlanet.h"
+#include "stage/objects/ObjectKind.h"
 #include "stage/song/MSongManager.h"
 #include "stage/world/MStage.h"
+#include "stagetools/palette/StageToolsShapesView.h"
+#include "stagetools/strips/StageToolsCommandView.h"
+#include "stagetools/strips/StageToolsView.h"
+#include "stagetools/toolbars/StageToolsShapeBasicView.h"
+#include "stagetools/toolbars/StageToolsShapeView.h"
 #include "XvfbDisplay.h"
 
 namespace {
@@ -332,7 +338,7 @@ struct App {
   // of the frame, while `counting`.
   struct Drawn {
     bool counting = false;
-    double drawn = 0, offscreen = 0;
+    double drawn = 0, offscreen = 0, steps = 0;
   };
   static Drawn& drawn() {
     static Drawn d;
@@ -351,6 +357,7 @@ struct App {
       const double size = window->size().width * window->size().height * window->scale() * window->scale();
       drawn().drawn += double(stats.pixelsDrawn) / size;
       drawn().offscreen += double(stats.pixelsOffscreen) / size;
+      drawn().steps += double(stats.steps);
     }
   }
 
@@ -384,7 +391,7 @@ void measure(benchmark::State& state) {
   double main = 0, process = 0, wall = 0, xserver = 0;
   const std::uint64_t frames0 = tarvo::RunLoop::main().frameCount();
   const std::uint64_t shown0 = g_app->app->window()->presentedFrames();
-  App::drawn() = {true, 0, 0};
+  App::drawn() = {true, 0, 0, 0};
   for (auto _ : state) {
     const double w0 = seconds(CLOCK_MONOTONIC), m0 = seconds(CLOCK_THREAD_CPUTIME_ID),
                  p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), x0 = g_xvfb > 0 ? processCpuSeconds(g_xvfb) : 0;
@@ -404,6 +411,7 @@ void measure(benchmark::State& state) {
   state.counters["frames_shown_per_s"] = shown / wall;
   state.counters["drawn_share"] = shown > 0 ? App::drawn().drawn / shown : 0;
   state.counters["offscreen_share"] = shown > 0 ? App::drawn().offscreen / shown : 0;
+  state.counters["steps_per_frame"] = shown > 0 ? App::drawn().steps / shown : 0;
   App::drawn().counting = false;
   state.counters["frames_stepped_per_s"] = double(tarvo::RunLoop::main().frameCount() - frames0) / wall;
   state.counters["load_avg_1min"] = load[0];
@@ -448,19 +456,47 @@ void homePageSizes(benchmark::State& state) {
   state.counters["ratio_2560_over_1024"] = n == 0 ? 0 : n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 }
 
-std::shared_ptr<MObjectPlanet> g_planet;
-
-// The first demo song's stage, paused, with one planet added (its ring turns).
-void pausedStageWithAPlanet(benchmark::State& state) {
-  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) {
-    state.SkipWithError("the demo song did not open");
-    return;
-  }
+// The first demo song's stage as a user leaves it to look at a planet: out
+// of full screen, paused with the play button, a planet placed from the
+// palette's second page (its button chosen, then a tap on empty stage), and
+// the toolbar of the object, if one opened, closed, so that nothing is
+// selected (the planet's ring turns).
+bool placePlanetAsAUserDoes() {
+  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) return false;
+  StageToolsView& bar = *g_app->assembly->stageTools();
   MStage* s = UIController::instance().currentstage();
-  s->pause();
-  if (!g_planet) {
-    g_planet = MObjectPlanet::make(s, 0, 0, cpv(500, 380), 1.0f);
-    s->objectsadd(g_planet);
+  const auto press = [](const tarvo::View& v) {
+    const tarvo::Rect b = v.bounds();
+    g_app->app->window()->tap(v.convertPointTo({b.midX(), b.midY()}, nullptr));
+    App::run(0.6);
+  };
+  if (UIController::instance().stagefullscreen) press(*bar.fullscreenbutton());
+  if (!s->paused) press(*bar.strips().command->playpausebutton());
+  const auto planetOnStage = [s] {
+    return std::any_of(s->objects().begin(), s->objects().end(),
+                       [](const auto& o) { return std::dynamic_pointer_cast<MObjectPlanet>(o) != nullptr; });
+  };
+  if (!planetOnStage()) {
+    auto& palette = static_cast<StageToolsShapesView&>(*bar.strips().shapes);
+    MButton* planet = palette.shapebutton(kindcode(ObjectKind::Planet));
+    if (!planet) return false;
+    press(*palette.morebutton());  // the second page holds the planet
+    press(*planet);                 // the placing tool
+    g_app->app->window()->tap({600, 450});  // empty stage: the planet lands there
+    App::run(0.6);
+  }
+  auto& toolbar = static_cast<StageToolsShapeView&>(*bar.strips().shape);
+  if (toolbar.visible()) {
+    const auto* basic = dynamic_cast<StageToolsShapeBasicView*>(toolbar.panels().basic.get());
+    if (basic) press(*basic->eraserbutton());  // its close button
+  }
+  return s->paused && planetOnStage() && !UIController::instance().stagefullscreen && !s->getselectionobject();
+}
+
+void pausedStageWithAPlanet(benchmark::State& state) {
+  if (!placePlanetAsAUserDoes()) {
+    state.SkipWithError("the planet was not placed as a user places it");
+    return;
   }
   sizeWindow(state);
   measure(state);
@@ -522,9 +558,9 @@ int main(int argc, char** argv) {
     App app;
     g_app = &app;
     benchmark::RunSpecifiedBenchmarks();
-    g_planet.reset();  // its picture leaves the animator before the app and the animator go
     g_app = nullptr;
     app.app->applicationWillTerminate();
   }
   return 0;
 }
+
