@@ -5,9 +5,11 @@
 // the home page with its drifting background stage at 1024 x 768 and
 // 2560 x 1600, each alone and both in alternate slices of one run (their
 // ratio, which the machine's drift between runs moves less); the first demo
-// song playing at 2560 x 1600; its stage then paused, holding one added
-// planet whose ring turns, at both sizes; a paused stage with 200 turning
-// pictures at 1024 x 768. Goals (whole
+// song playing at 2560 x 1600; the song the home page shows at launch as a
+// user leaves it with a planet (opened from its tile, out of full screen,
+// paused with its button, a planet placed from the palette's second page,
+// nothing selected: the planet's ring turns), at both sizes; that stage
+// with 200 turning pictures more at 1024 x 768. Goals (whole
 // process, software GL under Xvfb): home <= 0.15 at 1024 x 768 and <= 0.3 at
 // 2560 x 1600, paused with a planet <= 0.1 at both, playing <= 0.6.
 // Without a display the benchmark starts Xvfb itself (2560 x 1600), and then
@@ -16,8 +18,9 @@
 // frames_stepped_per_s counts the run loop's frames, shown or not;
 // drawn_share and offscreen_share are the pixels a frame shown drew and the
 // pixels of the offscreen surfaces its opacity groups took, as shares of the
-// frame's pixels (means over the frames shown); load_avg_1min is the
-// machine's load when the run ended.
+// frame's pixels (means over the frames shown); steps_per_frame the drawing
+// steps that described a frame shown (mean); load_avg_1min is the machine's
+// load when the run ended.
 //
 // A paused stage page steps no frame unless something on it moves: the
 // autosave timers are background timers, which wake the loop for their
@@ -253,6 +256,7 @@
 // back to back on warm data; woken once a frame, as the window wakes them,
 // they take more: the balls' blend run every 16 ms costs 1.2 to 1.8 times
 // what it costs run back to back.
+
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -361,20 +365,32 @@ struct App {
     }
   }
 
-  // Taps the first demo song's tile until its stage page shows (a tap while
-  // the home page still arrives is not taken); false when it never does.
-  bool openFirstDemoSong() {
-    ViewController& vc = *app->viewController();
+  // Taps the tile of a demo song until its stage page shows (a tap while the
+  // home page still arrives is not taken); false when it never does. From
+  // another song's page it goes home first, with the page's back button.
+  bool openDemoSong(const std::string& file) {
     const auto onStage = [] { return UIController::instance().currentstage() != nullptr; };
+    if (onStage() && MSongManager::instance().currentsongfilename() == file) return true;
+    if (onStage()) {
+      const tarvo::Rect b = assembly->stageTools()->backbutton()->bounds();
+      app->window()->tap(assembly->stageTools()->backbutton()->convertPointTo({b.midX(), b.midY()}, nullptr));
+      runLoopUntil([] { return UIController::instance().currentpage == 0; }, 3.0);
+      run(1.0);
+    }
+    ViewController& vc = *app->viewController();
     for (int attempt = 0; attempt < 5 && !onStage(); ++attempt) {
-      HomeSongView* tile = vc.homeview()->showtile(vc.homeview()->songfiles().front());
+      HomeSongView* tile = vc.homeview()->showtile(file);
       run(0.5);
+      if (!tile) continue;
       const tarvo::Rect b = tile->bounds();
       app->window()->tap(tile->convertPointTo({b.midX(), b.midY()}, nullptr));
       runLoopUntil(onStage, 3.0);
     }
-    return onStage();
+    return onStage() && MSongManager::instance().currentsongfilename() == file;
   }
+  bool openFirstDemoSong() { return openDemoSong(app->viewController()->homeview()->songfiles().front()); }
+  // The song whose tile the home page shows in the middle at launch: the last.
+  bool openSongShownAtLaunch() { return openDemoSong(app->viewController()->homeview()->songfiles().back()); }
 };
 
 App* g_app = nullptr;
@@ -456,13 +472,13 @@ void homePageSizes(benchmark::State& state) {
   state.counters["ratio_2560_over_1024"] = n == 0 ? 0 : n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
 }
 
-// The first demo song's stage as a user leaves it to look at a planet: out
-// of full screen, paused with the play button, a planet placed from the
-// palette's second page (its button chosen, then a tap on empty stage), and
-// the toolbar of the object, if one opened, closed, so that nothing is
-// selected (the planet's ring turns).
+// The stage of the demo song whose tile the home page shows at launch, as a
+// user leaves it to look at a planet: out of full screen, paused with the
+// play button, a planet placed from the palette's second page (its button
+// chosen, then a tap on empty stage), and the toolbar of the object, if one
+// opened, closed, so that nothing is selected (the planet's ring turns).
 bool placePlanetAsAUserDoes() {
-  if (!UIController::instance().currentstage() && !g_app->openFirstDemoSong()) return false;
+  if (!g_app->openSongShownAtLaunch()) return false;
   StageToolsView& bar = *g_app->assembly->stageTools();
   MStage* s = UIController::instance().currentstage();
   const auto press = [](const tarvo::View& v) {
@@ -480,8 +496,8 @@ bool placePlanetAsAUserDoes() {
     auto& palette = static_cast<StageToolsShapesView&>(*bar.strips().shapes);
     MButton* planet = palette.shapebutton(kindcode(ObjectKind::Planet));
     if (!planet) return false;
-    press(*palette.morebutton());  // the second page holds the planet
-    press(*planet);                 // the placing tool
+    press(*palette.morebutton());           // the second page holds the planet
+    press(*planet);                         // the placing tool
     g_app->app->window()->tap({600, 450});  // empty stage: the planet lands there
     App::run(0.6);
   }
@@ -490,7 +506,8 @@ bool placePlanetAsAUserDoes() {
     const auto* basic = dynamic_cast<StageToolsShapeBasicView*>(toolbar.panels().basic.get());
     if (basic) press(*basic->eraserbutton());  // its close button
   }
-  return s->paused && planetOnStage() && !UIController::instance().stagefullscreen && !s->getselectionobject();
+  return s->paused && planetOnStage() && !UIController::instance().stagefullscreen &&
+         !s->getselectionobject();
 }
 
 void pausedStageWithAPlanet(benchmark::State& state) {
