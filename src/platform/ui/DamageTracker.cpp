@@ -19,23 +19,19 @@ DamageTracker::PixelRect unite(const DamageTracker::PixelRect& a, const DamageTr
 
 }  // namespace
 
-const std::vector<DamageTracker::PixelRect>& DamageTracker::update(
-    const std::vector<UnderlayCache::Step>& steps, const std::vector<UnderlayCache::Step>& previous,
-    int width, int height, bool whole) {
+const std::vector<DamageTracker::PixelRect>& DamageTracker::update(const UnderlayCache& steps, int width,
+                                                                   int height, bool whole) {
   region_.clear();
   if (whole || !hasPrevious_ || width != width_ || height != height_) {
     if (width > 0 && height > 0) region_.push_back({0, 0, width, height});
   } else {
     width_ = width, height_ = height;
-    const size_t n = std::max(steps.size(), previous.size());
-    for (size_t i = 0; i < n; ++i) {
-      const UnderlayCache::Step* now = i < steps.size() ? &steps[i] : nullptr;
-      const UnderlayCache::Step* was = i < previous.size() ? &previous[i] : nullptr;
-      if (now && was && !now->changesEveryFrame && *now == *was) continue;
+    steps.forEachRewritten([this](const UnderlayCache::Step* now, const UnderlayCache::Step* was) {
+      if (now && was && !now->changesEveryFrame && *now == *was) return;
       // A group whose own values stay is redrawn only where its layers changed.
       if (now) add(now->reach);
       if (was) add(was->reach);
-    }
+    });
     merge();
   }
   width_ = width, height_ = height;

@@ -29,14 +29,11 @@ class DamageTracker {
   // Beyond this many rectangles the region becomes their bounding box.
   static constexpr size_t kMaxRects = 96;
 
-  // The region of a `width` x `height` surface that differs between the
-  // previous frame's steps (`previous`, kept by the caller: the underlay
-  // cache holds them anyway, and a copy per frame would cost a walk over
-  // every step) and `steps`; everything when `whole`, on the first frame and
-  // when the surface size changed.
-  const std::vector<PixelRect>& update(const std::vector<UnderlayCache::Step>& steps,
-                                       const std::vector<UnderlayCache::Step>& previous, int width,
-                                       int height, bool whole);
+  // The region of a `width` x `height` surface where the frame `steps`
+  // describes (the underlay cache's, which knows the steps it wrote anew)
+  // differs from the frame before; everything when `whole`, on the first
+  // frame and when the surface size changed.
+  const std::vector<PixelRect>& update(const UnderlayCache& steps, int width, int height, bool whole);
   const std::vector<PixelRect>& region() const { return region_; }
   std::int64_t regionArea() const;
   // Forgets the previous frame: the next update covers everything.

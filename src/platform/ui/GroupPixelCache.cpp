@@ -129,17 +129,25 @@ void GroupPixelCache::Group::paint(cairo_surface_t* target, const Rect& r, doubl
 // draws the same pixels only with the same steps, and then its kept pixels
 // are still right.
 GroupPixelCache::Group* GroupPixelCache::visit(const void* key, const UnderlayCache::Step* first,
-                                               const UnderlayCache::Step* last) {
-  if (std::any_of(first, last, [](const UnderlayCache::Step& s) { return s.changesEveryFrame; })) {
-    if (const auto it = groups_.find(key); it != groups_.end()) {
+                                               const UnderlayCache::Step* last, const Place& place) {
+  const size_t count = size_t(last - first);
+  const auto it = groups_.find(key);
+  // The steps it was visited with in the frame before, at the same place,
+  // which were no custom drawing changing every frame.
+  const bool known = it != groups_.end() && place.unchanged && place.previousFrame != 0 &&
+                     it->second.place_.frame == place.previousFrame && it->second.place_.at == place.at &&
+                     it->second.steps_.size() == count;
+  if (!known && std::any_of(first, last, [](const UnderlayCache::Step& s) { return s.changesEveryFrame; })) {
+    if (it != groups_.end()) {
       bytes_ -= it->second.blocks_.size() * kBlockBytes;
       groups_.erase(it);
     }
     return nullptr;
   }
-  Group& g = groups_[key];
+  Group& g = it != groups_.end() ? it->second : groups_[key];
   g.frame_ = &frame_, g.bytes_ = &bytes_;
-  const bool same = g.steps_.size() == size_t(last - first) && std::equal(first, last, g.steps_.begin());
+  const bool same = known || (g.steps_.size() == count && std::equal(first, last, g.steps_.begin()));
+  g.place_ = place;
   if (!same) {
     bytes_ -= g.blocks_.size() * kBlockBytes;
     g.blocks_.clear();
@@ -149,6 +157,11 @@ GroupPixelCache::Group* GroupPixelCache::visit(const void* key, const UnderlayCa
   g.settled_ = same && g.seen_ + 1 == frame_;
   g.seen_ = frame_;
   return &g;
+}
+
+GroupPixelCache::Group* GroupPixelCache::visit(const void* key, const UnderlayCache::Step* first,
+                                               const UnderlayCache::Step* last) {
+  return visit(key, first, last, Place{});
 }
 
 void GroupPixelCache::finishFrame() {

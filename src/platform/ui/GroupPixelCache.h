@@ -33,6 +33,16 @@ class GroupPixelCache {
   static constexpr int kBlock = 64;                 // device pixels a side
   static constexpr size_t kMaxBytes = size_t(4) << 20;  // all the groups' blocks together
 
+  // Where a group's steps lie in the described frames (UnderlayCache's):
+  // the frame and its index there, and whether they are known to be the
+  // steps of the frame before at that index (then they are not compared
+  // with those its pixels were kept for, when it was visited there).
+  struct Place {
+    std::uint64_t frame = 0, previousFrame = 0;
+    size_t at = 0;
+    bool unchanged = false;
+  };
+
   // One group's kept pixels.
   class Group {
    public:
@@ -63,6 +73,7 @@ class GroupPixelCache {
     std::map<Key, Block> blocks_;
     bool settled_ = false;
     std::uint64_t seen_ = 0;
+    Place place_;  // where its steps were at the last visit
     std::uint64_t* frame_ = nullptr;
     size_t* bytes_ = nullptr;
   };
@@ -75,6 +86,8 @@ class GroupPixelCache {
   // [first, last); its kept pixels are dropped when the steps differ from
   // those they were kept for. Null for a group whose drawing changes every
   // frame.
+  Group* visit(const void* key, const UnderlayCache::Step* first, const UnderlayCache::Step* last,
+               const Place& place);
   Group* visit(const void* key, const UnderlayCache::Step* first, const UnderlayCache::Step* last);
   // Ends a frame drawn: drops the groups it did not draw, and the blocks
   // least recently used beyond the memory bound.

@@ -58,10 +58,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Rect bounds() const { return model_.bounds; }
   void setBounds(const Rect& r);
   Point anchorPoint() const { return anchor_; }
-  void setAnchorPoint(Point a) {
-    anchor_ = a;
-    noteChange();
-  }
+  void setAnchorPoint(Point a) { assign(anchor_, a); }
   AffineTransform transform() const { return model_.transform; }
   void setTransform(const AffineTransform& t);
   // Bounding box of the transformed bounds in the superlayer.
@@ -74,100 +71,62 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Color backgroundColor() const { return model_.background; }
   void setBackgroundColor(const Color& c);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool h) {
-    hidden_ = h;
-    noteChange();
-  }
+  void setHidden(bool h) { assign(hidden_, h); }
   bool masksToBounds() const { return masks_; }
-  void setMasksToBounds(bool m) {
-    masks_ = m;
-    noteChange();
-  }
+  void setMasksToBounds(bool m) { assign(masks_, m); }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double r) {
-    cornerRadius_ = r;
-    noteChange();
-  }
+  void setCornerRadius(double r) { assign(cornerRadius_, r); }
   Color borderColor() const { return borderColor_; }
-  void setBorderColor(const Color& c) {
-    borderColor_ = c;
-    noteChange();
-  }
+  void setBorderColor(const Color& c) { assign(borderColor_, c); }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double w) {
-    borderWidth_ = w;
-    noteChange();
-  }
+  void setBorderWidth(double w) { assign(borderWidth_, w); }
 
   // Where the layer and all its sublayers draw, in its bounds space, when
   // that is known (empty: not known). The renderer passes over a layer whose
   // extent lies wholly outside what it may draw, sublayers and all, so that
   // a long row of tiles costs only those on screen.
   const Rect& drawingExtent() const { return extent_; }
-  void setDrawingExtent(const Rect& r) {
-    extent_ = r;
-    noteChange();
-  }
+  void setDrawingExtent(const Rect& r) { assign(extent_, r); }
 
   // Image contents, drawn into the bounds by the gravity.
   const ImageRef& contents() const { return contents_; }
   void setContents(ImageRef img) {
+    if (img == contents_) return;
     contents_ = std::move(img);
     noteChange();
   }
   Gravity contentsGravity() const { return gravity_; }
-  void setContentsGravity(Gravity g) {
-    gravity_ = g;
-    noteChange();
-  }
+  void setContentsGravity(Gravity g) { assign(gravity_, g); }
 
   // Shape: filled (fill colour, black by default) then stroked (clear by default).
   const std::shared_ptr<const Path>& path() const { return path_; }
   void setPath(std::shared_ptr<const Path> p) {
+    if (p == path_) return;
     path_ = std::move(p);
     noteChange();
   }
+  // A path with the same elements as the layer's is no change.
   void setPath(const Path& p) {
+    if (path_ && path_->elements() == p.elements()) return;
     path_ = std::make_shared<const Path>(p);
     noteChange();
   }
   Color fillColor() const { return fill_; }
-  void setFillColor(const Color& c) {
-    fill_ = c;
-    noteChange();
-  }
+  void setFillColor(const Color& c) { assign(fill_, c); }
   Color strokeColor() const { return stroke_; }
-  void setStrokeColor(const Color& c) {
-    stroke_ = c;
-    noteChange();
-  }
+  void setStrokeColor(const Color& c) { assign(stroke_, c); }
   double lineWidth() const { return lineWidth_; }
-  void setLineWidth(double w) {
-    lineWidth_ = w;
-    noteChange();
-  }
+  void setLineWidth(double w) { assign(lineWidth_, w); }
 
   // Shadow of the layer's own drawing (contents, shape or background).
   Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(const Color& c) {
-    shadowColor_ = c;
-    noteChange();
-  }
+  void setShadowColor(const Color& c) { assign(shadowColor_, c); }
   double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double o) {
-    shadowOpacity_ = o;
-    noteChange();
-  }
+  void setShadowOpacity(double o) { assign(shadowOpacity_, o); }
   Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) {
-    shadowOffset_ = s;
-    noteChange();
-  }
+  void setShadowOffset(Size s) { assign(shadowOffset_, s); }
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) {
-    shadowRadius_ = r;
-    noteChange();
-  }
+  void setShadowRadius(double r) { assign(shadowRadius_, r); }
 
   // Custom drawing in bounds coordinates, after contents and shape.
   void setDrawHandler(std::function<void(cairo_t*, const Rect&)> fn) {
@@ -194,10 +153,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // (its layer's values aside); other custom drawing is taken to change at
   // every frame. The renderer keeps such a drawing's picture between frames.
   bool drawsOnlyOnRequest() const { return drawsOnRequest_; }
-  void setDrawsOnlyOnRequest(bool d) {
-    drawsOnRequest_ = d;
-    noteChange();
-  }
+  void setDrawsOnlyOnRequest(bool d) { assign(drawsOnRequest_, d); }
   void setNeedsDisplay() {
     displayVersion_ = nextDisplayVersion();
     noteChange();
@@ -208,6 +164,30 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Counts every change to any layer (values, contents, tree, animation steps),
   // so that a window can tell a frame with nothing new. Main thread only.
   static std::uint64_t changeCount() { return changes_; }
+  // changeCount() at the last change to this layer, to a layer beneath it or
+  // to their order (a tree built for each frame is not beneath its layer).
+  // Setting a value a layer already has is no change.
+  std::uint64_t treeStamp() const { return treeStamp_; }
+
+  // Where the renderer's first walk put this layer's drawing steps (its
+  // opening step, its sublayers' and its closing step) in the last frame that
+  // described it, and what they depended on: the renderer carries them over
+  // to the next frame, without walking the layers again, while none of that
+  // changed (renderer use; see LayerRenderer).
+  struct Described {
+    std::uint64_t frame = 0;  // UnderlayCache::frameId() of that frame; 0: none
+    std::uint64_t stamp = 0;  // treeStamp() then
+    size_t first = 0, count = 0;
+    double matrix[6] = {};  // user to device at the layer's own space
+    Rect clip;              // the device clip of the masking layers above it
+    bool inGroup = false;   // an opacity group above it was open
+    Rect reach;             // all that its steps reach
+    static constexpr size_t none = static_cast<size_t>(-1);
+    size_t firstUncacheable = none;  // its first step with custom drawing, from `first`
+    bool holdsGroup = false;         // an opacity group is among its layers
+    bool redescribed = false;        // it holds what must be described at every frame
+  };
+  Described& described() const { return described_; }
 
   std::string name;
   View* delegate = nullptr;  // the view this layer backs, if any
@@ -245,7 +225,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
  private:
   void willChange(Property p);
-  static void noteChange() { ++changes_; }
+  // Counts a change to this layer, stamped on it and the layers above it.
+  void noteChange() {
+    ++changes_;
+    for (Layer* l = this; l; l = l->super_) l->treeStamp_ = changes_;
+  }
+  template <class T>
+  void assign(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    noteChange();
+  }
   static inline std::uint64_t changes_ = 0;
   // Layers are also built off the main thread (a video's frames).
   static std::uint64_t nextDisplayVersion() { return ++displayVersions_; }
@@ -278,6 +268,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<std::shared_ptr<Layer>> subs_;
   mutable ShadowCache shadow_;
   mutable BackingStore backing_;
+  std::uint64_t treeStamp_ = 0;
+  mutable Described described_;
 };
 
 using LayerRef = std::shared_ptr<Layer>;

@@ -190,7 +190,7 @@ void drawShadow(cairo_t* cr, const Layer& l, const Layer::State& s, double alpha
 struct Pass {
   UnderlayCache* cache = nullptr;
   cairo_surface_t* target = nullptr;
-  std::vector<UnderlayCache::Step>* describe = nullptr;  // the first walk
+  bool describe = false;  // the first walk
   size_t step = 0;
   size_t skipBelow = 0;
   size_t snapAt = UnderlayCache::npos;
@@ -423,29 +423,31 @@ bool beginStep(Pass* p, cairo_t* cr, const Layer* l, const Layer::State& s, bool
     if (i < p->skipBelow) return false;
     return drawsOver(p, (*p->described)[i].reach);
   }
-  auto& steps = *p->describe;
+  UnderlayCache& steps = *p->cache;
   if (!l) {
+    const size_t end = steps.cursor();
     if (group) {
       // The group is painted over everything its sublayers drew.
       --p->openGroups;
-      UnderlayCache::Step& opening = steps[open];
+      UnderlayCache::Step& opening = steps.at(open);
       std::vector<Rect> parts;
-      parts.reserve(steps.size() - open);
+      parts.reserve(end - open);
       parts.push_back(opening.reach);  // what the layer itself draws
-      for (size_t k = open + 1; k < steps.size(); ++k) parts.push_back(steps[k].device);
+      for (size_t k = open + 1; k < end; ++k) parts.push_back(steps.at(k).device);
       opening.islands = islandsOf(parts);
       opening.reach = opening.device;
       for (const Rect& r : opening.islands) opening.reach = unite(opening.reach, r);
-      opening.span = steps.size() - open + 1;
+      opening.span = end - open + 1;
     }
-    UnderlayCache::Step closing = steps[open];
+    UnderlayCache::Step closing = steps.at(open);
     closing.close = true;
     closing.cacheable = true;
     closing.boundary = p->openGroups == 0;
-    steps.push_back(std::move(closing));
+    steps.addStep() = std::move(closing);
     return false;
   }
-  UnderlayCache::Step& st = steps.emplace_back();
+  if (l->drawHandler()) steps.noteUncacheable(steps.cursor());
+  UnderlayCache::Step& st = steps.addStep();
   if (group) ++p->openGroups;
   st.boundary = p->openGroups == 0;
   st.cacheable = !l->drawHandler();
@@ -513,7 +515,7 @@ void drawBody(cairo_t* cr, const Layer& l, const Layer::State& s, Pass* pass,
   bool group = isGroup(l, s);
   double alpha = group ? 1 : s.opacity;
   const bool describing = pass && pass->describe;
-  const size_t open = describing ? pass->describe->size() : 0;
+  const size_t open = describing ? pass->cache->cursor() : 0;
   const size_t at = pass ? pass->step : 0;  // second walk: this layer's opening step
   // Drawn straight on the frame, and painted over the kept picture at the end.
   const bool inPlace = group && pass && !describing && pass->inPlaceAt == at;
@@ -714,10 +716,9 @@ std::vector<Piece> piecesOf(const Rect& island, const Pass& p) {
   for (const Piece& piece : out) {
     const Rect box = p.surface.isEmpty() ? piece.box : piece.box.intersection(p.surface);
     if (box.isEmpty()) continue;
-    const double rows =
-        box.size.width * box.size.height > kMaxPiecePixels
-            ? std::max(64.0, std::floor(kMaxPiecePixels / box.size.width))
-            : box.size.height;
+    const double rows = box.size.width * box.size.height > kMaxPiecePixels
+                            ? std::max(64.0, std::floor(kMaxPiecePixels / box.size.width))
+                            : box.size.height;
     for (double y = box.minY(); y < box.maxY(); y += rows) {
       const Rect band{box.minX(), y, box.size.width, std::min(rows, box.maxY() - y)};
       const Rect within = band.insetBy(0, -m).intersection(box);
@@ -802,7 +803,10 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   GroupPixelCache::Group* kept = nullptr;
   if (p->groups && p->surface.isEmpty() && p->clipsAdded == 0 && cairo_get_group_target(cr) == p->target) {
     const UnderlayCache::Step* first = p->described->data() + open;
-    kept = p->groups->visit(&l, first, first + opening.span);
+    UnderlayCache& frame = *p->cache;
+    kept = p->groups->visit(
+        &l, first, first + opening.span,
+        {frame.frameId(), frame.previousFrameId(), open, frame.unchanged(open, open + opening.span)});
   }
   // `widen`: the clip reaches beyond the frame's own (whose pixels outside
   // the dirty rectangles the group's painting, limited to them, leaves alone).
@@ -907,23 +911,117 @@ void drawGroupByIslands(cairo_t* cr, const Layer& l, const Layer::State& s, Pass
   p->step = open + opening.span;
 }
 
+// The first walk over a layer, `matrix` being the user-to-device matrix of
+// its own space: its steps are carried over from the frame before while
+// neither the layer nor the layers beneath it changed (their values, their
+// order, their animations' steps) and what their steps depend on stayed (the
+// device matrix, the clip of the masking layers above, an opacity group open
+// above). Layers that must be described at every frame (custom drawing that
+// changes at every frame, a tree built for each frame) and those above them
+// are described anew always.
+bool carryOver(const Layer& l, const cairo_matrix_t& matrix, Pass* p) {
+  UnderlayCache& cache = *p->cache;
+  Layer::Described& d = l.described();
+  const double m[6] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0};
+  if (d.frame == 0 || d.frame != cache.previousFrameId() || d.stamp != l.treeStamp() || d.redescribed ||
+      !std::equal(m, m + 6, d.matrix) || !(d.clip == p->clip) || d.inGroup != (p->openGroups > 0))
+    return false;
+  d.first = cache.carry(d.first, d.count);
+  d.frame = cache.frameId();
+  if (d.firstUncacheable != Layer::Described::none) cache.noteUncacheable(d.first + d.firstUncacheable);
+  return true;
+}
+
+// Describes a layer anew, noting where its steps went and what they reach
+// and hold for the frames after (`m` as for carryOver).
+void describeLayer(cairo_t* cr, const Layer& l, const Layer::State& s, const cairo_matrix_t& m, Pass* p) {
+  UnderlayCache& cache = *p->cache;
+  const Rect clip = p->clip;
+  const bool inGroup = p->openGroups > 0;
+  const size_t first = cache.cursor();
+  drawBody(cr, l, s, p);
+  Layer::Described& d = l.described();
+  d = {};
+  d.frame = cache.frameId();
+  d.stamp = l.treeStamp();
+  d.first = first;
+  d.count = cache.cursor() - first;
+  const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  std::copy(matrix, matrix + 6, d.matrix);
+  d.clip = clip;
+  d.inGroup = inGroup;
+  // Its own two steps, then its sublayers' (those with no steps in this
+  // frame were not described in it).
+  const UnderlayCache::Step& opening = cache.at(first);
+  d.reach = unite(opening.reach, cache.at(cache.cursor() - 1).reach);
+  if (!opening.cacheable) d.firstUncacheable = 0;
+  d.holdsGroup = isGroup(l, s);
+  d.redescribed = opening.changesEveryFrame || bool(l.treeBuilder());
+  auto add = [&d](const Layer& sub) {
+    const Layer::Described& e = sub.described();
+    if (e.frame != d.frame) return;
+    d.reach = unite(d.reach, e.reach);
+    if (e.firstUncacheable != Layer::Described::none)
+      d.firstUncacheable = std::min(d.firstUncacheable, e.first - d.first + e.firstUncacheable);
+    d.holdsGroup = d.holdsGroup || e.holdsGroup;
+    d.redescribed = d.redescribed || e.redescribed;
+  };
+  for (const auto& sub : l.sublayers()) add(*sub);
+  if (l.treeBuilder() && l.builtTree()) add(*l.builtTree());
+}
+
+// Whether a step reaching `r` would draw in the second walk (see drawsOver),
+// without copying anything.
+bool reachesDirty(const Pass* p, const Rect& r) {
+  if (!p->dirty) return !r.isEmpty();
+  for (size_t k = 0; k < p->dirty->size(); ++k)
+    if ((p->focus.empty() || p->focus[k]) && r.intersects((*p->dirty)[k])) return true;
+  return false;
+}
+
+// The second walk passes over a layer none of whose steps draws: the kept
+// picture holds them, or none reaches what is drawn. Not over an opacity
+// group (a still group's kept pixels last while the walk visits it), nor
+// over the step where the frame is to be copied.
+bool passesOver(const Layer& l, Pass* p) {
+  const Layer::Described& d = l.described();
+  if (d.frame != p->cache->frameId() || d.first != p->step || d.holdsGroup) return false;
+  const size_t end = d.first + d.count;
+  if (p->snapAt != UnderlayCache::npos && p->snapAt >= d.first && p->snapAt < end) return false;
+  if (end > p->skipBelow && reachesDirty(p, d.reach)) return false;
+  p->step = end;
+  return true;
+}
+
 void drawLayer(cairo_t* cr, const Layer& l, bool ownTransform, Pass* pass) {
   if (l.isHidden()) return;
   Layer::State s = l.presentation();
   if (s.opacity <= 0) return;
-  cairo_save(cr);
+  cairo_matrix_t m{};
   if (ownTransform) {
     AffineTransform t = l.toSuperlayer(true);
-    cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_transform(cr, &m);
   }
+  // What the frame before holds as it is, or what draws nothing, is passed
+  // over before the context is touched.
+  cairo_matrix_t device{};
+  if (pass && pass->describe) {
+    cairo_get_matrix(cr, &device);
+    if (ownTransform) cairo_matrix_multiply(&device, &m, &device);
+    if (carryOver(l, device, pass)) return;
+  } else if (pass && !isGroup(l, s) && passesOver(l, pass)) {
+    return;
+  }
+  cairo_save(cr);
+  if (ownTransform) cairo_transform(cr, &m);
   // Wholly outside what the frame may show: no steps, nothing drawn.
   if (pass && !l.drawingExtent().isEmpty() && !deviceBox(cr, l.drawingExtent()).intersects(pass->clip)) {
     cairo_restore(cr);
     return;
   }
-  if (pass && !pass->describe && isGroup(l, s))
+  if (pass && pass->describe)
+    describeLayer(cr, l, s, device, pass);
+  else if (pass && isGroup(l, s))
     drawGroupByIslands(cr, l, s, pass);
   else
     drawBody(cr, l, s, pass);
@@ -957,11 +1055,12 @@ bool LayerRenderer::describe(cairo_t* cr, const Layer& root, UnderlayCache& cach
   Pass describe;
   describe.cache = &cache;
   describe.target = target;
-  describe.describe = &cache.steps();
-  describe.describe->clear();
+  describe.describe = true;
   describe.clip = {0, 0, double(cairo_image_surface_get_width(target)),
                    double(cairo_image_surface_get_height(target))};
+  cache.beginFrame();
   drawLayer(cr, root, true, &describe);
+  cache.endFrame();
   return true;
 }
 
@@ -995,7 +1094,8 @@ std::int64_t LayerRenderer::draw(cairo_t* cr, const Layer& root, UnderlayCache& 
   draw.described = &cache.steps();
   draw.dirty = dirty;
   draw.groups = groups;
-  draw.clip = {0, 0, double(cairo_image_surface_get_width(target)), double(cairo_image_surface_get_height(target))};
+  draw.clip = {0, 0, double(cairo_image_surface_get_width(target)),
+               double(cairo_image_surface_get_height(target))};
   if (dirty && plan.reuse > 0) {
     draw.restored.assign(dirty->size(), 0);
     cache.countReuse();

@@ -16,6 +16,7 @@ class Path {
   struct Element {
     Op op;
     Point p[3];
+    bool operator==(const Element&) const = default;
   };
 
   void moveTo(Point p) { els_.push_back({Op::Move, {p, {}, {}}}); }

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/ui/MaskedOver.h"
@@ -17,11 +18,7 @@ namespace {
 bool samePath(const std::shared_ptr<const Path>& a, const std::shared_ptr<const Path>& b) {
   if (a == b) return true;
   if (!a || !b) return false;
-  const auto& x = a->elements();
-  const auto& y = b->elements();
-  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& e, const auto& f) {
-           return e.op == f.op && e.p[0] == f.p[0] && e.p[1] == f.p[1] && e.p[2] == f.p[2];
-         });
+  return a->elements() == b->elements();
 }
 
 }  // namespace
@@ -39,47 +36,125 @@ bool UnderlayCache::Step::operator==(const Step& o) const {
 
 UnderlayCache::~UnderlayCache() = default;
 
-size_t UnderlayCache::stablePrefix(const std::vector<Step>& a, const std::vector<Step>& b) {
-  size_t n = std::min(a.size(), b.size()), best = 0;
-  for (size_t i = 0; i < n && a[i].cacheable && a[i] == b[i]; ++i)
-    if (a[i].boundary) best = i + 1;
-  return best;
+namespace {
+std::atomic<std::uint64_t> frames{0};  // frames described by any cache
+}  // namespace
+
+void UnderlayCache::beginFrame() {
+  if (described_) finishFrame();  // a frame described and never drawn is the frame before all the same
+  frameId_ = ++frames;
+  described_ = true;
+  cursor_ = 0;
+  firstUncacheable_ = npos;
+  compared_ = false;
+  snapped_ = false;
+  rewrites_.clear();
+  previous_.clear();
+  // Without a frame before there is nothing to write over.
+  inPlace_ = previousId_ != 0;
+  if (!inPlace_) current_.clear();
+}
+
+UnderlayCache::Step& UnderlayCache::addStep() {
+  if (inPlace_ && cursor_ < current_.size()) {
+    rewrites_.push_back({cursor_, std::move(current_[cursor_])});
+    current_[cursor_] = Step{};
+    return current_[cursor_++];
+  }
+  if (inPlace_) leavePlace();
+  ++cursor_;
+  return current_.emplace_back();
+}
+
+size_t UnderlayCache::carry(size_t first, size_t count) {
+  const size_t at = cursor_;
+  // Written in place up to here, the frame before's steps from the cursor on are still there.
+  if (inPlace_ && first == cursor_ && first + count <= current_.size()) {
+    cursor_ += count;
+    return at;
+  }
+  if (inPlace_) leavePlace();
+  current_.insert(current_.end(), previous_.begin() + std::ptrdiff_t(first),
+                  previous_.begin() + std::ptrdiff_t(first + count));
+  cursor_ += count;
+  return at;
+}
+
+void UnderlayCache::leavePlace() {
+  previous_ = current_;
+  for (Rewrite& r : rewrites_) previous_[r.index] = std::move(r.before);
+  rewrites_.clear();
+  current_.resize(cursor_);
+  inPlace_ = false;
+}
+
+void UnderlayCache::endFrame() {
+  if (inPlace_ && cursor_ != current_.size()) leavePlace();  // the frame before had more steps
+}
+
+void UnderlayCache::compare() {
+  if (compared_) return;
+  compared_ = true;
+  const size_t n = current_.size(), kept = snapSteps_.size();
+  size_t firstDiff = n;
+  differing_.clear();
+  if (inPlace_) {
+    for (const Rewrite& r : rewrites_)
+      if (!(current_[r.index] == r.before)) {
+        differing_.push_back(r.index);
+        firstDiff = std::min(firstDiff, r.index);
+      }
+    keptEqual_ = kept > 0 && keptMatchesPrevious_ && kept <= firstDiff;
+  } else {
+    firstDiff = std::min(n, previous_.size());
+    for (size_t i = 0; i < firstDiff; ++i)
+      if (!(current_[i] == previous_[i])) firstDiff = i;
+    keptEqual_ = kept > 0 && n >= kept && std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin());
+  }
+  // The longest run of cacheable leading steps equal to the frame before's
+  // that ends on a boundary.
+  stable_ = std::min(firstDiff, firstUncacheable_);
+  while (stable_ > 0 && !current_[stable_ - 1].boundary) --stable_;
+}
+
+bool UnderlayCache::unchanged(size_t begin, size_t end) {
+  if (!inPlace_) return false;
+  compare();
+  const auto it = std::lower_bound(differing_.begin(), differing_.end(), begin);
+  return it == differing_.end() || *it >= end;
 }
 
 UnderlayCache::Plan UnderlayCache::plan(cairo_surface_t* target) {
   Plan p;
+  compare();
   int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
   int stride = cairo_image_surface_get_stride(target);
   int format = int(cairo_image_surface_get_format(target));
   if (w != width_ || h != height_ || stride != stride_ || format != format_) {
-    previous_.clear();  // a new surface: nothing kept applies
+    // A new surface: nothing kept applies, and the frame is no longer stable.
     snapSteps_.clear();
     blocks_.clear();
+    keptEqual_ = false;
+    stable_ = 0;
     lastStable_ = 0;
     width_ = w, height_ = h, stride_ = stride, format_ = format;
   }
-  size_t kept = snapSteps_.size();
-  if (kept > 0 && current_.size() >= kept &&
-      std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin()))
-    p.reuse = kept;
+  if (keptEqual_)
+    p.reuse = snapSteps_.size();
   else
     snapSteps_.clear();
   // A prefix that kept its length over two frames is worth a copy; one that
   // changes every frame is not.
-  size_t stable = stablePrefix(current_, previous_);
-  if (stable > p.reuse && stable == lastStable_) p.snapAt = stable;
-  lastStable_ = stable;
+  if (stable_ > p.reuse && stable_ == lastStable_) p.snapAt = stable_;
+  lastStable_ = stable_;
   return p;
 }
 
-bool UnderlayCache::wantsSnap(cairo_surface_t* target) const {
+bool UnderlayCache::wantsSnap(cairo_surface_t* target) {
   if (cairo_image_surface_get_width(target) != width_ || cairo_image_surface_get_height(target) != height_)
     return false;
-  const size_t kept = snapSteps_.size();
-  const bool reused = kept > 0 && current_.size() >= kept &&
-                      std::equal(snapSteps_.begin(), snapSteps_.end(), current_.begin());
-  const size_t stable = stablePrefix(current_, previous_);
-  return stable > (reused ? kept : 0) && stable == lastStable_;
+  compare();
+  return stable_ > (keptEqual_ ? snapSteps_.size() : 0) && stable_ == lastStable_;
 }
 
 // The kept picture holds the rows without the target's padding: a target
@@ -159,20 +234,29 @@ void UnderlayCache::snap(cairo_surface_t* target, size_t count) {
     std::memcpy(pixels_.data() + size_t(y) * row, data + size_t(y) * size_t(stride_), row);
   snapSteps_.assign(current_.begin(), current_.begin() + std::ptrdiff_t(std::min(count, current_.size())));
   blocks_.clear();  // found again as they are needed
+  snapped_ = true;
   ++snaps_;
 }
 
 void UnderlayCache::finishFrame() {
-  std::swap(previous_, current_);
-  current_.clear();
+  compare();
+  keptMatchesPrevious_ = !snapSteps_.empty() && (snapped_ || keptEqual_);
+  rewrites_.clear();
+  previous_.clear();
+  previousId_ = frameId_;
+  described_ = false;
 }
 
 void UnderlayCache::clear() {
   current_.clear();
   previous_.clear();
+  rewrites_.clear();
   snapSteps_.clear();
   blocks_.clear();
   lastStable_ = 0;
+  previousId_ = 0;
+  keptMatchesPrevious_ = false;
+  described_ = false;
 }
 
 }  // namespace tarvo

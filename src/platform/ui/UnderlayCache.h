@@ -13,8 +13,16 @@
 // custom drawing (whose output nothing here can see) and steps inside an
 // opacity group never enter the copy. Pictures are compared by identity: like
 // the image blit, the cache takes a picture's pixels as unchanging once shown.
+//
+// The cache also holds the frames' steps. A frame is written over the frame
+// before in place: only the layers that changed write their steps anew, the
+// others' stay where they are (LayerRenderer carries them over), and the
+// comparisons with the frame before and with the copy's steps look at the
+// steps written anew alone. A frame whose steps move (a layer added or gone)
+// is written anew from there on and compared step by step, as before.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,17 +87,53 @@ class UnderlayCache {
   UnderlayCache(const UnderlayCache&) = delete;
   UnderlayCache& operator=(const UnderlayCache&) = delete;
 
-  // Filled by the renderer's first pass.
-  std::vector<Step>& steps() { return current_; }
-  // The steps of the frame before (until finishFrame() makes the current
-  // steps these); empty after a change of surface.
-  const std::vector<Step>& previousSteps() const { return previous_; }
+  // The renderer's first pass. A frame's steps are written over the frame
+  // before's in place, where a layer that changed puts its steps (the steps
+  // they replace are kept until the frame ends), while the steps of layers
+  // that did not change stay where they are (carry()). From the first step
+  // that lands elsewhere (a layer added or gone) on, the frame is written
+  // anew beside a whole copy of the frame before's.
+  void beginFrame();
+  // The frame's next step (at cursor()), blank.
+  Step& addStep();
+  // The frame before's steps [first, first + count) as the frame's next
+  // ones; answers where they start now.
+  size_t carry(size_t first, size_t count);
+  // The frame's first step with custom drawing is at `index` or later.
+  void noteUncacheable(size_t index) { firstUncacheable_ = std::min(firstUncacheable_, index); }
+  // Ends the first pass.
+  void endFrame();
+  size_t cursor() const { return cursor_; }
+  Step& at(size_t index) { return current_[index]; }
+  // The frame's steps, once described.
+  const std::vector<Step>& steps() const { return current_; }
+  // The frame being described (unique among all caches' frames), and the
+  // frame before, whose steps carry() takes (0: none, nothing can be carried).
+  std::uint64_t frameId() const { return frameId_; }
+  std::uint64_t previousFrameId() const { return previousId_; }
+
+  // Calls visit(now, before) for every index whose step may differ from the
+  // frame before's (before null beyond the end of the frame before, now null
+  // beyond the end of this one): those written anew.
+  template <class Visit>
+  void forEachRewritten(Visit visit) const {
+    if (inPlace_) {
+      for (const Rewrite& r : rewrites_) visit(&current_[r.index], &r.before);
+      return;
+    }
+    for (size_t i = 0, n = std::max(current_.size(), previous_.size()); i < n; ++i)
+      visit(i < current_.size() ? &current_[i] : nullptr, i < previous_.size() ? &previous_[i] : nullptr);
+  }
+  // The steps [begin, end) are known to be those of the frame before at the
+  // same places (false: not known).
+  bool unchanged(size_t begin, size_t end);
+
   // Decides the plan for the described frame on `target` (ARGB32 or RGB24 image).
   Plan plan(cairo_surface_t* target);
   // The described frame would be copied (its stable leading steps are not
   // kept yet): worth drawing whole, so that later partial frames start from
   // the copy.
-  bool wantsSnap(cairo_surface_t* target) const;
+  bool wantsSnap(cairo_surface_t* target);
   // Copies the kept picture onto the target (steps [0, plan.reuse) drawn).
   void restore(cairo_surface_t* target);
   // The same within one device rectangle, a part of a partial frame (which
@@ -116,10 +160,38 @@ class UnderlayCache {
   uint64_t snapCount() const { return snaps_; }
 
  private:
-  // Length of the longest common run of cacheable leading steps ending on a boundary.
-  static size_t stablePrefix(const std::vector<Step>& a, const std::vector<Step>& b);
+  // A step of the frame before, written over by this frame's step at `index`.
+  struct Rewrite {
+    size_t index;
+    Step before;
+  };
+  // Goes on writing the frame anew from the cursor, beside the frame before's steps.
+  void leavePlace();
+  // Compares the described frame with the frame before and with the kept
+  // picture's steps, once.
+  void compare();
 
-  std::vector<Step> current_, previous_, snapSteps_;
+  std::vector<Step> current_, snapSteps_;
+  // While the frame is written in place: the steps it wrote over, in order.
+  // Otherwise: the frame before's steps.
+  bool inPlace_ = false;
+  std::vector<Rewrite> rewrites_;
+  std::vector<Step> previous_;
+  size_t cursor_ = 0;
+  size_t firstUncacheable_ = npos;
+  std::uint64_t frameId_ = 0, previousId_ = 0;
+  bool described_ = false;  // a frame was described and not finished
+  // The comparison of the described frame (compare()): whether it was made,
+  // the indices of the steps written anew that differ, the length of the
+  // longest run of cacheable leading steps equal to the frame before's
+  // that ends on a boundary, and whether the leading steps are those of the
+  // kept picture.
+  bool compared_ = false;
+  std::vector<size_t> differing_;
+  size_t stable_ = 0;
+  bool keptEqual_ = false;
+  bool snapped_ = false;              // the kept picture was taken in this frame
+  bool keptMatchesPrevious_ = false;  // the kept picture's steps lead the frame before
   size_t lastStable_ = 0;
   // Whether a kBlock-square block of the kept picture is of one colour.
   static constexpr int kBlock = 64;

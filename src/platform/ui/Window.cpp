@@ -367,7 +367,7 @@ ImageRef Window::renderFrame(bool whole) {
   cairo_t* cr = cairo_create(frame_->surface());
   cairo_scale(cr, scale_, scale_);
   LayerRenderer::describe(cr, root_->layer(), *underlay_);
-  const auto& region = damage_.update(underlay_->steps(), underlay_->previousSteps(), pw, ph, whole);
+  const auto& region = damage_.update(*underlay_, pw, ph, whole);
   stats_ = FrameStats{region, damage_.regionArea(), 0, 0, false, underlay_->steps().size()};
   drawnChanges_ = Layer::changeCount();
   if (region.empty()) {

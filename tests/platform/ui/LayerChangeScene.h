@@ -48,10 +48,13 @@ inline std::vector<uint8_t> drawnFromScratch(const Window& window) {
 
 // A scene with the kinds of lower layers a stage has (background, grid lines,
 // pictures, shapes, a border, a clipping layer, an opacity group) under one
-// object that moves every frame.
+// object that moves every frame, and over it a tree built for each frame
+// that is kept from frame to frame (as a stage's is), whose layers change
+// without their builder's layer knowing.
 struct Scene {
   std::unique_ptr<Window> window;
   LayerRef grid, line, picture, shape, framed, clipper, clipped, group, groupFar, mover;
+  LayerRef host, kept, keptChild;
   double t = 0;
 
   explicit Scene(double scale) {
@@ -111,6 +114,16 @@ struct Scene {
     mover->setBounds({0, 0, 20, 20});
     mover->setContents(solid(20, 20, 1, 1, 0, 0.9));
     root.addSublayer(mover);
+    host = Layer::create();
+    host->setFrame({110, 70, 40, 40});
+    kept = Layer::create();
+    kept->setFrame({0, 0, 40, 40});
+    keptChild = Layer::create();
+    keptChild->setFrame({5, 5, 15, 10});
+    keptChild->setBackgroundColor(Color::rgb(0xE0A040));
+    kept->addSublayer(keptChild);
+    host->setTreeBuilder([tree = kept] { return tree; });
+    root.addSublayer(host);
   }
 
   void step() {
@@ -204,6 +217,42 @@ inline const Change kChanges[] = {
      [](Scene& s) {
        Animator::shared().animate(1.0, [&] { s.picture->setOpacity(0.2); });
        Animator::shared().advance(0.4);
+     }},
+    // A still layer taken into another: its steps are those it had, elsewhere.
+    {"layer moved into another", [](Scene& s) { s.grid->addSublayer(s.picture); }},
+    {"line moved to the bottom of its layer", [](Scene& s) { s.grid->insertSublayer(s.line, 0); }},
+    {"kept built layer moved",
+     [](Scene& s) {
+       s.keptChild->setPosition({25, 25});
+     }},
+    {"kept built layer recoloured", [](Scene& s) { s.keptChild->setBackgroundColor(Color::rgb(0x20E040)); }},
+    // A layer's superlayer changed in the frame before as well, so that the
+    // layer's own steps are those of that frame: what they depend on above
+    // it changes now.
+    {"clip turned off the frame after the clipping layer changed",
+     [](Scene& s) {
+       s.clipper->setBackgroundColor(Color(0.1, 0.1, 0.1, 0.5));
+       s.window->renderChanges();
+       s.clipper->setMasksToBounds(false);
+     }},
+    {"grid moved the frame after it changed",
+     [](Scene& s) {
+       s.grid->setBackgroundColor(Color(0.2, 0.1, 0.1, 0.3));
+       s.window->renderChanges();
+       s.grid->setPosition({s.grid->position().x + 3, s.grid->position().y + 2});
+     }},
+    {"group made opaque the frame after it changed",
+     [](Scene& s) {
+       s.group->setOpacity(0.5);
+       s.window->renderChanges();
+       s.group->setOpacity(1);
+     }},
+    {"kept built layer added",
+     [](Scene& s) {
+       auto l = Layer::create();
+       l->setFrame({20, 2, 10, 30});
+       l->setBackgroundColor(Color(0.2, 0.2, 0.9, 0.8));
+       s.kept->addSublayer(l);
      }},
 };
 

@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,6 +39,47 @@ TEST_P(UnderlayFixture, FramesMatchFramesDrawnFromScratchAfterEveryChange) {
     for (int i = 0; i < 4; ++i) {
       scene.step();
       EXPECT_EQ(pixels(scene.window->render()), scene.reference()) << change.name << " after, frame " << i;
+    }
+  }
+}
+
+// A frame carries over the steps of the layers that did not change from the
+// frame before: they must be the steps that describing those layers anew
+// gives, after every kind of change above, beside or beneath them. (Describing
+// them for another cache takes them from the window's: the frame after such a
+// look describes them all anew, and the one after that carries them again.)
+TEST_P(UnderlayFixture, CarriedStepsAreThoseDescribedAnew) {
+  const auto describedAnew = [](const Window& window) {
+    const double s = window.scale();
+    auto img = Image::blank(int(std::lround(window.size().width * s)),
+                            int(std::lround(window.size().height * s)), s);
+    cairo_t* cr = cairo_create(img->surface());
+    cairo_scale(cr, s, s);
+    UnderlayCache fresh;
+    LayerRenderer::describe(cr, window.rootView().layer(), fresh);
+    cairo_destroy(cr);
+    return fresh.steps();
+  };
+  const auto sameSteps = [](const std::vector<UnderlayCache::Step>& a,
+                            const std::vector<UnderlayCache::Step>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+             return x == y && x.reach == y.reach && x.span == y.span;
+           });
+  };
+  for (const Change& change : kChanges) {
+    Scene scene(GetParam());
+    for (int i = 0; i < 3; ++i) {
+      scene.step();
+      scene.window->renderChanges();
+    }
+    change.apply(scene);
+    for (int i = 0; i < 3; ++i) {
+      scene.window->renderChanges();
+      if (i != 1)
+        EXPECT_TRUE(sameSteps(scene.window->underlayCache().steps(), describedAnew(*scene.window)))
+            << change.name << " frame " << i;
+      scene.step();
     }
   }
 }
