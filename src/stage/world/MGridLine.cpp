@@ -13,14 +13,21 @@ MGridLine::MGridLine(MStage* stage, int axis) : stage_(stage), axis_(axis) {
   updatepos(pos_);
 }
 
+void MGridLine::setAxis(int a) {
+  if (a == axis_) return;
+  axis_ = a;
+  stage_->notegridchange();
+}
+
 void MGridLine::setalpha(float a) {
   if (a == alpha_) return;
   alpha_ = a;
+  stage_->notegridchange();
 }
 
 void MGridLine::updatepos(cpVect p) {
-  if (axis_ != 0)
-    pos_ = cpv(stage_->shell().isiPhoneX() ? 912 : 512, p.y);
-  else
-    pos_ = cpv(p.x, 384);
+  const cpVect pos = axis_ != 0 ? cpv(stage_->shell().isiPhoneX() ? 912 : 512, p.y) : cpv(p.x, 384);
+  if (pos.x == pos_.x && pos.y == pos_.y) return;
+  pos_ = pos;
+  stage_->notegridchange();
 }

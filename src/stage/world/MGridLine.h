@@ -1,6 +1,7 @@
 // MGridLine: one line of the stage grid: its axis (0 vertical, other values
 // horizontal), its position in grid-view coordinates and the alpha of its white
-// colour. A drawing layer reads these; the model keeps them headless.
+// colour. A drawing layer reads these (its stage counts their changes); the
+// model keeps them headless.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
@@ -15,7 +16,7 @@ class MGridLine {
   cpVect getpos() const { return pos_; }
   float alpha() const { return alpha_; }
   int axis() const { return axis_; }
-  void setAxis(int a) { axis_ = a; }
+  void setAxis(int a);
   // Bounds of the line's layer (origin and size).
   cpBB bounds() const { return bounds_; }
 

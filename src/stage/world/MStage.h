@@ -182,6 +182,10 @@ class MStage : public OfflineStageStepper {
   bool gridhidden() const { return gridhidden_; }
   cpVect convertwithmagnetism(cpVect p) const;
   const std::vector<std::unique_ptr<MGridLine>>& gridlines() const { return gridlines_; }
+  // Counts the changes to the grid lines' places and alphas, so that what
+  // draws them can tell when to look at them again.
+  std::uint64_t gridchanges() const { return gridchanges_; }
+  void notegridchange() { ++gridchanges_; }
 
   // --- mixer knobs ---
   void mixerinit();
@@ -283,6 +287,7 @@ class MStage : public OfflineStageStepper {
   MStageFxTracks fxtracks_;
   MTimeline timeline_{this};
   std::vector<std::unique_ptr<MGridLine>> gridlines_;
+  std::uint64_t gridchanges_ = 0;
   bool gridhidden_ = false;
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
   bool backgroundupdated_ = false;
