@@ -11,7 +11,7 @@
 // nothing selected: the planet's ring turns), at both sizes; that stage
 // with 200 turning pictures more at 1024 x 768. Goals (whole
 // process, software GL under Xvfb): home <= 0.15 at 1024 x 768 and <= 0.3 at
-// 2560 x 1600, paused with a planet <= 0.1 at both, playing <= 0.6.
+// 2560 x 1600, paused with a planet <= 0.05 at both, playing <= 0.6.
 // Without a display the benchmark starts Xvfb itself (2560 x 1600), and then
 // reports the X server's CPU beside the app's (not part of the goals).
 //
@@ -256,7 +256,39 @@
 // back to back on warm data; woken once a frame, as the window wakes them,
 // they take more: the balls' blend run every 16 ms costs 1.2 to 1.8 times
 // what it costs run back to back.
-
+//
+// Then the paused stage with a planet became the one a user leaves (above).
+// It was the first demo song in full screen with a planet the model added,
+// whose frames described a third of the layers: 0.044-0.049 here where a
+// user's app took 0.23. Its frames come from the planet's ring, which turns
+// once every 1.5 s whether the stage plays or not. Each frame rebuilt the
+// stage's layer tree (its 400 grid lines among them), and the renderer
+// described all 1,300 steps of the window and compared them three or four
+// times. Now the stage page keeps its layers (StageLayers), setting only what
+// changed, and the grid's only after the stage moved a line; a layer's steps
+// are carried over from the frame before while nothing in or above it
+// changed (Layer::treeStamp), in place over the frame before's, so that the
+// damage, the underlay's leading steps and a still group's kept pixels look
+// only at the steps written anew (16 of 1,300 here); and the drawing passes
+// over layers none of whose steps draws. Release build, before and after run
+// at once on their own Xvfb, load 0-1, two pairs of medians of three (whole
+// process; main thread):
+//   1024 x 768     0.065 0.083; 0.056 0.069 before, 0.027 0.036; 0.018 0.022 after
+//   2560 x 1600    0.068 0.081; 0.057 0.070 before, 0.030 0.033; 0.021 0.021 after
+// and the app itself (build/release/tarvo, the user's steps with xdotool,
+// 20 s each, before and after at once, load 5):
+//   1024 x 768     0.090; 0.076 before, 0.048; 0.034 after
+//   2560 x 1600    0.081; 0.068 before, 0.047; 0.033 after
+// What is left is the turning ring over the page's floor. The same page with
+// the planet taken away again steps no frame and costs 0.026 (main thread
+// 0.012: the loop wakes 60 times a second for its poll sources; the sound
+// device's thread 0.014, running the song's effects while paused). The ring
+// adds 0.020: 60 frames a second of about 0.34 ms of the main thread each,
+// most of it the frame's round trip to the X server and the event pump, a
+// tenth the stage's layers brought up to date (every object read and its
+// pictures found), the ring's bilinear blend a twentieth. (The benchmark's
+// own Xvfb now takes a display no other server holds: where one was taken,
+// it drew on that other server.)
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
