@@ -1,3 +1,4 @@
+// StartupChecks: see StartupChecks.h.
 #include "assembly/StartupChecks.h"
 
 #include <cstdio>

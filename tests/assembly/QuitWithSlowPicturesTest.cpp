@@ -3,7 +3,6 @@
 // reads over the whole picture (read through, one took a worker minutes):
 // told to quit, it ends within seconds, as with any other pictures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "assembly/AppProcess.h"
 #include "platform/ui/TestJpegs.h"
 
@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(QuitWithSlowPictures, EndsSoonAfterItIsToldTo) {
-  char tmpl[] = "/tmp/tarvo_slowpictures_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const tarvo::testing::TempFolder folder("tarvo-slowpictures");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string& dir = folder.path();
   fs::create_directories(dir + "/home");
   fs::create_directories(dir + "/config");
   const std::vector<std::string> env = AppProcess::environmentIn(dir);
@@ -46,7 +47,6 @@ TEST(QuitWithSlowPictures, EndsSoonAfterItIsToldTo) {
   // Seconds at most (a start and two seconds); far more than that to stay
   // clear of a loaded machine's pace.
   EXPECT_LT(took, 60) << app.out() << app.err();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// TextWrap: see TextWrap.h.
 #include "platform/ui/TextWrap.h"
 
 #include <algorithm>

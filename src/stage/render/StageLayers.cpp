@@ -305,14 +305,12 @@ void addSelection(Sublayers& subs, const MStage& s) {
 // The grid's hundreds of lines lie in a layer of their own over the stage,
 // set again only when the stage changed a line: while they stay, the update
 // touches neither the lines nor their layers.
-template <class Seen>
-void addGrid(Sublayers& top, const MStage& s, Seen& seen) {
+void addGrid(Sublayers& top, const MStage& s, std::uint64_t& seen) {
   bool made = false;
   Layer& grid = top.next({Kind::Grid}, &made);
   if (made) placeOverStage(grid);
-  if (!made && seen.stage == &s && seen.changes == s.gridchanges()) return;
-  seen.stage = &s;
-  seen.changes = s.gridchanges();
+  if (!made && seen == s.gridchanges()) return;
+  seen = s.gridchanges();
   Sublayers lines(grid, nullptr);
   for (const auto& g : s.gridlines()) {
     if (g->alpha() <= 0) continue;

@@ -49,10 +49,7 @@ class StageLayers {
  private:
   std::shared_ptr<tarvo::Layer> root_;
   std::vector<Slot> rootSlots_, cameraSlots_;  // of the root's and the camera's sublayers, in order
-  // The grid's lines as the last update set them: of which stage, after
-  // how many changes to them (MStage::gridchanges).
-  struct GridSeen {
-    const MStage* stage = nullptr;
-    std::uint64_t changes = 0;
-  } gridSeen_;
+  // The grid's lines as the last update set them: at which of their changes
+  // (MStage::gridchanges).
+  std::uint64_t gridSeen_ = 0;
 };

@@ -17,6 +17,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,10 +183,11 @@ class MStage : public OfflineStageStepper {
   bool gridhidden() const { return gridhidden_; }
   cpVect convertwithmagnetism(cpVect p) const;
   const std::vector<std::unique_ptr<MGridLine>>& gridlines() const { return gridlines_; }
-  // Counts the changes to the grid lines' places and alphas, so that what
-  // draws them can tell when to look at them again.
+  // A stamp of the last change to the grid lines' places and alphas, never
+  // the same for two changes of any two stages, so that what draws them can
+  // tell when to look at them again (0: none yet).
   std::uint64_t gridchanges() const { return gridchanges_; }
-  void notegridchange() { ++gridchanges_; }
+  void notegridchange() { gridchanges_ = ++gridstamps_; }
 
   // --- mixer knobs ---
   void mixerinit();
@@ -288,6 +290,7 @@ class MStage : public OfflineStageStepper {
   MTimeline timeline_{this};
   std::vector<std::unique_ptr<MGridLine>> gridlines_;
   std::uint64_t gridchanges_ = 0;
+  static inline std::atomic<std::uint64_t> gridstamps_{0};  // stages are built on workers too
   bool gridhidden_ = false;
   std::shared_ptr<tarvo::Layer> bgimgview_, bgfadeimgview_;
   bool backgroundupdated_ = false;
