@@ -275,14 +275,22 @@ TEST_F(DocumentsPopupTest, TheHintNamesEveryKindOfFileTheListShows) {
                                  "m4a", "aac", "mp4", "flac", "ogg",  "oga", "opus"};
   for (const char* e : endings)
     testaudio::put(documentsFile(std::string("sound.") + e), std::string("bytes"));
+  // The folder's line reads "~/Documents", as in a user's home: the test's
+  // own folder, deep in the temporary folder, is longer than any line holds.
+  // The popups are made at launch, so the app starts again under that home.
+  struct HomeAt {
+    explicit HomeAt(const std::string& at) : saved(std::getenv("HOME") ? std::getenv("HOME") : "") {
+      ::setenv("HOME", at.c_str(), 1);
+    }
+    ~HomeAt() { saved.empty() ? (void)::unsetenv("HOME") : (void)::setenv("HOME", saved.c_str(), 1); }
+    std::string saved;
+  } homeAt(home.string());
   for (const double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    if (scale == 2.0) {
-      importview.reset();
-      documents.reset();
-      openStage(2);
-      openImport(0);
-    }
+    importview.reset();
+    documents.reset();
+    openStage(scale);
+    openImport(0);
     openDocuments(0);
     ASSERT_EQ(documents->filebuttons().size(), std::size(endings)) << "the list shows each";
     std::string hints;
