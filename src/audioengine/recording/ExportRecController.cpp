@@ -165,7 +165,7 @@ bool ExportRecController::start(int64_t m, int64_t d, bool saveState) {
   std::shared_ptr<Session> session = host_->session();
   const std::string name = session ? session->name() : std::string("export");
   fileName = renderFileName(name, m, seq->currentPatternIndex(), getCurrentAudioFileExt());
-  filePath = tarvo::AppPaths::temporary() + "/" + fileName;
+  filePath = tarvo::AppPaths::temporaryFile(fileName);
   std::remove(filePath.c_str());
   auto writer = beginWriter(filePath);
   if (!writer) {

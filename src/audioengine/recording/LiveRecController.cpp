@@ -31,11 +31,11 @@ LiveRecController::LiveRecController() {
 }
 
 std::string LiveRecController::temporaryFilePath() const {
-  return tarvo::AppPaths::temporary() + "/" + kTemporaryFileName;
+  return tarvo::AppPaths::temporaryFile(kTemporaryFileName);
 }
 
 std::string LiveRecController::takeInProgressPath() const {
-  return tarvo::AppPaths::temporary() + "/" + kTakeInProgressName;
+  return tarvo::AppPaths::temporaryFile(kTakeInProgressName);
 }
 
 void LiveRecController::markTakeInProgress(bool inProgress) {

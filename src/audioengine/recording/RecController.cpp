@@ -238,7 +238,9 @@ bool RecController::enoughFreeDiskSpace() const {
   if (freeSpace) {
     free = freeSpace();
   } else {
-    const int64_t room = tarvo::freeBytesOn(folderOfFile());
+    // No folder to write to (none could be made on a full disk) is no room.
+    const std::string folder = folderOfFile();
+    const int64_t room = folder.empty() ? 0 : tarvo::freeBytesOn(folder);
     if (room >= 0) free = static_cast<uint64_t>(room);
   }
   return free > kLowDiskSpaceBytes;

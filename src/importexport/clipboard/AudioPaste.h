@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/AudioClipboard.h"
+#include "platform/foundation/AppPaths.h"
 
 namespace tarvo {
 
@@ -45,8 +46,8 @@ class AudioPaste {
   bool createPasteAudioFileMono() const { return createPasteAudioFile(1); }
   bool createPasteAudioFileStereo() const { return createPasteAudioFile(2); }
 
-  std::string pasteFolder() const { return temporaryFolder_ + "paste/"; }
-  std::string pasteFile() const { return temporaryFolder_ + kPasteFileName; }
+  std::string pasteFolder() const { return tarvo::AppPaths::scratchFile(temporaryFolder_, "paste/"); }
+  std::string pasteFile() const { return tarvo::AppPaths::scratchFile(temporaryFolder_, kPasteFileName); }
 
  private:
   bool fail(const std::string& why);

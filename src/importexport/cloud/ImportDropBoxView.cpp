@@ -59,7 +59,7 @@ bool ImportDropBoxView::islisted(const std::string& name) {
 }
 
 std::string ImportDropBoxView::sourcepath(int trackindex) {
-  return AppPaths::temporary() + "/tmpuserkit_" + std::to_string(trackindex + 1) + ".wav";
+  return AppPaths::temporaryFile("tmpuserkit_" + std::to_string(trackindex + 1) + ".wav");
 }
 
 CloudStorage* ImportDropBoxView::dropbox() const {

@@ -57,11 +57,11 @@ ExportDestinationsHandler::ExportDestinationsHandler(StageToolsExportView& popup
 }
 
 std::string ExportDestinationsHandler::wavpath() {
-  return AppPaths::temporary() + "/session.wav";
+  return AppPaths::temporaryFile("session.wav");
 }
 
 std::string ExportDestinationsHandler::m4apath() {
-  return AppPaths::temporary() + "/session.m4a";
+  return AppPaths::temporaryFile("session.m4a");
 }
 
 bool ExportDestinationsHandler::compressed() const {

@@ -37,11 +37,11 @@ void StageToolsProcessingView::setUploadCancel(std::function<void()> cancel) {
 }
 
 std::string StageToolsProcessingView::sourcePath() {
-  return AppPaths::temporary() + "/session.wav";
+  return AppPaths::temporaryFile("session.wav");
 }
 
 std::string StageToolsProcessingView::destinationPath() {
-  return AppPaths::temporary() + "/session.m4a";
+  return AppPaths::temporaryFile("session.m4a");
 }
 
 StageToolsProcessingView::StageToolsProcessingView()

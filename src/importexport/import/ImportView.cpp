@@ -57,11 +57,11 @@ Value label(const std::string& filename, const char* importtype, int track) {
 }  // namespace
 
 std::string ImportView::sourcepath(int track) {
-  return AppPaths::temporary() + "/tmpuserkit_" + std::to_string(track + 1) + ".wav";
+  return AppPaths::temporaryFile("tmpuserkit_" + std::to_string(track + 1) + ".wav");
 }
 
 std::string ImportView::samplepath(int track) {
-  return AppPaths::temporary() + "/userkit_" + std::to_string(track + 1) + ".wav";
+  return AppPaths::temporaryFile("userkit_" + std::to_string(track + 1) + ".wav");
 }
 
 ImportView::ImportView()
@@ -312,7 +312,7 @@ void ImportView::import_trimprocess(const Value& payload) {
 void ImportView::import_audiopasteprocess() {
   TLOG("import_audiopasteprocess");
   const int track = audiopastetrackindex_;
-  const std::string paste = AppPaths::temporary() + "/" + AudioPaste::kPasteFileName;
+  const std::string paste = AppPaths::temporaryFile(AudioPaste::kPasteFileName);
   std::error_code ec;
   if (track < 0 || track > 5 || !std::filesystem::is_regular_file(paste, ec) ||
       std::filesystem::file_size(paste, ec) == 0) {

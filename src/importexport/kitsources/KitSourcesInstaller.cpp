@@ -38,7 +38,8 @@ KitSources& KitSourcesInstaller::install(ViewController& vc) {
   uninstall();
   installed = std::make_unique<KitSources>();
   KitSources& s = *installed;
-  const std::string tmp = AppPaths::temporary() + "/";  // the sources append names directly
+  // The sources append names directly; "" when this run has no scratch folder.
+  const std::string tmp = AppPaths::temporaryFile("");
   std::string why;
   if (testClipboard) {
     s.clipboard = testClipboard;

@@ -46,8 +46,11 @@ bool MailHandover::send(const Message& message, Ended ended) {
     TLOG("Mail refused: the recording cannot be read");
     return false;
   }
-  const std::string folder = tarvo::AppPaths::temporary() + "/" + kFolderName;
-  tarvo::AppPaths::makeFolders(folder);
+  const std::string folder = tarvo::AppPaths::temporaryFile(kFolderName);
+  if (!tarvo::AppPaths::makeFolders(folder)) {
+    TLOG("Mail refused: there is no room for the attachment");
+    return false;
+  }
   const std::string attachment = folder + "/" + message.attachmentName;
   std::error_code ec;
   fs::remove(attachment, ec);

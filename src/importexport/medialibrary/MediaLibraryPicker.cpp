@@ -1,4 +1,5 @@
 #include "importexport/medialibrary/MediaLibraryPicker.h"
+#include "platform/foundation/AppPaths.h"
 
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/medialibrary/MediaLibraryImport.h"
@@ -32,7 +33,8 @@ void MediaLibraryPicker::didPick(const std::vector<const MediaLibraryItem*>& ite
     return;
   }
   const int track = currentrackindex_;
-  const std::string destination = temporaryFolder_ + "tmpuserkit_" + std::to_string(track + 1) + ".wav";
+  const std::string destination =
+      tarvo::AppPaths::scratchFile(temporaryFolder_, "tmpuserkit_" + std::to_string(track + 1) + ".wav");
   queue_->async([this, alive = alive_, library = library_, item, track, destination] {
     const MediaImportResult result = MediaLibraryImport::importAsset(*library, item.address, destination);
     RunLoop::main().performOnMain([this, alive, item, track, result] {

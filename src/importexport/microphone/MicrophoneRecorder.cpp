@@ -1,4 +1,5 @@
 #include "importexport/microphone/MicrophoneRecorder.h"
+#include "platform/foundation/AppPaths.h"
 
 #include <sys/stat.h>
 
@@ -23,7 +24,7 @@ MicrophoneRecorder::~MicrophoneRecorder() {
 }
 
 std::string MicrophoneRecorder::sourcePath(int track) const {
-  return temporaryFolder_ + "tmpuserkit_" + std::to_string(track + 1) + ".wav";
+  return tarvo::AppPaths::scratchFile(temporaryFolder_, "tmpuserkit_" + std::to_string(track + 1) + ".wav");
 }
 
 std::string MicrophoneRecorder::recordingLabel() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "importexport/microphone/LevelMeter.h"
+#include "platform/foundation/AppPaths.h"
 #include "importexport/microphone/MicrophoneTake.h"
 #include "platform/audio/CaptureSource.h"
 #include "platform/foundation/ObserverToken.h"
@@ -57,7 +58,7 @@ class MicrophoneRecorder {
   int recordertime() const { return recordertime_; }
   int64_t takeFrames() const { return take_.frames(); }
   uint64_t overruns() const { return capture_ ? capture_->overruns() : 0; }
-  std::string takePath() const { return temporaryFolder_ + kTakeName; }
+  std::string takePath() const { return tarvo::AppPaths::scratchFile(temporaryFolder_, kTakeName); }
   std::string sourcePath(int track) const;
   static std::string recordingLabel();
 

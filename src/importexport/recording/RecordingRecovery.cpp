@@ -12,6 +12,7 @@
 #include "importexport/recording/WaveHeaderRepair.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunFolderLock.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ std::string RecordingRecovery::recoveredName(std::time_t when) {
 }
 
 std::string RecordingRecovery::recover(const std::string& folder) {
+  if (!tarvo::OwnEntries::isOwn(folder, tarvo::OwnEntries::Kind::kFolder)) return {};
   const std::string mark = folder + "/" + LiveRecController::kTakeInProgressName;
   const std::string take = folder + "/" + LiveRecController::kTemporaryFileName;
   struct stat st {};
@@ -47,9 +49,9 @@ std::string RecordingRecovery::recover(const std::string& folder) {
       fs::remove(target, ec);
       return kNotMoved;
     }
-    fs::remove(take, ec);
+    tarvo::OwnEntries::remove(take);
   }
-  fs::remove(mark, ec);
+  tarvo::OwnEntries::remove(mark);
   TNOTICE("Recovered a recording into %s", target.c_str());
   return target;
 }
@@ -67,8 +69,7 @@ std::vector<std::string> RecordingRecovery::sweepEarlierRuns() {
       continue;  // keeps the take for a later try
     }
     if (!moved.empty()) recovered.push_back(moved);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    tarvo::OwnEntries::remove(folder);
     tarvo::RunFolderLock::release(lock);
   }
   return recovered;
@@ -76,9 +77,10 @@ std::vector<std::string> RecordingRecovery::sweepEarlierRuns() {
 
 std::string RecordingRecovery::closeThisRun() {
   const std::string own = tarvo::AppPaths::temporary();
+  if (own.empty()) return {};  // this run had no folder of its own
   const std::string moved = recover(own);
   if (moved == kNotMoved) return {};
   std::error_code ec;
-  if (fs::is_empty(own + "/" + MailHandover::kFolderName, ec) || ec) fs::remove_all(own, ec);
+  if (fs::is_empty(own + "/" + MailHandover::kFolderName, ec) || ec) tarvo::OwnEntries::remove(own);
   return moved;
 }

@@ -212,7 +212,8 @@ void ImportTrimView::show(int track) {
   if (renderer_) renderer_->cancel();
   renderer_.reset();
   tileloader_.reset();
-  const std::string source = temporaryFolder_ + "tmpuserkit_" + std::to_string(track + 1) + ".wav";
+  const std::string source =
+      tarvo::AppPaths::scratchFile(temporaryFolder_, "tmpuserkit_" + std::to_string(track + 1) + ".wav");
   audioplayer_ = PreviewPlayer::create(source);
   if (!audioplayer_) {
     TLOG("WARNING ImportTrimView display audioplayer == nil");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "importexport/trim/TrimGeometry.h"
+#include "platform/foundation/AppPaths.h"
 #include "importexport/trim/TrimHandleView.h"
 #include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
@@ -46,7 +47,7 @@ class ImportTrimView : public StageToolsPopup {
   tarvo::View* contentview() const;
   const TrimHandleView& triminimgview() const { return *triminimgview_; }
   const TrimHandleView& trimoutimgview() const { return *trimoutimgview_; }
-  std::string waveformFolder() const { return temporaryFolder_ + "waveform"; }
+  std::string waveformFolder() const { return tarvo::AppPaths::scratchFile(temporaryFolder_, "waveform"); }
   // Tiles that hold an image now.
   int loadedTiles() const;
   // Decodes the tiles for the strip; none before the waveform shows.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunFolderLock.h"
 
 namespace tarvo {
@@ -199,22 +201,52 @@ std::string AppPaths::unusableFolder(const std::vector<std::string>& keptIn, std
 }
 
 const std::string& AppPaths::temporary() {
+  static const std::string none;
   const std::string root = temporaryRoot();
   std::lock_guard<std::mutex> lock(pathsMutex());
   auto& r = resolved();
   if (!r.temporary) {
-    // A folder of our own on the data volume, 0700, locked for this run.
-    std::string made = RunFolderLock::makeLockedFolder(root, &r.temporaryLock);
-    if (made.empty()) {
-      // No data folder to write to: a private folder in the system's temporary one.
-      std::string base = env("TMPDIR");
-      if (base.empty()) base = "/tmp";
-      std::string tmpl = base + "/tarvo-XXXXXX";
-      made = mkdtemp(tmpl.data()) ? tmpl : base;
+    // A folder of our own (0700, this user's, marked and locked for this
+    // run): on the data volume, else in a shared temporary place. When none
+    // takes one, the run has none for now, never the shared place itself:
+    // the next use tries again.
+    std::vector<std::string> places = {root};
+    for (const std::string& place : sharedTemporaryPlaces()) places.push_back(place);
+    for (size_t i = 0; i < places.size(); ++i) {
+      struct stat st {};
+      if (i > 0 && (stat(places[i].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) continue;
+      int fd = -1;
+      const std::string made = RunFolderLock::makeLockedFolder(places[i], &fd);
+      if (made.empty()) continue;
+      if (!OwnEntries::isOwn(made, OwnEntries::Kind::kFolder)) {
+        RunFolderLock::release(fd);
+        continue;
+      }
+      r.temporary = made;
+      r.temporaryLock = fd;
+      break;
     }
-    r.temporary = made;
+    if (!r.temporary) return none;
   }
   return *r.temporary;
+}
+
+std::string AppPaths::temporaryFile(const std::string& name) {
+  const std::string& folder = temporary();
+  return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+std::string AppPaths::scratchFile(const std::string& folderWithSlash, const std::string& name) {
+  return folderWithSlash.empty() ? std::string() : folderWithSlash + name;
+}
+
+std::vector<std::string> AppPaths::sharedTemporaryPlaces() {
+  std::vector<std::string> places;
+  const std::string tmp = absoluteEnv("TMPDIR");
+  if (!tmp.empty()) places.push_back(tmp);
+  for (const char* p : {"/var/tmp", "/tmp"})
+    if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
+  return places;
 }
 
 const std::string& AppPaths::bundle() {

@@ -1,7 +1,10 @@
 // The app's folders on the desktop.
 //   Documents  $TARVO_HOME/Documents, else $XDG_DATA_HOME/tarvo/Documents (~/.local/share)
-//   temporary  a private 0700 folder made once per process, locked while it
-//              runs, inside the data folder's "tmp" (see RunFolderLock)
+//   temporary  a private 0700 folder of the app's own made once per process,
+//              locked while it runs (see RunFolderLock): inside the data
+//              folder's "tmp", else in the first of the shared temporary
+//              places that takes one; "" while none can be made (a full
+//              disk), never a folder the app did not make
 //   bundle     $TARVO_RESOURCES, else the "resources" folder beside the executable
 //   config     $TARVO_HOME/config, else $XDG_CONFIG_HOME/tarvo (~/.config)
 // "~" is $HOME, else (unset or empty: a service, cron, `env -i`) the home the
@@ -20,6 +23,16 @@ class AppPaths {
  public:
   static const std::string& documents();
   static const std::string& temporary();
+  // `name` inside the temporary folder; "" while there is none, so that what
+  // is written there fails as on a full disk instead of landing elsewhere.
+  static std::string temporaryFile(const std::string& name);
+  // `name` in a scratch folder given with its final slash (a part of the app
+  // handed the temporary folder once); "" when there is no folder.
+  static std::string scratchFile(const std::string& folderWithSlash, const std::string& name);
+  // The system's shared temporary places where the app makes private folders
+  // of its own when its data folder takes none, in the order they are tried:
+  // $TMPDIR (an absolute path), /var/tmp, /tmp.
+  static std::vector<std::string> sharedTemporaryPlaces();
   // The folder that holds every run's temporary folder: "tmp" beside Documents.
   static std::string temporaryRoot();
   static const std::string& bundle();

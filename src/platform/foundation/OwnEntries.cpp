@@ -6,8 +6,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace tarvo {
+
+namespace {
+// An absolute path of plain names: no "." or "..", no empty name, no trailing
+// slash, so that the folders above it are what its text says they are.
+bool plainPath(const std::string& path) {
+  for (size_t start = 1; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+}  // namespace
 
 bool OwnEntries::marked(const std::string& name) {
   return name.rfind(kNameMark, 0) == 0 || name.find(kTemporaryMark) != std::string::npos;
@@ -39,6 +56,33 @@ std::vector<std::string> OwnEntries::in(const std::string& folder, Kind kind, Fo
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool OwnEntries::removable(const std::string& path) {
+  if (path.empty() || path.front() != '/' || !plainPath(path)) return false;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  if (isOwn(path, S_ISDIR(st.st_mode) ? Kind::kFolder : Kind::kFile)) return true;
+  // Up from it: every folder on the way is this user's and no link, until
+  // one of them is the app's own.
+  for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = path.rfind('/', slash - 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat up {};
+    if (lstat(folder.c_str(), &up) != 0 || !S_ISDIR(up.st_mode) || up.st_uid != geteuid()) return false;
+    if (isOwn(folder, Kind::kFolder)) return true;
+  }
+  return false;
+}
+
+bool OwnEntries::remove(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!removable(path)) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  return !ec;
 }
 
 }  // namespace tarvo

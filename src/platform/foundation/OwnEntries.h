@@ -45,6 +45,18 @@ class OwnEntries {
   // The names of the app's entries of `kind` in `folder` (sorted); none when
   // the folder may not be swept.
   static std::vector<std::string> in(const std::string& folder, Kind kind, Folder where);
+
+  // Whether the entry at `path` is the app's to remove, judged where it is
+  // removed rather than from how its path was built: looked at without
+  // following a link it is this user's, and either it is the app's own
+  // (isOwn, as a file or a folder) or it lies inside a folder that is, with no
+  // link on the way down from that folder. Only an absolute path of plain
+  // names counts ("", "a/b", "/x/../y", "/x/" never do).
+  static bool removable(const std::string& path);
+  // Removes `path` (a file, or a folder with all it holds) when removable;
+  // true when it is gone afterwards (or was never there). A link inside a
+  // removed folder goes as a link: what it names stays.
+  static bool remove(const std::string& path);
 };
 
 }  // namespace tarvo

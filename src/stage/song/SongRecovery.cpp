@@ -80,12 +80,7 @@ std::string privateFolderPrefix() {
 
 // Where private folders are made, in order: places a logout leaves.
 std::vector<std::string> privateFolderPlaces() {
-  std::vector<std::string> places;
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp && *tmp == '/') places.push_back(tmp);
-  for (const char* p : {"/var/tmp", "/tmp"})
-    if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
-  return places;
+  return tarvo::AppPaths::sharedTemporaryPlaces();
 }
 
 // This home's private folders that exist: its own names in those places.
@@ -100,14 +95,14 @@ std::vector<std::string> privateFolders() {
   return found;
 }
 
-// A new private folder of this home's; "" (and `error` says why) when none can be made.
-std::string newPrivateFolder(std::string* error) {
-  for (const std::string& place : privateFolderPlaces()) {
-    std::string folder = place + "/" + privateFolderPrefix() + "XXXXXX";
-    if (mkdtemp(folder.data())) return folder;
-    *error += (error->empty() ? "" : "; ") + ("cannot make a private folder in " + place + ": ") +
-              std::strerror(errno);
-  }
+// This home's private folder in `place`: the one there, else a new one; ""
+// (and `error` says why) when none can be made.
+std::string privateFolderIn(const std::string& place, std::string* error) {
+  for (const std::string& folder : privateFolders())
+    if (folder.compare(0, place.size() + 1, place + "/") == 0) return folder;
+  std::string folder = place + "/" + privateFolderPrefix() + "XXXXXX";
+  if (mkdtemp(folder.data())) return folder;
+  *error = "cannot make a private folder in " + place + ": " + std::strerror(errno);
   return {};
 }
 
@@ -137,23 +132,25 @@ std::vector<std::string> SongRecovery::rescueFolders() {
 std::string SongRecovery::rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
                                  std::string* errors) {
   const std::string name = kRescuedSongPrefix + filename;
-  for (size_t i = 0; i < 3; ++i) {
-    std::string error, folder;
-    if (i < 2) {
-      folder = (i == 0 ? tarvo::AppPaths::dataFolder() : tarvo::AppPaths::config()) + "/" + kRescueFolder;
-    } else {
-      // This home's private folder, else a new one: nothing is written into the home for it.
-      const std::vector<std::string> existing = privateFolders();
-      folder = existing.empty() ? newPrivateFolder(&error) : existing.front();
-    }
+  // The home's own rescue folders, then this home's private folder in each
+  // shared place: a full disk that still makes a folder (no data block needed
+  // on tmpfs, btrfs or XFS) refuses the song there, and the next place may be
+  // another volume.
+  std::vector<std::string> places = {tarvo::AppPaths::dataFolder(), tarvo::AppPaths::config()};
+  const size_t homes = places.size();
+  for (const std::string& place : privateFolderPlaces()) places.push_back(place);
+  for (size_t i = 0; i < places.size(); ++i) {
+    std::string error;
+    const std::string folder =
+        i < homes ? places[i] + "/" + kRescueFolder : privateFolderIn(places[i], &error);
     if (folder.empty()) {
       // `error` says why there is none.
     } else if (!ownFolder(folder)) {
       error = "cannot make a folder of its own at " + folder;
     } else if (tarvo::AtomicFile::write(folder + "/" + name, bytes, &error)) {
       return folder + "/" + name;
-    } else if (i == 2) {
-      ::rmdir(folder.c_str());  // when empty
+    } else if (i >= homes && tarvo::OwnEntries::isOwn(folder, tarvo::OwnEntries::Kind::kFolder)) {
+      ::rmdir(folder.c_str());  // when empty: one this rescue made, or one a rescue emptied
     }
     if (errors) *errors += (errors->empty() ? "" : "; ") + error;
   }

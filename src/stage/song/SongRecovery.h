@@ -32,8 +32,8 @@ class SongRecovery {
 
   // The folders a song is rescued into, in the order they are tried: the data
   // folder's and the settings folder's (each kRescueFolder), then a private
-  // one of this home's (0700, this user's) made with mkdtemp when first needed
-  // in the first of $TMPDIR, /var/tmp and /tmp that takes it (not in
+  // one of this home's (0700, this user's) in each of $TMPDIR, /var/tmp and
+  // /tmp in turn, made with mkdtemp where there is none yet (not in
   // $XDG_RUNTIME_DIR: a logout, whose SIGTERM is the usual quit by signal,
   // removes that one). Its name, kRescueFolder-<home>-XXXXXX, carries the real
   // path of this home's settings folder (hashed), so that the next start of
@@ -47,8 +47,9 @@ class SongRecovery {
   static constexpr const char* kRescuedSongPrefix = "tarvo-song-";
   static constexpr const char* kPrivateFolderLink = "rescued-elsewhere";
   // Writes `bytes` as kRescuedSongPrefix + `filename` in the first rescue
-  // folder that takes them: the path written, or "" (`errors` then says what
-  // each folder answered).
+  // folder that takes them, going on to the next when a folder cannot be made
+  // or its write fails (a private folder left empty goes): the path written,
+  // or "" (`errors` then says what each folder answered).
   static std::string rescue(const std::string& filename, const std::vector<uint8_t>& bytes,
                             std::string* errors);
 };
