@@ -13,6 +13,7 @@
 #include "FolderContents.h"
 #include "TestFiles.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/UserDirs.h"
 
 namespace tarvo {
@@ -106,6 +107,33 @@ TEST(AppPathsHome, WithoutHomeTheAccountsHomeIsUsedAndNeverASharedFolder) {
   ASSERT_EQ(chdir(was), 0);
   std::free(was);
   EXPECT_EQ(folderContents(shared), planted) << "nothing read into or written in the shared folder";
+}
+
+TEST(AppPathsHome, ARunFolderTheDataFolderCannotHoldIsMadeInTheUsersTemporaryFolderNeverTakingIt) {
+  testing::TempFolder dir("users-files");  // a name without the app's mark, as the user's folders have
+  // The data folder cannot be made: its home lies under a file.
+  testing::writeBytes(dir.file("file"), {'x'});
+  const std::string shared = dir.file("tmp");
+  fs::create_directories(shared + "/work");
+  testing::writeBytes(shared + "/work/draft.txt", {'d'});
+  const std::vector<std::string> planted = folderContents(shared);
+  Environment env;
+  Environment::set("TARVO_HOME", dir.file("file/home").c_str());
+  Environment::set("TMPDIR", shared.c_str());
+  AppPaths::resetForTests();
+  const std::string run = AppPaths::temporary();
+  ASSERT_EQ(run.rfind(shared + "/tarvo-run-", 0), 0u) << run;
+  struct stat st {};
+  ASSERT_EQ(lstat(run.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(AppPaths::temporaryFile("session.wav"), run + "/session.wav");
+  EXPECT_FALSE(OwnEntries::removable(shared)) << "the shared folder is never the app's";
+  EXPECT_TRUE(OwnEntries::remove(run));
+  AppPaths::resetForTests();
+  EXPECT_EQ(folderContents(shared), planted);
+  EXPECT_EQ(AppPaths::scratchFile("", "userkit_1.wav"), "") << "no folder, no path";
 }
 
 TEST(AppPathsHome, NoHomeAtAllIsRefused) {
