@@ -328,7 +328,8 @@ StageLayers::StageLayers() : root_(Layer::create()) {
   placeOverStage(*root_);
 }
 
-const std::shared_ptr<Layer>& StageLayers::update(const MStage& s, StageRenderer::Selection selection) {
+const std::shared_ptr<Layer>& StageLayers::update(const MStage& s, StageRenderer::Selection selection,
+                                                  StageRenderer::Content content) {
   Layer& root = *root_;
   Sublayers top(root, &rootSlots_);
   Color backdrop = Color::black();
@@ -347,6 +348,10 @@ const std::shared_ptr<Layer>& StageLayers::update(const MStage& s, StageRenderer
     }
   }
   root.setBackgroundColor(backdrop);
+  if (content == StageRenderer::Content::backdrop) {
+    top.finish();
+    return root_;
+  }
   if (s.showgrid && !s.gridhidden()) addGrid(top, s, gridSeen_);
   for (const auto& j : s.joints()) {
     if (!j->joint()) continue;

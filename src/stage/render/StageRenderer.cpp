@@ -8,15 +8,15 @@
 #include "platform/ui/LayerRenderer.h"
 #include "stage/render/StageLayers.h"
 
-std::shared_ptr<tarvo::Layer> StageRenderer::buildLayers(const MStage& s, Selection selection) {
+std::shared_ptr<tarvo::Layer> StageRenderer::buildLayers(const MStage& s, Selection selection, Content content) {
   StageLayers layers;
-  return layers.update(s, selection);
+  return layers.update(s, selection, content);
 }
 
-tarvo::ImageRef StageRenderer::renderImage(const MStage& s, Selection selection) {
+tarvo::ImageRef StageRenderer::renderImage(const MStage& s, Selection selection, Content content) {
   auto img = tarvo::Image::blank(1024, 768);
   cairo_t* cr = cairo_create(img->surface());
-  tarvo::LayerRenderer::render(cr, *buildLayers(s, selection));
+  tarvo::LayerRenderer::render(cr, *buildLayers(s, selection, content));
   cairo_destroy(cr);
   return img;
 }

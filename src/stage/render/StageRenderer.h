@@ -6,7 +6,8 @@
 // hit flash at its render state, then the selection frame (left out of a song's
 // picture, which shows the stage itself). Objects whose
 // picture is missing are drawn as plain shapes so that a headless render
-// always shows them.
+// always shows them. A render of the backdrop alone draws the background
+// only.
 #pragma once
 
 #include <memory>
@@ -20,10 +21,12 @@ class MStage;
 class StageRenderer {
  public:
   enum class Selection { shown, leftout };
+  enum class Content { whole, backdrop };
 
-  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage,
-                                                   Selection selection = Selection::shown);
+  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage, Selection selection = Selection::shown,
+                                                   Content content = Content::whole);
   // The 1024 x 768 stage as a picture.
-  static tarvo::ImageRef renderImage(const MStage& stage, Selection selection = Selection::shown);
+  static tarvo::ImageRef renderImage(const MStage& stage, Selection selection = Selection::shown,
+                                     Content content = Content::whole);
   static bool writePNG(const MStage& stage, const std::string& path);
 };

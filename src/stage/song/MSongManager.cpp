@@ -31,7 +31,6 @@
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageResampler.h"
 #include "stage/StageNotifications.h"
 #include "stage/StageSettingsKeys.h"
 #include "stage/objects/MJoint.h"
@@ -48,7 +47,7 @@
 #include "stage/objects/MObjectSource.h"
 #include "stage/objects/MObjectSwitcher.h"
 #include "stage/objects/MObjectWheel.h"
-#include "stage/render/StageRenderer.h"
+#include "stage/render/StagePictureCrop.h"
 #include "stage/song/MObjectRecord.h"
 #include "stage/song/MSampler.h"
 #include "stage/song/MSong.h"
@@ -867,17 +866,14 @@ bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, b
       shell().screenscale() > 0 && std::isfinite(shell().screenscale()) ? shell().screenscale() : 1;
   const double s = std::max(kScreenshotMinScale, screen);
   const double height = shell().screenheight() > 0 ? shell().screenheight() : 768;
-  // The tile shows the song, not what was selected on it.
-  auto full = StageRenderer::renderImage(stage, StageRenderer::Selection::leftout);
   auto shot =
       tarvo::Image::blank(static_cast<int>(std::lround(470 * s)), static_cast<int>(std::lround(353 * s)), s);
   const double k = static_cast<float>(353.0 / height);
   const double K = k * s * shell().screenratio();
   const bool wide = MStage::shell().plateform() == 1 && MStage::shell().isiPhoneX();
-  // The crop reaches past the stage's right edge, where the stage picture
-  // ends: its edge is stretched over that strip instead of leaving it black.
-  const double scale = K / full->scale();
-  tarvo::ImageResampler::resample(full->surface(), shot->surface(), scale, scale, K * (wide ? -398 : -63), 0);
+  // The tile shows the song, not what was selected on it. The crop reaches
+  // past the stage's right edge: the backdrop carries on over that strip.
+  StagePictureCrop::draw(stage, *shot, K, K * (wide ? -398 : -63));
   if (cleanstage) stage.releaseprepare();
 
   const std::string path = screenshotpath(filename);
