@@ -372,6 +372,8 @@ size_t MSongManager::song_load(MStage& stage, const std::shared_ptr<MSong>& song
       // A scene alone names no kits: it plays with the ones in use, loaded again
       // when going home let them go.
       MKitManager::instance().loadcurrentkits();
+    } else if (stage.mode == 2 && !recording) {
+      stage.backgroundset = song->setkitindex;  // the set in use stays as it is
     }
     stage.updatebackground();
     if (song->samples && !recording) stage.sampler().update(*song->samples);

@@ -344,8 +344,13 @@ void MStage::updatebackground() {
   bgfadeimgview_->setContents(bgimgview_->contents());
   animator.performWithoutAnimation([this] { bgfadeimgview_->setOpacity(1); });
   MKitManager& km = MKitManager::instance();
-  if (km.setkitindex() >= km.getsetscount()) km.setSetkitindex(0);
-  const int index = km.setkitindex();
+  int index = backgroundset;
+  if (index < 0) {
+    if (km.setkitindex() >= km.getsetscount()) km.setSetkitindex(0);
+    index = km.setkitindex();
+  } else if (index >= km.getsetscount()) {
+    index = 0;  // as the set in use goes back to the first
+  }
   std::string name;
   if (index >= 0 && index < km.getsetscount()) name = km.kitssets()[index].stringFor("bgfilename");
   bgimgview_->setContents(name.empty() ? nullptr : shell().getbackgroundimg(name + ".jpg"));

@@ -160,8 +160,8 @@ class MStage : public OfflineStageStepper {
   void zoomupdate() {}
   // After currentskin changed: objects, ropes and the selection frame take the new skin.
   void updateskin();
-  // Shows the current kit set's background, cross-fading from the previous one
-  // (black, with no picture, on any skin but the default).
+  // Shows the kit set's background (see backgroundset), cross-fading from the
+  // previous one (black, with no picture, on any skin but the default).
   void updatebackground();
   // The background layers: the picture and the fading copy of the previous one.
   // Until the first updatebackground the renderer picks the background itself.
@@ -262,6 +262,10 @@ class MStage : public OfflineStageStepper {
   int fxcurrenteffectindex = 0;
   float scaletimescale = 0.25f;
   MObjectSelection objectselectionview;
+  // The kit set whose background a stage of its own shows (a song's picture
+  // drawn from its file, a movie frame): its song's, which need not be the
+  // set in use. -1, on the stages the user plays, shows the set in use.
+  int backgroundset = -1;
 
  private:
   void initcollisionshandlers();

@@ -119,6 +119,33 @@ TEST_F(StageBackgroundTest, HeadlessPngWithTheGeneratedPictures) {
     EXPECT_GT(colourDistance(img->pixel(x, y), bgpicture->pixel(x, y)), 30) << x << "," << y;
 }
 
+// A stage of its own (a song's picture drawn from its file) shows its song's
+// set, whichever set is in use, and leaves the set in use as it is; a set
+// past the table shows the first set's picture.
+TEST_F(StageBackgroundTest, AStageOfItsOwnShowsItsSongsSetAndLeavesTheSetInUse) {
+  MKitManager& km = MKitManager::instance();
+  ASSERT_GE(km.getsetscount(), 2);
+  auto first = setPicture(0), second = setPicture(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const int x = 300, y = 200;
+  ASSERT_GT(colourDistance(first->pixel(x, y), second->pixel(x, y)), 20) << "the two pictures look alike";
+  km.setSetkitindex(0);
+  auto s = makeStage(2);
+  struct Case {
+    int set;
+    tarvo::ImageRef shown;
+  } cases[] = {{1, second}, {km.getsetscount(), first}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    s->backgroundset = c.set;
+    s->updatebackground();
+    tarvo::Animator::shared().advance(1);
+    EXPECT_LE(colourDistance(StageRenderer::renderImage(*s)->pixel(x, y), c.shown->pixel(x, y)), 2);
+    EXPECT_EQ(km.setkitindex(), 0);
+  }
+}
+
 // A new stage takes the skin the settings popup stored last.
 TEST_F(StageBackgroundTest, ANewStageStartsWithTheStoredSkin) {
   tarvo::UserDefaults::resetForTests();
