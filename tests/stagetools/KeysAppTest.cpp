@@ -93,6 +93,7 @@ TEST_F(KeysAppTest, AnEmptySetNameIsRefusedWithATitleThatSaysSo) {
     ASSERT_NE(AlertView::current(), nullptr) << "refused";
     EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Name missing"));
     EXPECT_EQ(AlertView::current()->message(), Strings::localized("Userkit - Set name need"));
+    EXPECT_EQ(AlertView::current()->buttonTitleAt(0), "OK") << "as the kit name's alert says it";
     EXPECT_EQ(AlertView::current()->textField(), nullptr);
     EXPECT_EQ(userSets(), before) << "nothing saved";
     key("Return");  // its OK: the name is asked again

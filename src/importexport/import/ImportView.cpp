@@ -386,7 +386,7 @@ void ImportView::showprompt() {
 void ImportView::showprompterror(const std::string& title, const std::string& message) {
   currentalert_ = 2;
   std::weak_ptr<View> weak = weak_from_this();
-  showalert(std::make_shared<AlertView>(title, message, "", std::vector<std::string>{"Ok"},
+  showalert(std::make_shared<AlertView>(title, message, "", std::vector<std::string>{"OK"},
                                         [weak](AlertView&, int) {
                                           if (auto self = std::static_pointer_cast<ImportView>(weak.lock()))
                                             self->showprompt();

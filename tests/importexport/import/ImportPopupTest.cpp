@@ -75,6 +75,7 @@ TEST_F(ImportPopupTest, AnEmptyNameShowsTheErrorThenThePromptAgain) {
   EXPECT_EQ(importview->currentalert(), 2);
   EXPECT_EQ(AlertView::current()->title(), Strings::localized("Userkit - Name missing"));
   EXPECT_EQ(AlertView::current()->message(), Strings::localized("Userkit - Name need"));
+  EXPECT_EQ(AlertView::current()->buttonTitleAt(0), "OK") << "as every other one-button alert says it";
   AlertView::current()->dismiss(0);
   advance(0.1);
   EXPECT_EQ(importview->currentalert(), 1);
