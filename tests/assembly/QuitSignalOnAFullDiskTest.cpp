@@ -235,7 +235,9 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
           << again.err();
     }
     EXPECT_FALSE(fs::exists(keptIn));
-    if (c.wholeHome) EXPECT_FALSE(fs::exists(cleanup.folder)) << "the private folder it emptied went";
+    if (c.wholeHome) {
+      EXPECT_FALSE(fs::exists(cleanup.folder)) << "the private folder it emptied went";
+    }
     size_t songFiles = 0;
     for (const auto& e : fs::directory_iterator(songs)) songFiles += e.path().filename().string()[0] != '.';
     EXPECT_EQ(songFiles, 1u);

@@ -75,7 +75,9 @@ TEST(UnreadableFolderStart, RunsAndSaysWhichFolderItCannotUse) {
       // The folders above it that are not there yet are the user's, as the app makes them.
       for (fs::path above = home; const fs::path& name : fs::path(f).parent_path().relative_path()) {
         above /= name;
-        if (fs::create_directory(above)) ASSERT_EQ(chown(above.c_str(), kUser, kUser), 0);
+        if (fs::create_directory(above)) {
+          ASSERT_EQ(chown(above.c_str(), kUser, kUser), 0);
+        }
       }
       fs::create_directories(home + f);
       ASSERT_EQ(chown((home + f).c_str(), 0, 0), 0);

@@ -152,7 +152,9 @@ TEST(JpegDecode, ScansPastTheBoundAreTakenForDamage) {
       SCOPED_TRACE(std::to_string(c.scans) + " scans in " + std::to_string(fit.width));
       auto img = Image::fromData(jpeg.data(), jpeg.size(), 1, fit);
       ASSERT_EQ(img != nullptr, c.decoded);
-      if (img) EXPECT_NEAR(int(img->pixel(10, 10) & 0xFF), 128, 2);
+      if (img) {
+        EXPECT_NEAR(int(img->pixel(10, 10) & 0xFF), 128, 2);
+      }
     }
   }
 }

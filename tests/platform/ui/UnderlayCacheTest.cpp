@@ -76,9 +76,10 @@ TEST_P(UnderlayFixture, CarriedStepsAreThoseDescribedAnew) {
     change.apply(scene);
     for (int i = 0; i < 3; ++i) {
       scene.window->renderChanges();
-      if (i != 1)
+      if (i != 1) {
         EXPECT_TRUE(sameSteps(scene.window->underlayCache().steps(), describedAnew(*scene.window)))
             << change.name << " frame " << i;
+      }
       scene.step();
     }
   }
