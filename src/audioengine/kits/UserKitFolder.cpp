@@ -3,6 +3,7 @@
 #include "audioengine/kits/MKitManager.h"
 #include "audioengine/kits/UserKitRef.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/OwnEntries.h"
 
 std::string UserKitFolder::kits() {
   return tarvo::AppPaths::documents() + "/.data/userkit";
@@ -41,4 +42,8 @@ std::string UserKitFolder::generationName(int generation) {
 
 std::string UserKitFolder::sampleName(const std::string& ref, int n) {
   return ref + "_" + std::to_string(n) + ".caf";
+}
+
+bool UserKitFolder::remove(const std::string& path) {
+  return tarvo::OwnEntries::removeWithin(path, kits());
 }

@@ -36,4 +36,9 @@ class UserKitFolder {
   static std::string generationName(int generation);
   // "<ref>_<n>.caf", n = 1..6.
   static std::string sampleName(const std::string& ref, int n);
+  // Removes a kit's folder, a numbered folder or a file in one, found by the
+  // names the records give: only what lies inside kits(), reached through no
+  // link below it, and is this user's (see OwnEntries::removeWithin). True
+  // when it is gone afterwards.
+  static bool remove(const std::string& path);
 };

@@ -72,8 +72,7 @@ void drop(const fs::path& path, const Records& records) {
       TLOG("Kept %s: a kit record names a sample in it", path.c_str());
       return;
     }
-  fs::remove_all(path, ec);
-  if (ec) TLOG("Could not remove %s: %s", path.c_str(), ec.message().c_str());
+  if (!UserKitFolder::remove(path.string())) TLOG("Could not remove %s", path.c_str());
 }
 
 bool isSampleOf(const std::string& ref, const std::string& name) {
@@ -125,7 +124,7 @@ void UserKitLeftovers::remove() {
       TLOG("Removing the user kit %s: its save stopped before its record was written", ref.c_str());
       drop(entry.path(), records);
     } else {
-      fs::remove(entry.path(), ec);  // only when empty
+      fs::remove(entry.path(), ec);  // only when empty (and not a link: looked at above)
     }
   }
 }

@@ -53,8 +53,7 @@ Value recordAt(const Value& list, int at, const std::string& ref) {
 }
 
 void removeAll(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
+  UserKitFolder::remove(path);
 }
 
 bool createMark(const std::string& path, std::string* error) {
@@ -162,11 +161,11 @@ UserKitStore::Result UserKitStore::save(const UserKitSave& kit, std::string* err
   } else if (!kit.newkit) {
     for (int n = 1; n <= 6; ++n) {
       const std::string sample = root + "/" + UserKitFolder::sampleName(kit.ref, n);
-      ::unlink(sample.c_str());
-      ::unlink((sample + UserKitFolder::kPartSuffix).c_str());
+      removeAll(sample);
+      removeAll(sample + UserKitFolder::kPartSuffix);
     }
   }
-  if (kit.newkit) ::unlink(mark.c_str());
+  if (kit.newkit) removeAll(mark);
   ops.step("old samples removed");
   return Result::Saved;
 }

@@ -85,4 +85,29 @@ bool OwnEntries::remove(const std::string& path) {
   return !ec;
 }
 
+bool OwnEntries::removableWithin(const std::string& path, const std::string& folder) {
+  if (folder.empty() || folder.front() != '/' || !plainPath(folder)) return false;
+  if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+      path[folder.size()] != '/' || !plainPath(path))
+    return false;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  // Down from it, each name looked at as it is, a link never followed.
+  for (size_t slash = path.find('/', folder.size() + 1);; slash = path.find('/', slash + 1)) {
+    const std::string at = slash == std::string::npos ? path : path.substr(0, slash);
+    if (lstat(at.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+    if (slash == std::string::npos) return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+    if (!S_ISDIR(st.st_mode)) return false;
+  }
+}
+
+bool OwnEntries::removeWithin(const std::string& path, const std::string& folder) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!removableWithin(path, folder)) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  return !ec;
+}
+
 }  // namespace tarvo

@@ -57,6 +57,18 @@ class OwnEntries {
   // true when it is gone afterwards (or was never there). A link inside a
   // removed folder goes as a link: what it names stays.
   static bool remove(const std::string& path);
+
+  // Whether the entry at `path` may be removed as one of those an app folder
+  // keeps by the names of its records (the user kits' folder): it lies inside
+  // `folder`, which is this user's (a link to it allowed, as to the app's top
+  // folders), and looked at without following a link every folder on the way
+  // down from `folder` and the entry itself are this user's and no link, the
+  // entry a regular file or a folder. Only absolute paths of plain names count.
+  static bool removableWithin(const std::string& path, const std::string& folder);
+  // Removes `path` (a file, or a folder with all it holds) when
+  // removableWithin `folder`; true when it is gone afterwards (or was never
+  // there).
+  static bool removeWithin(const std::string& path, const std::string& folder);
 };
 
 }  // namespace tarvo

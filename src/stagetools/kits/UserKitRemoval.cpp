@@ -1,10 +1,10 @@
 #include "stagetools/kits/UserKitRemoval.h"
 
 #include <array>
-#include <filesystem>
 
 #include "audioengine/EngineSettingsKeys.h"
 #include "audioengine/kits/MKitManager.h"
+#include "audioengine/kits/UserKitFolder.h"
 #include "audioengine/kits/UserKitRef.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -52,11 +52,8 @@ bool UserKitRemoval::remove(const std::string& ref, int stripfamily) {
   kits.loadcurrentkits();
 
   // Only a ref that passes the check names a folder; the record goes either way.
-  if (UserKitRef::isValid(ref)) {
-    std::error_code error;
-    std::filesystem::remove_all(MKitManager::userkitfolder(ref), error);
-    if (error) TNOTICE("Could not remove the kit %s: %s", ref.c_str(), error.message().c_str());
-  }
+  if (UserKitRef::isValid(ref) && !UserKitFolder::remove(MKitManager::userkitfolder(ref)))
+    TNOTICE("Could not remove the kit %s", ref.c_str());
   removeuserkitsentry(ref);
   kits.refreshkits();
 

@@ -166,6 +166,24 @@ TEST_F(KitStoreTest, EditingTheSecondOfThreeReplacesOnlyItsRecord) {
   }
 }
 
+// A kit's folder the user made a link to a folder of theirs: what the link
+// leads to is theirs, and the samples an edit replaces there stay.
+TEST_F(KitStoreTest, AnEditNeverRemovesThroughALinkInTheKitsFolder) {
+  const std::string ref = "20261214120004";
+  ASSERT_EQ(UserKitStore::save(kit(ref), nullptr), UserKitStore::Result::Saved);
+  const std::string root = MKitManager::userkitfolder(ref), mine = home.file("mine");
+  fs::rename(root, mine);
+  fs::create_directory_symlink(mine, root);
+  const std::string old = UserKitStore::samplePath(ref, 1);
+  ASSERT_TRUE(fs::is_regular_file(old));
+  const std::string kept = mine + "/" + fs::relative(old, root).string();
+  UserKitSave edit = kit(ref, false);
+  edit.samples = {"", "", "", sample(4, "edited", -0.3), "", ""};
+  ASSERT_EQ(UserKitStore::save(edit, nullptr), UserKitStore::Result::Saved);
+  EXPECT_TRUE(fs::is_regular_file(kept)) << kept;
+  EXPECT_TRUE(fs::is_symlink(root));
+}
+
 TEST_F(KitStoreTest, RefsOtherThanSevenOrFourteenDigitsAndExistingFoldersAreRefused) {
   for (const std::string ref : {"", "..", "/", "12345678901234567890", "2026121412000a", "../20261214"}) {
     SCOPED_TRACE(ref);
