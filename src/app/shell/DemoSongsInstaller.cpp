@@ -65,9 +65,6 @@ void DemoSongsInstaller::createfolders() {
     const std::string path = dataFolder(name);
     if (!fs::exists(path, ec)) fs::create_directories(path, ec);
   }
-  std::error_code ec;
-  const std::string recording = dataFolder("recording");
-  if (fs::exists(recording, ec)) fs::remove_all(recording, ec);
 }
 
 std::string DemoSongsInstaller::formatimgname(int n) {

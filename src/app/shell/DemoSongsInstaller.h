@@ -12,8 +12,8 @@
 
 class DemoSongsInstaller {
  public:
-  // Creates .data/tarvo, .data/screenshot and .data/images when missing and
-  // removes .data/recording; errors are ignored.
+  // Creates .data/tarvo, .data/screenshot and .data/images when missing;
+  // errors are ignored.
   static void createfolders();
 
   // "rateitcount" 0 -> 1, then, while "demosongsinstall" is unset, installs the

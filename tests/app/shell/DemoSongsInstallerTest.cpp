@@ -35,13 +35,15 @@ TEST(DemoSongsNames, InstallLists) {
 
 struct InstallTest : ShellFixture {};
 
-TEST_F(InstallTest, FoldersAreMadeAndOldRecordingsRemoved) {
+// A folder the app does not write (.data/recording: what the user keeps
+// there is theirs) stays as it is.
+TEST_F(InstallTest, FoldersAreMadeAndOthersLeftAlone) {
   const std::string data = tarvo::AppPaths::documents() + "/.data";
   fs::create_directories(data + "/recording/frames");
   writeFile(data + "/recording/frames/1.png");
   DemoSongsInstaller::createfolders();
   for (const char* f : {"tarvo", "screenshot", "images"}) EXPECT_TRUE(fs::is_directory(data + "/" + f)) << f;
-  EXPECT_FALSE(fs::exists(data + "/recording"));
+  EXPECT_TRUE(fs::is_regular_file(data + "/recording/frames/1.png"));
 }
 
 TEST_F(InstallTest, NormalListRenamesLocksAndNumbersFrom25) {
