@@ -1,6 +1,8 @@
 // The video exporter: see MFrames.h.
 #include "importexport/video/MFrames.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "stage/song/MSong.h"
 #include "stage/song/MSongManager.h"
@@ -32,8 +35,7 @@ void post(const char* name, tarvo::Value object = {}) {
   tarvo::NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 void removefolder(const std::string& path) {
-  std::error_code ec;
-  fs::remove_all(path, ec);
+  tarvo::OwnEntries::remove(path);
 }
 }  // namespace
 
@@ -48,16 +50,17 @@ std::string MFrames::getdocumentpath() {
   return tarvo::AppPaths::documents();
 }
 std::string MFrames::snapshotfolder() {
-  return getdocumentpath() + "/.data/recording";
+  return tarvo::AppPaths::temporaryFile("snapshots");
 }
 std::string MFrames::snapshotpath(int n) {
-  return snapshotfolder() + "/" + std::to_string(n);
+  const std::string folder = snapshotfolder();
+  return folder.empty() ? std::string() : folder + "/" + std::to_string(n);
 }
 std::string MFrames::moviepath() {
   return getdocumentpath() + "/recording.mov";
 }
 std::string MFrames::scratchmoviepath() {
-  return getdocumentpath() + "/recordingtmp.mov";
+  return tarvo::AppPaths::temporaryFile("recordingtmp.mov");
 }
 
 int MFrames::stepsperframe() const {
@@ -95,8 +98,9 @@ void MFrames::savesnapshot(int n, uint64_t generation) {
   if (!stage) return;
   MSong song(*stage, "", nullptr, true);
   song.addstagecontents(*stage);
-  std::string error;
-  if (!tarvo::AtomicFile::write(snapshotpath(n), tarvo::KeyedArchiver::archivedData(song), &error))
+  std::string error = "no scratch folder";
+  const std::string path = snapshotpath(n);
+  if (path.empty() || !tarvo::AtomicFile::write(path, tarvo::KeyedArchiver::archivedData(song), &error))
     TLOG("video snapshot %d not saved: %s", n, error.c_str());
 }
 
@@ -108,7 +112,7 @@ void MFrames::recording_stop() {
 
 std::shared_ptr<MSong> MFrames::readsnapshot(int n) {
   std::error_code ec;
-  if (n < 0 || !fs::is_regular_file(snapshotpath(n), ec)) return nullptr;
+  if (n < 0 || snapshotpath(n).empty() || !fs::is_regular_file(snapshotpath(n), ec)) return nullptr;
   auto song = MSongManager::readsong(snapshotpath(n));
   return song && song->recording ? song : nullptr;
 }
@@ -123,9 +127,8 @@ void MFrames::encoding_start() {
   frame_ = 1;
   lastvalidframe_ = 1;
   post(N::kVideoexportStart);
-  std::error_code ec;
-  fs::remove(moviepath(), ec);
-  fs::remove(scratchmoviepath(), ec);
+  // A movie already in Documents is replaced only by a new one, when one is made.
+  tarvo::OwnEntries::remove(scratchmoviepath());
   // Nothing to draw: no movie at all rather than one of nothing.
   bool any = false;
   for (int n = 1; n < std::max(framescount_, 2) && !any; ++n) any = readsnapshot(n) != nullptr;
@@ -194,10 +197,13 @@ void MFrames::videoplayer_setview(const std::shared_ptr<tarvo::View>& view) {
 
 bool MFrames::writeimage(const tarvo::Image& image) {
   const std::string path = getdocumentpath() + "/image.jpg";
-  const std::string scratch = getdocumentpath() + "/.image.jpg.part";
-  if (!image.writeJPEG(scratch, 90)) return false;
+  // Written under a name made here and now, never one a file of the user's has.
+  std::string scratch = getdocumentpath() + "/.image.jpg" + tarvo::OwnEntries::kTemporaryMark + "XXXXXX";
+  const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
   // link() never replaces: a user's own "image.jpg" stays.
-  const bool written = ::link(scratch.c_str(), path.c_str()) == 0;
+  const bool written = image.writeJPEG(scratch, 90) && ::link(scratch.c_str(), path.c_str()) == 0;
   if (!written) TLOG("writeimage: %s not written (%s)", path.c_str(), std::strerror(errno));
   ::unlink(scratch.c_str());
   return written;

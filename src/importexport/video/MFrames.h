@@ -1,6 +1,7 @@
 // MFrames: turns a stretch of stage activity into a movie. While recording it
 // keeps a snapshot of the current stage every second physics step (a keyed
-// archive of the stage's physical scene, Documents/.data/recording/<n>). When
+// archive of the stage's physical scene, "snapshots/<n>" in the run's scratch
+// folder, none when there is no such folder). When
 // encoding it redraws each snapshot on a video stage every 0.1 s, hands the
 // 800 x 450 frames to a worker that encodes them as H.264 at 30 frames per
 // second into Documents/recording.mov (frame n at n/30 s; snapshot 0 is never
@@ -9,7 +10,10 @@
 // Progress is posted as the VIDEOEXPORT_* notifications; every encoding that
 // is not closed ends with exactly one VIDEOEXPORT_END, with a movie or, when
 // there was nothing to encode or the movie could not be written, without.
-// recording_close stops everything and removes the snapshots. Main thread.
+// A movie already in Documents is replaced only by a new movie. The snapshots
+// and the scratch movie go only as entries of the app's own folder (see
+// OwnEntries). recording_close stops everything and removes the snapshots.
+// Main thread.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "importexport/video/MovieSoundPass.h"
 #include "importexport/video/MovieWriter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadName.h"
 
@@ -67,6 +68,8 @@ MovieEncoder::Outcome MovieEncoder::encode() {
   {
     MovieWriter writer;
     error = writer.open(movie_, width_, height_, fps_);
+    // Only a movie this writer began is its own to remove.
+    const bool began = error.empty();
     bool finishing = false;
     while (error.empty() && !finishing) {
       Item item;
@@ -92,7 +95,7 @@ MovieEncoder::Outcome MovieEncoder::encode() {
     }
     if (cancelled_->load() || !finishing || !error.empty()) {
       if (error.empty()) error = "cancelled";
-      std::remove(movie_.c_str());
+      if (began) std::remove(movie_.c_str());
       outcome.error = error;
       if (!cancelled_->load()) TLOG("video export: no movie: %s", error.c_str());
       return outcome;
@@ -104,7 +107,7 @@ MovieEncoder::Outcome MovieEncoder::encode() {
     std::error_code ec;
     std::filesystem::rename(scratch_, movie_, ec);
     if (ec) {
-      std::remove(scratch_.c_str());
+      tarvo::OwnEntries::remove(scratch_);
       outcome.sounderror = "cannot rename the movie with sound";
     }
   }

@@ -11,6 +11,7 @@ extern "C" {
 #include "importexport/export/AacFileConverter.h"
 #include "importexport/video/AvError.h"
 #include "importexport/video/MovieWriter.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ std::string MovieSoundPass::run(const std::string& movie, const std::string& wav
   const std::string sound = result + ".m4a";
   std::string error = AacFileConverter::convert(wave, sound, {}, cancelled);
   if (error.empty()) error = cancelled.load() ? "cancelled" : mux(movie, sound, result, cancelled);
-  std::remove(sound.c_str());
-  if (!error.empty()) std::remove(result.c_str());
+  tarvo::OwnEntries::remove(sound);
+  if (!error.empty()) tarvo::OwnEntries::remove(result);
   return error;
 }
 

@@ -206,6 +206,27 @@ TEST_F(VideoExport, NoSnapshotEncodesNothing) {
   EXPECT_EQ(MFrames::instance().movieplayer(), nullptr);
 }
 
+// The exporter's scratch lies in the app's own folder: files of those names
+// in Documents (Documents/.data/recording/1, recordingtmp.mov) are the
+// user's, and a movie there is replaced only by a new one.
+TEST_F(VideoExport, NothingEncodedAndACloseLeaveTheFilesInDocuments) {
+  const std::string docs = MFrames::getdocumentpath();
+  const std::vector<std::string> theirs = {docs + "/recording.mov", docs + "/recordingtmp.mov",
+                                           docs + "/.data/recording/1"};
+  fs::create_directories(docs + "/.data/recording");
+  for (const std::string& f : theirs) std::ofstream(f) << "mine";
+  writesound(1.0);
+  encode();
+  EXPECT_EQ(count(N::kVideoexportEnd), 1);
+  MFrames::instance().recording_close();
+  for (const std::string& f : theirs) {
+    std::ifstream in(f);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "mine") << f;
+  }
+  for (const std::string& f : theirs) fs::remove(f);
+}
+
 TEST_F(VideoExport, AFailedSoundPassKeepsTheSilentMovie) {
   fs::remove(LiveRecController::instance().temporaryFilePath());
   recordmarker(5);
@@ -329,7 +350,9 @@ TEST_F(VideoExport, WriteImagePutsAJpegInDocumentsAndNeverReplacesTheUsers) {
   EXPECT_EQ(read->pixelWidth(), 40);
   EXPECT_EQ(read->pixelHeight(), 30);
 
-  // A file of that name is the user's: it stays as it was.
+  // A file of that name is the user's: it stays as it was; so does one named
+  // as a scratch file of an earlier writer was.
+  std::ofstream(MFrames::getdocumentpath() + "/.image.jpg.part") << "mine too";
   {
     std::ofstream mine(path, std::ios::trunc);
     mine << "my notes";
@@ -339,8 +362,13 @@ TEST_F(VideoExport, WriteImagePutsAJpegInDocumentsAndNeverReplacesTheUsers) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "my notes");
   for (const auto& entry : fs::directory_iterator(MFrames::getdocumentpath()))
-    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".image.jpg.tarvo-tmp-"), std::string::npos)
+        << entry.path();
+  std::ifstream part(MFrames::getdocumentpath() + "/.image.jpg.part");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(part)), std::istreambuf_iterator<char>()),
+            "mine too");
   fs::remove(path);
+  fs::remove(MFrames::getdocumentpath() + "/.image.jpg.part");
 }
 
 }  // namespace
