@@ -1,9 +1,13 @@
 // Run folders' takes: see RecordingRecovery.h.
 #include "importexport/recording/RecordingRecovery.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -37,20 +41,41 @@ std::string RecordingRecovery::recover(const std::string& folder) {
   // Its header may be a refresh behind the frames the killed run wrote.
   if (!WaveHeaderRepair::fitToFile(take)) TNOTICE("%s was cut short: it is recovered as it is", take.c_str());
   const std::string name = recoveredName(st.st_mtime);
-  std::string target = docs + "/" + name;
-  std::error_code ec;
-  for (int n = 2; fs::exists(target, ec); ++n)
-    target = docs + "/" + name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").wav";
-  fs::rename(take, target, ec);
-  if (ec) {  // another volume: copy, and keep the folder if the copy fails
-    fs::copy_file(take, target, ec);
-    if (ec) {
+  // Into the first name no entry has, whoever's: a rename that never replaces
+  // (else, where the volume cannot say so, a link); "" when there is none.
+  const auto placed = [&](const std::string& from) -> std::string {
+    for (int n = 1; n < 1000; ++n) {
+      const std::string target =
+          docs + "/" + (n == 1 ? name : name.substr(0, name.size() - 4) + " (" + std::to_string(n) + ").wav");
+      int got = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      if (got != 0 && (errno == EINVAL || errno == ENOSYS)) got = ::link(from.c_str(), target.c_str());
+      if (got == 0) return target;
+      if (errno != EEXIST) return {};
+    }
+    return {};
+  };
+  std::string target = placed(take);
+  if (target.empty()) {
+    // Another volume: a copy into a temporary of the app's own made beside
+    // the targets, placed the same way; the folder keeps the take when it fails.
+    std::string temp = docs + "/." + name + tarvo::OwnEntries::kTemporaryMark + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::error_code ec(errno, std::generic_category());
+    if (fd >= 0) {
+      ::fchmod(fd, st.st_mode & 0777);
+      ::close(fd);
+      ec.clear();
+      fs::copy_file(take, temp, fs::copy_options::overwrite_existing, ec);
+      if (!ec) target = placed(temp);
+      if (!ec && target.empty()) ec.assign(errno, std::generic_category());
+      ::unlink(temp.c_str());  // made above by mkostemp: the app's; a placed copy keeps its name
+    }
+    if (target.empty()) {
       TNOTICE("Could not recover %s: %s", take.c_str(), ec.message().c_str());
-      fs::remove(target, ec);
       return kNotMoved;
     }
-    tarvo::OwnEntries::remove(take);
   }
+  tarvo::OwnEntries::remove(take);  // gone already when it was renamed
   tarvo::OwnEntries::remove(mark);
   TNOTICE("Recovered a recording into %s", target.c_str());
   return target;

@@ -162,7 +162,9 @@ bool RecordingsLibrary::saveRecordingWithFileName(const std::string& text) {
   if (!fs::exists(source, ec) || fs::exists(target, ec) || ec) return false;
   if (!fs::copy_file(source, target, fs::copy_options::none, ec) || !sameBytes(source, target)) {
     TNOTICE("The recording could not be saved as %s", target.c_str());
-    fs::remove(target, ec);
+    // The copy makes the target only where no file is (a file that came in
+    // between is someone else's): what it made goes.
+    if (ec != std::errc::file_exists) fs::remove(target, ec);
     return false;
   }
   updateRecordRefs();

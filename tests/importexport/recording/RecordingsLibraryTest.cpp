@@ -113,6 +113,18 @@ TEST_F(Library, SaveCopiesThenRemovesTheTakeUnlessTheNameIsEmptyOrTaken) {
   EXPECT_EQ(listings, 1);
 }
 
+// A name that only seems free (a link to nowhere) is someone's: the save
+// fails and leaves it.
+TEST_F(Library, ASaveThatFindsTheNameTakenLeavesWhatIsThere) {
+  const std::string take = LiveRecController::instance().temporaryFilePath();
+  writeWav(take, 4410);
+  fs::create_symlink(folder + "/nowhere.wav", folder + "/Mine.wav");
+  EXPECT_FALSE(lib->saveRecordingWithFileName("mine"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/Mine.wav"));
+  EXPECT_FALSE(fs::exists(folder + "/nowhere.wav"));
+  EXPECT_TRUE(fs::exists(take)) << "nothing saved: the take stays";
+}
+
 TEST_F(Library, DeletingOrRenamingWhatIsNotThereChangesAndPostsNothing) {
   writeWav(folder + "/Keep.wav", 10);
   lib->updateRecordRefs();

@@ -21,6 +21,7 @@
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/recording/RecordingRecovery.h"
 #include "importexport/recording/TakeTestSupport.h"
+#include "platform/audio/TestAudioFiles.h"
 #include "platform/foundation/RunFolderLock.h"
 
 namespace recoverytest {
@@ -124,6 +125,35 @@ TEST_F(Recovery, ARunningInstancesFolderIsLeftAloneAndAnEmptyTakeIsNotRecovered)
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(recoveredInDocuments().empty());
   tarvo::RunFolderLock::release(otherLock);
+}
+
+// The take goes in under a name nothing has: an entry of that name that
+// only seems free (a link to nowhere) is the user's and is never replaced.
+TEST_F(Recovery, ARecoveredTakeNeverReplacesAnEntryOfItsName) {
+  const std::string root = tarvo::AppPaths::temporaryRoot();
+  int lock = -1;
+  const std::string dead = tarvo::RunFolderLock::makeLockedFolder(root, &lock);
+  ASSERT_FALSE(dead.empty());
+  const std::string take = dead + "/" + LiveRecController::kTemporaryFileName;
+  ASSERT_TRUE(
+      testaudio::write(take, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 4410, testaudio::sine(440, 44100)));
+  std::ofstream(dead + "/" + LiveRecController::kTakeInProgressName);
+  tarvo::RunFolderLock::release(lock);
+  struct stat st {};
+  ASSERT_EQ(stat(take.c_str(), &st), 0);
+  const std::string docs = tarvo::AppPaths::documents();
+  const std::string name = RecordingRecovery::recoveredName(st.st_mtime);
+  fs::create_directories(docs);
+  fs::create_symlink(docs + "/nowhere.wav", docs + "/" + name);
+  RecordingRecovery::sweepEarlierRuns();
+  EXPECT_TRUE(fs::is_symlink(docs + "/" + name));
+  EXPECT_FALSE(fs::exists(docs + "/nowhere.wav"));
+  const std::string second = docs + "/" + name.substr(0, name.size() - 4) + " (2).wav";
+  sf_count_t frames = 0;
+  EXPECT_TRUE(isWholeWave(second, &frames) && frames == 4410) << second;
+  EXPECT_FALSE(fs::exists(dead));
+  fs::remove(docs + "/" + name);
+  fs::remove(second);
 }
 
 TEST(RecoveryNames, DateInTheName) {
