@@ -1,15 +1,19 @@
 // WAVE to AAC converter: see AacFileConverter.h.
 #include "importexport/export/AacFileConverter.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "platform/audio/LibraryChatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadName.h"
 
@@ -61,6 +65,37 @@ struct Encoder {
   }
 };
 
+// The ".part" file a conversion writes before it renames it into place. It is
+// made here, exclusively, so it is never a file someone else had: a name
+// already taken is taken over only when it is the app's own to remove (one an
+// earlier conversion left in the app's folder). It goes on every path but
+// the one that renames it.
+class PartFile {
+ public:
+  explicit PartFile(std::string path) : path_(std::move(path)) {}
+  ~PartFile() {
+    if (made_ && !kept_) ::unlink(path_.c_str());
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  bool make() {
+    for (int tries = 0; tries < 2; ++tries) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        return made_ = true;
+      }
+      if (errno != EEXIST || !tarvo::OwnEntries::remove(path_)) return false;
+    }
+    return false;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool made_ = false, kept_ = false;
+};
+
 }  // namespace
 
 AacFileConverter::AacFileConverter(Delegate delegate, std::string source, std::string destination,
@@ -102,15 +137,14 @@ void AacFileConverter::start() {
 
 void AacFileConverter::cancel() {
   shared_->cancelled = true;
-  if (worker_.joinable()) worker_.join();
-  std::error_code ec;
-  std::filesystem::remove(destination_ + ".part", ec);
+  if (worker_.joinable()) worker_.join();  // its ".part" is gone with it
 }
 
 std::string AacFileConverter::convert(const std::string& source, const std::string& destination,
                                       const std::function<void(double)>& progress,
                                       const std::atomic<bool>& cancelled, uint64_t frameLimit) {
   const std::string part = destination + ".part";
+  PartFile partFile(part);  // before the encoder: it goes after the encoder closed it
   Encoder e;
   SF_INFO info{};
   e.in = sf_open(source.c_str(), SFM_READ, &info);
@@ -140,7 +174,8 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
   if (r < 0) return "encoder: " + averror(r);
   avcodec_parameters_from_context(stream->codecpar, e.codec);
   stream->time_base = e.codec->time_base;
-  if ((r = avio_open(&e.out->pb, part.c_str(), AVIO_FLAG_WRITE)) < 0) return "cannot write " + part;
+  if (!partFile.make() || (r = avio_open(&e.out->pb, part.c_str(), AVIO_FLAG_WRITE)) < 0)
+    return "cannot write " + part;
   if ((r = avformat_write_header(e.out, nullptr)) < 0) return "header: " + averror(r);
 
   const int frameSize = e.codec->frame_size > 0 ? e.codec->frame_size : 1024;
@@ -155,10 +190,7 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
   int64_t done = 0;
   int lastPercent = -1;
   while (done < total) {
-    if (cancelled.load()) {
-      std::remove(part.c_str());
-      return "cancelled";
-    }
+    if (cancelled.load()) return "cancelled";
     const sf_count_t n = sf_readf_float(e.in, interleaved.data(), std::min<sf_count_t>(frameSize, total - done));
     if (n <= 0) break;
     if (av_frame_make_writable(e.frame) < 0) return "out of memory";
@@ -171,28 +203,18 @@ std::string AacFileConverter::convert(const std::string& source, const std::stri
     }
     e.frame->pts = done;
     done += n;
-    if ((r = e.encode(e.frame, stream)) < 0) {
-      std::remove(part.c_str());
-      return "encode: " + averror(r);
-    }
+    if ((r = e.encode(e.frame, stream)) < 0) return "encode: " + averror(r);
     const int percent = int(100 * done / total);
     if (percent != lastPercent && progress) progress(double(done) / double(total));
     lastPercent = percent;
   }
-  if ((r = e.encode(nullptr, stream)) < 0 || (r = av_write_trailer(e.out)) < 0) {
-    std::remove(part.c_str());
+  if ((r = e.encode(nullptr, stream)) < 0 || (r = av_write_trailer(e.out)) < 0)
     return "finish: " + averror(r);
-  }
   avio_closep(&e.out->pb);
-  if (cancelled.load()) {
-    std::remove(part.c_str());
-    return "cancelled";
-  }
+  if (cancelled.load()) return "cancelled";
   std::error_code ec;
   std::filesystem::rename(part, destination, ec);
-  if (ec) {
-    std::remove(part.c_str());
-    return "cannot rename into " + destination;
-  }
+  if (ec) return "cannot rename into " + destination;
+  partFile.keep();
   return {};
 }

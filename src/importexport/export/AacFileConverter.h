@@ -4,8 +4,10 @@
 // which is renamed over the destination only when complete. Reports reach the
 // delegate on the main thread: progress (0..1), then completion or failure,
 // exactly once. cancel() stops the conversion and joins its thread before it
-// returns; nothing is reported after it, and no ".part" is left. A frame limit
-// converts only the source's first frames.
+// returns; nothing is reported after it, and no ".part" is left. A ".part"
+// already there is taken over only when it is the app's own (see OwnEntries),
+// else the conversion fails and the file stays. A frame limit converts only
+// the source's first frames.
 #pragma once
 
 #include <atomic>

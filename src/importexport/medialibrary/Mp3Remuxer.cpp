@@ -16,7 +16,7 @@ bool Mp3Remuxer::toQuickTime(const std::string& source, const std::string& movie
     return fail("the song cannot be opened");
   AVFormatContext* out = nullptr;
   AVPacket* packet = av_packet_alloc();
-  bool ok = false;
+  bool ok = false, began = false;
   const char* why = "the song cannot be read";
   do {
     if (avformat_find_stream_info(in, nullptr) < 0) break;
@@ -30,6 +30,7 @@ bool Mp3Remuxer::toQuickTime(const std::string& source, const std::string& movie
     outStream->codecpar->codec_tag = 0;
     outStream->time_base = inStream->time_base;
     if (avio_open(&out->pb, movie.c_str(), AVIO_FLAG_WRITE) < 0) break;
+    began = true;
     if (avformat_write_header(out, nullptr) < 0) break;
     bool written = true;
     while (written && av_read_frame(in, packet) >= 0) {
@@ -50,7 +51,8 @@ bool Mp3Remuxer::toQuickTime(const std::string& source, const std::string& movie
   }
   avformat_close_input(&in);
   if (!ok) {
-    std::remove(movie.c_str());
+    // Only a movie this call began writing is its own to remove.
+    if (began) std::remove(movie.c_str());
     return fail(why);
   }
   return true;

@@ -93,7 +93,8 @@ int QuickTimeExtractor::extract(const std::string& moviePath, const std::string&
   });
   std::fclose(movie);
   if (out && std::fclose(out) != 0 && result == kOk) result = kDestinationUnwritable;
-  if (result != kOk) std::remove(destinationPath.c_str());
+  // Only a file this call opened for writing is its own to remove.
+  if (result != kOk && out) std::remove(destinationPath.c_str());
   return result;
 }
 

@@ -83,6 +83,31 @@ TEST_F(AacConverter, ABadSourceFails) {
   EXPECT_FALSE(fs::exists(dir + "/session.m4a.part"));
 }
 
+// The ".part" is made by the conversion itself: one already there is taken
+// over only in the app's own folder; elsewhere it is someone's file and stays.
+TEST_F(AacConverter, APartAlreadyThereIsTakenOverOnlyInTheAppsOwnFolder) {
+  const std::string own = dir + "/tarvo-run-A1b2C3";
+  fs::create_directories(own);
+  for (const std::string& folder : {dir, own}) {
+    SCOPED_TRACE(folder);
+    const bool isOwn = folder == own;
+    aactest::writeChirp(folder + "/session.wav", 1);
+    std::ofstream(folder + "/session.m4a.part") << "mine";
+    std::atomic<bool> never{false};
+    const std::string error =
+        AacFileConverter::convert(folder + "/session.wav", folder + "/session.m4a", {}, never);
+    EXPECT_EQ(error.empty(), isOwn) << error;
+    EXPECT_EQ(fs::exists(folder + "/session.m4a"), isOwn);
+    if (isOwn) {
+      EXPECT_FALSE(fs::exists(folder + "/session.m4a.part"));
+    } else {
+      AacFileConverter({}, folder + "/session.wav", folder + "/session.m4a").cancel();
+      std::ifstream in(folder + "/session.m4a.part");
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "mine");
+    }
+  }
+}
+
 TEST_F(AacConverter, AnExportPrintsNothingOnTheTerminal) {
   aactest::writeChirp(dir + "/session.wav", 1);
   std::atomic<bool> never{false};

@@ -122,6 +122,19 @@ TEST(QuickTimeExtractorTest, TableOfLayouts) {
   }
 }
 
+// A movie refused before anything is written leaves the destination as it was:
+// only what the extraction itself began writing is its to remove.
+TEST(QuickTimeExtractorTest, ARefusalBeforeWritingLeavesTheDestinationAlone) {
+  testing::TempFolder dir;
+  testing::writeBytes(dir.file("in.mov"), Bytes{0, 0, 0});
+  testing::writeBytes(dir.file("out.wav"), {'m', 'i', 'n', 'e'});
+  EXPECT_EQ(QuickTimeExtractor::extract(dir.file("in.mov"), dir.file("out.wav")),
+            QuickTimeExtractor::kMalformed);
+  Bytes got;
+  ASSERT_TRUE(BoundedFile::readAll(dir.file("out.wav"), 1 << 10, got));
+  EXPECT_EQ(got, (Bytes{'m', 'i', 'n', 'e'}));
+}
+
 TEST(QuickTimeExtractorTest, MissingMovieAndUnwritableDestination) {
   testing::TempFolder dir;
   EXPECT_EQ(QuickTimeExtractor::extract(dir.file("absent.mov"), dir.file("out")),
