@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -121,7 +122,7 @@ void ExportRecController::updateUI() {
 
 bool ExportRecController::arm(const std::string& path, uint64_t frames) {
   if (isBusy()) return false;
-  std::remove(path.c_str());
+  tarvo::OwnEntries::remove(path);
   auto writer = beginWriter(path);
   if (!writer) return false;
   setFileWriter(std::move(writer));
@@ -166,7 +167,7 @@ bool ExportRecController::start(int64_t m, int64_t d, bool saveState) {
   const std::string name = session ? session->name() : std::string("export");
   fileName = renderFileName(name, m, seq->currentPatternIndex(), getCurrentAudioFileExt());
   filePath = tarvo::AppPaths::temporaryFile(fileName);
-  std::remove(filePath.c_str());
+  tarvo::OwnEntries::remove(filePath);
   auto writer = beginWriter(filePath);
   if (!writer) {
     alerts().exportFileCouldNotBeWritten();
@@ -213,7 +214,7 @@ void ExportRecController::cancelFromCallback() {
   }
   finishFileWriter();
   if (host_) host_->endOfflinePass();
-  if (!filePath.empty()) std::remove(filePath.c_str());
+  if (!filePath.empty()) tarvo::OwnEntries::remove(filePath);
   const uint64_t render = render_;
   tarvo::RunLoop::main().performAfterDelay(1.0, [this, render] {
     if (render == render_) cleanAndReset();

@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace {
 }  // namespace
@@ -40,7 +41,7 @@ std::string LiveRecController::takeInProgressPath() const {
 
 void LiveRecController::markTakeInProgress(bool inProgress) {
   if (!inProgress) {
-    std::remove(takeInProgressPath().c_str());
+    tarvo::OwnEntries::remove(takeInProgressPath());
   } else if (!std::ofstream(takeInProgressPath())) {
     TNOTICE("Could not mark the recording as in progress: a crash would not recover it");
   }
@@ -51,7 +52,7 @@ std::string LiveRecController::folderOfFile() const {
 }
 
 void LiveRecController::deleteTempFile() {
-  std::remove(temporaryFilePath().c_str());
+  tarvo::OwnEntries::remove(temporaryFilePath());
 }
 
 void LiveRecController::cancelSaving() {

@@ -13,6 +13,7 @@
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
@@ -63,8 +64,7 @@ bool AudioPaste::receive(const ClipboardPaste& pasted) {
   if (!AppPaths::makeFolders(pasteFolder())) return fail("no paste folder");
   const std::string landed = pasteFolder() + "clipboard.wav";
   const std::string part = landed + ".part";
-  std::error_code ec;
-  fs::remove(part, ec);
+  tarvo::OwnEntries::remove(part);
   std::string why = "the pasted audio could not be stored";
   bool ok = false;
   if (pasted.kind == ClipboardPaste::Kind::WaveBytes) {
@@ -76,11 +76,11 @@ bool AudioPaste::receive(const ClipboardPaste& pasted) {
   }
   ok = ok && std::rename(part.c_str(), landed.c_str()) == 0;
   if (!ok) {
-    fs::remove(part, ec);
+    tarvo::OwnEntries::remove(part);
     return fail(why);
   }
   if (std::rename(landed.c_str(), pasteFile().c_str()) != 0 || !isNonEmptyRegularFile(pasteFile())) {
-    fs::remove(landed, ec);
+    tarvo::OwnEntries::remove(landed);
     return fail("the pasted audio could not be moved");
   }
   NotificationCenter::defaultCenter().post(ImportExportNotifications::kPopupImportAudiopasteSucceed);
@@ -116,8 +116,7 @@ bool AudioPaste::createPasteAudioFile(int channels) const {
   info.samplerate = 44100;
   info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  std::error_code ec;
-  std::filesystem::remove(pasteFile(), ec);
+  tarvo::OwnEntries::remove(pasteFile());
   SNDFILE* f = sf_open(pasteFile().c_str(), SFM_WRITE, &info);
   if (!f) {
     TLOG("failed to create file");

@@ -19,6 +19,7 @@
 #include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadName.h"
 #include "platform/ui/Strings.h"
@@ -208,7 +209,7 @@ void DropBox::downloadWork(Task& task, uint64_t generation, std::string name, st
   const std::string part = path + ".part";
   const std::string folder = folderOf(path);
   auto fail = [&] {
-    ::unlink(part.c_str());
+    tarvo::OwnEntries::remove(part);
     if (task.cancel) return;
     deliver(kDownload, generation, [this] { post(N::kDropboxImportFileError); });
   };
@@ -232,7 +233,7 @@ void DropBox::downloadWork(Task& task, uint64_t generation, std::string name, st
   };
   const HttpResponse answer = oauth_.perform(r);
   if (answer.cancelled || task.cancel) {
-    ::unlink(part.c_str());
+    tarvo::OwnEntries::remove(part);
     return;
   }
   if (!answer.ok() || std::rename(part.c_str(), path.c_str()) != 0) {

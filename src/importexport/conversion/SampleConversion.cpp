@@ -8,6 +8,7 @@
 #include "importexport/files/FileOps.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioFileWriter.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
@@ -72,7 +73,7 @@ bool SampleConversion::writePart(const std::string& input, const std::string& pa
     if (error) *error = "no audio";
   }
   if (ok && !FileOps::current().syncFile(part, error)) ok = false;
-  if (!ok) ::unlink(part.c_str());
+  if (!ok) OwnEntries::remove(part);
   return ok;
 }
 

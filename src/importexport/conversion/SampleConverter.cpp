@@ -9,6 +9,7 @@
 #include "importexport/files/FileOps.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace tarvo {
@@ -36,7 +37,7 @@ bool convertAndReplace(const ConversionRequest& r, const std::function<bool()>& 
   auto dropIncoming = [&] {
     if (incoming.empty()) return;
     // A moved-in file goes back where it came from; a copy is removed.
-    if (r.copyIncoming || !ops.renameOver(incoming, r.incoming, nullptr)) ::unlink(incoming.c_str());
+    if (r.copyIncoming || !ops.renameOver(incoming, r.incoming, nullptr)) OwnEntries::remove(incoming);
   };
   const std::string part = r.output + ".part";
   if (!SampleConversion::writePart(input, part, r.window, error)) {
@@ -45,13 +46,13 @@ bool convertAndReplace(const ConversionRequest& r, const std::function<bool()>& 
   }
   ops.step("sample written");
   if (!stillNewest()) {
-    ::unlink(part.c_str());
+    OwnEntries::remove(part);
     dropIncoming();
     if (error) *error = "overtaken";
     return false;
   }
   if (!ops.renameOver(part, r.output, error)) {
-    ::unlink(part.c_str());
+    OwnEntries::remove(part);
     dropIncoming();
     return false;
   }
@@ -59,14 +60,14 @@ bool convertAndReplace(const ConversionRequest& r, const std::function<bool()>& 
   std::string why;
   if (!incoming.empty() && !ops.renameOver(incoming, r.source, &why)) {
     TLOG("The new source of track %d stays aside: %s", r.track, why.c_str());
-    ::unlink(incoming.c_str());
+    OwnEntries::remove(incoming);
   }
   if (r.window) {
     // The trimmed sample becomes the source, so that the next trim works on it.
     const std::string copy = r.source + ".part";
     if (!ops.copyAndSync(r.output, copy, &why) || !ops.renameOver(copy, r.source, &why)) {
       TLOG("The source of track %d keeps its untrimmed audio: %s", r.track, why.c_str());
-      ::unlink(copy.c_str());
+      OwnEntries::remove(copy);
     }
   }
   return true;

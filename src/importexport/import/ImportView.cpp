@@ -20,6 +20,7 @@
 #include "platform/foundation/FreeSpace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
@@ -118,7 +119,7 @@ ImportView::ImportView()
   on(AppNotifications::kPopupImportFilesInit,
      [this](const Notification& n) { import_files_init(int(n.object.asInt(0))); });
   on(names::kPopupImportFilesClear, [](const Notification&) {
-    for (int t = 0; t < 6; ++t) ::unlink(sourcepath(t).c_str());
+    for (int t = 0; t < 6; ++t) OwnEntries::remove(sourcepath(t));
   });
   on(names::kMbuttonTouchupImportCancel, [this](const Notification&) { onbgtouch(); });
   on(names::kMbuttonTouchupImportSave, [this](const Notification&) { submit(); });
@@ -198,7 +199,7 @@ void ImportView::import_files_init(int k) {
     }
     std::error_code ec;
     for (const std::string& to : {samplepath(i), sourcepath(i)}) {
-      std::filesystem::remove(to, ec);
+      OwnEntries::remove(to);
       if (!from.empty() && BoundedFile::check(from, 64 * BoundedFile::kMiB))
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     }
@@ -464,7 +465,7 @@ void ImportView::savekit(const std::string& ref, const std::string& name, bool n
 }
 
 void ImportView::onbgtouch() {
-  for (int t = 0; t < 6; ++t) ::unlink(sourcepath(t).c_str());
+  for (int t = 0; t < 6; ++t) OwnEntries::remove(sourcepath(t));
   RunLoop::main().performOnMain([kitimport = kitimport_] {
     post(AppNotifications::kPopupImportTrackReset);
     post(AppNotifications::kPopupImportDisplay);

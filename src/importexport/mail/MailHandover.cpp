@@ -10,6 +10,7 @@
 
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/ui/Strings.h"
 #include "platform/ui/URLOpener.h"
 
@@ -52,8 +53,8 @@ bool MailHandover::send(const Message& message, Ended ended) {
     return false;
   }
   const std::string attachment = folder + "/" + message.attachmentName;
+  tarvo::OwnEntries::remove(attachment);
   std::error_code ec;
-  fs::remove(attachment, ec);
   if (::link(message.attachmentPath.c_str(), attachment.c_str()) != 0) {
     fs::copy_file(message.attachmentPath, attachment, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -8,6 +8,7 @@
 #include "importexport/medialibrary/QuickTimeExtractor.h"
 #include "platform/foundation/BoundedFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
@@ -29,12 +30,12 @@ MediaImportResult MediaLibraryImport::importAsset(const MediaLibrary& library,
     return result;
   }
   const std::string part = destination + ".part";
+  OwnEntries::remove(part);
   std::error_code ec;
-  fs::remove(part, ec);
   bool ok = false;
   if (MediaLibraryAddress::extension(*address) == "mp3") {
     const std::string movie = moviePath(destination);
-    fs::remove(movie, ec);
+    OwnEntries::remove(movie);
     std::string why;
     if (Mp3Remuxer::toQuickTime(item->path, movie, &why)) {
       result.errorCode = QuickTimeExtractor::extract(movie, part);
@@ -42,13 +43,13 @@ MediaImportResult MediaLibraryImport::importAsset(const MediaLibrary& library,
     } else {
       TLOG("%s", why.c_str());
     }
-    fs::remove(movie, ec);
+    OwnEntries::remove(movie);
   } else {
     ok = fs::copy_file(item->path, part, fs::copy_options::overwrite_existing, ec) && !ec;
   }
   ok = ok && std::rename(part.c_str(), destination.c_str()) == 0;
   if (!ok) {
-    fs::remove(part, ec);
+    OwnEntries::remove(part);
     return result;
   }
   result.status = MediaImportResult::kCompleted;

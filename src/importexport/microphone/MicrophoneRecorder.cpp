@@ -11,6 +11,7 @@
 #include "importexport/preview/PreviewPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
@@ -62,7 +63,7 @@ void MicrophoneRecorder::show(int track) {
   state_ = State::Idle;
   recordertime_ = 0;
   takeComplete_ = false;
-  std::remove(takePath().c_str());
+  tarvo::OwnEntries::remove(takePath());
   meter_.reset();
   meterWidth_ = LevelMeter::widthForDb(LevelMeter::kFloorDb);
   capture_ = captureFactory_ ? captureFactory_() : nullptr;

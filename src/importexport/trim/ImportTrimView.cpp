@@ -15,6 +15,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -224,8 +225,7 @@ void ImportTrimView::show(int track) {
   playback_ = std::make_unique<Playback>(*audioplayer_, *this);
   nosoundsaid_ = false;
   const float duration = float(audioplayer_->duration());
-  std::error_code ec;
-  fs::remove_all(waveformFolder(), ec);
+  OwnEntries::remove(waveformFolder());
   AppPaths::makeFolders(waveformFolder());
   geometry_ = TrimGeometry(0, duration);
   touches_.reset();
@@ -246,8 +246,7 @@ void ImportTrimView::hide() {
   tileloader_.reset();
   for (auto& t : tiles_) t->removeFromSuperview();
   tiles_.clear();
-  std::error_code ec;
-  fs::remove_all(waveformFolder(), ec);
+  OwnEntries::remove(waveformFolder());
   if (audioplayer_) audioplayer_->stop();
   touches_.reset();
   playback_.reset();

@@ -12,6 +12,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace tarvo {
@@ -31,14 +32,18 @@ int16_t toPcm16(float f) {
 }  // namespace
 
 std::shared_ptr<WaveformRender> WaveformRender::create(const std::string& parentFolder, int scale) {
-  const std::string folder = parentFolder + "/job" + std::to_string(++jobCounter);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  AppPaths::makeFolders(folder);
+  // No parent (no scratch folder): no folder, and no tile is written.
+  const std::string folder =
+      parentFolder.empty() ? std::string() : parentFolder + "/job" + std::to_string(++jobCounter);
+  if (!folder.empty()) {
+    OwnEntries::remove(folder);
+    AppPaths::makeFolders(folder);
+  }
   return std::shared_ptr<WaveformRender>(new WaveformRender(folder, scale > 0 ? scale : 1));
 }
 
 std::string WaveformRender::tilePath(int i) const {
+  if (folder_.empty()) return {};
   return folder_ + "/waveform" + std::to_string(i) + (scale_ == 2 ? "@2x" : "") + ".png";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "importexport/trim/WaveformAnalyzer.h"
+#include "platform/foundation/OwnEntries.h"
 
 namespace tarvo {
 
@@ -72,10 +73,10 @@ bool WaveformTilePainter::paint(const std::vector<float>& values, float maximum,
   cairo_surface_destroy(canvas);
 
   const std::string part = path + ".tmp";
-  bool ok = cairo_surface_write_to_png(tile, part.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = !path.empty() && cairo_surface_write_to_png(tile, part.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(tile);
   ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(part.c_str());
+  if (!ok) OwnEntries::remove(part);
   return ok;
 }
 

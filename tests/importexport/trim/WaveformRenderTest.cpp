@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/preview/PreviewPlayer.h"
+#include "importexport/trim/ImportTrimView.h"
 #include "importexport/trim/WaveformAnalyzer.h"
 #include "importexport/trim/WaveformRender.h"
 #include "importexport/trim/WaveformTiles.h"
 #include "platform/audio/TestAudioFiles.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestFiles.h"
@@ -214,6 +217,57 @@ TEST_F(WaveformRenderTest, CancelAfterTheJobRanDropsItsQueuedPosts) {
   r->cancel();  // before the main loop delivers anything
   drain();
   EXPECT_TRUE(heard.empty());
+}
+
+// A job's folder is emptied only where it is the app's own: in a folder of
+// the user's, what a job's name already holds stays.
+TEST_F(WaveformRenderTest, ANewJobNeverEmptiesAFolderThatIsNotTheApps) {
+  testing::TempFolder users("waveform-users");  // a folder of no mark
+  const std::string first = WaveformRender::create(users.path(), 2)->folder();
+  const std::string next =
+      users.path() + "/job" + std::to_string(std::stoi(first.substr(first.rfind("job") + 3)) + 1);
+  std::filesystem::create_directories(next);
+  testing::writeBytes(next + "/kept", {'x'});
+  EXPECT_EQ(WaveformRender::create(users.path(), 2)->folder(), next);
+  EXPECT_TRUE(std::filesystem::is_regular_file(next + "/kept"));
+  // In the app's own folder a job starts empty.
+  const std::string again = WaveformRender::create(dir.path(), 2)->folder();
+  const std::string after =
+      dir.path() + "/job" + std::to_string(std::stoi(again.substr(again.rfind("job") + 3)) + 1);
+  std::filesystem::create_directories(after);
+  testing::writeBytes(after + "/stale", {'x'});
+  EXPECT_EQ(WaveformRender::create(dir.path(), 2)->folder(), after);
+  EXPECT_TRUE(std::filesystem::is_empty(after));
+}
+
+// The trim view empties its waveform folder at each showing and hiding, only
+// where that folder is the app's own.
+TEST_F(WaveformRenderTest, TheTrimViewNeverRemovesAWaveformFolderThatIsNotTheApps) {
+  testing::TempFolder users("waveform-users");  // a folder of no mark
+  for (const std::string& folder : {users.path(), dir.path()}) {
+    SCOPED_TRACE(folder);
+    const bool own = folder == dir.path();
+    PreviewPlayer::setSilentForTests(true);
+    ASSERT_TRUE(testaudio::write(folder + "/tmpuserkit_1.wav", kWave16, 44100, 1, 44100,
+                                 testaudio::sine(440, 44100, 0.5)));
+    std::filesystem::create_directories(folder + "/waveform");
+    testing::writeBytes(folder + "/waveform/kept", {'x'});
+    {
+      ImportTrimView trim(folder + "/");
+      NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay, Value(0));
+      ASSERT_TRUE(trim.visible());
+      EXPECT_EQ(std::filesystem::exists(folder + "/waveform/kept"), !own);
+      if (trim.renderer()) trim.renderer()->cancel();
+      DispatchQueue::global().waitIdle();
+      testing::writeBytes(folder + "/waveform/kept", {'x'});
+      NotificationCenter::defaultCenter().post(N::kPopupImporttrimDisplay);
+      EXPECT_FALSE(trim.visible());
+      EXPECT_EQ(std::filesystem::exists(folder + "/waveform/kept"), !own);
+      DispatchQueue::global().waitIdle();
+      drain();
+    }
+    PreviewPlayer::setSilentForTests(false);
+  }
 }
 
 TEST_F(WaveformRenderTest, BadAudioEndsInAnErrorOrAnEmptyDisplay) {
