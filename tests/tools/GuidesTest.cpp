@@ -128,7 +128,7 @@ bool shows(const std::set<std::string>& texts, const std::string& label, bool ex
 // each run of capitals (SUBMIT, START THE TUTORIAL) and each quoted name of a
 // numbered line is a text of its section's picture, where that line's number
 // stands; one of the other lines is a text of some picture of the guides. File
-// formats and abbreviations are no labels.
+// formats, abbreviations and environment variables are no labels.
 TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
   std::set<std::string> everywhere;
   {
@@ -140,7 +140,8 @@ TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
   }
   ASSERT_GT(everywhere.size(), 50u) << "the pictures show the app's buttons";
   const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF",  "ALAC", "AAC", "M4A",    "MP3",
-                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX", "MB"};
+                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX", "MB",
+                                           "TMPDIR"};
   const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
   const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
   const std::regex numbered("^\\(\\d+\\) ");
