@@ -5,6 +5,7 @@
 #include "stagetools/StageToolsAppFixture.h"
 
 #include "app/controls/PopupBgView.h"
+#include "app/shell/LockedChangesQuestion.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "stage/StageNotifications.h"
 #include "stage/touch/MTouches.h"
@@ -63,8 +64,12 @@ TEST_F(StageToolsAppTest, PlayRecordAndGoHomeWithTheMouse) {
   mountedpopup<StageToolsExportView>()->hide();
   advance(0.5);
 
-  // The back button goes home.
+  // The back button goes home, once asked whether to keep the ball placed on the
+  // locked demo as a new song: here it is left.
   press(*bar->backbutton());
+  advance(0.5);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  press(*tarvo::AlertView::current()->buttonAt(LockedChangesQuestion::kLeave));
   advance(0.5);
   EXPECT_EQ(UIController::instance().currentpage, 0);
   EXPECT_TRUE(bar->isHidden());

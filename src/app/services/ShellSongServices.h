@@ -1,6 +1,7 @@
 // What the root view controller uses of the song manager: a new song on a
-// stage, loading and saving the current song, its screenshot and the
-// autosave. The song manager's adapter implements it; tests use fakes.
+// stage, loading and saving the current song, its screenshot, the autosave
+// and keeping a locked song's changes as a new song. The song manager's
+// adapter implements it; tests use fakes.
 #pragma once
 
 #include <string>
@@ -27,6 +28,12 @@ class ShellSongServices {
   virtual void song_autosave_stop() = 0;
   // "" when the current song has never been saved.
   virtual std::string currentsongfilename() const = 0;
+  // Whether the current song changed since it was made, opened or last written.
+  virtual bool songchanged() const { return false; }
+  // What Duplicate does: the stage goes on as a new, unlocked song under a
+  // new file name, written at once (autosave on), the previous file staying
+  // as it was. False, and the song left as it was, when it cannot be written.
+  virtual bool song_keepasnew(MStage&) { return false; }
   // What the system said of the last save that failed ("No space left on device").
   virtual std::string lastsavefailure() const { return {}; }
 };

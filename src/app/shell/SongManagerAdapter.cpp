@@ -1,6 +1,7 @@
 // Forwards to MSongManager::instance().
 #include "app/shell/SongManagerAdapter.h"
 
+#include "app/shell/SongSaveFailureAlert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "stage/StageNotifications.h"
 #include "stage/song/MSongManager.h"
@@ -38,6 +39,34 @@ void SongManagerAdapter::song_autosave_stop() {
 }
 std::string SongManagerAdapter::currentsongfilename() const {
   return songs().currentsongfilename();
+}
+bool SongManagerAdapter::songchanged() const {
+  return songs().issaveneeded();
+}
+bool SongManagerAdapter::song_keepasnew(MStage& stage) {
+  MSongManager& m = songs();
+  const bool waslocked = stage.locked;
+  const std::string previous = m.currentsongfilename(), previousname = m.getsongname();
+  stage.locked = false;
+  m.setnewcurrentsongfilename();
+  // Written at once: a copy that cannot be written gets no tile.
+  bool saved = false;
+  {
+    SongSaveFailureAlert::Quiet quiet;  // the caller says so, as a copy that could not be made
+    saved = song_save(stage);
+  }
+  if (!saved) {
+    stage.locked = waslocked;
+    m.setCurrentsongfilename(previous);
+    m.setsongname(previousname);
+    return false;
+  }
+  // The song's own tile shows the stage as it is now, as its copy's will (a
+  // locked song keeps the picture it has).
+  if (!previous.empty()) m.song_screenshot(stage, previous, false);
+  if (waslocked) m.song_autosave_start();
+  m.songslockedupdate(m.currentsongfilename(), false);
+  return true;
 }
 std::string SongManagerAdapter::lastsavefailure() const {
   return songs().lastsavefailure();

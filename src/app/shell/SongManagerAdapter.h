@@ -1,5 +1,6 @@
 // The song manager (MSongManager) as the root view controller uses it: new,
-// load, save, screenshot and autosave of the current song.
+// load, save, screenshot and autosave of the current song, and Duplicate's
+// copy of the open stage as a new song.
 #pragma once
 
 #include "app/services/ShellSongServices.h"
@@ -13,5 +14,7 @@ class SongManagerAdapter : public ShellSongServices {
   void song_autosave_start() override;
   void song_autosave_stop() override;
   std::string currentsongfilename() const override;
+  bool songchanged() const override;
+  bool song_keepasnew(MStage& stage) override;
   std::string lastsavefailure() const override;
 };

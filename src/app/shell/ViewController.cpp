@@ -396,6 +396,7 @@ void ViewController::staybackhome() {
 void ViewController::home_show() {
   auto& ui = UIController::instance();
   if (!ui.stage) return;
+  if (askkeepchanges([this] { home_show(); })) return;
   MStage& stage = *ui.stage;
   const bool playing = !stage.paused;
   stage.pause();
@@ -454,6 +455,11 @@ void ViewController::staywithunsavedsong(bool playing) {
 
 bool ViewController::shouldclose() {
   auto& ui = UIController::instance();
+  if (!quitconfirmed_ && askkeepchanges([this] {
+        quitconfirmed_ = true;
+        window_.requestClose();
+      }))
+    return false;
   if (quitconfirmed_ || ui.currentpage != 1 || !ui.stage || ui.stage->locked || !services_.songs) return true;
   if (quitasking_) return false;
   bool saved = false;
@@ -490,10 +496,45 @@ void ViewController::home_addhomesong() {
 
 void ViewController::savebeforequit() {
   auto& ui = UIController::instance();
+  if (!quitconfirmed_ && lockedsongchanged()) services_.songs->song_keepasnew(*ui.stage);
   if (ui.currentpage != 1 || !ui.stage || ui.stage->locked || !services_.songs) return;
   services_.songs->song_autosave_stop();
   services_.songs->song_save(*ui.stage);
   services_.songs->song_screenshot(*ui.stage, services_.songs->currentsongfilename(), false);
+}
+
+// --- a locked song's changes ---
+
+bool ViewController::lockedsongchanged() const {
+  const auto& ui = UIController::instance();
+  // A stage without a file (the tutorial's) is no song of the user's.
+  return ui.currentpage == 1 && ui.stage && ui.stage->locked && services_.songs &&
+         services_.songs->songchanged() && !services_.songs->currentsongfilename().empty();
+}
+
+bool ViewController::askkeepchanges(std::function<void()> leave) {
+  if (keepchanges_.asking()) return true;
+  if (changesanswered_ || !lockedsongchanged()) return false;
+  keepchanges_.ask([this, leave](LockedChangesQuestion::Answer answer) {
+    const auto stage = UIController::instance().stage;
+    if (answer == LockedChangesQuestion::kKeep && stage && lockedsongchanged() && !keepchangesasnew(*stage))
+      return;
+    changesanswered_ = true;
+    leave();
+    changesanswered_ = false;
+  });
+  return true;
+}
+
+bool ViewController::keepchangesasnew(MStage& stage) {
+  if (!services_.songs->song_keepasnew(stage)) {
+    // The changes stay on the stage page, its tools back, until a copy can be written or they are left.
+    post(AppNotifications::kStagetoolsShow);
+    AppAlert::showError(Strings::localized("Home - Duplicate failed"));
+    return false;
+  }
+  home_addhomesong();
+  return true;
 }
 
 // --- tutorial ---
@@ -525,6 +566,7 @@ void ViewController::home_tutorial() {
 void ViewController::stage_tutorial() {
   auto& ui = UIController::instance();
   if (!ui.stage) return;
+  if (askkeepchanges([this] { stage_tutorial(); })) return;
   MStage& stage = *ui.stage;
   stage.pause();
   AudioEngine::instance().pause();

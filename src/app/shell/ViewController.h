@@ -10,10 +10,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/shell/LockedChangesQuestion.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ImageView.h"
@@ -150,10 +152,13 @@ class ViewController {
   static bool addSkipBackupAttributeToItemAtURL(const std::string& path);
 
   // The window is closing: an open unlocked song is saved with its screenshot.
+  // A locked song changed since it opened, left without a question (a quit
+  // by signal), has its changes kept as a new song, as Return would keep them.
   void savebeforequit();
   // The user closes the window: true when it may close now. An open unlocked
   // song is saved first; when that fails, an alert names the reason and offers
-  // to stay or to quit without the edits, and the answer is false.
+  // to stay or to quit without the edits, and the answer is false. A locked
+  // song changed since it opened asks first what becomes of its changes.
   bool shouldclose();
 
   // Home stage.
@@ -177,6 +182,15 @@ class ViewController {
   // its autosave, and an alert says why.
   void staywithunsavedsong(bool playing);
   void tutorialstart(int frompage, const std::string& filename);
+  // The open song is locked (never written) and changed since it opened.
+  bool lockedsongchanged() const;
+  // Leaving a changed locked song asks whether to keep its changes as a new
+  // song or leave them, and the answer runs `leave`: true when the question
+  // is up (or already was), false when there is nothing to ask.
+  bool askkeepchanges(std::function<void()> leave);
+  // The open locked song goes on as a new song holding its changes, with its
+  // tile; when that fails, an alert says so and the stage page stays.
+  bool keepchangesasnew(MStage& stage);
   void ratecount();
   void showrateprompt();
   void setvisiblestagegravity(double gx, double gy);
@@ -201,6 +215,8 @@ class ViewController {
   bool updatesongslistscrolloffset_ = false;
   bool rateprompthasstore_ = false;
   bool quitasking_ = false, quitconfirmed_ = false;
+  LockedChangesQuestion keepchanges_;
+  bool changesanswered_ = false;  // while the answer's way out runs
   std::vector<tarvo::ObserverToken> observers_;
   std::unique_ptr<SongSaveFailureAlert> savefailurealert_;
   std::unique_ptr<IncompleteSongAlert> incompletealert_;

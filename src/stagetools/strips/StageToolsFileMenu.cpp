@@ -9,7 +9,6 @@
 #include "app/shell/AppAlert.h"
 #include "app/shell/IncompleteSongAlert.h"
 #include "app/shell/SongManagerAdapter.h"
-#include "app/shell/SongSaveFailureAlert.h"
 #include "app/shell/UIController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -101,31 +100,11 @@ void StageToolsFileMenu::lock(MStage& stage) {
 }
 
 void StageToolsFileMenu::duplicate(MStage& stage) {
-  MSongManager& songs = MSongManager::instance();
   const bool waslocked = stage.locked;
-  const std::string previous = songs.currentsongfilename(), previousname = songs.getsongname();
-  stage.locked = false;
-  songs.setnewcurrentsongfilename();
-  // Written at once: a copy that cannot be written says so and gets no tile.
-  bool saved = false;
-  {
-    SongSaveFailureAlert::Quiet quiet;  // reported here, as a copy that could not be made
-    saved = SongManagerAdapter().song_save(stage);
-  }
-  if (!saved) {
-    stage.locked = waslocked;
-    songs.setCurrentsongfilename(previous);
-    songs.setsongname(previousname);
+  if (!SongManagerAdapter().song_keepasnew(stage)) {
     AppAlert::showError(Strings::localized("Home - Duplicate failed"));
     return;
   }
-  // The song's own tile shows the stage as it is now, as its copy's will (a
-  // locked song keeps the picture it has).
-  if (!previous.empty()) songs.song_screenshot(stage, previous, false);
-  if (waslocked) {
-    songs.song_autosave_start();
-    updatelook(false);
-  }
-  songs.songslockedupdate(songs.currentsongfilename(), false);
+  if (waslocked) updatelook(false);
   tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kHomeAddhomesong);
 }

@@ -1,4 +1,5 @@
 // The whole app: first launch, the demo songs, the stage page and home.
+#include "app/shell/LockedChangesQuestion.h"
 #include "app/shell/WholeAppFixture.h"
 
 TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
@@ -34,10 +35,15 @@ TEST_F(WholeAppTest, FirstLaunchSongsStagePageAndHome) {
   // A tap on the stage places a ball, which sounds when it lands.
   EXPECT_GT(placeBallAndListen(demo), 0.001f);
 
-  // Home: the locked demo is left as it was.
+  // Home: asked whether to keep the ball as a new song, the changes are left,
+  // and the locked demo is left as it was.
   const auto demotime = fs::last_write_time(songsDir() + "/0007");
   goHome();
   advance(0.5);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  tarvo::AlertView::current()->dismiss(LockedChangesQuestion::kLeave);
+  advance(0.5);
+  EXPECT_EQ(UIController::instance().currentpage, 0);
   EXPECT_EQ(fs::last_write_time(songsDir() + "/0007"), demotime);
 
   // A new song has its floor line; going home saves it and takes its screenshot.
