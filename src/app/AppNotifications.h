@@ -57,6 +57,9 @@ inline constexpr const char* kStagetoolsscaleHide = "STAGETOOLSSCALE_HIDE";
 inline constexpr const char* kStagetoolsscaleShow = "STAGETOOLSSCALE_SHOW";
 inline constexpr const char* kStageToolsRecStop = "STAGE_TOOLS_REC_STOP";
 inline constexpr const char* kStageToolsRecCancel = "STAGE_TOOLS_REC_CANCEL";
+// Posted by the command bar when leaving the stage page ended a take: the
+// take is finished and still marked as in progress, for the recordings to keep.
+inline constexpr const char* kStageToolsRecInterrupted = "STAGE_TOOLS_REC_INTERRUPTED";
 inline constexpr const char* kStagetoolsetsShow = "STAGETOOLSETS_SHOW";
 inline constexpr const char* kStagetoolsmixerShow = "STAGETOOLSMIXER_SHOW";
 inline constexpr const char* kStagetoolsfxShow = "STAGETOOLSFX_SHOW";

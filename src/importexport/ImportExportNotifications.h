@@ -103,6 +103,9 @@ inline constexpr const char* kMbuttonTouchupProcessingCancel = "MBUTTON_TOUCHUP_
 inline constexpr const char* kStagetoolsexportAacdone = "STAGETOOLSEXPORT_AACDONE";
 inline constexpr const char* kStagetoolsexportResume = "STAGETOOLSEXPORT_RESUME";
 inline constexpr const char* kStagetoolsexportAacdropboxdone = "STAGETOOLSEXPORT_AACDROPBOXDONE";
+// The take went out through a destination (saved, mailed, uploaded, shared or
+// copied): closing the export popup then drops nothing the user still lacks.
+inline constexpr const char* kStagetoolsexportSent = "STAGETOOLSEXPORT_SENT";
 inline constexpr const char* kFacebookExportCancel = "FACEBOOK_EXPORT_CANCEL";
 // The export popup's buttons: roles and what they post (object: the tag, the
 // destination's index for the destination buttons).

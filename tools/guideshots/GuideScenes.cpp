@@ -412,6 +412,11 @@ std::vector<GuideScene> makeScenes() {
     for (int i = 0; i < 5; ++i) marks.push_back(s.rectOf(*exportview.destinationbutton(i)));
     s.shootCloseUp("export", s.rectOf(exportview), marks);
     s.post(IE::kMbuttonTouchupExportClose);
+    s.advance(0.3);
+    // The take was sent nowhere: closing asks first, and Drop closes.
+    tarvo::AlertView* drop = tarvo::AlertView::current();
+    require(drop != nullptr, "closing the export popup asked nothing");
+    drop->dismiss(1);
     s.advance(0.5);
   });
   add("mixer", [](ShotSession& s, const std::string& n) {

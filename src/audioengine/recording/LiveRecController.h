@@ -49,6 +49,12 @@ class LiveRecController : public RecController {
   // The app quits: a recording in progress is finished and kept, still marked
   // as in progress (the quit interrupted it).
   void willTerminate();
+  // The stage page goes away mid-take (home, the tutorial): the recording is
+  // finished at once and stays marked as in progress, to be kept as a quit
+  // keeps it.
+  void interrupt() {
+    if (isRecording) finishTake();
+  }
   void deleteTempFile();
   // The user does not keep the take that ended: its file is removed. A take
   // still being recorded is left alone (cancel() drops it).

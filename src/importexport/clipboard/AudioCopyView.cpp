@@ -61,6 +61,7 @@ bool AudioCopyView::docopy() {
     return false;
   }
   copied_ = true;
+  NotificationCenter::defaultCenter().post(N::kStagetoolsexportSent);
   hintlabel()->setText(AppAlert::format("Export - Copy done", shownname()));
   return true;
 }

@@ -5,12 +5,14 @@
 
 #include "app/services/CloudStorage.h"
 #include "app/shell/AppAlert.h"
+#include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/destinations/DocumentsCopy.h"
 #include "importexport/mail/MailHandover.h"
 #include "importexport/sharing/SoundSharing.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Strings.h"
 
@@ -19,6 +21,10 @@ using tarvo::Strings;
 namespace {
 void alert(const char* key) {
   AppAlert::show("", Strings::localized(key));
+}
+// The take is somewhere the user can reach it, not only in the export popup.
+void sent() {
+  tarvo::NotificationCenter::defaultCenter().post(ImportExportNotifications::kStagetoolsexportSent);
 }
 }  // namespace
 
@@ -63,10 +69,12 @@ std::string ExportDestinations::documents(const Recording& recording) {
   }
   const std::string written =
       DocumentsCopy::copy(recording.path, tarvo::AppPaths::documents(), recording.name);
-  if (written.empty())
+  if (written.empty()) {
     alert("Common - Error");
-  else
-    AppAlert::show("", AppAlert::format("Export - Documents confirm", written));
+    return {};
+  }
+  sent();
+  AppAlert::show("", AppAlert::format("Export - Documents confirm", written));
   return written;
 }
 
@@ -79,14 +87,18 @@ bool ExportDestinations::checkmail() {
 bool ExportDestinations::mail(const Recording& recording, std::function<void()> ended) {
   if (!checkmail()) return false;
   auto done = [ended = std::move(ended), name = recording.name](bool handed, const std::string& attachment) {
-    if (!handed) {
+    if (handed) {
+      sent();
+    } else {
       // The attachment is the hand-over's, in this run's temporary folder:
       // the take is kept where the user's recordings live.
       const std::string kept = DocumentsCopy::copy(attachment, tarvo::AppPaths::documents(), name);
-      if (kept.empty())
+      if (kept.empty()) {
         alert("Export - Mail not kept");
-      else
+      } else {
+        sent();
         AppAlert::show("", AppAlert::format("Export - Mail no program", tarvo::AppPaths::forDisplay(kept)));
+      }
     }
     if (ended) ended();
   };
@@ -106,6 +118,7 @@ void ExportDestinations::share(const std::string& wavpath, tarvo::View* host, st
     return;
   }
   sharing_->share(wavpath, "Tarvo", false, host, [done](int error) {
+    if (error == 0) sent();
     if (error != 0 && error != SoundSharing::kCancelledCode) alert("Export - SoundCloud error");
     if (done) done();
   });

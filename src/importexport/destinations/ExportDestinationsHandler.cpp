@@ -189,6 +189,7 @@ void ExportDestinationsHandler::aacdropboxdone() {
 }
 
 void ExportDestinationsHandler::dropboxdone() {
+  post(N::kStagetoolsexportSent);
   post(N::kStagetoolsprocessingHide);
   resume();
   AppAlert::show("", Strings::localized("Export - DropBox confirm"));

@@ -2,11 +2,14 @@
 #include "importexport/export/StageToolsExportView.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/AppNotifications.h"
 #include "app/controls/ControlsLook.h"
 #include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
+#include "app/shell/ViewController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
@@ -15,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Strings.h"
 #include "stage/world/MStage.h"
@@ -160,7 +164,8 @@ StageToolsExportView::StageToolsExportView()
   });
   on(N::kVideoexportEnd, [this] { videoexportcacheview_->setHidden(true); });
   on(AppNotifications::kStagetoolsexportShow, [this] { show(); });
-  on(N::kMbuttonTouchupExportClose, [this] { hide(); });
+  on(N::kMbuttonTouchupExportClose, [this] { closerequest(); });
+  on(N::kStagetoolsexportSent, [this] { takesent_ = true; });
   on(N::kMbuttonTouchupExportPlaypause, [this] { playpause(); });
   on(N::kMbuttonTouchupExportHighquality, [this] { highqualitytoggle(); });
   on(N::kMbuttonTouchupExportCompressedquality, [this] { compressedqualitytoggle(); });
@@ -261,6 +266,7 @@ void StageToolsExportView::show() {
   ui.popuphideifneeded();
   const auto& stage = ui.stage;
   doplayonhide_ = stage && !stage->paused;
+  takesent_ = false;
   if (stage) stage->pause();
   shadowimgview_->setImageNamed("uishadow_rectangle");
   playbutton_->updateimgwithfilepath("play");
@@ -344,6 +350,30 @@ void StageToolsExportView::hide() {
   MFrames::instance().recording_close();
   ++showing_;
   close(0.2);
+}
+
+bool StageToolsExportView::hastake() {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(LiveRecController::instance().temporaryFilePath(), ec);
+  return !ec && size > 0;
+}
+
+void StageToolsExportView::closerequest() {
+  if (UIController::instance().currentpopup != POPUP_EXPORT) return;
+  if (takesent_ || !hastake()) return hide();
+  std::weak_ptr<View> weak = weak_from_this();
+  auto alert = std::make_shared<AlertView>(
+      Strings::localized("Export - Drop title"), Strings::localized("Export - Drop message"),
+      Strings::localized("Export - Keep"), std::vector<std::string>{Strings::localized("Export - Drop")},
+      [this, weak](AlertView&, int index) {
+        if (index == 1 && !weak.expired()) hide();
+      });
+  alert->setDestructiveButtonIndex(1);  // the take goes: no key gives it
+  ViewController* vc = UIController::instance().controller;
+  if (View* alerts = vc ? vc->mount(RootMount::Alerts) : nullptr)
+    alert->show(*alerts);
+  else
+    alert->show();
 }
 
 void StageToolsExportView::dropplayer() {

@@ -10,6 +10,9 @@
 // ("MBUTTON_TOUCHUP_EXPORT_VIDEO") starts the encoding once per showing and
 // shows its progress, then the movie's poster and a SHARE button that opens
 // the movie in the desktop's player. No control of the popup chooses it.
+// The take is the user's work: closing the popup (its close button, Escape)
+// before a destination sent the take anywhere asks first, and only "Drop"
+// closes it; "Keep" (Return, Escape) leaves the popup open on the take.
 #pragma once
 
 #include <ctime>
@@ -46,7 +49,11 @@ class StageToolsExportView : public StageToolsPopup {
   ~StageToolsExportView() override;
 
   void show();
+  // Closes at once, whatever became of the take.
   void hide();
+  // The close button and Escape: hide(), after the question when the take
+  // was not sent anywhere yet.
+  void closerequest();
   void playpause();
   void highqualitytoggle();
   void compressedqualitytoggle();
@@ -59,6 +66,8 @@ class StageToolsExportView : public StageToolsPopup {
   static std::string getfilename(const std::string& ext, std::time_t when = std::time(nullptr));
 
   bool doplayonhide() const { return doplayonhide_; }
+  // Whether a destination sent this showing's take somewhere.
+  bool takesent() const { return takesent_; }
   bool audioinited() const { return audioinited_; }
   const std::shared_ptr<AudioPlayer>& audioplayer() const { return preview_.player; }
   int playersmade() const { return playersmade_; }
@@ -66,6 +75,7 @@ class StageToolsExportView : public StageToolsPopup {
   MButtonToggle* compressedquality() const { return compressedqualitytoggle_.get(); }
   MButton* destinationbutton(int i) const { return destinations_[size_t(i)].get(); }
   MButton* playbutton() const { return playbutton_.get(); }
+  MButton* closebutton() const { return closebutton_.get(); }
   // The area of the buttons that the destinations fade and lock while they work.
   tarvo::View* exportview() const { return exportview_.get(); }
   // The caption under the quality toggles ("Log out" while signed in to a service).
@@ -94,8 +104,11 @@ class StageToolsExportView : public StageToolsPopup {
   void pageupdate();
   void videoinit();
   void storepage();
+  // A finished or finishing take whose file holds something.
+  static bool hastake();
 
   bool doplayonhide_ = false;
+  bool takesent_ = false;
   bool audioinited_ = false;
   bool showaudio_ = true;
   bool videoinited_ = false;

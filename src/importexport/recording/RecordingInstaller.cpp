@@ -1,6 +1,9 @@
 // Recording and export installer: see RecordingInstaller.h.
 #include "importexport/recording/RecordingInstaller.h"
 
+#include <filesystem>
+
+#include "app/AppNotifications.h"
 #include "app/shell/AppAlert.h"
 #include "app/shell/ViewController.h"
 #include "audioengine/EngineNotifications.h"
@@ -11,7 +14,9 @@
 #include "importexport/recording/RecordingAlerts.h"
 #include "importexport/recording/RecordingRecovery.h"
 #include "importexport/recording/RecordingsLibrary.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Strings.h"
 
 struct RecordingInstaller::State {
   RecordingAlerts alerts;
@@ -38,6 +43,16 @@ void RecordingInstaller::install() {
         LiveRecController::instance().willTerminate();
         RecordingRecovery::closeThisRun();
       }));
+  state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
+      AppNotifications::kStageToolsRecInterrupted, [](const tarvo::Notification&) { keepInterruptedTake(); }));
+}
+
+void RecordingInstaller::keepInterruptedTake() {
+  const std::string kept = RecordingRecovery::keepInterruptedTake();
+  if (!kept.empty())
+    AppAlert::show("", AppAlert::format("Export - Kept on leaving", tarvo::AppPaths::forDisplay(kept)));
+  else if (std::filesystem::exists(LiveRecController::instance().takeInProgressPath()))
+    AppAlert::show("", tarvo::Strings::localized("Export - Not kept on leaving"));
 }
 
 void RecordingInstaller::installPopups(ViewController& vc) {

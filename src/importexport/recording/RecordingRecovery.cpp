@@ -109,3 +109,10 @@ std::string RecordingRecovery::closeThisRun() {
   if (fs::is_empty(own + "/" + MailHandover::kFolderName, ec) || ec) tarvo::OwnEntries::remove(own);
   return moved;
 }
+
+std::string RecordingRecovery::keepInterruptedTake() {
+  const std::string own = tarvo::AppPaths::temporary();
+  if (own.empty()) return {};
+  const std::string moved = recover(own);
+  return moved == kNotMoved ? std::string() : moved;
+}

@@ -21,6 +21,11 @@ class RecordingRecovery {
   // mail client may not have read its attachment yet. Answers the recovered
   // file's path, or "".
   static std::string closeThisRun();
+  // The stage page went away mid-take (home, the tutorial) and the live
+  // recorder finished the take still marked as in progress: it is moved into
+  // Documents as a quit moves it. Answers the file's path, or "" when there
+  // was none or it could not be moved (it then stays for the quit to retry).
+  static std::string keepInterruptedTake();
   // "Recovered recording 2026-02-01 09-05-03.wav" for that local time.
   static std::string recoveredName(std::time_t when);
 

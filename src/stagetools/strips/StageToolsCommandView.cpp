@@ -193,9 +193,10 @@ void StageToolsCommandView::rec_stopped() {
   endrecording();
 }
 
-// Ends a running recording and keeps its file, without the export popup.
+// Leaving the stage page ends a running recording without the export popup:
+// the take is kept in Documents, as a quit keeps it, and the user is told where.
 void StageToolsCommandView::rec_cancel() {
-  recording_->end();
+  if (recording_->interrupt()) post(AppNotifications::kStageToolsRecInterrupted);
 }
 
 // ---- FILE --------------------------------------------------------------------

@@ -27,7 +27,7 @@ class StageToolsCommandView : public StageToolsStrip {
   ~StageToolsCommandView() override;
 
   void show() override;
-  // Also abandons a recording in progress.
+  // Also ends a recording in progress (rec_cancel).
   void hide() override;
   // The play/pause picture from the stage's paused flag.
   void playpauseupdate();
@@ -50,7 +50,8 @@ class StageToolsCommandView : public StageToolsStrip {
   // Recording ends that bypass the tutorial and act only while recording:
   // the app going to the background, the recorder ending the take by itself
   // and keeping it (the disk alert's "Yes", a failed write, the size limit;
-  // the recorder says why), leaving the stage.
+  // the recorder says why), leaving the stage (the take is kept as a quit
+  // keeps it: "STAGE_TOOLS_REC_INTERRUPTED").
   void rec_stop();
   void rec_stopped();
   void rec_cancel();

@@ -45,6 +45,13 @@ bool StageToolsRecording::end() {
   return true;
 }
 
+bool StageToolsRecording::interrupt() {
+  if (!recording_) return false;
+  LiveRecController::instance().interrupt();
+  toidle();
+  return true;
+}
+
 void StageToolsRecording::recblink() {
   blinkdark_ = !blinkdark_;
   if (blinkdark_)

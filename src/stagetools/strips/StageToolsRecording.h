@@ -1,9 +1,9 @@
 // The REC button's live recording: starts the live recorder when there is
 // room on the disk, blinks the button between dark and red every 0.5 s while
 // it records (dark first), and ends the recording (the file is finished and
-// kept) or abandons it (the recorder drops the file). A recording the recorder
-// gives up by itself (a write error) brings the button back to idle. Main
-// thread only.
+// kept), for the export popup or, when the stage page goes away, for the
+// recordings to keep as a quit keeps it. A recording the recorder gives up by
+// itself (a write error) brings the button back to idle. Main thread only.
 #pragma once
 
 #include <vector>
@@ -30,6 +30,9 @@ class StageToolsRecording {
   bool start();
   // Asks the recorder to finish the file. False when nothing was recording.
   bool end();
+  // Finishes the file at once, still marked as in progress (the stage page
+  // goes away). False when nothing was recording.
+  bool interrupt();
   // Whether the button shows its dark phase (true) or its red one.
   bool blinkdark() const { return blinkdark_; }
 

@@ -17,6 +17,7 @@
 #include "importexport/cloud/TokenStore.h"
 #include "importexport/destinations/ExportDestinationsHandler.h"
 #include "importexport/destinations/ExportDestinationsInstaller.h"
+#include "importexport/export/ExportPopupClose.h"
 #include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/export/StageToolsProcessingView.h"
@@ -409,7 +410,7 @@ TEST_F(ExportDestinationsHandlerTest, LogOutShowsOnlyWhileSignedIn) {
     const std::string size = "_" + std::to_string(int(scale)) + "x.png";
     MButton& caption = *popup->accountcaption();
     auto reopen = [] {
-      NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+      exporttest::closeDroppingTheTake();
       advance(0.5);
       NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
       advance(0.5);
@@ -444,6 +445,9 @@ TEST_F(ExportDestinationsHandlerTest, LogOutShowsOnlyWhileSignedIn) {
     EXPECT_FALSE(cloud->signedin);
     EXPECT_EQ(caption.getlabel()->text(), "");
     endsUnder(*popup->highquality());
+    // The sign-out's confirmation goes before the next closing asks its question.
+    ASSERT_NE(tarvo::AlertView::current(), nullptr);
+    tarvo::AlertView::current()->dismiss(0);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/controls/ControlsLook.h"
 #include "importexport/ImportExportNotifications.h"
+#include "importexport/export/ExportPopupClose.h"
 #include "importexport/export/FakePreviewPlayer.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/preview/PreviewPlayer.h"
@@ -93,7 +94,7 @@ TEST_F(ExportView, OnePlayerPerShowingOnTheFinishedFile) {
   advance(0.5);
   EXPECT_EQ(popup()->playersmade(), 1) << "a second show makes no second player";
   EXPECT_TRUE(popup()->doplayonhide()) << "and keeps doplayonhide";
-  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+  ASSERT_NO_FATAL_FAILURE(exporttest::closeDroppingTheTake());
   EXPECT_TRUE(UIController::instance().stage->paused) << "the stage plays after the close animation";
   advance(0.5);
   EXPECT_FALSE(UIController::instance().stage->paused);
@@ -112,7 +113,7 @@ TEST_F(ExportView, APausedStageStaysPausedAndTheCompressedChoiceStays) {
   popup()->compressedquality()->touchup();  // the one that is on stays on
   EXPECT_TRUE(popup()->compressedquality()->ison());
   EXPECT_FALSE(popup()->highquality()->ison());
-  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportClose);
+  ASSERT_NO_FATAL_FAILURE(exporttest::closeDroppingTheTake());
   advance(0.5);
   EXPECT_TRUE(UIController::instance().stage->paused);
   NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);

@@ -1,7 +1,10 @@
 // Takes across runs of the whole app: a take exported before a clean quit is
 // never brought back and the quit leaves no run folder behind; a run killed
 // mid-take (a forked child) gives its take back once, every frame it wrote,
-// and the window says where it went.
+// and the window says where it went. Leaving the stage mid-take (the back
+// corner, Escape, the help popup's tutorial) keeps the take in Documents as a
+// quit does and says where; closing the export popup on a take sent nowhere
+// asks first, and no key drops it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,8 +23,10 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/RunFolderLock.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Strings.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/strips/SnapshotSupport.h"
+#include "tutorial/help/HelpView.h"
 
 namespace {
 
@@ -161,6 +166,135 @@ TEST_F(TakesApp, ReturnClosesTheRecoveredTakeAlert) {
   EXPECT_EQ(tarvo::AlertView::current(), nullptr);
   EXPECT_EQ(UIController::instance().currentpage, 1) << "the stage stays";
   std::filesystem::remove(recovered[0]);
+}
+
+// Leaving the stage page mid-take, each way a user does: the take is ended
+// without the export popup, kept in Documents as a quit keeps it (the take's
+// every frame, as "Recovered recording <date>.wav"), and the window says where.
+TEST_F(TakesApp, ATakeThatLeavingTheStageEndsIsKeptInDocumentsAndSaid) {
+  struct Leave {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Leave leaves[] = {
+      {"the back corner", [&] { press(*bar->backbutton()); }},
+      {"Escape with nothing open", [&] { app->window()->pressKey("Escape"); }},
+      {"START THE TUTORIAL",
+       [&] {
+         NotificationCenter::defaultCenter().post(AppNotifications::kHelpShow);
+         advance(0.5);
+         ASSERT_EQ(UIController::instance().currentpopup, POPUP_HELP);
+         press(*app.assembly->help()->tutorialbutton());
+       }},
+  };
+  int buffers = 30;
+  for (const Leave& l : leaves) {
+    SCOPED_TRACE(l.name);
+    buffers += 7;  // a length of its own for each take
+    command().rec();
+    ASSERT_TRUE(LiveRecController::instance().isRecording);
+    pull(buffers);
+    advance(0.05);
+    ASSERT_NO_FATAL_FAILURE(l.leave());
+    pull(2);  // the engine renders on
+    advance(1.0);
+    EXPECT_NE(UIController::instance().currentpopup, POPUP_EXPORT) << "no export popup";
+    EXPECT_FALSE(LiveRecController::instance().isRecording);
+    const std::vector<std::string> kept = documentsFiles("Recovered recording");
+    ASSERT_EQ(kept.size(), 1u) << "the take is in Documents at once";
+    tarvo::AlertView* alert = tarvo::AlertView::current();
+    ASSERT_NE(alert, nullptr) << "the window says it";
+    const std::string name = std::filesystem::path(kept[0]).filename().string();
+    EXPECT_NE(alert->message().find(name), std::string::npos) << alert->message();
+    EXPECT_EQ(alert->superview(), app->viewController()->mount(RootMount::Alerts));
+    app->window()->pressKey("Return");
+    advance(0.3);
+    EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+
+    quitCleanly();
+    EXPECT_TRUE(taketest::runFolders().empty()) << "the quit removed its run folder";
+    ASSERT_EQ(documentsFiles("Recovered recording"), kept) << "the quit left the take where it was";
+    EXPECT_EQ(wavFrames(kept[0]), sf_count_t(buffers) * 512) << "every frame of the take";
+    std::filesystem::remove(kept[0]);
+    startAgain();
+  }
+}
+
+// Closing the export popup on a take sent nowhere asks first: Escape and
+// Return on the question keep the take (the popup stays on it), a click beside
+// the popup closes nothing, and only Drop closes it. A take sent somewhere
+// closes at once; the next take asks again.
+TEST_F(TakesApp, ClosingTheExportPopupOnATakeSentNowhereAsksAndNoKeyDropsIt) {
+  record(40);
+  std::shared_ptr<StageToolsExportView> popup = mountedpopup<StageToolsExportView>();
+  ASSERT_TRUE(popup->isopen());
+  const std::string take = LiveRecController::instance().temporaryFilePath();
+  uintmax_t size = std::filesystem::file_size(take);
+  ASSERT_GT(size, 44u);
+  auto key = [&](const char* name) {
+    app->window()->pressKey(name);
+    advance(0.5);
+  };
+  auto asked = [&]() -> tarvo::AlertView* {
+    tarvo::AlertView* alert = tarvo::AlertView::current();
+    EXPECT_NE(alert, nullptr) << "the close asks first";
+    if (alert) {
+      EXPECT_EQ(alert->title(), tarvo::Strings::localized("Export - Drop title"));
+    }
+    return alert;
+  };
+  auto kept = [&] {
+    EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+    EXPECT_TRUE(popup->isopen()) << "the popup stays on the take";
+    EXPECT_EQ(UIController::instance().currentpopup, POPUP_EXPORT);
+    EXPECT_EQ(std::filesystem::file_size(take), size);
+  };
+  const std::pair<const char*, std::function<void()>> closes[] = {
+      {"Escape", [&] { key("Escape"); }},
+      {"the close button", [&] { press(*popup->closebutton()); }},
+  };
+  for (const auto& [how, close] : closes) {
+    for (const char* answer : {"Escape", "Return"}) {
+      SCOPED_TRACE(std::string(how) + ", then " + answer);
+      close();
+      advance(0.5);
+      ASSERT_NE(asked(), nullptr);
+      key(answer);
+      kept();
+    }
+  }
+  tap({30, 400});  // beside the popup
+  advance(0.5);
+  kept();
+
+  key("Escape");
+  tarvo::AlertView* question = asked();
+  ASSERT_NE(question, nullptr);
+  press(*question->buttonAt(1));  // Drop
+  advance(0.5);
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr);
+  EXPECT_FALSE(popup->isopen()) << "the deliberate answer closes it";
+
+  // A take sent to Documents closes at once.
+  record(20);
+  ASSERT_TRUE(popup->isopen());
+  NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(4));
+  advance(0.3);
+  ASSERT_EQ(documentsFiles("Tarvo_").size(), 1u);
+  ASSERT_NE(tarvo::AlertView::current(), nullptr);
+  key("Return");  // the confirmation
+  EXPECT_TRUE(popup->takesent());
+  key("Escape");
+  EXPECT_EQ(tarvo::AlertView::current(), nullptr) << "nothing asked";
+  EXPECT_FALSE(popup->isopen());
+
+  // The next take is sent nowhere again.
+  record(20);
+  size = std::filesystem::file_size(take);
+  key("Escape");
+  EXPECT_NE(asked(), nullptr);
+  key("Escape");
+  kept();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
 #include "importexport/export/AacTestSupport.h"
+#include "importexport/export/ExportPopupClose.h"
 #include "importexport/export/StageToolsExportView.h"
 #include "importexport/recording/RecordingInstaller.h"
 #include "importexport/video/MFrames.h"
@@ -104,7 +105,7 @@ TEST_F(ExportVideoPage, ChoosingItEncodesShowsThePosterAndSharesTheMovie) {
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", MFrames::moviepath()}));
 
-  post(N::kMbuttonTouchupExportClose);
+  ASSERT_NO_FATAL_FAILURE(exporttest::closeDroppingTheTake());
   EXPECT_EQ(MFrames::instance().movieplayer(), nullptr);
   EXPECT_EQ(poster->superview(), nullptr);
   advance(0.5);
@@ -124,7 +125,7 @@ TEST_F(ExportVideoPage, ClosingMidEncodeStopsTheExporter) {
   advance(0.15);
   EXPECT_TRUE(MFrames::instance().isencoding());
   snapshot("export_video_page_encoding_2x.png");
-  post(N::kMbuttonTouchupExportClose);
+  ASSERT_NO_FATAL_FAILURE(exporttest::closeDroppingTheTake());
   EXPECT_FALSE(MFrames::instance().isencoding());
   EXPECT_FALSE(fs::exists(MFrames::snapshotfolder()));
   advance(2.0);

@@ -79,22 +79,26 @@ TEST_F(CommandBarFixture, RecTwiceRecordsAWavAndOpensTheExportOnce) {
 }
 
 // The help popup's tutorial start ends a running recording: the file is
-// finished and stays, and no export popup opens.
+// finished at once and stays marked as interrupted, the bar says so for the
+// recordings to keep it, and no export popup opens.
 TEST_F(CommandBarFixture, RecCancelEndsAndKeepsTheRecordingWithoutTheExport) {
   makebar();
-  NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
+  NoteRecorder rec({AppNotifications::kStagetoolsexportShow, AppNotifications::kStageToolsRecInterrupted});
   LiveRecController& live = LiveRecController::instance();
   tap(*bar->recbutton());
   render(20);
   tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);
   EXPECT_FALSE(bar->recording().recording());
   EXPECT_TRUE(shows(bar->recbutton(), "rec_off"));
-  render(2);
   EXPECT_FALSE(live.isRecording);
-  EXPECT_TRUE(rec.notes.empty());
+  EXPECT_EQ(rec.names(), std::vector<std::string>{AppNotifications::kStageToolsRecInterrupted});
+  EXPECT_TRUE(std::filesystem::exists(live.takeInProgressPath())) << "marked, as a quit leaves it";
   const long frames = wavframes(live.temporaryFilePath());
   EXPECT_GT(frames, 0) << "the recording is kept";
   EXPECT_EQ(uint64_t(frames), live.lastFramesWritten());
+  render(2);
+  tarvo::NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);
+  EXPECT_EQ(rec.notes.size(), 1u) << "nothing recording: nothing said";
 }
 
 TEST_F(CommandBarFixture, HideEndsTheRecordingWithoutTheExport) {

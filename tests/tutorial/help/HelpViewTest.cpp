@@ -198,9 +198,9 @@ TEST_F(HelpViewTest, StartingTheTutorialFromEachPage) {
                       AppNotifications::kStageTutorial, AppNotifications::kHomeTutorial,
                       AppNotifications::kTutorialSkipUpdate, AppNotifications::kStagetoolsexportShow});
     press(*help->tutorialbutton());
-    // The recorder is asked to end (and keep) the recording, not to drop it;
-    // the command bar's own test follows the file to its end.
-    EXPECT_EQ(LiveRecController::instance().isEnding.load(), page == 1);
+    // The recording is ended and kept, not dropped: its file is finished at
+    // once, for the recordings to keep in Documents (the takes' tests follow it there).
+    EXPECT_FALSE(LiveRecController::instance().isRecording.load());
     EXPECT_FALSE(LiveRecController::instance().isCancelling.load());
     EXPECT_FALSE(command().recording().recording());
     EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
