@@ -182,9 +182,11 @@ void StageToolsCommandView::endrecording() {
   if (recording_->end()) post(AppNotifications::kStagetoolsexportShow);
 }
 
+// The stage is left to the export popup, which pauses it while it shows and
+// plays it again on closing when it was playing: paused here beforehand, it
+// would stay paused after the popup while its button and the sequencer played on.
 void StageToolsCommandView::rec_stop() {
   if (!recording_->recording()) return;
-  if (const auto& stage = UIController::instance().stage) stage->paused = true;
   endrecording();
 }
 

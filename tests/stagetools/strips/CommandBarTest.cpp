@@ -212,7 +212,8 @@ TEST_F(CommandBarFixture, FullDiskAsksOnceAndTheAnswerDecides) {
   }
 }
 
-TEST_F(CommandBarFixture, BackgroundStopPausesAndOpensTheExport) {
+// The stage is left playing: the export popup pauses it while it shows and plays it again after.
+TEST_F(CommandBarFixture, BackgroundStopEndsTheTakeAndOpensTheExport) {
   makebar();
   stage->play();
   NoteRecorder rec({AppNotifications::kStagetoolsexportShow});
@@ -220,7 +221,7 @@ TEST_F(CommandBarFixture, BackgroundStopPausesAndOpensTheExport) {
   EXPECT_FALSE(stage->paused);
   bar->rec();
   post(AppNotifications::kStageToolsRecStop);
-  EXPECT_TRUE(stage->paused);
+  EXPECT_FALSE(stage->paused);
   EXPECT_FALSE(bar->recording().recording());
   EXPECT_EQ(rec.notes.size(), 1u);
   post(AppNotifications::kStageToolsRecCancel);
