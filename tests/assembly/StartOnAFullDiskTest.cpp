@@ -61,26 +61,26 @@ void writeSeasonedSettings(const std::string& home) {
 
 // Run in the namespace from the test's folder (its working folder, which
 // stays reachable by relative paths once /tmp is covered): covers /tmp with
-// the small volume, puts /var/tmp, the user's files, another user's, the
-// home and the user's TMPDIR on it, fills it, lists every file with its
-// bytes' sum, runs the program ("$@"), and lists them again.
+// the small volume, puts /var/tmp, another user's file, the user's files,
+// home and TMPDIR on it, fills it with the user's files (a user's own files
+// fill their disk), lists every file with its bytes' sum, runs the program
+// ("$@"), and lists them again.
 const char* const kScript = R"(set -e
 user=$1; shift
 mount -t tmpfs -o size=4m,nr_inodes=400,mode=1777 tarvo-full /tmp
+echo "another user's file" > /tmp/others.txt
+chown 0:0 /tmp/others.txt
 mkdir -m 1777 /tmp/var-tmp
 mount --bind /tmp/var-tmp /var/tmp
-mkdir -p /tmp/notes /tmp/usertmp/work /tmp/var-tmp/kept
+mkdir -p /tmp/notes /tmp/usertmp/work /tmp/var-tmp/kept /tmp/filler
 echo "the user's draft" > /tmp/draft.txt
 echo "a folder of the user's" > /tmp/notes/todo.txt
 echo "the user's scratch" > /tmp/usertmp/work/scratch.bin
 echo "a long-lived file" > /tmp/var-tmp/kept/file
 cp -a home /tmp/home
-chown -R "$user:$user" /tmp/draft.txt /tmp/notes /tmp/usertmp /tmp/var-tmp/kept /tmp/home
-echo "another user's file" > /tmp/others.txt
-chown 0:0 /tmp/others.txt
-mkdir /tmp/filler
 dd if=/dev/zero of=/tmp/filler/blocks bs=64k 2>/dev/null || true
 (cd /tmp/filler && seq 1 1000 | xargs touch 2>/dev/null) || true
+chown -R "$user:$user" /tmp/draft.txt /tmp/notes /tmp/usertmp /tmp/var-tmp/kept /tmp/home /tmp/filler
 list() { find /tmp -path /tmp/filler -prune -o -path /tmp/home -prune -o -type f -print | sort | xargs sha256sum; }
 list > before.txt
 set +e
