@@ -207,6 +207,8 @@ TEST_F(TakesApp, ATakeThatLeavingTheStageEndsIsKeptInDocumentsAndSaid) {
     const std::string name = std::filesystem::path(kept[0]).filename().string();
     EXPECT_NE(alert->message().find(name), std::string::npos) << alert->message();
     EXPECT_EQ(alert->superview(), app->viewController()->mount(RootMount::Alerts));
+    advance(0.3);
+    snapshottest::shoot(*app->window(), std::string("take_kept_on_leaving_") + std::to_string(buffers), 1);
     app->window()->pressKey("Return");
     advance(0.3);
     EXPECT_EQ(tarvo::AlertView::current(), nullptr);
@@ -270,6 +272,7 @@ TEST_F(TakesApp, ClosingTheExportPopupOnATakeSentNowhereAsksAndNoKeyDropsIt) {
   key("Escape");
   tarvo::AlertView* question = asked();
   ASSERT_NE(question, nullptr);
+  snapshottest::shoot(*app->window(), "export_drop_question", 1);
   press(*question->buttonAt(1));  // Drop
   advance(0.5);
   EXPECT_EQ(tarvo::AlertView::current(), nullptr);
