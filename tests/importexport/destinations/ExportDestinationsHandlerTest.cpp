@@ -101,6 +101,7 @@ TEST_F(ExportDestinationsHandlerTest, CloudSignsInThenUploadsAndConfirmsOnTheSam
   advance(0.3);
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
   EXPECT_EQ(popup->exportview()->alpha(), 1);
+  EXPECT_FALSE(popup->takesent()) << "a sign-in given up sent nothing";
   // Again, and signed in this time: the upload starts without a second touch.
   touch(0);
   advance(0.3);
@@ -113,6 +114,7 @@ TEST_F(ExportDestinationsHandlerTest, CloudSignsInThenUploadsAndConfirmsOnTheSam
   advance(0.3);
   EXPECT_EQ(log.posts.back().first, N::kStagetoolsprocessingHide);
   EXPECT_EQ(alertText(), "Your recording was uploaded to Dropbox.");
+  EXPECT_TRUE(popup->takesent()) << "closing the popup then asks nothing";
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_EXPORT);
   EXPECT_TRUE(popup->isopen());
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
@@ -151,6 +153,7 @@ TEST_F(ExportDestinationsHandlerTest, ACancelledUploadCallsUploadcancelShowsNoAl
   advance(0.5);
   EXPECT_FALSE(dropbox->uploading()) << "uploadcancel was called";
   EXPECT_TRUE(results.posts.empty()) << "a cancelled upload reports nothing";
+  EXPECT_FALSE(popup->takesent());
   EXPECT_EQ(alertText(), "(none)");
   EXPECT_FALSE(processing->isopen());
   EXPECT_EQ(UIController::instance().currentpopup, POPUP_EXPORT);
@@ -181,6 +184,7 @@ TEST_F(ExportDestinationsHandlerTest, CompressedDocumentsCopyFollowsTheConversio
   EXPECT_EQ(readFile(tarvo::AppPaths::documents() + "/" + copies[0]), "m4a bytes");
   EXPECT_EQ(alertText(), "Your recording was saved in the Documents folder of Tarvo:\n" +
                             tarvo::AppPaths::documents() + "/" + copies[0]);
+  EXPECT_TRUE(popup->takesent());
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
 }
 
@@ -198,9 +202,11 @@ TEST_F(ExportDestinationsHandlerTest, TheCopyScreenCopiesTheWaveRecordingEvenWhe
   touch(2);
   advance(0.3);
   EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::Nothing) << "the copy screen copies, not the touch";
+  EXPECT_FALSE(popup->takesent());
   NotificationCenter::defaultCenter().post(N::kMbuttonTouchupAudiocopyCopy);
   advance(0.3);
   EXPECT_EQ(clipboard->content.kind, tarvo::ClipboardPaste::Kind::WaveBytes);
+  EXPECT_TRUE(popup->takesent());
   const std::string copied(clipboard->content.bytes.begin(), clipboard->content.bytes.end());
   EXPECT_TRUE(copied == readFile(wav)) << "the clipboard holds the bytes of session.wav";
   EXPECT_EQ(clipboard->content.uri, tarvo::FileUri::fromPath(wav));
@@ -242,6 +248,7 @@ TEST_F(ExportDestinationsHandlerTest, SharingSendsTheWaveWhenCompressedAndThePre
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].parts.at("track[asset_data]").content, readFile(ExportDestinationsHandler::wavpath()));
   EXPECT_TRUE(log.posts.empty()) << "nothing converts for sharing";
+  EXPECT_TRUE(popup->takesent());
   EXPECT_EQ(alertText(), "(none)");
   EXPECT_TRUE(player->playing) << "the preview plays on";
 }
@@ -251,6 +258,7 @@ TEST_F(ExportDestinationsHandlerTest, MailWithoutAClientAlertsAndNothingStepsAsi
   mailer.removeAll();
   touch(3);
   EXPECT_EQ(alertText(), "The mail could not be sent.");
+  EXPECT_FALSE(popup->takesent());
   EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
   EXPECT_EQ(popup->exportview()->alpha(), 1);
   EXPECT_TRUE(log.posts.empty());
@@ -357,6 +365,7 @@ TEST_F(ExportDestinationsHandlerTest, MailWithNoMailProgramKeepsTheTakeInDocumen
     EXPECT_EQ(shown.substr(shown.size() - 4), ".wav") << shown;
     const std::string kept = (home / shown.substr(2)).string();
     EXPECT_EQ(readFile(kept), take) << "the take is there";
+    EXPECT_TRUE(popup->takesent());
     EXPECT_TRUE(popup->exportview()->isUserInteractionEnabled());
     EXPECT_EQ(popup->exportview()->alpha(), 1);
     advance(0.3);
