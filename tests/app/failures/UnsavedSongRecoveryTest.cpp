@@ -221,6 +221,8 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
     std::vector<std::string> full = {"/.data/tarvo/"};
     for (int i = 0; i < c.full; ++i)
       full.push_back(i < 2 ? fixedFolders[size_t(i)] + "/" : systemTemporary + "/");
+    // No room anywhere: the private folders of every other place (/var/tmp, /tmp) refuse it too.
+    if (c.full == 3) full.push_back(std::string("/") + SongRecovery::kRescueFolder + "-");
     tarvo::AtomicFile::setBeforeRenameHookForTests([full](const std::string& temp) {
       for (const std::string& f : full)
         if (temp.find(f) != std::string::npos) {
@@ -266,6 +268,9 @@ TEST_F(UnsavedSongRecoveryTest, AQuitBySignalKeepsAnUnsavableSongWhereThereIsRoo
       rescued = folders[2] + "/" + rescuedName;
     }
     EXPECT_TRUE(fs::is_empty(runtimeFolder)) << "a logout removes the runtime folder";
+    if (c.full == 3) {
+      EXPECT_EQ(folders.size(), 2u) << "the private folders the rescue tried in vain are gone";
+    }
     EXPECT_EQ(kept, !c.songsFolderFull) << "the process ends with status 1 when the save failed";
     if (!c.songsFolderFull) {
       EXPECT_EQ(objectsIn(MSongManager::getFilePath(name)), objects) << "the quit's save wrote the song";
