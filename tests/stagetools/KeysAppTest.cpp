@@ -5,6 +5,7 @@
 // selection, then the song) and Ctrl+Z undoing as the stage's undo button
 // does.
 #include <cerrno>
+#include <fstream>
 #include <functional>
 
 #include "app/midi/MidiLearnView.h"
@@ -282,7 +283,8 @@ struct ReturnOnEveryAlert : KeysAppTest, ::testing::WithParamInterface<double> {
 // song, a kit, a kit set, the MIDI mappings, a song's unsaved changes): there
 // Return means the cancel button. A menu of actions (a song's, on its tile or
 // the padlock) answers Return with nothing; Escape closes it. On the low-disk
-// question, whose No drops the take, Return keeps it and Escape does nothing. The one-button alerts
+// question, whose No drops the take, Return keeps it and Escape does nothing; on the export popup's
+// question before it drops a take sent nowhere, Return keeps it. The one-button alerts
 // (AppAlert's, the free-space, recording, import and tile errors) all close.
 TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
   using tarvo::Strings;
@@ -387,6 +389,30 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
       {"the low-disk question during a take",
        [&] { RecController::alerts().askKeepOnLowDiskSpace([&](bool keep) { kept = keep; }); }, "Yes",
        [&] { EXPECT_EQ(kept, 1) << "the take is kept"; }},
+      {"the question before closing the export popup drops a take sent nowhere",
+       [&] {
+         std::ofstream(LiveRecController::instance().temporaryFilePath()) << "a take";
+         NotificationCenter::defaultCenter().post(AppNotifications::kStagetoolsexportShow);
+         advance(0.5);
+         key("Escape");
+       },
+       Strings::localized("Export - Keep"),
+       [&] {
+         EXPECT_EQ(UIController::instance().currentpopup, POPUP_EXPORT) << "the popup stays on the take";
+         key("Escape");
+         ASSERT_NE(tarvo::AlertView::current(), nullptr);
+         tarvo::AlertView::current()->dismiss(1);  // Drop
+         advance(0.5);
+         EXPECT_EQ(UIController::instance().currentpopup, POPUP_NONE);
+       }},
+      {"a take the stage's leaving ended, kept in Documents",
+       [&] {
+         command().rec();
+         renderPeak();
+         NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);
+       },
+       Strings::localized("Common - Ok"),
+       [] { EXPECT_FALSE(LiveRecController::instance().isRecording); }},
       {"quitting with the song unsaved",
        [&] {
          fillDisk(true);
