@@ -411,8 +411,7 @@ TEST_P(ReturnOnEveryAlert, AnswersNothingThatThrowsTheUsersWorkAway) {
          renderPeak();
          NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);
        },
-       Strings::localized("Common - Ok"),
-       [] { EXPECT_FALSE(LiveRecController::instance().isRecording); }},
+       Strings::localized("Common - Ok"), [] { EXPECT_FALSE(LiveRecController::instance().isRecording); }},
       {"quitting with the song unsaved",
        [&] {
          fillDisk(true);

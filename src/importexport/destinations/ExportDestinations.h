@@ -4,8 +4,8 @@
 // the sound-sharing service, the cloud upload (signing in first when needed)
 // and the long presses that sign out. Every destination first checks that
 // the recording can be read and alerts instead of sending when it cannot.
-// Confirmations follow success only, as does "STAGETOOLSEXPORT_SENT". The export popup owns one; main thread
-// only.
+// Confirmations follow success only, as does "STAGETOOLSEXPORT_SENT". The
+// export popup owns one; main thread only.
 #pragma once
 
 #include <functional>

@@ -44,7 +44,8 @@ void RecordingInstaller::install() {
         RecordingRecovery::closeThisRun();
       }));
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
-      AppNotifications::kStageToolsRecInterrupted, [](const tarvo::Notification&) { keepInterruptedTake(); }));
+      AppNotifications::kStageToolsRecInterrupted,
+      [](const tarvo::Notification&) { keepInterruptedTake(); }));
 }
 
 void RecordingInstaller::keepInterruptedTake() {
