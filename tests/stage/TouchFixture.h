@@ -34,6 +34,7 @@ struct FakeBook : TouchesBookkeeping {
     pending = add = false;
   }
   void saveneeded() override { ++saves; }
+  void viewsaveneeded() override { ++saves; }
   void addobjectevent(int code, const tarvo::Value& d) override { events.emplace_back(code, d); }
   std::vector<int> codes() const {
     std::vector<int> c;

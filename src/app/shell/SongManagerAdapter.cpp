@@ -41,7 +41,7 @@ std::string SongManagerAdapter::currentsongfilename() const {
   return songs().currentsongfilename();
 }
 bool SongManagerAdapter::songchanged() const {
-  return songs().issaveneeded();
+  return songs().ischanged();
 }
 bool SongManagerAdapter::song_keepasnew(MStage& stage) {
   MSongManager& m = songs();

@@ -155,7 +155,7 @@ MSongManager::~MSongManager() {
 
 void MSongManager::song_new(MStage& stage) {
   waitforwrites();  // the previous song's last autosave lands under its own name first
-  issaveneeded_ = false;
+  issaveneeded_ = ischanged_ = false;
   MKitManager::instance().reset();
   currentsongfilename_.clear();
   currentsongname_.clear();
@@ -280,7 +280,7 @@ bool MSongManager::song_load(MStage& stage, const std::string& filename) {
     return false;
   }
   if (filename != kHomeStage) writer().expect(path, opened);
-  issaveneeded_ = false;
+  issaveneeded_ = ischanged_ = false;
   currentsongfilename_ = filename;
   currentsongname_ = song->name;
   const size_t unread = song->unread + song_load(stage, song, false, true);

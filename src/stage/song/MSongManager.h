@@ -91,8 +91,14 @@ class MSongManager {
   // per-file default, or the failure and "save needed"). Loads, new songs,
   // deletion and shutdown wait for them.
   void waitforwrites();
-  void saveneeded() { issaveneeded_ = true; }
+  // The song was edited: it is to be saved, and it changed since it was opened.
+  void saveneeded() { issaveneeded_ = ischanged_ = true; }
+  // Only the view moved (a zoom, a pan): it is saved with the song, which did not change.
+  void viewsaveneeded() { issaveneeded_ = true; }
   bool issaveneeded() const { return issaveneeded_; }
+  // Whether the song was edited since it was opened or made. A locked song,
+  // which is never written, stays changed until another song is opened.
+  bool ischanged() const { return ischanged_; }
   // A write is queued or its result not applied yet (autosave then skips a pass).
   bool saving() const;
 
@@ -217,7 +223,7 @@ class MSongManager {
   std::string currentsongfilename_, currentsongname_, lastsavefailure_;
   std::shared_ptr<Session> currentSession_;
   bool writescreenshot(MStage& stage, const std::string& filename, bool cleanstage);
-  bool doautosave_ = false, issaveneeded_ = false, screenshotmaking_ = false;
+  bool doautosave_ = false, issaveneeded_ = false, ischanged_ = false, screenshotmaking_ = false;
   tarvo::Value songslocked_ = tarvo::Value::dictionary();
   std::map<std::string, size_t> unread_;  // file name -> parts left out when opened
   std::set<std::string> protected_;       // write-protected when opened

@@ -104,6 +104,9 @@ tarvo::Point MTouches::gettouchpos() const {
 void MTouches::save() {
   book_->saveneeded();
 }
+void MTouches::saveview() {
+  book_->viewsaveneeded();
+}
 void MTouches::report(int action) {
   MStage::tutorial().checktouchesaction(action);
 }
@@ -881,7 +884,7 @@ void MTouches::camera_refresh() {
   }
   for (const auto& o : stage_->objects()) o->imgupdate();
   stage_->objectselectionview.updateframe();
-  save();
+  saveview();
 }
 
 void MTouches::pinch_end(const tarvo::Touch* t) {
@@ -898,7 +901,7 @@ void MTouches::pinch_end(const tarvo::Touch* t) {
   else if (tap_zoominitratio < stage_->zoom_ratio)
     report(7);
   report(5);
-  save();
+  saveview();
 }
 
 void MTouches::camera_limit() {
@@ -955,7 +958,7 @@ void MTouches::mouse_pan_end() {
   camera_limit();
   mode = kIdle;
   report(5);
-  save();
+  saveview();
 }
 
 void MTouches::mouse_zoom(tarvo::Point window, double factor) {

@@ -150,6 +150,7 @@ class MTouches : public StageTouchServices {
 
   // Bookkeeping.
   void save();
+  void saveview();  // only the view moved
   void report(int action);
   bool allowed(int gesture) const;
   void post(const char* name, const ObjectPtr& o = nullptr);

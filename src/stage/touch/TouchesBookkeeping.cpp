@@ -26,6 +26,10 @@ void TouchesBookkeeping::saveneeded() {
   if (stage_) MSongManager::instance().saveneeded();
 }
 
+void TouchesBookkeeping::viewsaveneeded() {
+  if (stage_) MSongManager::instance().viewsaveneeded();
+}
+
 void TouchesBookkeeping::addobjectevent(int code, const tarvo::Value& data) {
   if (stage_) stage_->timeline().addobjectevent(code, data);
 }

@@ -21,6 +21,8 @@ class TouchesBookkeeping {
   virtual void setTouchesundo_add(bool add);
   virtual void touchesundo_finalize();
   virtual void saveneeded();
+  // The view moved (zoom, pan): saved with the song, but no edit of it.
+  virtual void viewsaveneeded();
   virtual void addobjectevent(int code, const tarvo::Value& data);
 
  private:

@@ -39,7 +39,7 @@ struct LockedSongChangesTest : WholeAppTest {
   }
 
   // The demo from its tile, left unchanged or changed as a user changes it.
-  void opendemo(bool change) {
+  void opendemo(bool change, bool zoom = false) {
     demobytes = read(songsDir() + "/" + kDemo);
     ASSERT_FALSE(demobytes.empty());
     tapTile(kDemo);
@@ -47,6 +47,13 @@ struct LockedSongChangesTest : WholeAppTest {
     ASSERT_TRUE(stage().locked);
     ASSERT_EQ(AlertView::current(), nullptr);
     opened = stage().objects().size();
+    if (zoom) {
+      // The view zoomed and moved with the wheel and the middle button: no edit of the song.
+      const float before = stage().zoom_ratio;
+      app->window()->sendWheel({500, 400}, 0, 2);
+      advance(0.5);
+      ASSERT_NE(stage().zoom_ratio, before);
+    }
     if (!change) return;
     // The bars back from full screen.
     press(*app.assembly->stageTools()->fullscreenbutton());
@@ -107,19 +114,24 @@ TEST_F(LockedSongChangesTest, LeavingAChangedDemoAsksAndReturnOrEscapeKeepTheCha
     bool change;
     bool escape;  // leaves by Escape, else by the back corner
     Answer answer;
+    bool zoom = false;     // the view zoomed first
+    bool linger = false;   // left well after the autosave's period, which never writes it
   };
   const Case cases[] = {
       {"unchanged, back corner", false, false, Answer::None},
       {"unchanged, Escape", false, true, Answer::None},
+      {"only zoomed, back corner", false, false, Answer::None, true},
       {"back corner, Return", true, false, Answer::Return},
       {"Escape, Escape", true, true, Answer::Escape},
       {"back corner, Leave", true, false, Answer::Leave},
+      {"zoomed and changed, left after 25 s, Return", true, false, Answer::Return, true, true},
   };
   launch();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t songs = songcount(), tiles = vc().homeview()->songfiles().size();
-    ASSERT_NO_FATAL_FAILURE(opendemo(c.change));
+    ASSERT_NO_FATAL_FAILURE(opendemo(c.change, c.zoom));
+    if (c.linger) advance(25.0);
     leave(c.escape);
     if (c.answer == Answer::None) {
       EXPECT_EQ(AlertView::current(), nullptr);
