@@ -222,6 +222,37 @@ TEST_F(TakesApp, ATakeThatLeavingTheStageEndsIsKeptInDocumentsAndSaid) {
   }
 }
 
+// A take that cannot go into Documents when the stage's leaving ends it (no
+// Documents folder can be made there) is said in the window, stays in the
+// run's folder, and goes into Documents at the quit, every frame of it.
+TEST_F(TakesApp, ATakeThatCouldNotBeKeptAtOnceIsSaidAndKeptAtTheQuit) {
+  command().rec();
+  ASSERT_TRUE(LiveRecController::instance().isRecording);
+  pull(25);
+  advance(0.05);
+  MSongManager::instance().waitforwrites();
+  const std::string docs = tarvo::AppPaths::documents();
+  std::filesystem::rename(docs, docs + ".away");
+  std::ofstream(docs) << "not a folder";
+  NotificationCenter::defaultCenter().post(AppNotifications::kStageToolsRecCancel);  // as the tutorial's start
+  advance(0.3);
+  tarvo::AlertView* alert = tarvo::AlertView::current();
+  std::filesystem::remove(docs);
+  std::filesystem::rename(docs + ".away", docs);
+  ASSERT_NE(alert, nullptr) << "the window says it";
+  EXPECT_EQ(alert->message(), tarvo::Strings::localized("Export - Not kept on leaving"));
+  EXPECT_TRUE(std::filesystem::exists(LiveRecController::instance().temporaryFilePath()));
+  EXPECT_TRUE(documentsFiles("Recovered recording").empty());
+  alert->dismiss(0);
+
+  quitCleanly();
+  const std::vector<std::string> kept = documentsFiles("Recovered recording");
+  ASSERT_EQ(kept.size(), 1u) << "the quit kept it";
+  EXPECT_EQ(wavFrames(kept[0]), sf_count_t(25) * 512);
+  EXPECT_TRUE(taketest::runFolders().empty());
+  startAgain();
+}
+
 // Closing the export popup on a take sent nowhere asks first: Escape and
 // Return on the question keep the take (the popup stays on it), a click beside
 // the popup closes nothing, and only Drop closes it. A take sent somewhere
