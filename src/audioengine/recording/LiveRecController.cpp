@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -136,6 +137,14 @@ void LiveRecController::willTerminate() {
   if (!isRecording) return;
   TNOTICE("Quitting during a recording: the recording is kept");
   finishTake();
+}
+
+void LiveRecController::keepEndedTakeAtQuit() {
+  std::error_code ec;
+  const std::string take = temporaryFilePath();
+  if (isRecording || take.empty() || std::filesystem::file_size(take, ec) == 0 || ec) return;
+  TNOTICE("Quitting with a recording not yet exported: the recording is kept");
+  markTakeInProgress(true);
 }
 
 void LiveRecController::cancelFromCallback() {

@@ -55,6 +55,10 @@ class LiveRecController : public RecController {
   void interrupt() {
     if (isRecording) finishTake();
   }
+  // The app quits while the take that ended waits, sent nowhere, in the export
+  // popup: it is marked as interrupted, so that the quit keeps it in
+  // Documents as it keeps a take the quit ended.
+  void keepEndedTakeAtQuit();
   void deleteTempFile();
   // The user does not keep the take that ended: its file is removed. A take
   // still being recorded is left alone (cancel() drops it).

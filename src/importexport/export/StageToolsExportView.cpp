@@ -358,6 +358,10 @@ bool StageToolsExportView::hastake() {
   return !ec && size > 0;
 }
 
+bool StageToolsExportView::holdsunsenttake() const {
+  return UIController::instance().currentpopup == POPUP_EXPORT && !takesent_ && hastake();
+}
+
 void StageToolsExportView::closerequest() {
   if (UIController::instance().currentpopup != POPUP_EXPORT) return;
   if (takesent_ || !hastake()) return hide();

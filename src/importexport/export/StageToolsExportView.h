@@ -68,6 +68,8 @@ class StageToolsExportView : public StageToolsPopup {
   bool doplayonhide() const { return doplayonhide_; }
   // Whether a destination sent this showing's take somewhere.
   bool takesent() const { return takesent_; }
+  // Whether the popup shows a take that no destination sent anywhere yet.
+  bool holdsunsenttake() const;
   bool audioinited() const { return audioinited_; }
   const std::shared_ptr<AudioPlayer>& audioplayer() const { return preview_.player; }
   int playersmade() const { return playersmade_; }

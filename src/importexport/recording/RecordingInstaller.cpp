@@ -22,6 +22,7 @@ struct RecordingInstaller::State {
   RecordingAlerts alerts;
   AacRecordingTrimmer trimmer;
   std::vector<std::string> recovered;  // said once the window is up
+  std::weak_ptr<StageToolsExportView> exportview;
   std::vector<tarvo::ObserverToken> observers;
 };
 
@@ -41,6 +42,9 @@ void RecordingInstaller::install() {
       EngineNotifications::kAppWillTerminate,
       [](const tarvo::Notification&) {
         LiveRecController::instance().willTerminate();
+        // A take the export popup still offers is the user's too.
+        if (auto view = state() ? state()->exportview.lock() : nullptr; view && view->holdsunsenttake())
+          LiveRecController::instance().keepEndedTakeAtQuit();
         RecordingRecovery::closeThisRun();
       }));
   state()->observers.push_back(tarvo::NotificationCenter::defaultCenter().addObserver(
@@ -58,7 +62,9 @@ void RecordingInstaller::keepInterruptedTake() {
 
 void RecordingInstaller::installPopups(ViewController& vc) {
   if (tarvo::View* popups = vc.mount(RootMount::StagePopups)) {
-    popups->addSubview(std::make_shared<StageToolsExportView>());
+    auto exportview = std::make_shared<StageToolsExportView>();
+    if (state()) state()->exportview = exportview;
+    popups->addSubview(exportview);
     popups->addSubview(std::make_shared<StageToolsProcessingView>());
   }
   if (state() && !state()->recovered.empty()) {

@@ -106,6 +106,36 @@ TEST_F(TakesApp, ATakeExportedBeforeACleanQuitIsNeverBroughtBackAndNoRunFolderIs
   EXPECT_EQ(documentsFiles("Tarvo_"), exported);
 }
 
+// Closing the window while the export popup offers a take: one sent nowhere
+// is kept in Documents as a take the quit ended; one sent somewhere is not.
+TEST_F(TakesApp, AQuitWithATakeThePopupStillOffersKeepsItUnlessItWasSent) {
+  for (const bool sent : {false, true}) {
+    SCOPED_TRACE(sent ? "sent to Documents" : "sent nowhere");
+    record(40);
+    ASSERT_TRUE(mountedpopup<StageToolsExportView>()->isopen());
+    const sf_count_t frames = wavFrames(LiveRecController::instance().temporaryFilePath());
+    ASSERT_GT(frames, 0);
+    if (sent) {
+      NotificationCenter::defaultCenter().post(N::kMbuttonTouchupExportDestination, tarvo::Value(4));
+      advance(0.3);
+      app->window()->pressKey("Return");  // the confirmation
+      ASSERT_TRUE(mountedpopup<StageToolsExportView>()->takesent());
+    }
+    quitCleanly();
+    const std::vector<std::string> kept = documentsFiles("Recovered recording");
+    if (sent) {
+      EXPECT_TRUE(kept.empty());
+    } else {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(wavFrames(kept[0]), frames);
+      std::filesystem::remove(kept[0]);
+    }
+    EXPECT_TRUE(taketest::runFolders().empty()) << "the quit removes its run folder";
+    startAgain();
+    EXPECT_TRUE(documentsFiles("Recovered recording").empty()) << "nothing is brought back twice";
+  }
+}
+
 TEST_F(TakesApp, ARunKilledMidTakeGivesItBackOnceWithEveryFrameItWrote) {
   const taketest::KilledRun run = taketest::recordInAChildAndKillIt(
       [&] {
