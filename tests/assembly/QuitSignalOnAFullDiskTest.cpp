@@ -21,10 +21,8 @@
 #include <vector>
 
 #include "../../bench/XvfbDisplay.h"
-#include "app/AppSettingsKeys.h"
 #include "assembly/AppProcess.h"
-#include "platform/foundation/AppPaths.h"
-#include "platform/foundation/UserDefaults.h"
+#include "assembly/SeasonedSettings.h"
 #include "stage/song/SongRecovery.h"
 
 namespace {
@@ -139,24 +137,8 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
         {"SDL_VIDEODRIVER=x11",
          "TARVO_VERBOSE=1",  // its traces say when the home page takes clicks
          c.tmpdirOnVolume ? "TMPDIR=" + volume + "/usertmp" : "TMPDIR"});
-    // A user who has seen the tutorial and has the demo songs: NEW makes a plain song.
     const std::string prepared = dir + "/prepared";
-    {
-      const char* was = std::getenv("TARVO_HOME");
-      const std::string saved = was ? was : "";
-      ::setenv("TARVO_HOME", prepared.c_str(), 1);
-      tarvo::AppPaths::resetForTests();
-      tarvo::UserDefaults::resetForTests();
-      tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
-      tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kDemoSongsInstall, true);
-      tarvo::UserDefaults::standard().synchronize();
-      tarvo::UserDefaults::resetForTests();
-      if (was)
-        ::setenv("TARVO_HOME", saved.c_str(), 1);
-      else
-        ::unsetenv("TARVO_HOME");
-      tarvo::AppPaths::resetForTests();
-    }
+    writeSeasonedSettings(prepared);
     fs::create_directories(prepared + "/Documents/.data/tarvo");
     // The small volume, seen by the app alone (its mount namespace): the songs
     // folder, or the whole home with /var/tmp and the user's TMPDIR.

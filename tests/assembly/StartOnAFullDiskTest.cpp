@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "../TempFolder.h"
-#include "app/AppSettingsKeys.h"
 #include "assembly/AppProcess.h"
 #include "assembly/ProgramReadableByAll.h"
-#include "platform/foundation/AppPaths.h"
-#include "platform/foundation/UserDefaults.h"
+#include "assembly/SeasonedSettings.h"
 
 namespace full_disk_start {
 
@@ -38,25 +36,6 @@ uid_t strangerId() {
   for (uid_t uid = 61100; uid < 61200; ++uid)
     if (!getpwuid(uid)) return uid;
   return 0;
-}
-
-// Settings of a user who has seen the tutorial and has the demo songs, in
-// `config`: the start does only what every later start does.
-void writeSeasonedSettings(const std::string& home) {
-  const char* was = std::getenv("TARVO_HOME");
-  const std::string saved = was ? was : "";
-  ::setenv("TARVO_HOME", home.c_str(), 1);
-  tarvo::AppPaths::resetForTests();
-  tarvo::UserDefaults::resetForTests();
-  tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kLaunchTutorial, true);
-  tarvo::UserDefaults::standard().setBool(AppSettingsKeys::kDemoSongsInstall, true);
-  tarvo::UserDefaults::standard().synchronize();
-  tarvo::UserDefaults::resetForTests();
-  if (was)
-    ::setenv("TARVO_HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("TARVO_HOME");
-  tarvo::AppPaths::resetForTests();
 }
 
 // Run in the namespace from the test's folder (its working folder, which
