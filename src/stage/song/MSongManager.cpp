@@ -20,6 +20,7 @@
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/BoundedFile.h"
@@ -881,12 +882,15 @@ bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, b
   const std::string path = screenshotpath(filename);
   const std::filesystem::path p(path);
   tarvo::AppPaths::makeFolders(p.parent_path().string());
-  // Written beside the destination under a hidden name, then renamed over it.
-  const std::string temp = (p.parent_path() / ("." + p.filename().string() + ".tmp")).string();
+  // Written beside the destination under a hidden name that carries the
+  // app's mark (one name a picture, so a write killed midway leaves one file
+  // the next write takes over), then renamed over it.
+  const std::string temp =
+      (p.parent_path() / ("." + p.filename().string() + tarvo::OwnEntries::kTemporaryMark + "picture")).string();
   bool ok = shot->writeJPEG(temp, 90) && std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     TLOG("Error writing screenshot %s", path.c_str());
-    removeFile(temp);
+    tarvo::OwnEntries::remove(temp);
   } else {
     // A picture an older run left at scale 1 would be shown instead of this one there.
     removeFile(screenshotsfolder() + "/" + filename + ".jpg");
