@@ -133,10 +133,10 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
       env.insert(env.end(), more.begin(), more.end());
       return env;
     };
-    const std::vector<std::string> env = environment(
-        {"SDL_VIDEODRIVER=x11",
-         "TARVO_VERBOSE=1",  // its traces say when the home page takes clicks
-         c.tmpdirOnVolume ? "TMPDIR=" + volume + "/usertmp" : "TMPDIR"});
+    const std::vector<std::string> env =
+        environment({"SDL_VIDEODRIVER=x11",
+                     "TARVO_VERBOSE=1",  // its traces say when the home page takes clicks
+                     c.tmpdirOnVolume ? "TMPDIR=" + volume + "/usertmp" : "TMPDIR"});
     const std::string prepared = dir + "/prepared";
     writeSeasonedSettings(prepared);
     fs::create_directories(prepared + "/Documents/.data/tarvo");
@@ -146,9 +146,9 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
     if (c.wholeHome) {
       fs::create_directories(volume);
       // Room for the 50 MB a song needs to open, until it fills up.
-      mount = "mount -t tmpfs -o size=64m,mode=0700 tarvo-small '" + volume + "' && cp -a '" + prepared + "' '" +
-              home + "' && mkdir -m 1777 '" + volume + "/var-tmp' '" + volume + "/usertmp' && mount --bind '" +
-              volume + "/var-tmp' /var/tmp && exec \"$@\"";
+      mount = "mount -t tmpfs -o size=64m,mode=0700 tarvo-small '" + volume + "' && cp -a '" + prepared +
+              "' '" + home + "' && mkdir -m 1777 '" + volume + "/var-tmp' '" + volume +
+              "/usertmp' && mount --bind '" + volume + "/var-tmp' /var/tmp && exec \"$@\"";
     } else {
       fs::rename(prepared, home);
       mount = "mount -t tmpfs -o size=8m,mode=0700 tarvo-small '" + songs + "' && exec \"$@\"";
@@ -192,8 +192,8 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
       ASSERT_NE(at, std::string::npos) << err;
       keptIn = err.substr(at + said.size(), err.find(' ', at + said.size()) - at - said.size());
     }
-    const std::string expectedFolder =
-        c.wholeHome ? "/tmp/" + std::string(SongRecovery::kRescueFolder) + "-" : home + "/" + SongRecovery::kRescueFolder;
+    const std::string expectedFolder = c.wholeHome ? "/tmp/" + std::string(SongRecovery::kRescueFolder) + "-"
+                                                   : home + "/" + SongRecovery::kRescueFolder;
     ASSERT_EQ(keptIn.rfind(expectedFolder, 0), 0u) << keptIn;
     RescuedInTmp cleanup{c.wholeHome ? fs::path(keptIn).parent_path().string() : std::string()};
     ASSERT_TRUE(fs::is_regular_file(keptIn)) << keptIn;
@@ -209,7 +209,8 @@ TEST(QuitSignalOnAFullDisk, KeepsTheSongInTheFirstPlaceThatTakesItAndEndsWithSta
 
     // The next start, with room again, brings the song back as a new song.
     {
-      AppProcess again(dir, {"--headless", "--quit-after", "0"}, environment({"SDL_VIDEODRIVER=dummy", "TMPDIR"}));
+      AppProcess again(dir, {"--headless", "--quit-after", "0"},
+                       environment({"SDL_VIDEODRIVER=dummy", "TMPDIR"}));
       ASSERT_TRUE(again.started());
       EXPECT_EQ(again.waitForExit(), 0) << again.out() << again.err();
       EXPECT_NE(again.err().find("The song kept in " + keptIn + " when Tarvo last ended is back"),

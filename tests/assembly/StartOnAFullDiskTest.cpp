@@ -102,9 +102,8 @@ TEST(StartOnAFullDisk, LeavesEveryFileInTheSharedFoldersWhereItWas) {
                                     "SDL_VIDEODRIVER=dummy",
                                     "JACK_DEFAULT_SERVER=tarvo-none-" + std::to_string(getpid())};
     const std::string user = c.asUser ? std::to_string(stranger) : "0";
-    std::vector<std::string> through = {"unshare", "--mount", "--propagation", "private",
-                                        "sh",      "-c",      kScript,         "sh",
-                                        user};
+    std::vector<std::string> through = {"unshare", "--mount", "--propagation", "private", "sh", "-c", kScript,
+                                        "sh",      user};
     // The program and its bundle in the test's folder, reached from there by
     // relative paths: the covered /tmp hides the folder's name, and may hide
     // the build's too.

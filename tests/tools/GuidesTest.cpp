@@ -139,9 +139,9 @@ TEST(Guides, EveryLabelTheGuidesQuoteIsOneItsScreenShows) {
     }
   }
   ASSERT_GT(everywhere.size(), 50u) << "the pictures show the app's buttons";
-  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF", "CAF",  "ALAC", "AAC", "M4A",    "MP3",
-                                           "MP4", "FLAC", "OGG",  "OPUS", "XY",   "LFO", "XXXXXX", "MB",
-                                           "TMPDIR"};
+  const std::set<std::string> notLabels = {"WAV", "WAVE", "AIFF",   "CAF",  "ALAC",  "AAC",
+                                           "M4A", "MP3",  "MP4",    "FLAC", "OGG",   "OPUS",
+                                           "XY",  "LFO",  "XXXXXX", "MB",   "TMPDIR"};
   const std::regex capitals("\\b[A-Z][A-Z0-9]+(?: [A-Z][A-Z0-9]+)*\\b");
   const std::regex quoted("(?:\"|« )([^\"«»]+?)(?:\"| »)");
   const std::regex numbered("^\\(\\d+\\) ");

@@ -18,6 +18,10 @@ void AppAlert::show(const std::string& title, const std::string& message) {
   TLOG("alert: %s / %s", title.c_str(), message.c_str());
   auto alert = std::make_shared<tarvo::AlertView>(title, message, tarvo::Strings::localized("Common - Ok"),
                                                   std::vector<std::string>{});
+  present(alert);
+}
+
+void AppAlert::present(const std::shared_ptr<tarvo::AlertView>& alert) {
   ViewController* vc = UIController::instance().controller;
   if (tarvo::View* mount = vc ? vc->mount(RootMount::Alerts) : nullptr)
     alert->show(*mount);

@@ -4,10 +4,17 @@
 // window before the root view exists. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace tarvo {
+class AlertView;
+}
 
 class AppAlert {
  public:
+  // Any alert, on the alerts layer (or in the main window before the root view exists).
+  static void present(const std::shared_ptr<tarvo::AlertView>& alert);
   // Title "Error" (localised), the message as given, one OK button.
   static void showError(const std::string& message);
   // Title and message as given, one OK button.

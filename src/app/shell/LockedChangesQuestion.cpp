@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/UIController.h"
-#include "app/shell/ViewController.h"
+#include "app/shell/AppAlert.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Strings.h"
 
@@ -22,9 +21,5 @@ void LockedChangesQuestion::ask(std::function<void(Answer)> answered) {
         answered(index == kLeave ? kLeave : kKeep);
       });
   alert->setDestructiveButtonIndex(kLeave);  // the changes are gone
-  ViewController* vc = UIController::instance().controller;
-  if (tarvo::View* mount = vc ? vc->mount(RootMount::Alerts) : nullptr)
-    alert->show(*mount);
-  else
-    alert->show();
+  AppAlert::present(alert);
 }

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/ui/AudioClipboard.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/ui/AudioClipboard.h"
 
 namespace tarvo {
 

@@ -9,7 +9,6 @@
 #include "app/controls/ControlsLook.h"
 #include "app/shell/AppAlert.h"
 #include "app/shell/UIController.h"
-#include "app/shell/ViewController.h"
 #include "audioengine/recording/LiveRecController.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/ImportExportSettingsKeys.h"
@@ -373,11 +372,7 @@ void StageToolsExportView::closerequest() {
         if (index == 1 && !weak.expired()) hide();
       });
   alert->setDestructiveButtonIndex(1);  // the take goes: no key gives it
-  ViewController* vc = UIController::instance().controller;
-  if (View* alerts = vc ? vc->mount(RootMount::Alerts) : nullptr)
-    alert->show(*alerts);
-  else
-    alert->show();
+  AppAlert::present(alert);
 }
 
 void StageToolsExportView::dropplayer() {

@@ -1,8 +1,8 @@
 #include "importexport/medialibrary/MediaLibraryPicker.h"
-#include "platform/foundation/AppPaths.h"
 
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/medialibrary/MediaLibraryImport.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

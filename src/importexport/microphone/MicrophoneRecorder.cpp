@@ -1,5 +1,4 @@
 #include "importexport/microphone/MicrophoneRecorder.h"
-#include "platform/foundation/AppPaths.h"
 
 #include <sys/stat.h>
 
@@ -9,6 +8,7 @@
 #include "app/AppNotifications.h"
 #include "importexport/ImportExportNotifications.h"
 #include "importexport/preview/PreviewPlayer.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OwnEntries.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "importexport/microphone/LevelMeter.h"
-#include "platform/foundation/AppPaths.h"
 #include "importexport/microphone/MicrophoneTake.h"
 #include "platform/audio/CaptureSource.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"

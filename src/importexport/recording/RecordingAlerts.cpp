@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/UIController.h"
-#include "app/shell/ViewController.h"
+#include "app/shell/AppAlert.h"
 #include "audioengine/recording/RecController.h"
 #include "platform/ui/AlertView.h"
 
 namespace {
-void present(const std::shared_ptr<tarvo::AlertView>& alert) {
-  ViewController* vc = UIController::instance().controller;
-  if (tarvo::View* mount = vc ? vc->mount(RootMount::Alerts) : nullptr)
-    alert->show(*mount);
-  else
-    alert->show();
-}
-
 void inform(const std::string& message) {
-  present(std::make_shared<tarvo::AlertView>("", message, "OK", std::vector<std::string>{}));
+  AppAlert::present(std::make_shared<tarvo::AlertView>("", message, "OK", std::vector<std::string>{}));
 }
 }  // namespace
 
@@ -30,7 +21,7 @@ void RecordingAlerts::askKeepOnLowDiskSpace(std::function<void(bool keep)> answe
       kDiskSpaceTitle, kDiskSpaceMessage, "No", std::vector<std::string>{"Yes"},
       [answer = std::move(answer)](tarvo::AlertView&, int index) { answer(index == 1); });
   alert->setDestructiveButtonIndex(0);  // No drops the take
-  present(alert);
+  AppAlert::present(alert);
 }
 
 void RecordingAlerts::recordingCouldNotStart() {

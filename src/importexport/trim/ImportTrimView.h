@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "importexport/trim/TrimGeometry.h"
-#include "platform/foundation/AppPaths.h"
 #include "importexport/trim/TrimHandleView.h"
 #include "importexport/trim/TrimTouches.h"
 #include "importexport/trim/WaveformRender.h"
 #include "importexport/trim/WaveformTileLoader.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/RunLoop.h"
 #include "stagetools/popups/StageToolsPopup.h"

@@ -47,6 +47,7 @@ std::string openinput(const std::string& path, AVFormatContext** ctx, AVMediaTyp
 
 std::string MovieSoundPass::run(const std::string& movie, const std::string& wave, const std::string& result,
                                 const std::atomic<bool>& cancelled) {
+  if (result.empty()) return "no scratch folder";  // the sound would land in the working folder
   const std::string sound = result + ".m4a";
   std::string error = AacFileConverter::convert(wave, sound, {}, cancelled);
   if (error.empty()) error = cancelled.load() ? "cancelled" : mux(movie, sound, result, cancelled);

@@ -24,9 +24,9 @@ class StageLayers {
   StageLayers();
 
   // The tree, brought up to what the stage shows now.
-  const std::shared_ptr<tarvo::Layer>& update(const MStage& stage,
-                                              StageRenderer::Selection selection = StageRenderer::Selection::shown,
-                                              StageRenderer::Content content = StageRenderer::Content::whole);
+  const std::shared_ptr<tarvo::Layer>& update(
+      const MStage& stage, StageRenderer::Selection selection = StageRenderer::Selection::shown,
+      StageRenderer::Content content = StageRenderer::Content::whole);
   const std::shared_ptr<tarvo::Layer>& root() const { return root_; }
 
   // What a sublayer shows, so that it is reused only for the same: its kind,

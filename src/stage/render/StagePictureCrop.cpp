@@ -42,6 +42,7 @@ void StagePictureCrop::draw(const MStage& stage, tarvo::Image& picture, double s
   const auto backdrop =
       StageRenderer::renderImage(stage, StageRenderer::Selection::leftout, StageRenderer::Content::backdrop);
   const auto strip = tarvo::Image::blank(width, picture.pixelHeight(), picture.scale());
-  tarvo::ImageResampler::resample(backdrop->surface(), strip->surface(), k, k, offsetX - std::max(first, 0), 0);
+  tarvo::ImageResampler::resample(backdrop->surface(), strip->surface(), k, k, offsetX - std::max(first, 0),
+                                  0);
   paste(picture, *strip, std::max(first, 0));
 }

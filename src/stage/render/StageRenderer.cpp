@@ -8,7 +8,8 @@
 #include "platform/ui/LayerRenderer.h"
 #include "stage/render/StageLayers.h"
 
-std::shared_ptr<tarvo::Layer> StageRenderer::buildLayers(const MStage& s, Selection selection, Content content) {
+std::shared_ptr<tarvo::Layer> StageRenderer::buildLayers(const MStage& s, Selection selection,
+                                                         Content content) {
   StageLayers layers;
   return layers.update(s, selection, content);
 }

@@ -23,7 +23,8 @@ class StageRenderer {
   enum class Selection { shown, leftout };
   enum class Content { whole, backdrop };
 
-  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage, Selection selection = Selection::shown,
+  static std::shared_ptr<tarvo::Layer> buildLayers(const MStage& stage,
+                                                   Selection selection = Selection::shown,
                                                    Content content = Content::whole);
   // The 1024 x 768 stage as a picture.
   static tarvo::ImageRef renderImage(const MStage& stage, Selection selection = Selection::shown,

@@ -20,7 +20,6 @@
 #include "audioengine/session/Session.h"
 #include "audioengine/session/SessionManager.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/BoundedFile.h"
@@ -29,6 +28,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OwnEntries.h"
 #include "platform/foundation/ServiceSlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
@@ -886,7 +886,8 @@ bool MSongManager::writescreenshot(MStage& stage, const std::string& filename, b
   // app's mark (one name a picture, so a write killed midway leaves one file
   // the next write takes over), then renamed over it.
   const std::string temp =
-      (p.parent_path() / ("." + p.filename().string() + tarvo::OwnEntries::kTemporaryMark + "picture")).string();
+      (p.parent_path() / ("." + p.filename().string() + tarvo::OwnEntries::kTemporaryMark + "picture"))
+          .string();
   bool ok = shot->writeJPEG(temp, 90) && std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     TLOG("Error writing screenshot %s", path.c_str());

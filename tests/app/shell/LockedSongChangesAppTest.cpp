@@ -114,8 +114,8 @@ TEST_F(LockedSongChangesTest, LeavingAChangedDemoAsksAndReturnOrEscapeKeepTheCha
     bool change;
     bool escape;  // leaves by Escape, else by the back corner
     Answer answer;
-    bool zoom = false;     // the view zoomed first
-    bool linger = false;   // left well after the autosave's period, which never writes it
+    bool zoom = false;    // the view zoomed first
+    bool linger = false;  // left well after the autosave's period, which never writes it
   };
   const Case cases[] = {
       {"unchanged, back corner", false, false, Answer::None},

@@ -79,7 +79,8 @@ TEST_F(MissingPicturesAppTest, ASongCopiedInGetsAPictureOnItsOwnKitSetsBackgroun
   const std::pair<int, int> points[] = {{150, 80}, {500, 200}, {900, 120}};
   const auto distance = [](uint32_t a, uint32_t b) {
     int d = 0;
-    for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    for (int shift : {0, 8, 16})
+      d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
     return d;
   };
   // A set whose picture differs from the first set's at every point.

@@ -106,7 +106,8 @@ TEST_P(TilePictureEdgeAppTest, ABallOnTheRightEdgeIsNotSmearedOverTheStripPastIt
   ASSERT_TRUE(background);
   const auto distance = [](uint32_t a, uint32_t b) {
     int d = 0;
-    for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    for (int shift : {0, 8, 16})
+      d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
     return d;
   };
   // The picture shows the stage from x = 63 at K pixels a point.
@@ -114,9 +115,11 @@ TEST_P(TilePictureEdgeAppTest, ABallOnTheRightEdgeIsNotSmearedOverTheStripPastIt
   const int y = int(row * K), edge = int((1024 - 63) * K);
   ASSERT_LT(edge + 4, drawn->pixelWidth()) << "the picture ends at the stage's edge";
   const uint32_t edgeBackground = background->pixel(1023, int(row));
-  ASSERT_GT(distance(drawn->pixel(edge - 3, y), background->pixel(1020, int(row))), 40) << "the ball is not drawn";
+  ASSERT_GT(distance(drawn->pixel(edge - 3, y), background->pixel(1020, int(row))), 40)
+      << "the ball is not drawn";
   for (int x = edge + 2; x < drawn->pixelWidth(); x += 4)
-    EXPECT_LE(distance(drawn->pixel(x, y), edgeBackground), 16) << "column " << x << " of " << drawn->pixelWidth();
+    EXPECT_LE(distance(drawn->pixel(x, y), edgeBackground), 16)
+        << "column " << x << " of " << drawn->pixelWidth();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, TilePictureEdgeAppTest,

@@ -1,8 +1,8 @@
 // The stage background: the kit set's picture cross-faded in over the previous
 // one, black on the other skin; and a stage drawn headless with the build's
 // generated pictures.
-#include "stage/GeneratedPicturesFixture.h"
 #include "platform/foundation/UserDefaults.h"
+#include "stage/GeneratedPicturesFixture.h"
 #include "stage/StageSettingsKeys.h"
 #include "stage/render/StageRenderer.h"
 
@@ -15,16 +15,24 @@ class StageBackgroundTest : public GeneratedPicturesTest {
     const std::string name = MKitManager::instance().kitssets()[set].stringFor("bgfilename");
     return tarvo::Image::named(name + ".jpg");
   }
+  // Where the first two sets' pictures are told apart.
+  static constexpr int x = 300, y = 200;
+  // The first two sets' pictures, which differ at (x, y).
+  static void firstTwoSetPictures(tarvo::ImageRef* first, tarvo::ImageRef* second) {
+    ASSERT_GE(MKitManager::instance().getsetscount(), 2);
+    *first = setPicture(0);
+    *second = setPicture(1);
+    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(*second, nullptr);
+    ASSERT_GT(colourDistance((*first)->pixel(x, y), (*second)->pixel(x, y)), 20)
+        << "the two pictures look alike";
+  }
 };
 
 TEST_F(StageBackgroundTest, KitSetChangeCrossFadesFromThePreviousPicture) {
   MKitManager& km = MKitManager::instance();
-  ASSERT_GE(km.getsetscount(), 2);
-  auto first = setPicture(0), second = setPicture(1);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  const int x = 300, y = 200;
-  ASSERT_GT(colourDistance(first->pixel(x, y), second->pixel(x, y)), 20) << "the two pictures look alike";
+  tarvo::ImageRef first, second;
+  ASSERT_NO_FATAL_FAILURE(firstTwoSetPictures(&first, &second));
 
   auto s = makeStage();
   km.setSetkitindex(0);
@@ -107,7 +115,8 @@ TEST_F(StageBackgroundTest, HeadlessPngWithTheGeneratedPictures) {
 
   const std::string png = (root / "stage_pictures.png").string();
   ASSERT_TRUE(StageRenderer::writePNG(*s, png));
-  StageRenderer::writePNG(*s, std::string(TARVO_BINARY_DIR) + "/stage_pictures_snapshot.png");  // for inspection
+  StageRenderer::writePNG(*s,
+                          std::string(TARVO_BINARY_DIR) + "/stage_pictures_snapshot.png");  // for inspection
   auto img = tarvo::Image::fromFile(png);
   ASSERT_NE(img, nullptr);
   // Away from every object the kit set's picture shows as it is.
@@ -115,7 +124,7 @@ TEST_F(StageBackgroundTest, HeadlessPngWithTheGeneratedPictures) {
     EXPECT_LE(colourDistance(img->pixel(x, y), bgpicture->pixel(x, y)), 2) << x << "," << y;
   // The balls and the line bar cover it where the model places them.
   for (auto [x, y] : {std::pair{300, 300}, std::pair{312, 300}, std::pair{700, 300}, std::pair{712, 310},
-                         std::pair{500, 600}})
+                      std::pair{500, 600}})
     EXPECT_GT(colourDistance(img->pixel(x, y), bgpicture->pixel(x, y)), 30) << x << "," << y;
 }
 
@@ -124,12 +133,8 @@ TEST_F(StageBackgroundTest, HeadlessPngWithTheGeneratedPictures) {
 // past the table shows the first set's picture.
 TEST_F(StageBackgroundTest, AStageOfItsOwnShowsItsSongsSetAndLeavesTheSetInUse) {
   MKitManager& km = MKitManager::instance();
-  ASSERT_GE(km.getsetscount(), 2);
-  auto first = setPicture(0), second = setPicture(1);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  const int x = 300, y = 200;
-  ASSERT_GT(colourDistance(first->pixel(x, y), second->pixel(x, y)), 20) << "the two pictures look alike";
+  tarvo::ImageRef first, second;
+  ASSERT_NO_FATAL_FAILURE(firstTwoSetPictures(&first, &second));
   km.setSetkitindex(0);
   auto s = makeStage(2);
   struct Case {

@@ -29,6 +29,7 @@
 #include "stage/world/MStage.h"
 #include "stagetools/services/StageToolsServices.h"
 #include "stagetools/services/StageToolsTutorialServices.h"
+#include "stagetools/SamePicture.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 
 struct FakeStageToolsTutorial : StageToolsTutorialServices {
@@ -122,16 +123,6 @@ struct CommandBarFixture : HomeFixture {
       AudioEngine::instance().offlineBackend()->pull(l.data(), r.data(), 512);
       advance(0);
     }
-  }
-  static bool samepicture(const tarvo::ImageRef& shown, const char* name) {
-    const tarvo::ImageRef want = tarvo::Image::named(name);
-    if (!shown || !want || shown->pixelWidth() != want->pixelWidth() ||
-        shown->pixelHeight() != want->pixelHeight())
-      return false;
-    for (int y = 0; y < want->pixelHeight(); ++y)
-      for (int x = 0; x < want->pixelWidth(); ++x)
-        if (shown->pixel(x, y) != want->pixel(x, y)) return false;
-    return true;
   }
   static bool shows(const MButton* b, const char* picture) {
     return samepicture(b->getimgview()->image(), picture);

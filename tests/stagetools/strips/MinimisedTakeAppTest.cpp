@@ -7,6 +7,7 @@
 #include "importexport/ImportExportNotifications.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
+#include "stagetools/SamePicture.h"
 #include "stagetools/StageToolsAppFixture.h"
 #include "stagetools/strips/StageToolsCommandView.h"
 
@@ -15,14 +16,7 @@ namespace {
 struct MinimisedTakeTest : StageToolsAppFixture {
   // Whether the button shows that bundle picture.
   static bool buttonshows(const MButton& b, const char* name) {
-    const tarvo::ImageRef shown = b.getimgview()->image(), want = tarvo::Image::named(name);
-    if (!shown || !want || shown->pixelWidth() != want->pixelWidth() ||
-        shown->pixelHeight() != want->pixelHeight())
-      return false;
-    for (int y = 0; y < want->pixelHeight(); ++y)
-      for (int x = 0; x < want->pixelWidth(); ++x)
-        if (shown->pixel(x, y) != want->pixel(x, y)) return false;
-    return true;
+    return samepicture(b.getimgview()->image(), name);
   }
   // The export popup closed with its close control; the question whether to
   // drop the take, when it asks one, answered with its drop button.

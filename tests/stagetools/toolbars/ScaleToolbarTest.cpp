@@ -15,23 +15,13 @@
 #include "stage/world/MStage.h"
 #include "stagetools/StageToolsNotifications.h"
 #include "stagetools/strips/StripFixture.h"
+#include "stagetools/SamePicture.h"
 #include "stagetools/toolbars/StageToolsShapeScaleView.h"
 
 namespace striptest {
 namespace {
 
 using Element = StageToolsShapeScaleElementView;
-
-bool samepicture(const tarvo::ImageRef& shown, const char* name) {
-  const tarvo::ImageRef expected = tarvo::Image::named(name);
-  if (!shown || !expected || shown->pixelWidth() != expected->pixelWidth() ||
-      shown->pixelHeight() != expected->pixelHeight())
-    return false;
-  for (int y = 0; y < shown->pixelHeight(); ++y)
-    for (int x = 0; x < shown->pixelWidth(); ++x)
-      if (shown->pixel(x, y) != expected->pixel(x, y)) return false;
-  return true;
-}
 
 struct ScaleShell : stagetest::FakeShell {
   int currentshapetoolbar() const override { return 10; }
